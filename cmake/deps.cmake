@@ -1,0 +1,29 @@
+# Imported targets for the cross-built dependencies in TOVEMO_DEPS.
+set(TOVEMO_DEPS "$ENV{TOVEMO_DEPS}" CACHE PATH "Cross-built dependency cache")
+if(NOT TOVEMO_DEPS)
+  set(TOVEMO_DEPS /var/cache/tovemo-deps)
+endif()
+
+set(NSPR_ROOT ${TOVEMO_DEPS}/nspr-4.35)
+if(NOT EXISTS ${NSPR_ROOT}/.stamp)
+  message(FATAL_ERROR "NSPR is not built in ${NSPR_ROOT}: run tools/setup.sh")
+endif()
+
+# NSPR ships as its three DLLs beside ours.
+foreach(lib nspr4 plc4 plds4)
+  add_library(nspr::${lib} SHARED IMPORTED GLOBAL)
+  set_target_properties(nspr::${lib} PROPERTIES
+    IMPORTED_IMPLIB ${NSPR_ROOT}/lib/lib${lib}.a
+    IMPORTED_LOCATION ${NSPR_ROOT}/lib/${lib}.dll
+    INTERFACE_INCLUDE_DIRECTORIES ${NSPR_ROOT}/include/nspr)
+  file(COPY ${NSPR_ROOT}/lib/${lib}.dll DESTINATION ${TOVEMO_BIN})
+endforeach()
+
+set(CRYPTOPP_ROOT ${TOVEMO_DEPS}/cryptopp-8.7.0)
+if(NOT EXISTS ${CRYPTOPP_ROOT}/.stamp)
+  message(FATAL_ERROR "Crypto++ is not built in ${CRYPTOPP_ROOT}: run tools/setup.sh")
+endif()
+add_library(cryptopp STATIC IMPORTED GLOBAL)
+set_target_properties(cryptopp PROPERTIES
+  IMPORTED_LOCATION ${CRYPTOPP_ROOT}/lib/libcryptopp.a
+  INTERFACE_INCLUDE_DIRECTORIES ${CRYPTOPP_ROOT}/include)

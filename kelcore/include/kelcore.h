@@ -1,0 +1,7 @@
+// The kelcore interface: every exported KEL_* function and the framework's
+// result codes. Other deliverables include this header only.
+#pragma once
+
+#include "kel/base.h"
+#include "kel/results.h"
+#include "kel/runtime.h"

@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# One-time machine set-up, idempotent: Debian packages, the cross-built
+# dependencies (cached outside the clone) and the Wine prefix.
+# Sourced by tools/env.sh users through tools/common.sh; run directly it sets up and exits.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/common.sh"
+
+PACKAGES=(
+  gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix mingw-w64-tools binutils-mingw-w64-i686
+  wine wine32:i386 wine64 libwine-dev xvfb xauth
+  cmake ninja-build ccache googletest dpkg-dev make
+)
+
+missing_packages() {
+  local p
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$' || echo "$p"
+  done
+}
+
+have_src_entry() {
+  grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/
+}
+
+# Adds deb-src for the same suites as the machine's own Debian deb entries.
+add_src_entry() {
+  have_src_entry && return 0
+  local suites
+  suites=$(grep -hsE '^Suites:' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n1 | sed 's/^Suites: *//')
+  if [ -n "$suites" ]; then
+    cat > /etc/apt/sources.list.d/tovemo-src.sources <<EOF
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $suites
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  else
+    grep -hsE '^deb ' /etc/apt/sources.list | grep -v security | sed 's/^deb /deb-src /' \
+      > /etc/apt/sources.list.d/tovemo-src.list
+  fi
+  APT_UPDATED=
+}
+
+APT_UPDATED=
+apt_update() {
+  [ -n "$APT_UPDATED" ] && return 0
+  log "apt-get update"
+  apt-get update -qq >"$TOVEMO_CACHE/apt-update.log" 2>&1 || { cat "$TOVEMO_CACHE/apt-update.log"; die "apt-get update failed"; }
+  APT_UPDATED=1
+}
+
+setup_packages() {
+  local need
+  need=$(missing_packages)
+  [ -z "$need" ] && return 0
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+    APT_UPDATED=
+  fi
+  apt_update
+  log "installing packages: $(echo $need)"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $need \
+    >"$TOVEMO_CACHE/apt-install.log" 2>&1 || { tail -n 40 "$TOVEMO_CACHE/apt-install.log"; die "package install failed"; }
+}
+
+# fetch_source <source package> <dest dir>: unpacked Debian source with its patches.
+fetch_source() {
+  local pkg=$1 dest=$2
+  add_src_entry
+  [ -z "$APT_UPDATED" ] && apt_update
+  rm -rf "$dest" && mkdir -p "$dest"
+  (cd "$dest" && apt-get source -qq "$pkg" >source.log 2>&1) || { cat "$dest/source.log"; die "apt-get source $pkg failed"; }
+}
+
+build_nspr() {
+  local prefix="$TOVEMO_DEPS/nspr-$NSPR_VERSION"
+  [ -f "$prefix/.stamp" ] && return 0
+  log "cross-building NSPR $NSPR_VERSION into $prefix"
+  local work="$TOVEMO_DEPS/src/nspr"
+  fetch_source nspr "$work"
+  local src
+  src=$(ls -d "$work"/nspr-*/nspr | head -n1)
+  rm -rf "$work/build" && mkdir -p "$work/build"
+  (
+    cd "$work/build"
+    HOST_CC=gcc LDFLAGS=-static-libgcc "$src/configure" \
+      --build=x86_64-pc-linux-gnu --host=i686-w64-mingw32 --target=i686-w64-mingw32 \
+      --enable-win32-target=WIN95 --disable-debug --enable-optimize --prefix="$prefix" \
+      CC=i686-w64-mingw32-gcc-posix CXX=i686-w64-mingw32-g++-posix >configure.log 2>&1
+    make -j"$(nproc)" NSINSTALL="$work/build/config/nsinstall" RC=i686-w64-mingw32-windres >make.log 2>&1
+    make install NSINSTALL="$work/build/config/nsinstall" >install.log 2>&1
+  ) || { tail -n 40 "$work"/build/*.log; die "NSPR build failed"; }
+  touch "$prefix/.stamp"
+  rm -rf "$work"
+}
+
+build_cryptopp() {
+  local prefix="$TOVEMO_DEPS/cryptopp-$CRYPTOPP_VERSION"
+  [ -f "$prefix/.stamp" ] && return 0
+  log "cross-building Crypto++ $CRYPTOPP_VERSION into $prefix"
+  local work="$TOVEMO_DEPS/src/cryptopp"
+  fetch_source libcrypto++ "$work"
+  local src
+  src=$(ls -d "$work"/libcrypto++-*/ | head -n1)
+  (
+    cd "$src"
+    make -j"$(nproc)" -f GNUmakefile-cross static CXXFLAGS="-DNDEBUG -O2 -pipe" \
+      CXX=i686-w64-mingw32-g++-posix AR=i686-w64-mingw32-ar RANLIB=i686-w64-mingw32-ranlib >make.log 2>&1
+    mkdir -p "$prefix/include/cryptopp" "$prefix/lib"
+    cp ./*.h "$prefix/include/cryptopp/"
+    cp libcryptopp.a "$prefix/lib/"
+  ) || { tail -n 40 "$src/make.log"; die "Crypto++ build failed"; }
+  touch "$prefix/.stamp"
+  rm -rf "$work"
+}
+
+setup_wineprefix() {
+  [ -f "$WINEPREFIX/.tovemo-stamp" ] && return 0
+  log "creating Wine prefix $WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$TOVEMO_CACHE/wineboot.log" 2>&1 || { cat "$TOVEMO_CACHE/wineboot.log"; die "wineboot failed"; }
+  wineserver -w
+  touch "$WINEPREFIX/.tovemo-stamp"
+}
+
+setup_all() {
+  mkdir -p "$TOVEMO_CACHE" "$TOVEMO_DEPS"
+  setup_packages
+  build_nspr
+  build_cryptopp
+  setup_wineprefix
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  setup_all
+fi

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# ./tovemo.sh test | run  (see README.md)
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+cmd=${1:-}
+[ $# -gt 0 ] && shift
+case "$cmd" in
+  test) exec "$here/tools/test.sh" "$@" ;;
+  run) exec "$here/tools/run.sh" "$@" ;;
+  *) echo "usage: ./tovemo.sh test [ctest arguments] | run" >&2; exit 2 ;;
+esac
