@@ -12,6 +12,7 @@ function(tovemo_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
     WORKING_DIRECTORY ${TOVEMO_BIN}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

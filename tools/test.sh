@@ -14,4 +14,4 @@ tests=$(find "$TOVEMO_BUILD/bin" -maxdepth 1 -name '*_tests.exe' | wc -l)
 [ "$tests" -gt 0 ] || die "no test executable was built"
 
 cd "$TOVEMO_BUILD"
-ctest --output-on-failure --timeout 180 -j"$(nproc)" "$@"
+ctest --output-on-failure --no-tests=error --timeout 180 -j"$(nproc)" "$@"

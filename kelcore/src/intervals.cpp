@@ -1,6 +1,6 @@
 // The interval clock and the wall clock.
 #include <prinrval.h>
-#include <prtime.h>
+#include <windows.h>
 
 #include "kel/runtime.h"
 
@@ -24,4 +24,11 @@ KEL_API(uint32) KEL_IntervalToMilliseconds(KEL_Interval ticks) { return PR_Inter
 
 KEL_API(uint32) KEL_IntervalToMicroseconds(KEL_Interval ticks) { return PR_IntervalToMicroseconds(ticks); }
 
-KEL_API(int64) KEL_Now(void) { return PR_Now(); }
+// The runtime's clock in this build reads the system time to the
+// millisecond; the file time gives the full resolution.
+KEL_API(int64) KEL_Now(void) {
+  FILETIME ft;
+  GetSystemTimeAsFileTime(&ft);
+  int64 fileTime = (static_cast<int64>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return (fileTime - 116444736000000000LL) / 10;
+}

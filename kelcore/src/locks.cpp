@@ -1,15 +1,19 @@
 // Locks, condition variables, monitors and reader/writer locks.
 #include <prcvar.h>
+#include <prerror.h>
 #include <prlock.h>
 #include <prmon.h>
 #include <prrwlock.h>
+#include <prthread.h>
+
+#include <atomic>
+#include <new>
 
 #include "kel/runtime.h"
 
 namespace {
 PRLock* Lock(KEL_Mutex* m) { return reinterpret_cast<PRLock*>(m); }
 PRCondVar* Cond(KEL_CondVar* cv) { return reinterpret_cast<PRCondVar*>(cv); }
-PRMonitor* Mon(KEL_Monitor* m) { return reinterpret_cast<PRMonitor*>(m); }
 PRRWLock* RW(KEL_RWMutex* rw) { return reinterpret_cast<PRRWLock*>(rw); }
 }  // namespace
 
@@ -41,21 +45,75 @@ KEL_API(KEL_Status) KEL_CondVarNotify(KEL_CondVar* cv) { return PR_NotifyCondVar
 
 KEL_API(KEL_Status) KEL_CondVarNotifyAll(KEL_CondVar* cv) { return PR_NotifyAllCondVar(Cond(cv)); }
 
-KEL_API(KEL_Monitor*) KEL_MonitorCreate(void) { return reinterpret_cast<KEL_Monitor*>(PR_NewMonitor()); }
+// The runtime's monitor no longer refuses a wait or notify by a thread that
+// does not own it, so the owner is tracked here: a non-owner gets -1 instead
+// of corrupting the monitor.
+struct KEL_Monitor {
+  PRMonitor* m_monitor;
+  std::atomic<PRThread*> m_owner;
+  uint32 m_entries;
+};
 
-KEL_API(void) KEL_MonitorDestroy(KEL_Monitor* monitor) { PR_DestroyMonitor(Mon(monitor)); }
+namespace {
+bool OwnedByCaller(KEL_Monitor* m) {
+  return m->m_owner.load(std::memory_order_relaxed) == PR_GetCurrentThread();
+}
+KEL_Status NotOwner() {
+  PR_SetError(PR_ILLEGAL_ACCESS_ERROR, 0);
+  return PR_FAILURE;
+}
+}  // namespace
 
-KEL_API(void) KEL_MonitorEnter(KEL_Monitor* monitor) { PR_EnterMonitor(Mon(monitor)); }
-
-KEL_API(KEL_Status) KEL_MonitorExit(KEL_Monitor* monitor) { return PR_ExitMonitor(Mon(monitor)); }
-
-KEL_API(KEL_Status) KEL_MonitorWait(KEL_Monitor* monitor, KEL_Interval timeout) {
-  return PR_Wait(Mon(monitor), timeout);
+KEL_API(KEL_Monitor*) KEL_MonitorCreate(void) {
+  PRMonitor* monitor = PR_NewMonitor();
+  if (!monitor) return nullptr;
+  auto* m = new (std::nothrow) KEL_Monitor{monitor, {nullptr}, 0};
+  if (!m) {
+    PR_DestroyMonitor(monitor);
+    PR_SetError(PR_OUT_OF_MEMORY_ERROR, 0);
+  }
+  return m;
 }
 
-KEL_API(KEL_Status) KEL_MonitorNotify(KEL_Monitor* monitor) { return PR_Notify(Mon(monitor)); }
+KEL_API(void) KEL_MonitorDestroy(KEL_Monitor* monitor) {
+  PR_DestroyMonitor(monitor->m_monitor);
+  delete monitor;
+}
 
-KEL_API(KEL_Status) KEL_MonitorNotifyAll(KEL_Monitor* monitor) { return PR_NotifyAll(Mon(monitor)); }
+KEL_API(void) KEL_MonitorEnter(KEL_Monitor* monitor) {
+  PR_EnterMonitor(monitor->m_monitor);
+  monitor->m_owner.store(PR_GetCurrentThread(), std::memory_order_relaxed);
+  ++monitor->m_entries;
+}
+
+KEL_API(KEL_Status) KEL_MonitorExit(KEL_Monitor* monitor) {
+  if (!OwnedByCaller(monitor)) return NotOwner();
+  if (--monitor->m_entries == 0) monitor->m_owner.store(nullptr, std::memory_order_relaxed);
+  return PR_ExitMonitor(monitor->m_monitor);
+}
+
+KEL_API(KEL_Status) KEL_MonitorWait(KEL_Monitor* monitor, KEL_Interval timeout) {
+  if (!OwnedByCaller(monitor)) return NotOwner();
+  // Others may enter while we wait; our entries come back with the monitor.
+  uint32 entries = monitor->m_entries;
+  PRThread* me = monitor->m_owner.load(std::memory_order_relaxed);
+  monitor->m_entries = 0;
+  monitor->m_owner.store(nullptr, std::memory_order_relaxed);
+  PRStatus st = PR_Wait(monitor->m_monitor, timeout);
+  monitor->m_owner.store(me, std::memory_order_relaxed);
+  monitor->m_entries = entries;
+  return st;
+}
+
+KEL_API(KEL_Status) KEL_MonitorNotify(KEL_Monitor* monitor) {
+  if (!OwnedByCaller(monitor)) return NotOwner();
+  return PR_Notify(monitor->m_monitor);
+}
+
+KEL_API(KEL_Status) KEL_MonitorNotifyAll(KEL_Monitor* monitor) {
+  if (!OwnedByCaller(monitor)) return NotOwner();
+  return PR_NotifyAll(monitor->m_monitor);
+}
 
 KEL_API(KEL_RWMutex*) KEL_RWMutexCreate(uint32 rank, const char* name) {
   return reinterpret_cast<KEL_RWMutex*>(PR_NewRWLock(rank, name));

@@ -20,13 +20,15 @@ KEL_API(int32) KEL_LogSetFile(const char* fileName) { return PR_SetLogFile(fileN
 KEL_API(void) KEL_LogSetBuffeSize(int32 size) { PR_SetLogBuffering(size); }
 
 KEL_API(void) KEL_LogPrint(const char* format, ...) {
-  // The runtime cuts a line at 511 characters, so a buffer of that size loses nothing.
-  char message[512];
+  // Formatted here because the runtime's log takes no argument list; the
+  // runtime writes a long message whole rather than cutting it.
   va_list args;
   va_start(args, format);
-  PR_vsnprintf(message, sizeof message, format, args);
+  char* message = PR_vsmprintf(format, args);
   va_end(args);
+  if (!message) return;
   PR_LogPrint("%s", message);
+  PR_smprintf_free(message);
 }
 
 KEL_API(void) KEL_LogFlush(void) { PR_LogFlush(); }
