@@ -1,0 +1,86 @@
+// Reference counting and QueryInterface for kelcore's own objects.
+//
+//   class qvFoo final : public qvIFoo, public qvIBar {
+//     KEL_DECL_ATOMIC_REFCOUNT(qvFoo)
+//     KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
+//       return kel::QueryInterfaceOf(this, iid, out, kel::Iface<qvIFoo>(this), kel::Iface<qvIBar>(this));
+//     }
+//   };
+//
+// The first listed interface also answers for qvIBase.
+#pragma once
+
+#include <initializer_list>
+
+#include "kel/ibase.h"
+#include "kel/results.h"
+#include "kel/runtime.h"
+
+namespace kel {
+
+struct InterfaceEntry {
+  const qvID* iid;
+  qvIBase* object;
+};
+
+template <class I, class T>
+InterfaceEntry Iface(T* self) {
+  return InterfaceEntry{&I::kIID, static_cast<I*>(self)};
+}
+
+// An entry answering `iid` with the view `I` (for base interfaces whose IDs
+// a class also answers, e.g. an older interface it extends).
+template <class I, class T>
+InterfaceEntry IfaceAs(const qvID& iid, T* self) {
+  return InterfaceEntry{&iid, static_cast<I*>(self)};
+}
+
+inline qvresult QueryInterfaceIn(std::initializer_list<InterfaceEntry> entries, const qvID& iid,
+                                 void** out) {
+  if (!out) return KEL_E_POINTER;
+  *out = nullptr;
+  if (entries.size() == 0) return KEL_E_NOINTERFACE;
+  qvIBase* found = nullptr;
+  if (iid == qvIBase::kIID) {
+    found = entries.begin()->object;
+  } else {
+    for (const InterfaceEntry& e : entries) {
+      if (*e.iid == iid) {
+        found = e.object;
+        break;
+      }
+    }
+  }
+  if (!found) return KEL_E_NOINTERFACE;
+  found->AddRef();
+  *out = found;
+  return KEL_OK;
+}
+
+template <class T, class... Entries>
+qvresult QueryInterfaceOf(T*, const qvID& iid, void** out, Entries... entries) {
+  return QueryInterfaceIn({entries...}, iid, out);
+}
+
+}  // namespace kel
+
+// Atomic count for objects any thread may hold. The count is set to 1 before
+// the deleting destructor runs, so a Release from inside it cannot re-enter.
+#define KEL_DECL_ATOMIC_REFCOUNT(Class)                          \
+ public:                                                         \
+  KEL_METHOD_(uint32) AddRef() override {                        \
+    return static_cast<uint32>(KEL_AtomicIncrement(&m_refCount)); \
+  }                                                              \
+  KEL_METHOD_(uint32) Release() override {                       \
+    int32 count = KEL_AtomicDecrement(&m_refCount);              \
+    if (count == 0) {                                            \
+      m_refCount = 1;                                            \
+      delete this;                                               \
+    }                                                            \
+    return static_cast<uint32>(count);                           \
+  }                                                              \
+                                                                 \
+ protected:                                                      \
+  int32 m_refCount = 0;                                          \
+                                                                 \
+ private:
