@@ -6,3 +6,4 @@
 #include "kel/results.h"
 #include "kel/runtime.h"
 #include "kel/ibase.h"
+#include "kel/components.h"
