@@ -5,3 +5,6 @@
 #include "kel/base.h"
 #include "kel/results.h"
 #include "kel/runtime.h"
+#include "kel/memory.h"
+#include "kel/strings.h"
+#include "kel/conversions.h"
