@@ -7,3 +7,6 @@
 #include "kel/runtime.h"
 #include "kel/ibase.h"
 #include "kel/components.h"
+#include "kel/memory.h"
+#include "kel/strings.h"
+#include "kel/conversions.h"
