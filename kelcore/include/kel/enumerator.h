@@ -1,0 +1,26 @@
+// Enumerators over framework objects. qvIEnumerator hands out each element
+// once; the two text enumerators walk lists of 8-bit (UTF-8) and 16-bit texts.
+#pragma once
+
+#include "kel/ibase.h"
+#include "kel/strings.h"
+
+#ifdef __cplusplus
+struct qvIEnumerator : qvIBase {
+  KEL_INTERFACE_ID(0xD1899240, 0xF9D2, 0x11D2, 0xBD, 0xD6, 0x00, 0x00, 0x64, 0x65, 0x73, 0x74);
+  KEL_METHOD HasMoreElements(bool* out) = 0;
+  KEL_METHOD GetNext(qvIBase** out) = 0;  // a new reference
+};
+
+struct qvIUTF8StringEnumerator : qvIBase {
+  KEL_INTERFACE_ID(0x9BDF1010, 0x3695, 0x4907, 0x95, 0xED, 0x83, 0xD0, 0x41, 0x0E, 0xC3, 0x07);
+  KEL_METHOD HasMore(bool* out) = 0;
+  KEL_METHOD GetNext(qvStringContainer* out) = 0;  // copies the next text into *out
+};
+
+struct qvIStringEnumerator : qvIBase {
+  KEL_INTERFACE_ID(0x5A3C1E62, 0x0B47, 0x4E1D, 0x9C, 0x2F, 0x71, 0x3B, 0x86, 0xD0, 0x4A, 0x15);
+  KEL_METHOD HasMore(bool* out) = 0;
+  KEL_METHOD GetNext(qvWStringContainer* out) = 0;
+};
+#endif
