@@ -17,6 +17,8 @@ void SetProcessServiceManager(qvIServiceManager* services) {
   KEL_AtomicSet(&g_services, static_cast<int32>(reinterpret_cast<intptr_t>(services)));
 }
 
+bool HaveServiceManager() { return Services() != nullptr; }
+
 qvresult GetService(const qvID& cid, const qvID& iid, void** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;

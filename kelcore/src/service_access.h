@@ -12,6 +12,9 @@ namespace kel {
 // No reference is taken: the caller keeps it alive until it clears it.
 void SetProcessServiceManager(qvIServiceManager* services);
 
+// True while a manager is set.
+bool HaveServiceManager();
+
 // 0xC1F30001 (not initialised) when no manager is set; *out is null on any
 // failure.
 qvresult GetService(const qvID& cid, const qvID& iid, void** out);
