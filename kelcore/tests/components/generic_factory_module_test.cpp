@@ -248,12 +248,14 @@ struct ThreadArgs {
   qvIModule* module;
   FakeRegistrar* registrar;
   qvresult result;
+  size_t registeredWhenAnswered;
 };
 
 DWORD WINAPI AskForC(LPVOID p) {
   auto* a = static_cast<ThreadArgs*>(p);
   void* out = nullptr;
   a->result = a->module->GetClassObject(a->registrar, kCidC, qvIFactory::kIID, &out);
+  a->registeredWhenAnswered = a->registrar->calls.size();
   if (out) static_cast<qvIBase*>(out)->Release();
   return 0;
 }
@@ -265,7 +267,7 @@ TEST(GenericModule, TwoThreadsAskingAtOnceInitialiseOnce) {
   qvModuleInfo info{1, "slow", kComponents, 3, SlowModuleCtor, nullptr, 0};
   qvIModule* module = nullptr;
   ASSERT_EQ(KEL_NewModule(&info, &module), KEL_OK);
-  ThreadArgs a{module, &registrar, KEL_E_FAIL}, b{module, &registrar, KEL_E_FAIL};
+  ThreadArgs a{module, &registrar, KEL_E_FAIL, 0}, b{module, &registrar, KEL_E_FAIL, 0};
   HANDLE ta = CreateThread(nullptr, 0, AskForC, &a, 0, nullptr);
   HANDLE tb = CreateThread(nullptr, 0, AskForC, &b, 0, nullptr);
   ASSERT_EQ(WaitForSingleObject(ta, 10000), WAIT_OBJECT_0);
@@ -276,5 +278,8 @@ TEST(GenericModule, TwoThreadsAskingAtOnceInitialiseOnce) {
   EXPECT_EQ(b.result, KEL_OK);
   EXPECT_EQ(g_moduleCtorCalls, 1);
   EXPECT_EQ(registrar.calls.size(), 1u);  // C registered once
+  // Neither caller is answered before the module finished initialising.
+  EXPECT_EQ(a.registeredWhenAnswered, 1u);
+  EXPECT_EQ(b.registeredWhenAnswered, 1u);
   module->Release();
 }
