@@ -10,3 +10,4 @@
 #include "kel/memory.h"
 #include "kel/strings.h"
 #include "kel/conversions.h"
+#include "kel/time.h"
