@@ -5,3 +5,4 @@
 #include "kel/base.h"
 #include "kel/results.h"
 #include "kel/runtime.h"
+#include "kel/wprintf.h"

@@ -1,0 +1,616 @@
+// The wide printf engine. Conversion syntax:
+//   "%" [number "$"] [flags "-+ 0"] [width | "*"] ["." precision | ".*"]
+//       [size "h" | "l" | "ll" | "L"] conversion
+// Either every conversion of a format names its argument or none does.
+#include "wide_format_engine.h"
+
+#include <prdtoa.h>
+#include <stdlib.h>
+
+namespace kel {
+namespace {
+
+const uint32 kFlagLeft = 0x1;
+const uint32 kFlagPlus = 0x2;
+const uint32 kFlagSpace = 0x4;
+const uint32 kFlagZeros = 0x8;
+
+const uint32 kInlineArguments = 20;
+const int32 kMaxFloatPrecision = 50;
+const uint32 kMaxProduced = 0x7FFFFFFF;  // %n stores a 32-bit signed count
+
+const char16 kLowerDigits[] = L"0123456789abcdef";
+const char16 kUpperDigits[] = L"0123456789ABCDEF";
+const char16 kNullText[] = L"(null)";
+
+// How an argument sits in the argument list: 64-bit integers and doubles
+// take 8 bytes, everything else 4.
+enum ArgKind : uint8 { kArgNone, kArgInt32, kArgInt64, kArgDouble, kArgPointer };
+
+union ArgValue {
+  int32 i32;
+  int64 i64;
+  double d;
+  const void* p;
+};
+
+struct ArgEntry {
+  ArgKind kind;
+  ArgValue value;
+};
+
+struct Conversion {
+  bool numbered;
+  uint32 argNumber;  // 1-based, when numbered
+  uint32 flags;
+  int32 width;
+  bool widthFromArg;
+  int32 precision;  // -1: none
+  bool precisionFromArg;
+  int32 size;    // 0 (int), 16, 32 or 64 bits
+  char16 type;   // 0 when the format ends inside the conversion
+};
+
+bool IsDigit(char16 c) { return c >= L'0' && c <= L'9'; }
+
+// Reads decimal digits; false when the value exceeds 0x7FFFFFFF.
+bool ReadDecimal(const char16*& p, int32* value) {
+  uint32 v = 0;
+  while (IsDigit(*p)) {
+    uint32 digit = static_cast<uint32>(*p - L'0');
+    if (v > (0x7FFFFFFFu - digit) / 10) return false;
+    v = v * 10 + digit;
+    ++p;
+  }
+  *value = static_cast<int32>(v);
+  return true;
+}
+
+// Parses the conversion after its "%"; `*end` is past the conversion
+// character. False on a number too large for 32 bits.
+bool ParseConversion(const char16* p, Conversion* c, const char16** end) {
+  c->numbered = false;
+  c->argNumber = 0;
+  c->flags = 0;
+  c->width = 0;
+  c->widthFromArg = false;
+  c->precision = -1;
+  c->precisionFromArg = false;
+  c->size = 0;
+
+  if (IsDigit(*p)) {
+    const char16* q = p;
+    int32 number;
+    if (!ReadDecimal(q, &number)) return false;
+    if (*q == L'$') {
+      c->numbered = true;
+      c->argNumber = static_cast<uint32>(number);
+      p = q + 1;
+    }
+  }
+  for (;; ++p) {
+    if (*p == L'-')
+      c->flags |= kFlagLeft;
+    else if (*p == L'+')
+      c->flags |= kFlagPlus;
+    else if (*p == L' ')
+      c->flags |= kFlagSpace;
+    else if (*p == L'0')
+      c->flags |= kFlagZeros;
+    else
+      break;
+  }
+  if (*p == L'*') {
+    c->widthFromArg = true;
+    ++p;
+  } else if (!ReadDecimal(p, &c->width)) {
+    return false;
+  }
+  if (*p == L'.') {
+    ++p;
+    if (*p == L'*') {
+      c->precisionFromArg = true;
+      ++p;
+    } else if (!ReadDecimal(p, &c->precision)) {
+      return false;
+    }
+  }
+  if (*p == L'h') {
+    c->size = 16;
+    ++p;
+  } else if (*p == L'l') {
+    c->size = 32;
+    ++p;
+    if (*p == L'l') {
+      c->size = 64;
+      ++p;
+    }
+  } else if (*p == L'L') {
+    c->size = 64;
+    ++p;
+  }
+  c->type = *p;
+  *end = *p ? p + 1 : p;
+  return true;
+}
+
+// The argument a conversion takes; kArgNone for conversions that take none
+// (and so may not carry an argument number).
+ArgKind KindOf(const Conversion& c) {
+  switch (c.type) {
+    case L'd': case L'i': case L'u': case L'o': case L'x': case L'X':
+      return c.size == 64 ? kArgInt64 : kArgInt32;
+    case L'p': case L'c':
+      return kArgInt32;
+    case L's': case L'S': case L'n':
+      return kArgPointer;
+    case L'e': case L'E': case L'f': case L'g': case L'G':
+      return kArgDouble;
+    default:
+      return kArgNone;
+  }
+}
+
+void ReadArgument(va_list* args, ArgKind kind, ArgValue* value) {
+  switch (kind) {
+    case kArgInt64: value->i64 = va_arg(*args, int64); break;
+    case kArgDouble: value->d = va_arg(*args, double); break;
+    case kArgPointer: value->p = va_arg(*args, const void*); break;
+    default: value->i32 = va_arg(*args, int32); break;
+  }
+}
+
+// The arguments of a format with argument numbers, read from the list once in
+// order. Up to 20 entries are held inline, more come from the C heap; the
+// owner calls Release (the engine keeps no destructors on its call paths, so
+// the library needs no unwinder).
+class ArgumentTable {
+ public:
+  ArgumentTable() : m_entries(m_inline), m_count(0) {}
+  void Release() {
+    if (m_entries != m_inline) free(m_entries);
+    m_entries = m_inline;
+    m_count = 0;
+  }
+  ArgumentTable(const ArgumentTable&) = delete;
+  ArgumentTable& operator=(const ArgumentTable&) = delete;
+
+  // Scans the format; when it uses argument numbers, fills the table from
+  // `args`. 0 on success (also for a format without numbers), -1 when the
+  // numbers are bad or the table cannot be allocated.
+  int32 Build(const char16* format, va_list* args);
+
+  bool IsUsed() const { return m_count > 0; }
+
+  // The value for a numbered conversion, false when its entry has no type
+  // or another one.
+  bool Get(uint32 number, ArgKind kind, ArgValue* value) const {
+    if (number < 1 || number > m_count) return false;
+    const ArgEntry& entry = m_entries[number - 1];
+    if (entry.kind == kArgNone || entry.kind != kind) return false;
+    *value = entry.value;
+    return true;
+  }
+
+ private:
+  ArgEntry m_inline[kInlineArguments];
+  ArgEntry* m_entries;
+  uint32 m_count;
+};
+
+// Calls visit(conversion) for every conversion of the format ("%%" excluded,
+// as is a "%" that the end of the format cuts short). False on a number that
+// does not fit in 32 bits or when visit answers false.
+template <typename Visit>
+bool ForEachConversion(const char16* p, Visit visit) {
+  while (*p) {
+    if (*p++ != L'%') continue;
+    if (*p == L'%') {
+      ++p;
+      continue;
+    }
+    Conversion c;
+    if (!ParseConversion(p, &c, &p)) return false;
+    if (c.type == 0) break;
+    if (!visit(c)) return false;
+  }
+  return true;
+}
+
+int32 ArgumentTable::Build(const char16* format, va_list* args) {
+  uint32 numbered = 0;
+  uint32 unnumbered = 0;
+  uint32 highest = 0;
+  bool ok = ForEachConversion(format, [&](const Conversion& c) {
+    if (c.numbered) {
+      ++numbered;
+      if (c.argNumber > highest) highest = c.argNumber;
+    } else {
+      ++unnumbered;
+    }
+    return numbered == 0 || unnumbered == 0;
+  });
+  if (!ok) return -1;
+  if (numbered == 0) return 0;
+  // No number may exceed the count of numbered conversions, which also
+  // bounds the table by the format's length.
+  if (highest > numbered) return -1;
+
+  if (highest > kInlineArguments) {
+    if (highest > static_cast<uint32>(-1) / sizeof(ArgEntry)) return -1;
+    m_entries = static_cast<ArgEntry*>(malloc(highest * sizeof(ArgEntry)));
+    if (!m_entries) {
+      m_entries = m_inline;
+      return -1;
+    }
+  }
+  m_count = highest;
+  for (uint32 i = 0; i < m_count; ++i) m_entries[i].kind = kArgNone;
+
+  ok = ForEachConversion(format, [&](const Conversion& c) {
+    if (c.widthFromArg || c.precisionFromArg) return false;
+    if (c.argNumber < 1) return false;
+    ArgKind kind = KindOf(c);
+    if (kind == kArgNone) return false;
+    ArgEntry& entry = m_entries[c.argNumber - 1];
+    // One argument read as two different types has no single place.
+    if (entry.kind != kArgNone && entry.kind != kind) return false;
+    entry.kind = kind;
+    return true;
+  });
+  if (!ok) return -1;
+
+  // An argument no conversion names takes 4 bytes of the list.
+  for (uint32 i = 0; i < m_count; ++i) ReadArgument(args, m_entries[i].kind, &m_entries[i].value);
+  return 0;
+}
+
+class Formatter {
+ public:
+  explicit Formatter(WideFormatState* state) : m_state(state), m_produced(0) {}
+
+  int32 Run(const char16* format, va_list* args, const ArgumentTable& table);
+
+ private:
+  int32 Emit(const char16* units, uint32 count);
+  int32 EmitRepeated(char16 unit, uint32 count);
+  int32 Convert(const Conversion& c, va_list* args, const ArgumentTable& table);
+  int32 FormatInteger(uint64 magnitude, bool negative, bool isSigned, uint32 base,
+                      const char16* digitTable, int32 width, int32 precision, uint32 flags);
+  int32 FormatText(const char16* text, uint32 length, int32 width, int32 precision, uint32 flags);
+  int32 FormatUnit(char16 unit, int32 width, uint32 flags);
+  int32 FormatDouble(double value, char16 type, int32 width, int32 precision, uint32 flags);
+
+  WideFormatState* m_state;
+  uint32 m_produced;  // units sent so far, for %n
+};
+
+int32 Formatter::Emit(const char16* units, uint32 count) {
+  if (count == 0) return 0;
+  if (count > kMaxProduced - m_produced) return -1;
+  int32 rv = m_state->m_sink(m_state, units, count);
+  if (rv < 0) return rv;
+  m_produced += count;
+  return rv;
+}
+
+int32 Formatter::EmitRepeated(char16 unit, uint32 count) {
+  const uint32 kChunk = 256;
+  char16 chunk[kChunk];
+  for (uint32 i = 0; i < kChunk && i < count; ++i) chunk[i] = unit;
+  while (count > 0) {
+    uint32 n = count < kChunk ? count : kChunk;
+    int32 rv = Emit(chunk, n);
+    if (rv < 0) return rv;
+    count -= n;
+  }
+  return 0;
+}
+
+int32 Formatter::FormatInteger(uint64 magnitude, bool negative, bool isSigned, uint32 base,
+                               const char16* digitTable, int32 width, int32 precision,
+                               uint32 flags) {
+  char16 area[100];
+  char16* end = area + 100;
+  char16* digits = end;
+  if (magnitude == 0) {
+    if (precision == 0) return 0;  // not even the width's spaces
+    *--digits = L'0';
+  }
+  while (magnitude != 0) {
+    *--digits = digitTable[magnitude % base];
+    magnitude /= base;
+  }
+  uint32 digitCount = static_cast<uint32>(end - digits);
+
+  char16 sign = 0;
+  if (isSigned) {
+    if (negative)
+      sign = L'-';
+    else if (flags & kFlagPlus)
+      sign = L'+';
+    else if (flags & kFlagSpace)
+      sign = L' ';
+  }
+  uint32 precisionZeros = 0;
+  if (precision > 0 && static_cast<uint32>(precision) > digitCount)
+    precisionZeros = static_cast<uint32>(precision) - digitCount;
+  uint64 total = (sign ? 1 : 0) + static_cast<uint64>(precisionZeros) + digitCount;
+
+  uint32 leftSpaces = 0, fillZeros = 0, rightSpaces = 0;
+  if (width > 0 && total < static_cast<uint64>(width)) {
+    uint32 pad = static_cast<uint32>(width - total);
+    if ((flags & kFlagZeros) && precision < 0)
+      fillZeros = pad;
+    else if (flags & kFlagLeft)
+      rightSpaces = pad;
+    else
+      leftSpaces = pad;
+  }
+
+  int32 rv = EmitRepeated(L' ', leftSpaces);
+  if (rv >= 0 && sign) rv = Emit(&sign, 1);
+  if (rv >= 0) rv = EmitRepeated(L'0', precisionZeros);
+  if (rv >= 0) rv = EmitRepeated(L'0', fillZeros);
+  if (rv >= 0) rv = Emit(digits, digitCount);
+  if (rv >= 0) rv = EmitRepeated(L' ', rightSpaces);
+  return rv;
+}
+
+int32 Formatter::FormatText(const char16* text, uint32 length, int32 width, int32 precision,
+                            uint32 flags) {
+  if (!text) {
+    text = kNullText;
+    length = 6;
+  }
+  if (precision == 0) return 0;
+  if (precision > 0 && static_cast<uint32>(precision) < length) length = static_cast<uint32>(precision);
+  uint32 pad = 0;
+  if (width > 0 && static_cast<uint32>(width) > length) pad = static_cast<uint32>(width) - length;
+
+  if (flags & kFlagLeft) {
+    int32 rv = Emit(text, length);
+    return rv < 0 ? rv : EmitRepeated(L' ', pad);
+  }
+  int32 rv = EmitRepeated((flags & kFlagZeros) ? L'0' : L' ', pad);
+  return rv < 0 ? rv : Emit(text, length);
+}
+
+int32 Formatter::FormatUnit(char16 unit, int32 width, uint32 flags) {
+  uint32 pad = width > 1 ? static_cast<uint32>(width - 1) : 0;
+  if (flags & kFlagLeft) {
+    int32 rv = Emit(&unit, 1);
+    return rv < 0 ? rv : EmitRepeated(L' ', pad);
+  }
+  int32 rv = EmitRepeated(L' ', pad);
+  return rv < 0 ? rv : Emit(&unit, 1);
+}
+
+// Appends "e+NN" style exponents: sign always, at least two digits.
+char16* WriteExponent(char16* out, char16 marker, int32 exponent) {
+  *out++ = marker;
+  *out++ = exponent < 0 ? L'-' : L'+';
+  uint32 magnitude = exponent < 0 ? 0u - static_cast<uint32>(exponent) : static_cast<uint32>(exponent);
+  char16 area[12];
+  int32 n = 0;
+  do {
+    area[n++] = static_cast<char16>(L'0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (n < 2) area[n++] = L'0';
+  while (n > 0) *out++ = area[--n];
+  return out;
+}
+
+int32 Formatter::FormatDouble(double value, char16 type, int32 width, int32 precision,
+                              uint32 flags) {
+  if (precision < 0) precision = 6;
+  if (precision > kMaxFloatPrecision) precision = kMaxFloatPrecision;
+  int mode = 2;
+  int ndigits = precision;
+  if (type == L'e' || type == L'E') {
+    ndigits = precision + 1;
+  } else if (type == L'f') {
+    mode = 3;
+  } else if (precision == 0) {  // g, G
+    precision = 1;
+    ndigits = 1;
+  }
+
+  // Mode 3 of the largest double gives 309 integer digits plus the fraction.
+  char digits[512];
+  int decpt = 0;
+  int sign = 0;
+  char* digitsEnd = nullptr;
+  if (PR_dtoa(value, mode, ndigits, &decpt, &sign, &digitsEnd, digits, sizeof digits) != PR_SUCCESS)
+    return -1;
+  int32 digitCount = static_cast<int32>(digitsEnd - digits);
+
+  char16 text[600];
+  char16* out = text;
+  if (sign)
+    *out++ = L'-';
+  else if (flags & kFlagPlus)
+    *out++ = L'+';
+
+  if (decpt == 9999) {  // "Infinity" or "NaN"
+    for (int32 i = 0; i < digitCount; ++i) *out++ = static_cast<char16>(digits[i]);
+  } else if (type == L'f') {
+    int32 next = 0;
+    if (decpt > 0) {
+      for (int32 i = 0; i < decpt; ++i) *out++ = next < digitCount ? digits[next++] : L'0';
+    } else {
+      *out++ = L'0';
+    }
+    if (precision > 0) {
+      *out++ = L'.';
+      for (int32 i = 0; i < precision; ++i) {
+        int32 position = decpt + i;  // digit index of the i-th fraction place
+        if (position < 0 || next >= digitCount)
+          *out++ = L'0';
+        else
+          *out++ = digits[next++];
+      }
+    }
+  } else {
+    int32 exponent = decpt - 1;
+    bool exponential = (type == L'e' || type == L'E') || exponent < -4 || exponent >= precision;
+    char16 marker = (type == L'E' || type == L'G') ? L'E' : L'e';
+    if (type == L'e' || type == L'E') {
+      *out++ = digits[0];
+      if (precision > 0) {
+        *out++ = L'.';
+        for (int32 i = 1; i <= precision; ++i) *out++ = i < digitCount ? digits[i] : L'0';
+      }
+      out = WriteExponent(out, marker, exponent);
+    } else if (exponential) {
+      *out++ = digits[0];
+      if (digitCount > 1) {
+        *out++ = L'.';
+        for (int32 i = 1; i < digitCount; ++i) *out++ = digits[i];
+      }
+      out = WriteExponent(out, marker, exponent);
+    } else if (decpt <= 0) {
+      *out++ = L'0';
+      *out++ = L'.';
+      for (int32 i = decpt; i < 0; ++i) *out++ = L'0';
+      for (int32 i = 0; i < digitCount; ++i) *out++ = digits[i];
+    } else {
+      for (int32 i = 0; i < decpt; ++i) *out++ = i < digitCount ? digits[i] : L'0';
+      if (digitCount > decpt) {
+        *out++ = L'.';
+        for (int32 i = decpt; i < digitCount; ++i) *out++ = digits[i];
+      }
+    }
+  }
+  // Padded like a string, so "0" puts its zeros in front of the sign.
+  return FormatText(text, static_cast<uint32>(out - text), width, -1, flags);
+}
+
+int32 Formatter::Convert(const Conversion& c, va_list* args, const ArgumentTable& table) {
+  int32 width = c.width;
+  int32 precision = c.precision;
+  uint32 flags = c.flags;
+  if (c.widthFromArg) {
+    width = va_arg(*args, int32);
+    if (width < 0) {  // a negative width left-justifies
+      if (width == static_cast<int32>(0x80000000)) return -1;
+      width = -width;
+      flags |= kFlagLeft;
+    }
+  }
+  if (c.precisionFromArg) {
+    precision = va_arg(*args, int32);
+    if (precision < 0) precision = -1;
+  }
+  if (flags & kFlagLeft) flags &= ~kFlagZeros;
+  if (flags & kFlagPlus) flags &= ~kFlagSpace;
+
+  ArgKind kind = KindOf(c);
+  if (kind == kArgNone) {
+    // Not a conversion after all: "%" and the character, without flags,
+    // width or precision.
+    char16 units[2] = {L'%', c.type};
+    return Emit(units, 2);
+  }
+  ArgValue value;
+  if (c.numbered) {
+    if (!table.Get(c.argNumber, kind, &value)) return -1;
+  } else {
+    ReadArgument(args, kind, &value);
+  }
+
+  switch (c.type) {
+    case L'd':
+    case L'i': {
+      // With "h" a signed conversion still takes the whole 32-bit value.
+      int64 v = c.size == 64 ? value.i64 : static_cast<int64>(value.i32);
+      uint64 magnitude = v < 0 ? 0 - static_cast<uint64>(v) : static_cast<uint64>(v);
+      return FormatInteger(magnitude, v < 0, true, 10, kLowerDigits, width, precision, flags);
+    }
+    case L'u':
+    case L'o':
+    case L'x':
+    case L'X': {
+      uint64 v;
+      if (c.size == 64)
+        v = static_cast<uint64>(value.i64);
+      else if (c.size == 16)
+        v = static_cast<uint16>(value.i32);
+      else
+        v = static_cast<uint32>(value.i32);
+      uint32 base = c.type == L'u' ? 10 : c.type == L'o' ? 8 : 16;
+      return FormatInteger(v, false, false, base, c.type == L'X' ? kUpperDigits : kLowerDigits,
+                           width, precision, flags);
+    }
+    case L'p':
+      return FormatInteger(static_cast<uint32>(value.i32), false, false, 16, kLowerDigits, width,
+                           precision, flags);
+    case L'c':
+      return FormatUnit(static_cast<char16>(value.i32 & 0xFFFF), width, flags);
+    case L'S': {
+      const char16* text = static_cast<const char16*>(value.p);
+      uint32 length = 0;
+      if (text)
+        while (text[length]) ++length;
+      return FormatText(text, length, width, precision, flags);
+    }
+    case L's':
+      return -1;  // UTF-8 text arrives with the text conversions
+    case L'n':
+      if (value.p) *static_cast<int32*>(const_cast<void*>(value.p)) = static_cast<int32>(m_produced);
+      return 0;
+    default:  // e, E, f, g, G
+      return FormatDouble(value.d, c.type, width, precision, flags);
+  }
+}
+
+int32 Formatter::Run(const char16* format, va_list* args, const ArgumentTable& table) {
+  const char16* p = format;
+  while (*p) {
+    if (*p != L'%') {
+      const char16* run = p;
+      while (*p && *p != L'%') ++p;
+      int32 rv = Emit(run, static_cast<uint32>(p - run));
+      if (rv < 0) return rv;
+      continue;
+    }
+    if (p[1] == L'%') {
+      int32 rv = Emit(p, 1);
+      if (rv < 0) return rv;
+      p += 2;
+      continue;
+    }
+    Conversion c;
+    if (!ParseConversion(p + 1, &c, &p)) return -1;
+    if (c.type == 0) {
+      // The format ends inside a conversion: print its "%" and stop there.
+      int32 rv = Emit(L"%", 1);
+      if (rv < 0) return rv;
+      break;
+    }
+    int32 rv = Convert(c, args, table);
+    if (rv < 0) return rv;
+  }
+  const char16 terminator = 0;
+  return m_state->m_sink(m_state, &terminator, 1);
+}
+
+}  // namespace
+
+int32 WideFormat(WideFormatState* state, const char16* format, va_list args) {
+  if (!format) return -1;
+  va_list list;
+  va_copy(list, args);
+  ArgumentTable table;
+  int32 rv = table.Build(format, &list);
+  if (rv >= 0) {
+    Formatter formatter(state);
+    rv = formatter.Run(format, &list, table);
+  }
+  table.Release();
+  va_end(list);
+  return rv;
+}
+
+}  // namespace kel

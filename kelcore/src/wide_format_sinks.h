@@ -1,0 +1,16 @@
+// Sinks of the wide printf engine. Each takes the engine state; the buffer
+// sinks keep the output between m_base and m_cur.
+#pragma once
+
+#include "wide_format_engine.h"
+
+namespace kel {
+
+// Copies while room remains within m_capacity units; the rest is dropped.
+int32 FixedBufferSink(WideFormatState* state, const char16* units, uint32 count);
+
+// A C-heap block (null at first) that grows by the larger of the piece and
+// 32 units; -1 when the block cannot grow or its size would overflow.
+int32 GrowingBufferSink(WideFormatState* state, const char16* units, uint32 count);
+
+}  // namespace kel
