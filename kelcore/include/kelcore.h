@@ -5,4 +5,7 @@
 #include "kel/base.h"
 #include "kel/results.h"
 #include "kel/runtime.h"
+#include "kel/memory.h"
+#include "kel/strings.h"
+#include "kel/conversions.h"
 #include "kel/wprintf.h"
