@@ -7,6 +7,9 @@
 #include <prdtoa.h>
 #include <stdlib.h>
 
+#include "kel/conversions.h"
+#include "kel/strings.h"
+
 namespace kel {
 namespace {
 
@@ -279,6 +282,7 @@ class Formatter {
                       const char16* digitTable, int32 width, int32 precision, uint32 flags);
   int32 FormatText(const char16* text, uint32 length, int32 width, int32 precision, uint32 flags);
   int32 FormatUnit(char16 unit, int32 width, uint32 flags);
+  int32 FormatUTF8(const char* text, int32 width, int32 precision, uint32 flags);
   int32 FormatDouble(double value, char16 type, int32 width, int32 precision, uint32 flags);
 
   WideFormatState* m_state;
@@ -384,6 +388,21 @@ int32 Formatter::FormatUnit(char16 unit, int32 width, uint32 flags) {
   }
   int32 rv = EmitRepeated(L' ', pad);
   return rv < 0 ? rv : Emit(&unit, 1);
+}
+
+int32 Formatter::FormatUTF8(const char* text, int32 width, int32 precision, uint32 flags) {
+  if (!text) return FormatText(nullptr, 0, width, precision, flags);
+  qvStringContainer source;
+  qvWStringContainer wide;
+  KEL_StringAlloc(&source, text, KEL_STRING_MEASURE, KEL_STRING_INIT_REFER);
+  KEL_WStringAlloc(&wide, nullptr, 0, 0);
+  KEL_UTF8ToUTF16(&source, &wide);
+  const char16* units = nullptr;
+  uint32 length = KEL_WStringGetConstantData(&wide, &units, nullptr);
+  int32 rv = FormatText(units, length, width, precision, flags);
+  KEL_WStringFree(&wide);
+  KEL_StringFree(&source);
+  return rv;
 }
 
 // Appends "e+NN" style exponents: sign always, at least two digits.
@@ -556,7 +575,7 @@ int32 Formatter::Convert(const Conversion& c, va_list* args, const ArgumentTable
       return FormatText(text, length, width, precision, flags);
     }
     case L's':
-      return -1;  // UTF-8 text arrives with the text conversions
+      return FormatUTF8(static_cast<const char*>(value.p), width, precision, flags);
     case L'n':
       if (value.p) *static_cast<int32*>(const_cast<void*>(value.p)) = static_cast<int32>(m_produced);
       return 0;

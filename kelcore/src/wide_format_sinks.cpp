@@ -1,8 +1,10 @@
-// Buffer sinks of the wide printf engine.
+// Sinks of the wide printf engine.
 #include "wide_format_sinks.h"
 
 #include <stdlib.h>
 #include <string.h>
+
+#include "kel/strings.h"
 
 namespace kel {
 
@@ -36,6 +38,15 @@ int32 GrowingBufferSink(WideFormatState* state, const char16* units, uint32 coun
   memcpy(state->m_cur, units, count * sizeof(char16));
   state->m_cur += count;
   return 0;
+}
+
+int32 WideContainerSink(WideFormatState* state, const char16* units, uint32 count) {
+  if (units[0] == 0) return 0;
+  qvWStringContainer* container = static_cast<qvWStringContainer*>(state->m_closure);
+  uint32 before = KEL_WStringGetLength(container);
+  KEL_WStringReplace(container, KEL_STRING_MEASURE, 0, units, count);
+  // An append that could not grow the text leaves it as it was.
+  return KEL_WStringGetLength(container) - before == count ? 0 : -1;
 }
 
 }  // namespace kel

@@ -85,3 +85,23 @@ KEL_API(char16*) KEL_vswprintf_append(char16* text, const char16* format, va_lis
     while (text[length]) ++length;
   return FormatToHeap(text, length, format, args);
 }
+
+KEL_API(int32) KEL_swsprintf(qvWStringContainer* out, const char16* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int32 rv = KEL_vswsprintf(out, format, args);
+  va_end(args);
+  return rv;
+}
+
+KEL_API(int32) KEL_vswsprintf(qvWStringContainer* out, const char16* format, va_list args) {
+  if (!out) return -1;
+  KEL_WStringSetData(out, nullptr, 0);  // releases the old text
+  WideFormatState state;
+  state.m_sink = kel::WideContainerSink;
+  state.m_base = nullptr;
+  state.m_cur = nullptr;
+  state.m_capacity = 0;
+  state.m_closure = out;
+  return kel::WideFormat(&state, format, args);
+}

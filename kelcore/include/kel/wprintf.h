@@ -11,6 +11,7 @@
 #include <stdarg.h>
 
 #include "kel/base.h"
+#include "kel/strings.h"
 
 // Writes at most `size` units, always terminated when size > 0. Returns the
 // units written without the terminator; 0 for a size of 0 or below.
@@ -27,3 +28,14 @@ KEL_API(void) KEL_swmprintf_free(char16* text);
 // failure the text is freed and null returned.
 KEL_API(char16*) KEL_swprintf_append(char16* text, const char16* format, ...);
 KEL_API(char16*) KEL_vswprintf_append(char16* text, const char16* format, va_list args);
+
+// Formats into a 16-bit container: its old text is released and the output
+// becomes its text. 0 on success, negative on failure.
+KEL_API(int32) KEL_swsprintf(qvWStringContainer* out, const char16* format, ...);
+KEL_API(int32) KEL_vswsprintf(qvWStringContainer* out, const char16* format, va_list args);
+
+// Formats into an 8-bit container with the narrow printf (KEL_smprintf's
+// conversions). Returns the bytes produced with the terminator (text length
+// plus 1), or -1 on failure.
+KEL_API(int32) KEL_ssprintf(qvStringContainer* out, const char* format, ...);
+KEL_API(int32) KEL_vssprintf(qvStringContainer* out, const char* format, va_list args);

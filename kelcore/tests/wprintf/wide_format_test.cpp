@@ -107,6 +107,22 @@ TEST(WideFormat, CharactersAndWideText) {
   });
 }
 
+TEST(WideFormat, UTF8Text) {
+  const char* absent = nullptr;
+  Check({
+      R(L"abc", L"%s", "abc"),
+      R(L"\x20AC", L"%s", "\xE2\x82\xAC"),
+      R(L"\xD83D\xDE00!", L"%s!", "\xF0\x9F\x98\x80"),
+      R(L"(null)", L"%s", absent),
+      R(L"\x20AC", L"%.1s", "\xE2\x82\xAC" "x"),  // the precision counts 16-bit units
+      R(L"    \xE9|", L"%5s|", "\xC3\xA9"),
+      R(L"\xE9    |", L"%-5s|", "\xC3\xA9"),
+      R(L"", L"%.0s", "abc"),
+      R(L"A", L"%s", "A\x80" "B"),  // the text conversion's rules apply
+      R(L"", L"%s", ""),
+  });
+}
+
 TEST(WideFormat, FloatingPoint) {
   Check({
       R(L"1.234568e+04", L"%e", 12345.678),

@@ -25,6 +25,12 @@ TEST(WideFixedBuffer, CutsToFitAndTerminates) {
   }
 }
 
+TEST(WideFixedBuffer, CutsUTF8Text) {
+  char16 buffer[8];
+  EXPECT_EQ(3u, KEL_swnprintf(buffer, 4, L"%s", "abcdef"));
+  EXPECT_EQ(std::wstring(L"abc"), buffer);
+}
+
 TEST(WideFixedBuffer, SizeZeroOrBelowWritesNothing) {
   char16 buffer[4] = {L'#', L'#', L'#', L'#'};
   EXPECT_EQ(0u, KEL_swnprintf(buffer, 0, L"abc"));
