@@ -183,8 +183,6 @@ class ArgumentTable {
   // numbers are bad or the table cannot be allocated.
   int32 Build(const char16* format, va_list* args);
 
-  bool IsUsed() const { return m_count > 0; }
-
   // The value for a numbered conversion, false when its entry has no type
   // or another one.
   bool Get(uint32 number, ArgKind kind, ArgValue* value) const {
