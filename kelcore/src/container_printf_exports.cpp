@@ -1,8 +1,8 @@
 // KEL_ssprintf: the runtime's narrow printf appending to an 8-bit container.
 #include <prprf.h>
 
-#include "kel/strings.h"
 #include "kel/wprintf.h"
+#include "string_ops.h"
 
 namespace {
 
@@ -16,10 +16,7 @@ PRIntn AppendToContainer(void* arg, const char* bytes, PRUint32 count) {
   if (count > 0x7FFFFFFFu - sink->m_produced) return -1;
   sink->m_produced += count;
   if (count == 0 || bytes[0] == 0) return 0;
-  uint32 before = KEL_StringGetLength(sink->m_container);
-  KEL_StringReplace(sink->m_container, KEL_STRING_MEASURE, 0, bytes, count);
-  // An append that could not grow the text leaves it as it was.
-  return KEL_StringGetLength(sink->m_container) - before == count ? 0 : -1;
+  return kel::Append(*sink->m_container, bytes, count) ? 0 : -1;
 }
 
 }  // namespace
@@ -34,7 +31,7 @@ KEL_API(int32) KEL_ssprintf(qvStringContainer* out, const char* format, ...) {
 
 KEL_API(int32) KEL_vssprintf(qvStringContainer* out, const char* format, va_list args) {
   if (!out || !format) return -1;
-  KEL_StringSetData(out, nullptr, 0);  // releases the old text
+  kel::MakeEmpty(*out);  // releases the old text
   NarrowContainerSink sink = {out, 0};
   if (PR_vsxprintf(AppendToContainer, &sink, format, args) == static_cast<PRUint32>(-1)) return -1;
   return static_cast<int32>(sink.m_produced);

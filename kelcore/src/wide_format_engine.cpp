@@ -1,270 +1,22 @@
-// The wide printf engine. Conversion syntax:
-//   "%" [number "$"] [flags "-+ 0"] [width | "*"] ["." precision | ".*"]
-//       [size "h" | "l" | "ll" | "L"] conversion
-// Either every conversion of a format names its argument or none does.
+// The wide printf engine: formats each conversion and sends the pieces to
+// the sink.
 #include "wide_format_engine.h"
 
 #include <prdtoa.h>
 #include <stdlib.h>
 
-#include "kel/conversions.h"
-#include "kel/strings.h"
+#include "utf_conversions.h"
+#include "wide_format_arguments.h"
 
 namespace kel {
 namespace {
 
-const uint32 kFlagLeft = 0x1;
-const uint32 kFlagPlus = 0x2;
-const uint32 kFlagSpace = 0x4;
-const uint32 kFlagZeros = 0x8;
-
-const uint32 kInlineArguments = 20;
 const int32 kMaxFloatPrecision = 50;
 const uint32 kMaxProduced = 0x7FFFFFFF;  // %n stores a 32-bit signed count
 
 const char16 kLowerDigits[] = L"0123456789abcdef";
 const char16 kUpperDigits[] = L"0123456789ABCDEF";
 const char16 kNullText[] = L"(null)";
-
-// How an argument sits in the argument list: 64-bit integers and doubles
-// take 8 bytes, everything else 4.
-enum ArgKind : uint8 { kArgNone, kArgInt32, kArgInt64, kArgDouble, kArgPointer };
-
-union ArgValue {
-  int32 i32;
-  int64 i64;
-  double d;
-  const void* p;
-};
-
-struct ArgEntry {
-  ArgKind kind;
-  ArgValue value;
-};
-
-struct Conversion {
-  bool numbered;
-  uint32 argNumber;  // 1-based, when numbered
-  uint32 flags;
-  int32 width;
-  bool widthFromArg;
-  int32 precision;  // -1: none
-  bool precisionFromArg;
-  int32 size;    // 0 (int), 16, 32 or 64 bits
-  char16 type;   // 0 when the format ends inside the conversion
-};
-
-bool IsDigit(char16 c) { return c >= L'0' && c <= L'9'; }
-
-// Reads decimal digits; false when the value exceeds 0x7FFFFFFF.
-bool ReadDecimal(const char16*& p, int32* value) {
-  uint32 v = 0;
-  while (IsDigit(*p)) {
-    uint32 digit = static_cast<uint32>(*p - L'0');
-    if (v > (0x7FFFFFFFu - digit) / 10) return false;
-    v = v * 10 + digit;
-    ++p;
-  }
-  *value = static_cast<int32>(v);
-  return true;
-}
-
-// Parses the conversion after its "%"; `*end` is past the conversion
-// character. False on a number too large for 32 bits.
-bool ParseConversion(const char16* p, Conversion* c, const char16** end) {
-  c->numbered = false;
-  c->argNumber = 0;
-  c->flags = 0;
-  c->width = 0;
-  c->widthFromArg = false;
-  c->precision = -1;
-  c->precisionFromArg = false;
-  c->size = 0;
-
-  if (IsDigit(*p)) {
-    const char16* q = p;
-    int32 number;
-    if (!ReadDecimal(q, &number)) return false;
-    if (*q == L'$') {
-      c->numbered = true;
-      c->argNumber = static_cast<uint32>(number);
-      p = q + 1;
-    }
-  }
-  for (;; ++p) {
-    if (*p == L'-')
-      c->flags |= kFlagLeft;
-    else if (*p == L'+')
-      c->flags |= kFlagPlus;
-    else if (*p == L' ')
-      c->flags |= kFlagSpace;
-    else if (*p == L'0')
-      c->flags |= kFlagZeros;
-    else
-      break;
-  }
-  if (*p == L'*') {
-    c->widthFromArg = true;
-    ++p;
-  } else if (!ReadDecimal(p, &c->width)) {
-    return false;
-  }
-  if (*p == L'.') {
-    ++p;
-    if (*p == L'*') {
-      c->precisionFromArg = true;
-      ++p;
-    } else if (!ReadDecimal(p, &c->precision)) {
-      return false;
-    }
-  }
-  if (*p == L'h') {
-    c->size = 16;
-    ++p;
-  } else if (*p == L'l') {
-    c->size = 32;
-    ++p;
-    if (*p == L'l') {
-      c->size = 64;
-      ++p;
-    }
-  } else if (*p == L'L') {
-    c->size = 64;
-    ++p;
-  }
-  c->type = *p;
-  *end = *p ? p + 1 : p;
-  return true;
-}
-
-// The argument a conversion takes; kArgNone for conversions that take none
-// (and so may not carry an argument number).
-ArgKind KindOf(const Conversion& c) {
-  switch (c.type) {
-    case L'd': case L'i': case L'u': case L'o': case L'x': case L'X':
-      return c.size == 64 ? kArgInt64 : kArgInt32;
-    case L'p': case L'c':
-      return kArgInt32;
-    case L's': case L'S': case L'n':
-      return kArgPointer;
-    case L'e': case L'E': case L'f': case L'g': case L'G':
-      return kArgDouble;
-    default:
-      return kArgNone;
-  }
-}
-
-void ReadArgument(va_list* args, ArgKind kind, ArgValue* value) {
-  switch (kind) {
-    case kArgInt64: value->i64 = va_arg(*args, int64); break;
-    case kArgDouble: value->d = va_arg(*args, double); break;
-    case kArgPointer: value->p = va_arg(*args, const void*); break;
-    default: value->i32 = va_arg(*args, int32); break;
-  }
-}
-
-// The arguments of a format with argument numbers, read from the list once in
-// order. Up to 20 entries are held inline, more come from the C heap; the
-// owner calls Release (the engine keeps no destructors on its call paths, so
-// the library needs no unwinder).
-class ArgumentTable {
- public:
-  ArgumentTable() : m_entries(m_inline), m_count(0) {}
-  void Release() {
-    if (m_entries != m_inline) free(m_entries);
-    m_entries = m_inline;
-    m_count = 0;
-  }
-  ArgumentTable(const ArgumentTable&) = delete;
-  ArgumentTable& operator=(const ArgumentTable&) = delete;
-
-  // Scans the format; when it uses argument numbers, fills the table from
-  // `args`. 0 on success (also for a format without numbers), -1 when the
-  // numbers are bad or the table cannot be allocated.
-  int32 Build(const char16* format, va_list* args);
-
-  // The value for a numbered conversion, false when its entry has no type
-  // or another one.
-  bool Get(uint32 number, ArgKind kind, ArgValue* value) const {
-    if (number < 1 || number > m_count) return false;
-    const ArgEntry& entry = m_entries[number - 1];
-    if (entry.kind == kArgNone || entry.kind != kind) return false;
-    *value = entry.value;
-    return true;
-  }
-
- private:
-  ArgEntry m_inline[kInlineArguments];
-  ArgEntry* m_entries;
-  uint32 m_count;
-};
-
-// Calls visit(conversion) for every conversion of the format ("%%" excluded,
-// as is a "%" that the end of the format cuts short). False on a number that
-// does not fit in 32 bits or when visit answers false.
-template <typename Visit>
-bool ForEachConversion(const char16* p, Visit visit) {
-  while (*p) {
-    if (*p++ != L'%') continue;
-    if (*p == L'%') {
-      ++p;
-      continue;
-    }
-    Conversion c;
-    if (!ParseConversion(p, &c, &p)) return false;
-    if (c.type == 0) break;
-    if (!visit(c)) return false;
-  }
-  return true;
-}
-
-int32 ArgumentTable::Build(const char16* format, va_list* args) {
-  uint32 numbered = 0;
-  uint32 unnumbered = 0;
-  uint32 highest = 0;
-  bool ok = ForEachConversion(format, [&](const Conversion& c) {
-    if (c.numbered) {
-      ++numbered;
-      if (c.argNumber > highest) highest = c.argNumber;
-    } else {
-      ++unnumbered;
-    }
-    return numbered == 0 || unnumbered == 0;
-  });
-  if (!ok) return -1;
-  if (numbered == 0) return 0;
-  // No number may exceed the count of numbered conversions, which also
-  // bounds the table by the format's length.
-  if (highest > numbered) return -1;
-
-  if (highest > kInlineArguments) {
-    if (highest > static_cast<uint32>(-1) / sizeof(ArgEntry)) return -1;
-    m_entries = static_cast<ArgEntry*>(malloc(highest * sizeof(ArgEntry)));
-    if (!m_entries) {
-      m_entries = m_inline;
-      return -1;
-    }
-  }
-  m_count = highest;
-  for (uint32 i = 0; i < m_count; ++i) m_entries[i].kind = kArgNone;
-
-  ok = ForEachConversion(format, [&](const Conversion& c) {
-    if (c.widthFromArg || c.precisionFromArg) return false;
-    if (c.argNumber < 1) return false;
-    ArgKind kind = KindOf(c);
-    if (kind == kArgNone) return false;
-    ArgEntry& entry = m_entries[c.argNumber - 1];
-    // One argument read as two different types has no single place.
-    if (entry.kind != kArgNone && entry.kind != kind) return false;
-    entry.kind = kind;
-    return true;
-  });
-  if (!ok) return -1;
-
-  // An argument no conversion names takes 4 bytes of the list.
-  for (uint32 i = 0; i < m_count; ++i) ReadArgument(args, m_entries[i].kind, &m_entries[i].value);
-  return 0;
-}
 
 class Formatter {
  public:
@@ -390,16 +142,22 @@ int32 Formatter::FormatUnit(char16 unit, int32 width, uint32 flags) {
 
 int32 Formatter::FormatUTF8(const char* text, int32 width, int32 precision, uint32 flags) {
   if (!text) return FormatText(nullptr, 0, width, precision, flags);
-  qvStringContainer source;
-  qvWStringContainer wide;
-  KEL_StringAlloc(&source, text, KEL_STRING_MEASURE, KEL_STRING_INIT_REFER);
-  KEL_WStringAlloc(&wide, nullptr, 0, 0);
-  KEL_UTF8ToUTF16(&source, &wide);
-  const char16* units = nullptr;
-  uint32 length = KEL_WStringGetConstantData(&wide, &units, nullptr);
-  int32 rv = FormatText(units, length, width, precision, flags);
-  KEL_WStringFree(&wide);
-  KEL_StringFree(&source);
+  uint32 length = 0;
+  while (text[length]) ++length;
+  // The text conversion's rules: a bad sequence leaves nothing, an invalid
+  // first byte ends the text. Short texts stay on the stack.
+  const uint32 kInlineUnits = 64;
+  char16 inlineUnits[kInlineUnits];
+  uint32 count = CountUtf8AsUtf16(text, length);
+  char16* units = inlineUnits;
+  if (count > kInlineUnits) {
+    if (count > 0x7FFFFFFFu / sizeof(char16)) return -1;
+    units = static_cast<char16*>(malloc(count * sizeof(char16)));
+    if (!units) return -1;
+  }
+  if (DecodeUtf8ToUtf16(text, length, units, count) != count) count = 0;
+  int32 rv = FormatText(units, count, width, precision, flags);
+  if (units != inlineUnits) free(units);
   return rv;
 }
 
@@ -625,7 +383,6 @@ int32 WideFormat(WideFormatState* state, const char16* format, va_list args) {
     Formatter formatter(state);
     rv = formatter.Run(format, &list, table);
   }
-  table.Release();
   va_end(list);
   return rv;
 }

@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "kel/strings.h"
+#include "string_ops.h"
 
 namespace kel {
 
@@ -42,11 +42,7 @@ int32 GrowingBufferSink(WideFormatState* state, const char16* units, uint32 coun
 
 int32 WideContainerSink(WideFormatState* state, const char16* units, uint32 count) {
   if (units[0] == 0) return 0;
-  qvWStringContainer* container = static_cast<qvWStringContainer*>(state->m_closure);
-  uint32 before = KEL_WStringGetLength(container);
-  KEL_WStringReplace(container, KEL_STRING_MEASURE, 0, units, count);
-  // An append that could not grow the text leaves it as it was.
-  return KEL_WStringGetLength(container) - before == count ? 0 : -1;
+  return Append(*static_cast<qvWStringContainer*>(state->m_closure), units, count) ? 0 : -1;
 }
 
 }  // namespace kel

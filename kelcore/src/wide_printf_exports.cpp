@@ -4,6 +4,7 @@
 
 #include "kel/wprintf.h"
 #include "wide_format_engine.h"
+#include "string_ops.h"
 #include "wide_format_sinks.h"
 
 namespace {
@@ -96,7 +97,7 @@ KEL_API(int32) KEL_swsprintf(qvWStringContainer* out, const char16* format, ...)
 
 KEL_API(int32) KEL_vswsprintf(qvWStringContainer* out, const char16* format, va_list args) {
   if (!out) return -1;
-  KEL_WStringSetData(out, nullptr, 0);  // releases the old text
+  kel::MakeEmpty(*out);  // releases the old text
   WideFormatState state;
   state.m_sink = kel::WideContainerSink;
   state.m_base = nullptr;

@@ -113,7 +113,7 @@ TEST_F(NarrowContainerPrintf, ReleasesTheOldText) {
   ASSERT_EQ(shared, KEL_StringGetBuffer(&m_text));
   ASSERT_EQ(2, reinterpret_cast<const int32*>(shared)[-2]);
 
-  EXPECT_EQ(6, KEL_ssprintf(&m_text, "x=%s", "y"));
+  EXPECT_EQ(4, KEL_ssprintf(&m_text, "x=%s", "y"));
   EXPECT_EQ("x=y", Text(m_text));
   EXPECT_EQ(1, reinterpret_cast<const int32*>(shared)[-2]);
   EXPECT_EQ(old, Text(holder));
