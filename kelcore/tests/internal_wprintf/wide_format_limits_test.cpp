@@ -1,6 +1,11 @@
 // Size limits of the wide engine and its growing sink.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <string>
+
+#include "kel/strings.h"
 #include "wide_format_engine.h"
 #include "wide_format_sinks.h"
 
@@ -46,22 +51,50 @@ TEST(WideEngineLimits, SinkFailureStopsFormatting) {
   EXPECT_EQ(2, calls);
 }
 
-TEST(WideGrowingSink, SizeThatWouldOverflowFails) {
-  // Fake capacities near the limit: growing must fail instead of wrapping
-  // to a small block and copying past it.
-  char16 block[4] = {L'a', L'b', 0, 0};
-  const char16 piece[1] = {L'x'};
-  struct Case {
+TEST(WideGrowingSink, GrowsByThePieceOrThirtyTwoUnits) {
+  kel::WideFormatState state = {kel::GrowingBufferSink, nullptr, nullptr, 0, nullptr};
+  std::wstring expected;
+  struct Step {
+    uint32 piece;
     uint32 capacity;
-    uint32 count;
-  } cases[] = {{0x7FFFFF00u, 0x7FFFFF00u}, {0xFFFFFF00u, 0x200u}};
-  for (const Case& c : cases) {
-    kel::WideFormatState state = {kel::GrowingBufferSink, block, block + 2, c.capacity, nullptr};
-    EXPECT_EQ(-1, kel::GrowingBufferSink(&state, piece, c.count)) << std::hex << c.capacity;
-    EXPECT_EQ(block, state.m_base);
-    EXPECT_EQ(block + 2, state.m_cur);
-    EXPECT_EQ(c.capacity, state.m_capacity);
+  } steps[] = {{10, 32}, {22, 32}, {1, 64}, {100, 164}, {32, 196}};
+  for (const Step& step : steps) {
+    std::wstring piece(step.piece, static_cast<wchar_t>(L'a' + expected.size() % 26));
+    ASSERT_EQ(0, kel::GrowingBufferSink(&state, piece.c_str(), step.piece));
+    expected += piece;
+    EXPECT_EQ(step.capacity, state.m_capacity) << "after " << expected.size() << " units";
   }
+  EXPECT_EQ(expected, std::wstring(state.m_base, state.m_cur));
+  free(state.m_base);
+}
+
+TEST(WideGrowingSink, SizeThatWouldOverflowFails) {
+  // A (pretended) capacity at which growing by the piece would need more
+  // than 4 GB: the byte size must not wrap to a small block that the piece
+  // is then copied into.
+  char16* block = static_cast<char16*>(malloc(4 * sizeof(char16)));
+  ASSERT_NE(nullptr, block);
+  const uint32 capacity = 0x40000008u;
+  kel::WideFormatState state = {kel::GrowingBufferSink, block, block + 2, capacity, nullptr};
+  const char16 piece[1] = {L'x'};
+  EXPECT_EQ(-1, kel::GrowingBufferSink(&state, piece, capacity));
+  EXPECT_EQ(block, state.m_base);
+  EXPECT_EQ(block + 2, state.m_cur);
+  EXPECT_EQ(capacity, state.m_capacity);
+  free(block);
+}
+
+TEST(WideContainerSink, TextThatCannotGrowFails) {
+  // A text already at the container's largest length.
+  char16 units[4] = {L'a', L'b', L'c', 0};
+  qvWStringContainer text = {units, 0x7FFFFFF0u, 0};
+  kel::WideFormatState state = {kel::WideContainerSink, nullptr, nullptr, 0, &text};
+  const char16 piece[] = L"0123456789abcdef";
+  EXPECT_EQ(-1, kel::WideContainerSink(&state, piece, 16));
+  EXPECT_EQ(units, text.m_data);
+  EXPECT_EQ(0x7FFFFFF0u, text.m_length);
+  // A piece that starts with a zero unit is not appended at all.
+  EXPECT_EQ(0, kel::WideContainerSink(&state, L"\0x", 2));
 }
 
 }  // namespace
