@@ -3,8 +3,8 @@
 #include <stdlib.h>
 
 #include "kel/wprintf.h"
-#include "wide_format_engine.h"
 #include "string_ops.h"
+#include "wide_format_engine.h"
 #include "wide_format_sinks.h"
 
 namespace {
