@@ -11,3 +11,4 @@
 #include "kel/strings.h"
 #include "kel/conversions.h"
 #include "kel/time.h"
+#include "kel/wprintf.h"
