@@ -27,6 +27,7 @@ class DispatchTest : public ::testing::Test {
 
 }  // namespace
 
+// Add belongs to ITestBase, the interface ITestWidget derives from.
 TEST_F(DispatchTest, InvokeByNameCallsTheMethod) {
   DISPID add = IdOf(L"Add");
   EXPECT_EQ(add, 2);

@@ -7,6 +7,7 @@ int g_finalReleases = 0;
 const winkit::InterfaceEntry* TestWidget::Interfaces() {
   static const winkit::InterfaceEntry list[] = {
       winkit::Interface<TestWidget, ITestWidget>(IID_ITestWidget),
+      winkit::Interface<TestWidget, ITestWidget>(IID_ITestBase),
       winkit::Interface<TestWidget, ITestWidget>(IID_IDispatch),
       winkit::Interface<TestWidget, ISupportErrorInfo>(IID_ISupportErrorInfo),
       winkit::Interface<TestWidget, IProvideClassInfo2>(IID_IProvideClassInfo2),
