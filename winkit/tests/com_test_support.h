@@ -85,6 +85,21 @@ class OuterObject final : public IUnknown {
   ULONG m_refCount = 1;
 };
 
+// Serialises the tests that write the same test keys: ctest runs test cases
+// as parallel processes sharing the prefix's registry.
+class RegistryTestLock {
+ public:
+  RegistryTestLock();
+  ~RegistryTestLock();
+  RegistryTestLock(const RegistryTestLock&) = delete;
+  RegistryTestLock& operator=(const RegistryTestLock&) = delete;
+  bool Held() const { return m_held; }
+
+ private:
+  HANDLE m_mutex;
+  bool m_held = false;
+};
+
 // Registry probes under HKEY_CLASSES_ROOT.
 bool KeyExists(const std::wstring& path);
 // The text value `name` (null: the default value) of a key; "<missing>" when absent.

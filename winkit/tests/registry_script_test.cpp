@@ -32,13 +32,17 @@ const std::wstring kWhole = L"WinkitTest.Whole";
 
 class RegistryScriptTest : public ::testing::Test {
  protected:
-  void SetUp() override { Clean(); }
+  void SetUp() override {
+    ASSERT_TRUE(m_lock.Held());
+    Clean();
+  }
   void TearDown() override { Clean(); }
   static void Clean() {
     DeleteTree(kProgId);
     DeleteTree(kKept);
     DeleteTree(kWhole);
   }
+  RegistryTestLock m_lock;
   const winkit::RegistryReplacement m_replacements[2] = {{L"NAME", L"it"}, {L"MODULE", L"C:\\x\\y.dll"}};
 };
 
@@ -127,6 +131,8 @@ TEST_F(RegistryScriptTest, MalformedScriptsAreRefusedBeforeAnythingIsWritten) {
 // The module's own registration: the application ID script, each class's
 // script with MODULE, APPID and OLEMISC, and the type library.
 TEST(ModuleRegistration, RegisterAndUnregisterServer) {
+  RegistryTestLock lock;
+  ASSERT_TRUE(lock.Held());
   const std::wstring clsid = L"CLSID\\{04A69802-E600-4CD4-AFD9-7BA01112304C}";
   const std::wstring sealed = L"CLSID\\{782DD9D1-9305-4908-8C0D-7E98A90DF69A}";
   const std::wstring typeLib = L"TypeLib\\{E2514D3F-FF22-4F4E-BB6D-028F9228FDFC}";
