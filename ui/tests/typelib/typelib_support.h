@@ -1,6 +1,6 @@
-// Helpers of the type library tests: loading ui.tlb from beside the test
-// program, scoped type and function descriptions, and short text forms of
-// GUIDs and type descriptions for readable failures.
+// Helpers of the type library tests: loading the library from ui.dll, scoped
+// type and function descriptions, and short text forms of GUIDs and type
+// descriptions for readable failures.
 #pragma once
 
 #include <windows.h>
@@ -9,18 +9,12 @@
 
 #include <string>
 
+#include "ui/exports.h"
+
 using Microsoft::WRL::ComPtr;
 
-// The library file is copied next to the test executable by the build.
-inline HRESULT LoadUiTypeLib(ITypeLib** lib) {
-  wchar_t path[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return E_FAIL;
-  wchar_t* slash = wcsrchr(path, L'\\');
-  if (!slash) return E_FAIL;
-  wcscpy(slash + 1, L"ui.tlb");
-  return LoadTypeLibEx(path, REGKIND_NONE, lib);
-}
+// The library as the program gets it: the TYPELIB resource of ui.dll.
+inline HRESULT LoadUiTypeLib(ITypeLib** lib) { return UILoadTypeLib(lib); }
 
 inline std::string Narrow(const wchar_t* s) {
   std::string out;
