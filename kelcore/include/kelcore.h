@@ -6,3 +6,6 @@
 #include "kel/results.h"
 #include "kel/runtime.h"
 #include "kel/ibase.h"
+#include "kel/memory.h"
+#include "kel/strings.h"
+#include "kel/conversions.h"
