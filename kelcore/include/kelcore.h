@@ -9,3 +9,5 @@
 #include "kel/memory.h"
 #include "kel/strings.h"
 #include "kel/conversions.h"
+#include "kel/enumerator.h"
+#include "kel/file.h"
