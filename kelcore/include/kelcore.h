@@ -12,3 +12,5 @@
 #include "kel/conversions.h"
 #include "kel/time.h"
 #include "kel/wprintf.h"
+#include "kel/enumerator.h"
+#include "kel/file.h"
