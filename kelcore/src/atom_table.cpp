@@ -4,7 +4,6 @@
 
 #include <plarena.h>
 #include <string.h>
-#include <windows.h>
 
 #include <mutex>
 #include <new>
@@ -196,7 +195,7 @@ HeapAtom* HeapAtom::Make(const char* text, bool permanent) {
   void* block = KEL_Alloc(static_cast<uint32>(sizeof(HeapAtom) + length + 1));
   if (!block) return nullptr;
   HeapAtom* atom = new (block) HeapAtom(permanent);
-  memcpy(atom + 1, text, length + 1);
+  memcpy(reinterpret_cast<char*>(atom + 1), text, length + 1);
   return atom;
 }
 
@@ -215,10 +214,9 @@ uint32 HeapAtom::Release() {
   // Above 1 the count falls without the lock; the step to 0 is taken under
   // it, so a request for the same text cannot revive an atom being freed.
   for (;;) {
-    const LONG count = *reinterpret_cast<volatile LONG*>(&m_refCount);
+    const int32 count = __atomic_load_n(&m_refCount, __ATOMIC_ACQUIRE);
     if (count <= 1) break;
-    if (InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&m_refCount), count - 1,
-                                   count) == count)
+    if (__sync_bool_compare_and_swap(&m_refCount, count, count - 1))
       return static_cast<uint32>(count - 1);
   }
   std::unique_lock<std::mutex> hold(g_lock);
