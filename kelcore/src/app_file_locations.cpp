@@ -158,8 +158,7 @@ qvresult AppFileLocationProvider::ApplicationFolder(qvIFile** out) {
   return m_applicationFolder->Clone(out);
 }
 
-qvresult AppFileLocationProvider::ApplicationFolderWith(const char16* const* names,
-                                                        qvIFile** out) {
+qvresult AppFileLocationProvider::ApplicationFolderWith(const char16* const* names, qvIFile** out) {
   Held<qvIFile> folder;
   qvresult rv = ApplicationFolder(folder.put());
   if (rv < 0) return rv;

@@ -141,14 +141,15 @@ bool EntryMatches(qvHashTable*, const qvHashEntryHdr* entry, const void* key) {
 }
 
 const qvHashTableOps kAtomTableOps = {
-    qvHashStockAlloc,  qvHashStockFree,  EntryKey,           qvHashStockHashString, EntryMatches,
-    qvHashStockMove,   qvHashStockClear, qvHashStockFinalize, nullptr,
+    qvHashStockAlloc,      qvHashStockFree,     EntryKey,
+    qvHashStockHashString, EntryMatches,        qvHashStockMove,
+    qvHashStockClear,      qvHashStockFinalize, nullptr,
 };
 
 bool EnsureTable() {
   if (g_tableExists) return true;
-  g_tableExists = qvHashTableInit(&g_table, &kAtomTableOps, nullptr, sizeof(AtomEntry),
-                                  kTableCapacity);
+  g_tableExists =
+      qvHashTableInit(&g_table, &kAtomTableOps, nullptr, sizeof(AtomEntry), kTableCapacity);
   return g_tableExists;
 }
 
@@ -164,9 +165,7 @@ AtomEntry* EntryFor(const char* text) {
   return reinterpret_cast<AtomEntry*>(qvHashTableOperate(&g_table, text, qvHashAdd));
 }
 
-void DropEmptyEntry(AtomEntry* entry) {
-  qvHashTableRawRemove(&g_table, &entry->m_hdr);
-}
+void DropEmptyEntry(AtomEntry* entry) { qvHashTableRawRemove(&g_table, &entry->m_hdr); }
 
 StaticAtom* NewStaticRecord(const char* text) {
   if (!g_arenaExists) {

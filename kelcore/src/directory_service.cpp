@@ -128,8 +128,8 @@ const void* CacheKey(qvHashTable*, qvHashEntryHdr* entry) {
 }
 
 bool CacheMatch(qvHashTable*, const qvHashEntryHdr* entry, const void* key) {
-  return strcmp(reinterpret_cast<const CacheEntry*>(entry)->m_key,
-                static_cast<const char*>(key)) == 0;
+  return strcmp(reinterpret_cast<const CacheEntry*>(entry)->m_key, static_cast<const char*>(key)) ==
+         0;
 }
 
 void CacheClear(qvHashTable*, qvHashEntryHdr* entry) {
@@ -140,8 +140,9 @@ void CacheClear(qvHashTable*, qvHashEntryHdr* entry) {
 }
 
 const qvHashTableOps kCacheOps = {
-    qvHashStockAlloc, qvHashStockFree, CacheKey,           qvHashStockHashString, CacheMatch,
-    qvHashStockMove,  CacheClear,      qvHashStockFinalize, nullptr,
+    qvHashStockAlloc, qvHashStockFree, CacheKey,   qvHashStockHashString,
+    CacheMatch,       qvHashStockMove, CacheClear, qvHashStockFinalize,
+    nullptr,
 };
 
 class CacheLock {
@@ -177,7 +178,8 @@ qvresult qvDirectoryService::Create(qvDirectoryService** out) {
 qvresult qvDirectoryService::Initialize() {
   m_cacheLock = KEL_MutexCreate();
   if (!m_cacheLock) return KEL_E_OUTOFMEMORY;
-  m_cacheExists = qvHashTableInit(&m_cache, &kCacheOps, nullptr, sizeof(CacheEntry), kCacheCapacity);
+  m_cacheExists =
+      qvHashTableInit(&m_cache, &kCacheOps, nullptr, sizeof(CacheEntry), kCacheCapacity);
   if (!m_cacheExists) return KEL_E_OUTOFMEMORY;
   RegisterKeyAtoms();
   m_appProvider = new (std::nothrow) AppFileLocationProvider(this);

@@ -71,7 +71,7 @@ class qvDirectoryService final : public qvIDirectoryService,
   KEL_Mutex* m_cacheLock = nullptr;
   qvHashTable m_cache;
   bool m_cacheExists = false;
-  std::vector<qvIBase*> m_providers;  // AddRef'd; changed only at start-up
+  std::vector<qvIBase*> m_providers;                 // AddRef'd; changed only at start-up
   AppFileLocationProvider* m_appProvider = nullptr;  // also in m_providers
 };
 

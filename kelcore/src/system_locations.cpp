@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "file_system_layer.h"
 #include "kel/results.h"
 
 namespace kel {
@@ -48,7 +49,7 @@ qvresult FolderFromItemList(int csidl, std::wstring& out) {
   char16* buffer = static_cast<char16*>(allocator->Alloc((MAX_PATH + 2) * sizeof(char16)));
   LPITEMIDLIST items = nullptr;
   if (buffer && SUCCEEDED(SHGetSpecialFolderLocation(nullptr, csidl, &items)) && items &&
-      SHGetPathFromIDListW(items, buffer)) {
+      FileSystem().pathFromIDList(items, buffer)) {
     out = buffer;
     AddBackslash(out);
     rv = KEL_OK;
@@ -86,7 +87,8 @@ qvresult SpecialFolderPath(int csidl, std::wstring& out) {
 }
 
 qvresult WindowsFolderPath(std::wstring& out) {
-  qvresult rv = FillFromSystem(out, [](char16* b, DWORD n) { return GetWindowsDirectoryW(b, n); });
+  qvresult rv = FillFromSystem(
+      out, [](char16* b, DWORD n) { return FileSystem().getWindowsDirectory(b, n); });
   if (rv < 0) return rv;
   if (out.size() > kMaxFolderText) return KEL_E_NOT_AVAILABLE;
   AddBackslash(out);
@@ -94,7 +96,8 @@ qvresult WindowsFolderPath(std::wstring& out) {
 }
 
 qvresult SystemFolderPath(std::wstring& out) {
-  qvresult rv = FillFromSystem(out, [](char16* b, DWORD n) { return GetSystemDirectoryW(b, n); });
+  qvresult rv =
+      FillFromSystem(out, [](char16* b, DWORD n) { return FileSystem().getSystemDirectory(b, n); });
   if (rv < 0) return rv;
   if (out.size() > kMaxFolderText) return KEL_E_NOT_AVAILABLE;
   AddBackslash(out);
@@ -102,20 +105,21 @@ qvresult SystemFolderPath(std::wstring& out) {
 }
 
 qvresult WindowsDriveRootPath(std::wstring& out) {
-  qvresult rv = FillFromSystem(out, [](char16* b, DWORD n) { return GetWindowsDirectoryW(b, n); });
+  qvresult rv = FillFromSystem(
+      out, [](char16* b, DWORD n) { return FileSystem().getWindowsDirectory(b, n); });
   if (rv < 0) return rv;
-  const bool letter = out.size() >= 3 && ((out[0] >= L'A' && out[0] <= L'Z') ||
-                                          (out[0] >= L'a' && out[0] <= L'z'));
+  const bool letter =
+      out.size() >= 3 && ((out[0] >= L'A' && out[0] <= L'Z') || (out[0] >= L'a' && out[0] <= L'z'));
   if (letter && out[1] == L':' && out[2] == L'\\') out.resize(3);
   return KEL_OK;
 }
 
 qvresult TempFolderPath(std::wstring& out) {
-  return FillFromSystem(out, [](char16* b, DWORD n) { return GetTempPathW(n, b); });
+  return FillFromSystem(out, [](char16* b, DWORD n) { return FileSystem().getTempPath(n, b); });
 }
 
 qvresult WorkingFolderPath(std::wstring& out) {
-  char16* text = _wgetcwd(nullptr, 0);
+  char16* text = FileSystem().getCurrentDirectory(nullptr, 0);
   if (!text) return KEL_E_FAIL;
   out = text;
   free(text);
@@ -124,8 +128,8 @@ qvresult WorkingFolderPath(std::wstring& out) {
 
 bool EnvironmentText(const char16* name, std::wstring& out) {
   out.clear();
-  qvresult rv =
-      FillFromSystem(out, [name](char16* b, DWORD n) { return GetEnvironmentVariableW(name, b, n); });
+  qvresult rv = FillFromSystem(
+      out, [name](char16* b, DWORD n) { return FileSystem().getEnvironmentVariable(name, b, n); });
   return rv >= 0 && !out.empty();
 }
 
@@ -143,8 +147,8 @@ qvresult HomeFolderPath(std::wstring& out) {
 }
 
 qvresult ExecutableFolderPath(std::wstring& out) {
-  qvresult rv =
-      FillFromSystem(out, [](char16* b, DWORD n) { return GetModuleFileNameW(nullptr, b, n); });
+  qvresult rv = FillFromSystem(
+      out, [](char16* b, DWORD n) { return FileSystem().getModuleFileName(nullptr, b, n); });
   if (rv < 0) return rv;
   const size_t slash = out.rfind(L'\\');
   if (slash == std::wstring::npos) return KEL_E_FAIL;

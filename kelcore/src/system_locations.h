@@ -1,5 +1,6 @@
-// Texts of the system locations the directory service answers, from the
-// wide Win32 functions so that paths outside the ANSI code page survive.
+// Texts of the system locations the directory service answers. They come
+// through the file-system layer's wide entries, so that paths outside the
+// ANSI code page survive.
 // Each result is a full path; "plus a backslash" below means one trailing
 // backslash is added when the path does not already end in one.
 #pragma once

@@ -1,5 +1,7 @@
 // The atom table: identity by text, the three kinds of atom, their texts,
 // the atom service and the table's end at shutdown.
+#include "atom_table.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "atom_service.h"
-#include "atom_table.h"
 #include "kelcore.h"
 
 namespace {
@@ -131,7 +132,9 @@ TEST(AtomTable, StaticAtomsAreTheCallersTextsAndTakeOverHeapAtoms) {
 }
 
 TEST(AtomTable, TextsAndComparisons) {
-  const char* utf8 = "Gr\xC3\xBC\xC3\x9F" "e-\xCE\xA9-\xF0\x9F\x98\x80";  // Grüße-Ω-U+1F600
+  const char* utf8 =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e-\xCE\xA9-\xF0\x9F\x98\x80";  // Grüße-Ω-U+1F600
   const char16* utf16 = L"Gr\u00FC\u00DFe-\u03A9-\xD83D\xDE00";
   qvIAtom* atom = kel::AtomFor(utf8);
   ASSERT_TRUE(atom);
@@ -147,8 +150,10 @@ TEST(AtomTable, TextsAndComparisons) {
   struct Case16 {
     const char16* text;
     bool equal;
-  } cases16[] = {{utf16, true}, {L"gr\u00FC\u00DFe-\u03A9-\xD83D\xDE00", false},
-                 {L"Gr\u00FC\u00DFe-\u03A9-", false}, {L"", false}};
+  } cases16[] = {{utf16, true},
+                 {L"gr\u00FC\u00DFe-\u03A9-\xD83D\xDE00", false},
+                 {L"Gr\u00FC\u00DFe-\u03A9-", false},
+                 {L"", false}};
   for (const Case16& c : cases16) {
     Text16 t(c.text);
     bool out = !c.equal;
@@ -159,7 +164,11 @@ TEST(AtomTable, TextsAndComparisons) {
   struct Case8 {
     const char* text;
     bool equal;
-  } cases8[] = {{utf8, true}, {"Gr\xC3\xBC\xC3\x9F" "e", false}, {"", false}};
+  } cases8[] = {{utf8, true},
+                {"Gr\xC3\xBC\xC3\x9F"
+                 "e",
+                 false},
+                {"", false}};
   for (const Case8& c : cases8) {
     Text8 t(c.text);
     bool out = !c.equal;
