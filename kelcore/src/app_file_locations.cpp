@@ -19,17 +19,6 @@ const char16 kProductFolder[] = L"Quorbel";
 const uint32 kProductFolderMode = 0700;
 const uint32 kProfilesFolderMode = 0775;
 
-template <class Body>
-qvresult Boundary(Body&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return KEL_E_OUTOFMEMORY;
-  } catch (...) {
-    return KEL_E_FAIL;
-  }
-}
-
 // The two search-path variables, read once for the process; unset is empty.
 const std::wstring& PluginPathText() {
   static const std::wstring text = [] {
@@ -67,7 +56,7 @@ class PathListEnumerator final : public qvIEnumerator {
 
   KEL_METHOD HasMoreElements(bool* out) override {
     if (!out) return KEL_E_POINTER;
-    return Boundary([&] {
+    return Guarded([&] {
       *out = Prepare();
       return KEL_OK;
     });
@@ -76,7 +65,7 @@ class PathListEnumerator final : public qvIEnumerator {
   KEL_METHOD GetNext(qvIBase** out) override {
     if (!out) return KEL_E_POINTER;
     *out = nullptr;
-    return Boundary([&] {
+    return Guarded([&] {
       if (!Prepare()) return KEL_E_FAIL;
       *out = m_next;
       m_next = nullptr;
@@ -97,17 +86,17 @@ class PathListEnumerator final : public qvIEnumerator {
       if (end == std::wstring::npos) end = m_text.size();
       const std::wstring piece = m_text.substr(m_cursor, end - m_cursor);
       m_cursor = end + 1;
-      Held<qvIFile> file;
-      if (!piece.empty() && NewLocationFile(piece, true, file.put()) >= 0 &&
-          LocationExists(file.get()))
-        m_next = file.take();
+      InterfacePtr<qvIFile> file;
+      if (!piece.empty() && NewLocationFile(piece, true, file.Receive()) >= 0 &&
+          LocationExists(file.Get()))
+        m_next = file.Detach();
     }
     while (!m_next && m_keys && *m_keys) {
       bool persistent = true;
-      Held<qvIFile> file;
-      if (m_provider->GetFile(*m_keys++, &persistent, file.put()) >= 0 &&
-          LocationExists(file.get()))
-        m_next = file.take();
+      InterfacePtr<qvIFile> file;
+      if (m_provider->GetFile(*m_keys++, &persistent, file.Receive()) >= 0 &&
+          LocationExists(file.Get()))
+        m_next = file.Detach();
     }
     return m_next != nullptr;
   }
@@ -144,13 +133,13 @@ qvresult AppFileLocationProvider::ServiceLocation(const char* key, qvIFile** out
 qvresult AppFileLocationProvider::ApplicationFolder(qvIFile** out) {
   *out = nullptr;
   if (!m_applicationFolder) {
-    Held<qvIFile> folder;
-    if (ServiceLocation("XCurProcD", folder.put()) < 0 &&
-        ServiceLocation("CurProcD", folder.put()) < 0)
+    InterfacePtr<qvIFile> folder;
+    if (ServiceLocation("XCurProcD", folder.Receive()) < 0 &&
+        ServiceLocation("CurProcD", folder.Receive()) < 0)
       return KEL_E_FAIL;
     if (!folder) return KEL_E_FAIL;
     // Another thread may have filled it meanwhile; the first one stays.
-    qvIFile* mine = folder.take();
+    qvIFile* mine = folder.Detach();
     if (InterlockedCompareExchangePointer(reinterpret_cast<void* volatile*>(&m_applicationFolder),
                                           mine, nullptr) != nullptr)
       mine->Release();
@@ -159,52 +148,52 @@ qvresult AppFileLocationProvider::ApplicationFolder(qvIFile** out) {
 }
 
 qvresult AppFileLocationProvider::ApplicationFolderWith(const char16* const* names, qvIFile** out) {
-  Held<qvIFile> folder;
-  qvresult rv = ApplicationFolder(folder.put());
+  InterfacePtr<qvIFile> folder;
+  qvresult rv = ApplicationFolder(folder.Receive());
   if (rv < 0) return rv;
-  return CloneWithNames(folder.get(), names, out);
+  return CloneWithNames(folder.Get(), names, out);
 }
 
 qvresult AppFileLocationProvider::ProductDataFolder(bool local, qvIFile** out) {
   *out = nullptr;
-  Held<qvIFile> base;
-  if (ServiceLocation(local ? "LocalAppData" : "AppData", base.put()) < 0 || !base ||
-      !LocationExists(base.get()))
+  InterfacePtr<qvIFile> base;
+  if (ServiceLocation(local ? "LocalAppData" : "AppData", base.Receive()) < 0 || !base ||
+      !LocationExists(base.Get()))
     return KEL_E_FAIL;
 
   // Nothing of ours is ever made inside the Windows folder.
-  Held<qvIFile> windows;
-  if (ServiceLocation("WinD", windows.put()) >= 0 && windows) {
+  InterfacePtr<qvIFile> windows;
+  if (ServiceLocation("WinD", windows.Receive()) >= 0 && windows) {
     bool same = false;
     bool inside = false;
-    windows->Equals(base.get(), &same);
-    windows->Contains(base.get(), true, &inside);
+    windows->Equals(base.Get(), &same);
+    windows->Contains(base.Get(), true, &inside);
     if (same || inside) return KEL_E_FAIL;
   }
 
-  Held<qvIFile> folder;
-  qvresult rv = CloneWithName(base.get(), kProductFolder, folder.put());
+  InterfacePtr<qvIFile> folder;
+  qvresult rv = CloneWithName(base.Get(), kProductFolder, folder.Receive());
   if (rv < 0) return rv;
-  if (!LocationExists(folder.get())) {
+  if (!LocationExists(folder.Get())) {
     rv = folder->Create(KEL_FILE_DIRECTORY_TYPE, kProductFolderMode);
     if (rv < 0) return rv;
   }
-  *out = folder.take();
+  *out = folder.Detach();
   return KEL_OK;
 }
 
 qvresult AppFileLocationProvider::ProfilesFolder(bool local, qvIFile** out) {
-  Held<qvIFile> data;
-  qvresult rv = ProductDataFolder(local, data.put());
+  InterfacePtr<qvIFile> data;
+  qvresult rv = ProductDataFolder(local, data.Receive());
   if (rv < 0) return rv;
-  Held<qvIFile> folder;
-  rv = CloneWithName(data.get(), L"Profiles", folder.put());
+  InterfacePtr<qvIFile> folder;
+  rv = CloneWithName(data.Get(), L"Profiles", folder.Receive());
   if (rv < 0) return rv;
-  if (!LocationExists(folder.get())) {
+  if (!LocationExists(folder.Get())) {
     rv = folder->Create(KEL_FILE_DIRECTORY_TYPE, kProfilesFolderMode);
     if (rv < 0) return rv;
   }
-  *out = folder.take();
+  *out = folder.Detach();
   return KEL_OK;
 }
 
@@ -213,7 +202,7 @@ qvresult AppFileLocationProvider::GetFile(const char* key, bool* persistent, qvI
   *out = nullptr;
   if (!key) return KEL_E_INVALIDARG;
   if (persistent) *persistent = true;
-  return Boundary([&]() -> qvresult {
+  return Guarded([&]() -> qvresult {
     static const char16* const kDefaults[] = {L"defaults", nullptr};
     static const char16* const kDefaultPrefs[] = {L"defaults", L"pref", nullptr};
     static const char16* const kDefaultProfile[] = {L"defaults", L"profile", nullptr};
@@ -225,9 +214,9 @@ qvresult AppFileLocationProvider::GetFile(const char* key, bool* persistent, qvI
 
     if (IsKey(key, "AppRegD")) return ProductDataFolder(false, out);
     if (IsKey(key, "AppRegF")) {
-      Held<qvIFile> data;
-      qvresult rv = ProductDataFolder(false, data.put());
-      return rv < 0 ? rv : CloneWithName(data.get(), L"registry.dat", out);
+      InterfacePtr<qvIFile> data;
+      qvresult rv = ProductDataFolder(false, data.Receive());
+      return rv < 0 ? rv : CloneWithName(data.Get(), L"registry.dat", out);
     }
     if (IsKey(key, "DefRt")) return ApplicationFolderWith(kDefaults, out);
     if (IsKey(key, "PrfDef")) return ApplicationFolderWith(kDefaultPrefs, out);
@@ -244,16 +233,16 @@ qvresult AppFileLocationProvider::GetFile(const char* key, bool* persistent, qvI
       return NewLocationFile(path, true, out);
     }
     if (IsKey(key, "UserPlugins")) {
-      Held<qvIFile> data;
-      qvresult rv = ProductDataFolder(false, data.put());
-      return rv < 0 ? rv : CloneWithName(data.get(), L"plugins", out);
+      InterfacePtr<qvIFile> data;
+      qvresult rv = ProductDataFolder(false, data.Receive());
+      return rv < 0 ? rv : CloneWithName(data.Get(), L"plugins", out);
     }
     if (IsKey(key, "SrchPlugns")) return ApplicationFolderWith(kSearchPlugins, out);
     if (IsKey(key, "UsrSrchPlugns")) {
-      Held<qvIFile> profile;
-      qvresult rv = ServiceLocation("ProfD", profile.put());
+      InterfacePtr<qvIFile> profile;
+      qvresult rv = ServiceLocation("ProfD", profile.Receive());
       if (rv < 0) return rv;
-      return profile ? CloneWithName(profile.get(), L"searchplugins", out) : KEL_E_FAIL;
+      return profile ? CloneWithName(profile.Get(), L"searchplugins", out) : KEL_E_FAIL;
     }
     if (IsKey(key, "QVAClnupD")) return ApplicationFolderWith(kNothing, out);
     return KEL_E_FAIL;
@@ -264,7 +253,7 @@ qvresult AppFileLocationProvider::GetFiles(const char* key, qvIEnumerator** out)
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
   if (!key) return KEL_E_INVALIDARG;
-  return Boundary([&]() -> qvresult {
+  return Guarded([&]() -> qvresult {
     const std::wstring* text = nullptr;
     const char* const* keys = nullptr;
     if (IsKey(key, "APluginsDL")) {

@@ -19,17 +19,6 @@ namespace {
 
 const uint32 kCacheCapacity = 256;
 
-template <class Body>
-qvresult Boundary(Body&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return KEL_E_OUTOFMEMORY;
-  } catch (...) {
-    return KEL_E_FAIL;
-  }
-}
-
 // What a key of the service's own table stands for.
 enum class Location {
   kProgram,     // the program folder
@@ -207,7 +196,7 @@ qvresult qvDirectoryService::Init() { return KEL_OK; }
 
 qvresult qvDirectoryService::RegisterProvider(qvIDirectoryProvider* provider) {
   if (!provider) return KEL_E_FAIL;
-  return Boundary([&] {
+  return Guarded([&] {
     qvIBase* base = provider;
     m_providers.push_back(base);
     base->AddRef();
@@ -240,49 +229,50 @@ qvresult qvDirectoryService::FileFromProviders(const char* key, bool* persistent
   // A snapshot, so that a provider may register another while it answers.
   const std::vector<qvIBase*> providers = m_providers;
   for (qvIBase* base : providers) {
-    Held<qvIDirectoryProvider> provider;
-    if (base->QueryInterface(qvIDirectoryProvider::kIID, provider.putVoid()) < 0 || !provider)
+    InterfacePtr<qvIDirectoryProvider> provider;
+    if (base->QueryInterface(qvIDirectoryProvider::kIID,
+                             reinterpret_cast<void**>(provider.Receive())) < 0 ||
+        !provider)
       continue;
     *persistent = true;
-    Held<qvIFile> file;
-    if (provider->GetFile(key, persistent, file.put()) >= 0 && file) {
-      *out = file.take();
+    InterfacePtr<qvIFile> file;
+    if (provider->GetFile(key, persistent, file.Receive()) >= 0 && file) {
+      *out = file.Detach();
       return KEL_OK;
     }
   }
   *persistent = true;
-  Held<qvIFile> file;
-  if (GetFile(key, persistent, file.put()) >= 0 && file) {
-    *out = file.take();
+  InterfacePtr<qvIFile> file;
+  if (GetFile(key, persistent, file.Receive()) >= 0 && file) {
+    *out = file.Detach();
     return KEL_OK;
   }
   return KEL_E_FAIL;
 }
 
 qvresult qvDirectoryService::ListFromProviders(const char* key, qvIEnumerator** out) {
-  Held<qvIEnumerator> all;
+  InterfacePtr<qvIEnumerator> all;
   // Asks one provider; false when the walk ends with it.
   auto ask = [&](qvIDirectoryListProvider* provider) {
-    Held<qvIEnumerator> list;
-    const qvresult rv = provider->GetFiles(key, list.put());
+    InterfacePtr<qvIEnumerator> list;
+    const qvresult rv = provider->GetFiles(key, list.Receive());
     if (rv < 0 || !list) return true;
-    Held<qvIEnumerator> both;
-    if (NewUnionEnumerator(all.get(), list.get(), both.put()) >= 0) {
-      all.reset();
-      *all.put() = both.take();
-    }
+    InterfacePtr<qvIEnumerator> both;
+    if (NewUnionEnumerator(all.Get(), list.Get(), both.Receive()) >= 0) all = both;
     return rv == KEL_S_DIRECTORY_LIST_CONTINUE;
   };
   const std::vector<qvIBase*> providers = m_providers;
   for (qvIBase* base : providers) {
-    Held<qvIDirectoryListProvider> provider;
-    if (base->QueryInterface(qvIDirectoryListProvider::kIID, provider.putVoid()) < 0 || !provider)
+    InterfacePtr<qvIDirectoryListProvider> provider;
+    if (base->QueryInterface(qvIDirectoryListProvider::kIID,
+                             reinterpret_cast<void**>(provider.Receive())) < 0 ||
+        !provider)
       continue;
-    if (!ask(provider.get())) break;
+    if (!ask(provider.Get())) break;
   }
   if (!all) ask(this);
   if (!all) return KEL_E_FAIL;
-  *out = all.take();
+  *out = all.Detach();
   return KEL_OK;
 }
 
@@ -290,24 +280,24 @@ qvresult qvDirectoryService::Get(const char* key, const qvID& iid, void** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
   if (!key) return KEL_E_INVALIDARG;
-  return Boundary([&]() -> qvresult {
-    if (Held<qvIFile> cached{CachedFile(key)}) {
-      Held<qvIFile> clone;
-      qvresult rv = cached->Clone(clone.put());
+  return Guarded([&]() -> qvresult {
+    if (auto cached = InterfacePtr<qvIFile>::Adopt(CachedFile(key))) {
+      InterfacePtr<qvIFile> clone;
+      qvresult rv = cached->Clone(clone.Receive());
       if (rv < 0) return rv;
       return clone ? clone->QueryInterface(iid, out) : KEL_E_FAIL;
     }
     if (iid == qvIEnumerator::kIID) {
-      Held<qvIEnumerator> list;
-      qvresult rv = ListFromProviders(key, list.put());
+      InterfacePtr<qvIEnumerator> list;
+      qvresult rv = ListFromProviders(key, list.Receive());
       if (rv < 0) return rv;
       return list->QueryInterface(iid, out);
     }
     bool persistent = true;
-    Held<qvIFile> file;
-    qvresult rv = FileFromProviders(key, &persistent, file.put());
+    InterfacePtr<qvIFile> file;
+    qvresult rv = FileFromProviders(key, &persistent, file.Receive());
     if (rv < 0) return rv;
-    if (persistent) Set(key, file.get());
+    if (persistent) Set(key, file.Get());
     return file->QueryInterface(iid, out);
   });
 }
@@ -318,11 +308,12 @@ qvresult qvDirectoryService::GetLocation(const char* key, qvIFile** out) {
 
 qvresult qvDirectoryService::Set(const char* key, qvIBase* value) {
   if (!key || !value) return KEL_E_FAIL;
-  return Boundary([&]() -> qvresult {
-    Held<qvIFile> file;
-    if (value->QueryInterface(qvIFile::kIID, file.putVoid()) < 0 || !file) return KEL_E_FAIL;
-    Held<qvIFile> clone;
-    if (file->Clone(clone.put()) < 0 || !clone) return KEL_E_FAIL;
+  return Guarded([&]() -> qvresult {
+    InterfacePtr<qvIFile> file;
+    if (value->QueryInterface(qvIFile::kIID, reinterpret_cast<void**>(file.Receive())) < 0 || !file)
+      return KEL_E_FAIL;
+    InterfacePtr<qvIFile> clone;
+    if (file->Clone(clone.Receive()) < 0 || !clone) return KEL_E_FAIL;
     const size_t length = strlen(key);
     char* copy = static_cast<char*>(KEL_Alloc(static_cast<uint32>(length + 1)));
     if (!copy) return KEL_E_OUTOFMEMORY;
@@ -340,7 +331,7 @@ qvresult qvDirectoryService::Set(const char* key, qvIBase* value) {
       return KEL_E_FAIL;
     }
     entry->m_key = copy;
-    entry->m_file = clone.take();
+    entry->m_file = clone.Detach();
     return KEL_OK;
   });
 }
@@ -348,8 +339,8 @@ qvresult qvDirectoryService::Set(const char* key, qvIBase* value) {
 qvresult qvDirectoryService::Has(const char* key, bool* out) {
   if (!out) return KEL_E_POINTER;
   *out = false;
-  Held<qvIFile> file;
-  if (Get(key, qvIFile::kIID, file.putVoid()) < 0) return KEL_OK;
+  InterfacePtr<qvIFile> file;
+  if (Get(key, qvIFile::kIID, reinterpret_cast<void**>(file.Receive())) < 0) return KEL_OK;
   *out = static_cast<bool>(file);
   return KEL_OK;
 }
@@ -368,10 +359,10 @@ qvresult qvDirectoryService::GetKeys(uint32*, char***) { return KEL_E_NOTIMPL; }
 qvresult qvDirectoryService::GetProgramFolder(qvIFile** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  return Boundary([&]() -> qvresult {
-    Held<qvIFile> bin;
-    if (GetLocation("QrbBinD", bin.put()) >= 0 && bin) {
-      *out = bin.take();
+  return Guarded([&]() -> qvresult {
+    InterfacePtr<qvIFile> bin;
+    if (GetLocation("QrbBinD", bin.Receive()) >= 0 && bin) {
+      *out = bin.Detach();
       return KEL_OK;
     }
     std::wstring path;
@@ -384,7 +375,7 @@ qvresult qvDirectoryService::GetProgramFolder(qvIFile** out) {
 qvresult qvDirectoryService::SystemLocation(const char* key, qvIFile** out) {
   const KeyRow* row = RowFor(key);
   if (!row) return KEL_E_FAIL;
-  Held<qvIFile> base;
+  InterfacePtr<qvIFile> base;
   std::wstring path;
   qvresult rv = KEL_OK;
   switch (row->m_location) {
@@ -393,17 +384,17 @@ qvresult qvDirectoryService::SystemLocation(const char* key, qvIFile** out) {
     case Location::kComponents:
     case Location::kRegistry:
     case Location::kWenkRegistry: {
-      rv = GetProgramFolder(base.put());
+      rv = GetProgramFolder(base.Receive());
       if (rv < 0) return rv;
       const char16* names[] = {L"components", nullptr, nullptr};
       if (row->m_location == Location::kRegistry) names[1] = L"compreg.dat";
       if (row->m_location == Location::kWenkRegistry) names[1] = L"wenk.dat";
-      return CloneWithNames(base.get(), names, out);
+      return CloneWithNames(base.Get(), names, out);
     }
     case Location::kVytComponents:
-      rv = GetLocation("VytD", base.put());
+      rv = GetLocation("VytD", base.Receive());
       if (rv < 0) return rv;
-      return CloneWithName(base.get(), L"components", out);
+      return CloneWithName(base.Get(), L"components", out);
     case Location::kDriveRoot:
       rv = WindowsDriveRootPath(path);
       break;
@@ -435,7 +426,7 @@ qvresult qvDirectoryService::GetFile(const char* key, bool* persistent, qvIFile*
   *out = nullptr;
   if (persistent) *persistent = true;
   if (!key) return KEL_E_INVALIDARG;
-  return Boundary([&] { return SystemLocation(key, out); });
+  return Guarded([&] { return SystemLocation(key, out); });
 }
 
 qvresult qvDirectoryService::GetFiles(const char*, qvIEnumerator** out) {
@@ -469,12 +460,12 @@ qvresult RegisterDirectoryProviders(qvIServiceManager* services, const char* con
   if (!services || !contractIds) return KEL_OK;
   for (uint32 i = 0; i < count; ++i) {
     if (!contractIds[i]) continue;
-    Held<qvIDirectoryProvider> provider;
+    InterfacePtr<qvIDirectoryProvider> provider;
     if (services->GetServiceByContractID(contractIds[i], qvIDirectoryProvider::kIID,
-                                         provider.putVoid()) < 0 ||
+                                         reinterpret_cast<void**>(provider.Receive())) < 0 ||
         !provider)
       continue;
-    service->RegisterProvider(provider.get());
+    service->RegisterProvider(provider.Get());
   }
   return KEL_OK;
 }

@@ -20,8 +20,8 @@ qvresult CloneWithNames(qvIFile* base, const char16* const* names, qvIFile** out
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
   if (!base) return KEL_E_INVALIDARG;
-  Held<qvIFile> clone;
-  qvresult rv = base->Clone(clone.put());
+  InterfacePtr<qvIFile> clone;
+  qvresult rv = base->Clone(clone.Receive());
   if (rv < 0) return rv;
   if (!clone) return KEL_E_FAIL;
   for (; names && *names; ++names) {
@@ -30,7 +30,7 @@ qvresult CloneWithNames(qvIFile* base, const char16* const* names, qvIFile** out
     rv = clone->Append(&name);
     if (rv < 0) return rv;
   }
-  *out = clone.take();
+  *out = clone.Detach();
   return KEL_OK;
 }
 
