@@ -21,3 +21,6 @@
 #include "kel/event_queue.h"
 #include "kel/memory_service.h"
 #include "kel/categories.h"
+#include "kel/atoms.h"
+#include "kel/properties.h"
+#include "kel/directory.h"
