@@ -1,0 +1,69 @@
+// Container conversions between ASCII, UTF-8, UTF-16 and the native code
+// page.
+#include "kel/conversions.h"
+#include "kel/results.h"
+#include "string_types.h"
+#include "utf_conversions.h"
+
+using namespace kel;
+
+KEL_API(qvresult) KEL_ASCIIToUTF16(const qvStringContainer* source,
+                                   qvWStringContainer* destination) {
+  MakeEmpty(*destination);
+  AppendWidened(*destination, source->m_data, source->m_length);
+  return KEL_OK;
+}
+
+KEL_API(qvresult) KEL_UTF16ToASCII(const qvWStringContainer* source,
+                                   qvStringContainer* destination) {
+  MakeEmpty(*destination);
+  AppendNarrowed(*destination, source->m_data, source->m_length);
+  return KEL_OK;
+}
+
+KEL_API(qvresult) KEL_UTF8ToUTF16(const qvStringContainer* source,
+                                  qvWStringContainer* destination) {
+  MakeEmpty(*destination);
+  AppendUtf8AsUtf16(*destination, source->m_data, source->m_length);
+  return KEL_OK;
+}
+
+KEL_API(qvresult) KEL_UTF16ToUTF8(const qvWStringContainer* source,
+                                  qvStringContainer* destination) {
+  MakeEmpty(*destination);
+  AppendUtf16AsUtf8(*destination, source->m_data, source->m_length);
+  return KEL_OK;
+}
+
+KEL_API(qvresult) KEL_NativeToUTF16(const qvStringContainer* source,
+                                    qvWStringContainer* destination) {
+  return NativeToUtf16(source->m_data, source->m_length, *destination);
+}
+
+KEL_API(qvresult) KEL_UTF16ToNative(const qvWStringContainer* source,
+                                    qvStringContainer* destination) {
+  return Utf16ToNative(source->m_data, source->m_length, *destination);
+}
+
+KEL_API(qvresult) KEL_NativeToUTF8(const qvStringContainer* source,
+                                   qvStringContainer* destination) {
+  qvInlineWString wide;
+  const qvresult result = NativeToUtf16(source->m_data, source->m_length, wide.Text());
+  if (KEL_FAILED(result)) return result;
+  // Built aside so that a failure leaves the destination untouched; a long
+  // result is shared, not copied.
+  qvInlineString utf8;
+  if (!AppendUtf16AsUtf8(utf8.Text(), wide.Data(), wide.Length())) return KEL_E_OUTOFMEMORY;
+  if (!Assign(*destination, utf8.Text())) return KEL_E_OUTOFMEMORY;
+  return KEL_OK;
+}
+
+KEL_API(qvresult) KEL_UTF8ToNative(const qvStringContainer* source,
+                                   qvStringContainer* destination) {
+  qvInlineWString wide;
+  if (!AppendUtf8AsUtf16(wide.Text(), source->m_data, source->m_length))
+    return KEL_E_OUTOFMEMORY;
+  return Utf16ToNative(wide.Data(), wide.Length(), *destination);
+}
+
+KEL_API(int32) KEL_IsNativeUTF8(void) { return 0; }
