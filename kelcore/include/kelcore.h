@@ -11,3 +11,5 @@
 #include "kel/strings.h"
 #include "kel/conversions.h"
 #include "kel/time.h"
+#include "kel/enumerator.h"
+#include "kel/file.h"
