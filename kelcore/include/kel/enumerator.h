@@ -10,7 +10,7 @@ struct qvIFile;
 struct qvIEnumerator : qvIBase {
   KEL_INTERFACE_ID(0xD1899240, 0xF9D2, 0x11D2, 0xBD, 0xD6, 0x00, 0x00, 0x64, 0x65, 0x73, 0x74);
   KEL_METHOD HasMoreElements(bool* out) = 0;
-  KEL_METHOD GetNext(qvIBase** out) = 0;  // a new reference, null at the end
+  KEL_METHOD GetNext(qvIBase** out) = 0;  // a new reference; null and a failure at the end
 };
 
 struct qvIDirectoryEnumerator : qvIBase {

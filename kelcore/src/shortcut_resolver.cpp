@@ -1,0 +1,106 @@
+#include "shortcut_resolver.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <new>
+
+#include "file_system_layer.h"
+#include "kel/runtime.h"
+
+namespace kel {
+namespace {
+
+struct ShortcutResolver {
+  KEL_Mutex* lock = nullptr;
+  IPersistFile* persistFile = nullptr;
+  IUnknown* shellLink = nullptr;  // IShellLinkW, or IShellLinkA before NT
+  bool comInitialized = false;
+};
+
+ShortcutResolver* g_resolver = nullptr;
+
+class ResolverLock {
+ public:
+  explicit ResolverLock(KEL_Mutex* lock) : m_lock(lock) { KEL_MutexLock(m_lock); }
+  ~ResolverLock() { KEL_MutexUnlock(m_lock); }
+  ResolverLock(const ResolverLock&) = delete;
+  ResolverLock& operator=(const ResolverLock&) = delete;
+
+ private:
+  KEL_Mutex* m_lock;
+};
+
+constexpr DWORD kMaxTarget = 260;
+
+HRESULT TargetOf(IUnknown* shellLink, std::wstring& target) {
+  wchar_t path[kMaxTarget];
+  path[0] = 0;
+  if (IsNTPlatform()) {
+    IShellLinkW* link = static_cast<IShellLinkW*>(shellLink);
+    HRESULT hr = link->Resolve(nullptr, SLR_NO_UI);
+    if (FAILED(hr)) return hr;
+    hr = link->GetPath(path, kMaxTarget, nullptr, SLGP_UNCPRIORITY);
+    if (FAILED(hr)) return hr;
+  } else {
+    IShellLinkA* link = static_cast<IShellLinkA*>(shellLink);
+    HRESULT hr = link->Resolve(nullptr, SLR_NO_UI);
+    if (FAILED(hr)) return hr;
+    char ansi[kMaxTarget];
+    ansi[0] = 0;
+    hr = link->GetPath(ansi, kMaxTarget, nullptr, SLGP_UNCPRIORITY);
+    if (FAILED(hr)) return hr;
+    if (MultiByteToWideChar(CP_ACP, 0, ansi, -1, path, kMaxTarget) <= 0) return E_FAIL;
+  }
+  path[kMaxTarget - 1] = 0;
+  target.assign(path);
+  return target.empty() ? E_FAIL : S_OK;
+}
+
+}  // namespace
+
+qvresult InitShortcutResolver() {
+  if (g_resolver) return g_resolver->persistFile ? KEL_OK : KEL_E_FAIL;
+  ShortcutResolver* resolver = new (std::nothrow) ShortcutResolver;
+  if (!resolver) return KEL_E_OUTOFMEMORY;
+  resolver->comInitialized = SUCCEEDED(CoInitialize(nullptr));
+  resolver->lock = KEL_MutexCreate();
+  const IID& linkInterface = IsNTPlatform() ? IID_IShellLinkW : IID_IShellLinkA;
+  void* link = nullptr;
+  if (resolver->lock && SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr,
+                                                   CLSCTX_INPROC_SERVER, linkInterface, &link))) {
+    resolver->shellLink = static_cast<IUnknown*>(link);
+    void* persist = nullptr;
+    if (SUCCEEDED(resolver->shellLink->QueryInterface(IID_IPersistFile, &persist)))
+      resolver->persistFile = static_cast<IPersistFile*>(persist);
+  }
+  g_resolver = resolver;
+  return resolver->persistFile ? KEL_OK : KEL_E_FAIL;
+}
+
+void ShutdownShortcutResolver() {
+  ShortcutResolver* resolver = g_resolver;
+  if (!resolver) return;
+  g_resolver = nullptr;
+  if (resolver->lock) KEL_MutexDestroy(resolver->lock);
+  if (resolver->persistFile) resolver->persistFile->Release();
+  if (resolver->shellLink) resolver->shellLink->Release();
+  if (resolver->comInitialized) CoUninitialize();
+  delete resolver;
+}
+
+qvresult ResolveShortcut(const std::wstring& shortcut, std::wstring& target) {
+  ShortcutResolver* resolver = g_resolver;
+  if (!resolver || !resolver->persistFile || !resolver->shellLink) return KEL_E_FAIL;
+  target.reserve(kMaxTarget);
+  ResolverLock hold(resolver->lock);
+  if (FAILED(resolver->persistFile->Load(shortcut.c_str(), STGM_READ))) return KEL_E_FAIL;
+  std::wstring found;
+  if (FAILED(TargetOf(resolver->shellLink, found))) return KEL_E_FAIL;
+  target.swap(found);
+  return KEL_OK;
+}
+
+}  // namespace kel
