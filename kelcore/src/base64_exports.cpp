@@ -7,7 +7,10 @@
 #include "kel/memory.h"
 
 KEL_API(char*) KEL_Base64Encode(const char* source, uint32 length, char* destination) {
-  if (length == 0 && source) length = static_cast<uint32>(strlen(source));
+  if (!source)
+    length = 0;
+  else if (length == 0)
+    length = static_cast<uint32>(strlen(source));
   const uint64 encoded = (static_cast<uint64>(length) + 2) / 3 * 4;
   char* result = destination;
   if (!result) {

@@ -1,10 +1,12 @@
 // The ANSI entries of the file-system table, for systems older than NT:
 // each path is converted to the ANSI code page, the -A function called and
 // text results converted back into the caller's buffer.
+#include <windows.h>
+#include <shellapi.h>
+
 #include <direct.h>
 #include <errno.h>
 #include <io.h>
-#include <shellapi.h>
 #include <stdlib.h>
 #include <string.h>
 #include <wchar.h>

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "kel/results.h"
 #include "kel/strings.h"
 
 namespace kel {

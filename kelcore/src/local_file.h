@@ -110,7 +110,7 @@ class qvLocalFile final : public qvIWindowsLocalFile {
   // qvIWindowsLocalFile
   KEL_METHOD GetVersionInfoField(const char* field, qvWStringContainer* out) override;
 
-  // For the other pieces of kelcore (enumerators, tree operations).
+  // For the rest of kelcore (enumerators, tree operations).
   qvresult InitWithPathText(const std::wstring& path);
   // Appends a name the file system handed out, without the name rules.
   void AppendListedName(const std::wstring& name);

@@ -1,9 +1,11 @@
 // Opening the file of a local file (runtime descriptor, C stream, library),
 // its disk's free space, and handing it to the shell.
+#include <windows.h>
+#include <shellapi.h>
+
 #include <prio.h>
 #include <prlink.h>
 #include <private/pprio.h>
-#include <shellapi.h>
 #include <stdlib.h>
 
 #include "file_errors.h"

@@ -63,7 +63,7 @@ qvresult __stdcall qvLocalFile::GetRelativeDescriptor(qvILocalFile* fromFile,
   });
 }
 
-// Read as written: each ".." goes up one level, "." and empty pieces stay;
+// Read as written: each ".." goes up one level, "." and empty segments add nothing;
 // climbing above the drive or share root is refused.
 qvresult __stdcall qvLocalFile::SetRelativeDescriptor(qvILocalFile* fromFile,
                                                       const qvStringContainer* descriptor) {
@@ -80,10 +80,10 @@ qvresult __stdcall qvLocalFile::SetRelativeDescriptor(qvILocalFile* fromFile,
     while (position <= text.size()) {
       size_t end = text.find('/', position);
       if (end == std::string::npos) end = text.size();
-      std::string piece = text.substr(position, end - position);
+      std::string segment = text.substr(position, end - position);
       position = end + 1;
-      if (piece.empty() || piece == ".") continue;
-      if (piece == "..") {
+      if (segment.empty() || segment == ".") continue;
+      if (segment == "..") {
         InterfacePtr<qvIFile> parent;
         if (KEL_FAILED(target->GetParent(parent.Receive())) || !parent)
           return KEL_E_FILE_BAD_PATH;
@@ -95,7 +95,7 @@ qvresult __stdcall qvLocalFile::SetRelativeDescriptor(qvILocalFile* fromFile,
         continue;
       }
       std::wstring name;
-      rv = Utf8ToWide(piece.data(), piece.size(), name);
+      rv = Utf8ToWide(segment.data(), segment.size(), name);
       if (KEL_FAILED(rv)) return rv;
       WideTextView nameText(name);
       rv = target->Append(nameText.Get());

@@ -189,8 +189,6 @@ qvresult qvLocalFile::CopyMove(qvIFile* newParentIn, const std::wstring& newName
     rv = NewLocalFile(target, false, retargeted.Receive());
     if (KEL_FAILED(rv)) return rv;
     newParent = InterfacePtr<qvIFile>(retargeted.Get());
-    rv = Resolve();
-    if (KEL_FAILED(rv)) return rv;
   }
 
   bool sourceIsDirectory = m_info.type == FileType::Directory;

@@ -5,6 +5,8 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <wchar.h>
+
 #include <new>
 
 #include "file_system_layer.h"
@@ -44,6 +46,16 @@ HRESULT TargetOf(IUnknown* shellLink, std::wstring& target) {
     if (FAILED(hr)) return hr;
     hr = link->GetPath(path, kMaxTarget, nullptr, SLGP_UNCPRIORITY);
     if (FAILED(hr)) return hr;
+    // A "?" cannot be in a path: the shell kept only an ANSI copy of it
+    // (Wine does), while the item list has every character.
+    if (wcschr(path, L'?')) {
+      PIDLIST_ABSOLUTE items = nullptr;
+      wchar_t full[MAX_PATH];
+      if (SUCCEEDED(link->GetIDList(&items)) && items &&
+          FileSystem().pathFromIDList(items, full))
+        lstrcpynW(path, full, kMaxTarget);
+      CoTaskMemFree(items);
+    }
   } else {
     IShellLinkA* link = static_cast<IShellLinkA*>(shellLink);
     HRESULT hr = link->Resolve(nullptr, SLR_NO_UI);

@@ -109,11 +109,12 @@ bool AppendUtf8AsUtf16(qvWStringContainer& destination, const char* data, uint32
 }
 
 bool AppendUtf16AsUtf8(qvStringContainer& destination, const char16* data, uint32 length) {
-  uint32 count = 0;
-  for (uint32 i = 0, step = 0; i < length; i += step) count += Utf8BytesAt(data, length, i, &step);
-  if (count == 0) return true;
+  uint64 total = 0;
+  for (uint32 i = 0, step = 0; i < length; i += step) total += Utf8BytesAt(data, length, i, &step);
+  if (total == 0) return true;
   const uint32 before = destination.m_length;
-  if (count > MaxCapacity<char>() - before) return false;
+  if (total > MaxCapacity<char>() - before) return false;
+  const uint32 count = static_cast<uint32>(total);
   if (!SetLength(destination, before + count)) return false;
 
   uint8* out = reinterpret_cast<uint8*>(destination.m_data + before);

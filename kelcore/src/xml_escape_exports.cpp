@@ -54,7 +54,7 @@ KEL_API(char*) KEL_EscapeXML(const char* text) {
 }
 
 KEL_API(char16*) KEL_EscapeXMLW(const char16* text, int32 length) {
-  if (length < 0) length = text ? static_cast<int32>(wcslen(text)) : 0;
+  if (!text || length < 0) length = text ? static_cast<int32>(wcslen(text)) : 0;
   char16* result = AllocateEscaped<char16>(static_cast<uint32>(length));
   if (result) Escape(text, static_cast<uint32>(length), result);
   return result;

@@ -1,0 +1,197 @@
+// Helpers of the local file tests: a temporary folder removed afterwards,
+// string containers built from literals, a reference holder and direct
+// Win32 reads and writes, so tests check the disk without the code under
+// test.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "kelcore.h"
+
+namespace filetest {
+
+// An owned reference to an interface.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  ~Ref() { Reset(); }
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  Ref(Ref&& other) noexcept : m_object(other.m_object) { other.m_object = nullptr; }
+  void Reset() {
+    if (m_object) m_object->Release();
+    m_object = nullptr;
+  }
+  T** Receive() {
+    Reset();
+    return &m_object;
+  }
+  void** ReceiveVoid() { return reinterpret_cast<void**>(Receive()); }
+  T* Get() const { return m_object; }
+  T* operator->() const { return m_object; }
+  explicit operator bool() const { return m_object != nullptr; }
+
+ private:
+  T* m_object = nullptr;
+};
+
+// A 16-bit container holding a copy of a text.
+class WText {
+ public:
+  WText(const std::wstring& text = std::wstring()) {
+    KEL_WStringAlloc(&m_text, text.c_str(), static_cast<uint32>(text.size()), 0);
+  }
+  ~WText() { KEL_WStringFree(&m_text); }
+  WText(const WText&) = delete;
+  WText& operator=(const WText&) = delete;
+  qvWStringContainer* Get() { return &m_text; }
+  std::wstring Str() const {
+    const char16* data = nullptr;
+    uint32 length = KEL_WStringGetConstantData(&m_text, &data, nullptr);
+    return std::wstring(data, length);
+  }
+
+ private:
+  qvWStringContainer m_text;
+};
+
+// An 8-bit container holding a copy of bytes.
+class CText {
+ public:
+  CText(const std::string& text = std::string()) {
+    KEL_StringAlloc(&m_text, text.c_str(), static_cast<uint32>(text.size()), 0);
+  }
+  ~CText() { KEL_StringFree(&m_text); }
+  CText(const CText&) = delete;
+  CText& operator=(const CText&) = delete;
+  qvStringContainer* Get() { return &m_text; }
+  std::string Str() const {
+    const char* data = nullptr;
+    uint32 length = KEL_StringGetConstantData(&m_text, &data, nullptr);
+    return std::string(data, length);
+  }
+
+ private:
+  qvStringContainer m_text;
+};
+
+inline std::string Narrow(const std::wstring& text) {
+  std::string out;
+  int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr,
+                                 0, nullptr, nullptr);
+  out.resize(size);
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &out[0], size,
+                      nullptr, nullptr);
+  return out;
+}
+
+inline void RemoveTree(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    DeleteFileW(path.c_str());
+    return;
+  }
+  WIN32_FIND_DATAW found;
+  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring name = found.cFileName;
+      if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+// A new empty folder in the temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder() {
+    wchar_t temp[MAX_PATH];
+    DWORD length = GetTempPathW(MAX_PATH, temp);
+    std::wstring base(temp, length);
+    if (!base.empty() && base.back() == L'\\') base.pop_back();
+    static int counter = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      std::wstring candidate = base + L"\\kelfile-" + std::to_wstring(GetCurrentProcessId()) +
+                               L"-" + std::to_wstring(++counter);
+      if (CreateDirectoryW(candidate.c_str(), nullptr)) {
+        m_path = candidate;
+        break;
+      }
+    }
+  }
+  ~TempFolder() {
+    if (!m_path.empty()) RemoveTree(m_path);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  bool Made() const { return !m_path.empty(); }
+  const std::wstring& Path() const { return m_path; }
+  std::wstring operator/(const std::wstring& relative) const { return m_path + L"\\" + relative; }
+
+ private:
+  std::wstring m_path;
+};
+
+inline bool PathExists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+inline bool IsDirectoryOnDisk(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+inline bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  return ok && written == bytes.size();
+}
+
+inline std::string ReadBytes(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "<missing>";
+  std::string bytes;
+  char buffer[4096];
+  DWORD read = 0;
+  while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0)
+    bytes.append(buffer, read);
+  CloseHandle(file);
+  return bytes;
+}
+
+// A new local file over `path`; the result code in `rv`.
+inline Ref<qvILocalFile> NewFile(const std::wstring& path, bool followLinks = false,
+                                 qvresult* rv = nullptr) {
+  Ref<qvILocalFile> file;
+  WText text(path);
+  qvresult result = KEL_NewFile(text.Get(), followLinks ? 1 : 0, file.Receive());
+  if (rv) *rv = result;
+  return file;
+}
+
+inline std::wstring PathOf(qvIFile* file) {
+  WText out;
+  if (KEL_FAILED(file->GetPath(out.Get()))) return L"<failed>";
+  return out.Str();
+}
+
+inline std::wstring TargetOf(qvIFile* file) {
+  WText out;
+  if (KEL_FAILED(file->GetTarget(out.Get()))) return L"<failed>";
+  return out.Str();
+}
+
+}  // namespace filetest
