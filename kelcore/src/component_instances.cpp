@@ -58,9 +58,10 @@ qvresult ComponentManager::FactoryFor(const qvID* cid, const char* contractId, q
 
 qvresult ComponentManager::CreateFor(const qvID* cid, const char* contractId, qvIBase* outer,
                                      const qvID& iid, void** out) {
+  // A refused call still leaves a null result.
+  if (out) *out = nullptr;
   if (IsShuttingDown()) return KEL_E_UNEXPECTED;
   if (!out) return KEL_E_POINTER;
-  *out = nullptr;
   if (!cid && !contractId) return KEL_E_CLASS_NOT_REGISTERED;
   qvIFactory* factory = nullptr;
   bool found = false;

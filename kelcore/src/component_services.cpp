@@ -7,9 +7,10 @@
 namespace kel {
 
 qvresult ComponentManager::ServiceFor(const qvID* cid, const char* contractId, const qvID& iid, void** out) {
+  // A refused call still leaves a null result.
+  if (out) *out = nullptr;
   if (IsShuttingDown()) return KEL_E_UNEXPECTED;
   if (!out) return KEL_E_POINTER;
-  *out = nullptr;
   if (!cid && !contractId) return KEL_E_POINTER;
 
   MonitorHold hold(m_monitor);
@@ -73,9 +74,9 @@ qvresult ComponentManager::GetService(const qvID& cid, const qvID& iid, void** o
 
 qvresult ComponentManager::IsServiceInstantiatedFor(const qvID* cid, const char* contractId, const qvID& iid,
                                                     bool* out) {
+  if (out) *out = false;
   if (IsShuttingDown()) return KEL_E_UNEXPECTED;
   if (!out) return KEL_E_POINTER;
-  *out = false;
   if (!cid && !contractId) return KEL_E_POINTER;
   MonitorHold hold(m_monitor);
   qvresult rv = Usable();

@@ -60,8 +60,8 @@ TEST_F(ManagerLifecycle, ServicesAreFreedOnlyWhileShuttingDown) {
 
 TEST_F(ManagerLifecycle, AKeptReferenceRefusesWorkAfterShutdown) {
   RegisterCounterService();
-  Ref<qvIComponentManager> kept(Query<qvIComponentManager>(m_manager));
-  Ref<qvIServiceManager> keptServices(Query<qvIServiceManager>(m_manager));
+  Ref<qvIComponentManager> kept(Query<qvIComponentManager>(static_cast<qvIComponentManager*>(m_manager)));
+  Ref<qvIServiceManager> keptServices(Query<qvIServiceManager>(static_cast<qvIComponentManager*>(m_manager)));
 
   kel::SetShuttingDown(true);
   void* out = &out;

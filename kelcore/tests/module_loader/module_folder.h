@@ -80,15 +80,26 @@ class ModuleFolder : public ::testing::Test {
   std::wstring m_root;
 
  private:
-  // Folders of earlier runs; their libraries are no longer loaded.
+  // Folders of earlier runs whose process has ended (tests run side by side).
   void RemoveStaleFolders() {
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((m_temp + L"\\kelcore-modules-*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(m_temp + L"\\" + found.cFileName);
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+      const DWORD owner = wcstoul(found.cFileName + wcslen(L"kelcore-modules-"), nullptr, 10);
+      if (!ProcessHasEnded(owner)) continue;
+      RemoveTree(m_temp + L"\\" + found.cFileName);
     } while (FindNextFileW(search, &found));
     FindClose(search);
+  }
+  static bool ProcessHasEnded(DWORD id) {
+    if (id == GetCurrentProcessId()) return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (!process) return true;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
   }
   static void RemoveTree(const std::wstring& folder) {
     WIN32_FIND_DATAW found;

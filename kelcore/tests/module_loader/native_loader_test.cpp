@@ -64,9 +64,11 @@ TEST_F(NativeLoader, AChangedLibraryThatIsLoadedIsRefused) {
   const std::wstring path = Copy(kModule, L"greeter.dll");
   Ref<qvILocalFile> file(FileAt(path));
   ASSERT_EQ(m_registrar->AutoRegister(file.Get()), KEL_OK);
+  // A loaded library's file cannot be touched here, so the record is made
+  // to say the file had another time when it was registered.
   int64 modified = 0;
   ASSERT_EQ(file->GetLastModifiedTime(&modified), KEL_OK);
-  ASSERT_EQ(file->SetLastModifiedTime(modified + 60000), KEL_OK);
+  ASSERT_EQ(m_records->RecordFileTime(file.Get(), nullptr, modified - 60000), KEL_OK);
 
   // Its generic module cannot be unloaded, so the library cannot be replaced.
   EXPECT_EQ(m_registrar->AutoRegister(file.Get()), KEL_E_FAIL);
