@@ -17,3 +17,6 @@
 #include "kel/time.h"
 #include "kel/enumerator.h"
 #include "kel/file.h"
+#include "kel/atoms.h"
+#include "kel/properties.h"
+#include "kel/directory.h"
