@@ -13,7 +13,7 @@ function(tovemo_idl prefix idl)
   set(flags --win32 -I${WIDL_INCLUDE_DIR} -I${CMAKE_CURRENT_SOURCE_DIR} -L${WIDL_TLB_DIR})
   add_custom_command(
     OUTPUT ${out}/${name}.tlb ${out}/${name}.h ${out}/${name}_i.c
-    COMMAND ${WIDL} ${flags} -t -o ${out}/${name}.tlb ${idl_abs}
+    COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/widl-strict.sh ${WIDL} ${flags} -t -o ${out}/${name}.tlb ${idl_abs}
     COMMAND ${WIDL} ${flags} -h -o ${out}/${name}.h ${idl_abs}
     COMMAND ${WIDL} ${flags} -u -o ${out}/${name}_i.c ${idl_abs}
     DEPENDS ${idl_abs}

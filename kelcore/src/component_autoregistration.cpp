@@ -1,7 +1,7 @@
 // Auto-registration: offering folders and single files to the loaders, with
 // the "corix-autoregistration" notices and rounds of deferred registration.
+#include "category_manager.h"
 #include "component_manager.h"
-#include "framework_links.h"
 #include "kel/file.h"
 #include "monitor_hold.h"
 

@@ -3,7 +3,8 @@
 #include "component_manager.h"
 #include "monitor_hold.h"
 #include "snapshot_enumerator.h"
-#include "supports_primitives.h"
+#include "supports_cstring.h"
+#include "supports_id.h"
 
 namespace kel {
 
@@ -32,7 +33,7 @@ uint32 AddContractID(qvHashTable*, qvHashEntryHdr* hdr, uint32, void* arg) {
   auto* walk = static_cast<Walk*>(arg);
   const auto* e = reinterpret_cast<ContractIDTableEntry*>(hdr);
   qvISupportsCString* holder = nullptr;
-  if (KEL_FAILED(NewSupportsCString(e->m_text, e->m_length, &holder)) || !walk->enumerator->Append(holder)) {
+  if (KEL_FAILED(NewSupportsCString(e->m_text, false, &holder)) || !walk->enumerator->Append(holder)) {
     if (holder) holder->Release();
     walk->failed = true;
     return qvHashStop;

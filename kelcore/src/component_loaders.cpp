@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "category_manager.h"
 #include "component_manager.h"
 #include "framework_links.h"
 #include "kel/supports.h"
@@ -101,7 +102,7 @@ qvresult ComponentManager::LoaderFor(int32 index, qvIModuleLoader** out) {
   hold.Leave();
 
   qvIModuleLoader* loader = nullptr;
-  rv = GetServiceFromCategoryEntry(kLoaderCategory, type, qvIModuleLoader::kIID,
+  rv = GetServiceFromCategory(kLoaderCategory, type, qvIModuleLoader::kIID,
                                    reinterpret_cast<void**>(&loader));
   if (KEL_FAILED(rv)) return rv;
   if (!loader) return KEL_E_FAIL;

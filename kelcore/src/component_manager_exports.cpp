@@ -5,6 +5,7 @@
 #include "component_access.h"
 #include "component_manager.h"
 #include "default_startup.h"
+#include "service_access.h"
 
 namespace kel {
 
@@ -50,6 +51,8 @@ void SetComponentManager(ComponentManager* manager) {
     std::lock_guard<std::mutex> hold(g_managerLock);
     previous = g_manager;
     g_manager = manager;
+    // The library's service shortcuts follow the same manager.
+    SetProcessServiceManager(manager ? static_cast<qvIServiceManager*>(manager) : nullptr);
   }
   if (previous) previous->Release();
 }

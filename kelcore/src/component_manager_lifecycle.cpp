@@ -11,7 +11,7 @@
 #include "shutting_down.h"
 #include "static_module_loader.h"
 #include "string_types.h"
-#include "weak_reference.h"
+#include "weak_reference_proxy.h"
 
 namespace kel {
 

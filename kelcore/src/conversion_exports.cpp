@@ -7,32 +7,44 @@
 
 using namespace kel;
 
+namespace {
+// Converts into an inline temporary and assigns it, so a conversion that
+// runs out of memory reports it and leaves the destination as it was.
+template <class Temporary, class Destination, class Append>
+qvresult ConvertAside(Destination& destination, Append append) {
+  Temporary converted;
+  if (!append(converted.Text())) return KEL_E_OUTOFMEMORY;
+  if (!Assign(destination, converted.Text())) return KEL_E_OUTOFMEMORY;
+  return KEL_OK;
+}
+}  // namespace
+
 KEL_API(qvresult) KEL_ASCIIToUTF16(const qvStringContainer* source,
                                    qvWStringContainer* destination) {
-  MakeEmpty(*destination);
-  AppendWidened(*destination, source->m_data, source->m_length);
-  return KEL_OK;
+  return ConvertAside<qvInlineWString>(*destination, [&](qvWStringContainer& out) {
+    return AppendWidened(out, source->m_data, source->m_length);
+  });
 }
 
 KEL_API(qvresult) KEL_UTF16ToASCII(const qvWStringContainer* source,
                                    qvStringContainer* destination) {
-  MakeEmpty(*destination);
-  AppendNarrowed(*destination, source->m_data, source->m_length);
-  return KEL_OK;
+  return ConvertAside<qvInlineString>(*destination, [&](qvStringContainer& out) {
+    return AppendNarrowed(out, source->m_data, source->m_length);
+  });
 }
 
 KEL_API(qvresult) KEL_UTF8ToUTF16(const qvStringContainer* source,
                                   qvWStringContainer* destination) {
-  MakeEmpty(*destination);
-  AppendUtf8AsUtf16(*destination, source->m_data, source->m_length);
-  return KEL_OK;
+  return ConvertAside<qvInlineWString>(*destination, [&](qvWStringContainer& out) {
+    return AppendUtf8AsUtf16(out, source->m_data, source->m_length);
+  });
 }
 
 KEL_API(qvresult) KEL_UTF16ToUTF8(const qvWStringContainer* source,
                                   qvStringContainer* destination) {
-  MakeEmpty(*destination);
-  AppendUtf16AsUtf8(*destination, source->m_data, source->m_length);
-  return KEL_OK;
+  return ConvertAside<qvInlineString>(*destination, [&](qvStringContainer& out) {
+    return AppendUtf16AsUtf8(out, source->m_data, source->m_length);
+  });
 }
 
 KEL_API(qvresult) KEL_NativeToUTF16(const qvStringContainer* source,

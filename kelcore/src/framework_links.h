@@ -1,7 +1,5 @@
-// Where the component manager and the module loaders reach framework
-// services that live elsewhere in kelcore: the directory service's keys, the
-// category manager's extension points and the observer service. Each call
-// tolerates a service that does not exist (yet).
+// Where the component manager reaches the directory service's keys and the
+// category manager's lists. Each call tolerates a service that does not exist.
 #pragma once
 
 #include "kel/base.h"
@@ -12,21 +10,12 @@ struct qvIEnumerator;
 
 namespace kel {
 
-// A directory-service key ("ComsD", "VytComsD", "ComRegF"...) as a file.
+// A directory-service key ("ComsD", "VytComsD", "ComRegF"...) as a file;
+// 0xC1F30001 before the directory service exists.
 qvresult GetDirectoryFile(const char* key, qvIFile** out);
 
-// Creates every service listed in `category` and, when `topic` is given,
-// tells each that observes it.
-qvresult CreateServicesFromCategory(const char* category, const char* topic);
-
-// The entry names of `category` as "@core/supports-cstring;1" objects.
+// The entry names of `category` as "@core/supports-cstring;1" objects, through
+// the process's category manager.
 qvresult EnumerateCategory(const char* category, qvIEnumerator** out);
-
-// The service whose contract ID is the value of `entry` in `category`.
-qvresult GetServiceFromCategoryEntry(const char* category, const char* entry, const qvID& iid,
-                                     void** out);
-
-// Tells the observers of `topic`; best effort.
-void NotifyObservers(qvIBase* subject, const char* topic, const char16* data);
 
 }  // namespace kel

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <new>
 
-#include "framework_links.h"
 #include "kel/components.h"
 #include "kel/enumerator.h"
 #include "kel/file.h"
 #include "kel/memory.h"
 #include "monitor_hold.h"
+#include "observer_service.h"
 #include "string_types.h"
 
 namespace kel {
@@ -61,7 +61,7 @@ void NotifyAutoRegistration(const char* text, const String* leafName) {
   }
   WString data;
   KEL_StringToWString(narrow.Ptr(), KEL_ENCODING_NATIVE, data.Ptr());
-  NotifyObservers(services, kAutoRegistrationTopic, data.Data());
+  NotifyThroughObserverService(services, kAutoRegistrationTopic, data.Data());
   services->Release();
 }
 }  // namespace

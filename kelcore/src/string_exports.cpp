@@ -1,4 +1,5 @@
 // The 8-bit text container exports.
+#include "kel/conversions.h"
 #include "kel/results.h"
 #include "kel/strings.h"
 #include "string_ops.h"
@@ -77,17 +78,14 @@ KEL_API(qvresult) KEL_StringCopy(qvStringContainer* destination, const qvStringC
 
 KEL_API(qvresult) KEL_StringToWString(const qvStringContainer* source, int32 encoding,
                                       qvWStringContainer* destination) {
+  // The conversions of the conversion exports, failures included.
   switch (encoding) {
     case KEL_ENCODING_ASCII:
-      MakeEmpty(*destination);
-      AppendWidened(*destination, source->m_data, source->m_length);
-      return KEL_OK;
+      return KEL_ASCIIToUTF16(source, destination);
     case KEL_ENCODING_UTF8:
-      MakeEmpty(*destination);
-      AppendUtf8AsUtf16(*destination, source->m_data, source->m_length);
-      return KEL_OK;
+      return KEL_UTF8ToUTF16(source, destination);
     case KEL_ENCODING_NATIVE:
-      return NativeToUtf16(source->m_data, source->m_length, *destination);
+      return KEL_NativeToUTF16(source, destination);
     default:
       return KEL_E_NOTIMPL;
   }

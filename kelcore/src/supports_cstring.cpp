@@ -1,80 +1,73 @@
-// "@core/supports-cstring;1": holds an 8-bit text.
+// qvSupportsCString: one 8-bit text behind qvISupportsCString.
+#include "supports_cstring.h"
+
 #include <new>
 
-#include "kel/memory.h"
+#include "generic_constructor.h"
 #include "object_support.h"
-#include "string_types.h"
-#include "supports_primitives.h"
-
-namespace kel {
+#include "plain_refcount.h"
 
 namespace {
 
-class SupportsCString final : public qvISupportsCString {
-  KEL_DECL_PLAIN_REFCOUNT(SupportsCString)
+class qvSupportsCString final : public qvISupportsCString {
+  KEL_DECL_PLAIN_REFCOUNT(qvSupportsCString)
 
  public:
+  explicit qvSupportsCString(bool readOnly = false) : m_readOnly(readOnly) {
+    KEL_StringAlloc(&m_data, nullptr, 0, 0);
+  }
+
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
-    return QueryInterfaceOf(this, iid, out, Iface<qvISupportsCString>(this),
-                            Iface<qvISupportsPrimitive>(this));
+    return kel::QueryInterfaceOf(this, iid, out, kel::Iface<qvISupportsCString>(this),
+                                 kel::Iface<qvISupportsPrimitive>(this));
   }
 
   KEL_METHOD GetType(uint16* out) override {
     if (!out) return KEL_E_POINTER;
-    *out = KEL_SUPPORTS_TYPE_CSTRING;
+    *out = KEL_SUPPORTS_CSTRING;
     return KEL_OK;
   }
-
   KEL_METHOD GetData(qvStringContainer* out) override {
     if (!out) return KEL_E_POINTER;
-    return kel::Assign(*out, m_value.Text()) ? KEL_OK : KEL_E_OUTOFMEMORY;
+    return KEL_StringCopy(out, &m_data);
   }
-
   KEL_METHOD SetData(const qvStringContainer* value) override {
+    if (m_readOnly) return KEL_E_NOTIMPL;
     if (!value) return KEL_E_POINTER;
-    return m_value.Assign(*value) ? KEL_OK : KEL_E_OUTOFMEMORY;
+    return KEL_StringCopy(&m_data, value);
   }
-
   KEL_METHOD ToString(char** out) override {
     if (!out) return KEL_E_POINTER;
-    *out = HeapCopy(m_value.Data(), m_value.Length());
+    *out = KEL_StringDuplicate(&m_data);
     return *out ? KEL_OK : KEL_E_OUTOFMEMORY;
   }
 
-  bool SetText(const char* text, uint32 length) { return m_value.Assign(text, length); }
+  qvresult SetText(const char* text) { return KEL_StringSetData(&m_data, text, KEL_STRING_MEASURE); }
 
  private:
-  ~SupportsCString() = default;
+  ~qvSupportsCString() { KEL_StringFree(&m_data); }
 
-  String m_value;
+  qvStringContainer m_data;
+  bool m_readOnly;
 };
 
 }  // namespace
 
-qvresult NewSupportsCString(const char* text, uint32 length, qvISupportsCString** out) {
-  if (!out) return KEL_E_POINTER;
-  *out = nullptr;
-  SupportsCString* holder = new (std::nothrow) SupportsCString;
-  if (!holder) return KEL_E_OUTOFMEMORY;
-  holder->AddRef();
-  if (text && !holder->SetText(text, length)) {
-    holder->Release();
-    return KEL_E_OUTOFMEMORY;
-  }
-  *out = holder;
-  return KEL_OK;
+namespace kel {
+
+qvresult __cdecl SupportsCStringConstructor(qvIBase* outer, const qvID& iid, void** out) {
+  return ConstructComponent<qvSupportsCString>(outer, iid, out);
 }
 
-qvresult SupportsCStringConstructor(qvIBase* outer, const qvID& iid, void** out) {
+qvresult NewSupportsCString(const char* text, bool readOnly, qvISupportsCString** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  if (outer) return KEL_E_NOAGGREGATION;
-  qvISupportsCString* holder = nullptr;
-  qvresult rv = NewSupportsCString(nullptr, 0, &holder);
-  if (KEL_FAILED(rv)) return rv;
-  rv = holder->QueryInterface(iid, out);
-  holder->Release();
-  return rv;
+  auto* primitive = new (std::nothrow) qvSupportsCString(readOnly);
+  if (!primitive) return KEL_E_OUTOFMEMORY;
+  primitive->AddRef();
+  if (text) primitive->SetText(text);
+  *out = primitive;
+  return KEL_OK;
 }
 
 }  // namespace kel

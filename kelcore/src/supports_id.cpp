@@ -5,7 +5,8 @@
 #include "id_text.h"
 #include "kel/memory.h"
 #include "object_support.h"
-#include "supports_primitives.h"
+#include "plain_refcount.h"
+#include "supports_id.h"
 
 namespace kel {
 
@@ -22,7 +23,7 @@ class SupportsID final : public qvISupportsID {
 
   KEL_METHOD GetType(uint16* out) override {
     if (!out) return KEL_E_POINTER;
-    *out = KEL_SUPPORTS_TYPE_ID;
+    *out = KEL_SUPPORTS_ID;
     return KEL_OK;
   }
 
@@ -85,7 +86,7 @@ qvresult NewSupportsID(const qvID* value, qvISupportsID** out) {
   return KEL_OK;
 }
 
-qvresult SupportsIDConstructor(qvIBase* outer, const qvID& iid, void** out) {
+qvresult __cdecl SupportsIDConstructor(qvIBase* outer, const qvID& iid, void** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
   if (outer) return KEL_E_NOAGGREGATION;

@@ -1,4 +1,5 @@
 // The 16-bit text container exports.
+#include "kel/conversions.h"
 #include "kel/results.h"
 #include "kel/strings.h"
 #include "string_ops.h"
@@ -77,17 +78,14 @@ KEL_API(qvresult) KEL_WStringCopy(qvWStringContainer* destination, const qvWStri
 
 KEL_API(qvresult) KEL_WStringToString(const qvWStringContainer* source, int32 encoding,
                                       qvStringContainer* destination) {
+  // The conversions of the conversion exports, failures included.
   switch (encoding) {
     case KEL_ENCODING_ASCII:
-      MakeEmpty(*destination);
-      AppendNarrowed(*destination, source->m_data, source->m_length);
-      return KEL_OK;
+      return KEL_UTF16ToASCII(source, destination);
     case KEL_ENCODING_UTF8:
-      MakeEmpty(*destination);
-      AppendUtf16AsUtf8(*destination, source->m_data, source->m_length);
-      return KEL_OK;
+      return KEL_UTF16ToUTF8(source, destination);
     case KEL_ENCODING_NATIVE:
-      return Utf16ToNative(source->m_data, source->m_length, *destination);
+      return KEL_UTF16ToNative(source, destination);
     default:
       return KEL_E_NOTIMPL;
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "kel/components.h"
+#include "kel/weak_reference.h"
 
 #ifdef __cplusplus
 struct qvICursor;
@@ -12,18 +13,6 @@ struct qvICursor;
 // {91775D60-D5DC-11D2-92FB-00E09805570F}: the manager registered as a service.
 constexpr qvID KEL_COMPONENT_MANAGER_CID = {0x91775D60, 0xD5DC, 0x11D2,
                                             {0x92, 0xFB, 0x00, 0xE0, 0x98, 0x05, 0x57, 0x0F}};
-
-// A reference that does not keep its object alive.
-struct qvIWeakRef : qvIBase {
-  KEL_INTERFACE_ID(0x9188BC85, 0xF92E, 0x11D2, 0x81, 0xEF, 0x00, 0x60, 0x08, 0x3A, 0x0B, 0xCF);
-  // 0x80004003 once the object is gone.
-  KEL_METHOD QueryReferent(const qvID& iid, void** out) = 0;
-};
-
-struct qvIWeakRefSource : qvIBase {
-  KEL_INTERFACE_ID(0x9188BC86, 0xF92E, 0x11D2, 0x81, 0xEF, 0x00, 0x60, 0x08, 0x3A, 0x0B, 0xCF);
-  KEL_METHOD GetWeakReference(qvIWeakRef** out) = 0;
-};
 
 struct qvIInterfaceLookup : qvIBase {
   KEL_INTERFACE_ID(0x033A1470, 0x8B2A, 0x11D3, 0xAF, 0x88, 0x00, 0xA0, 0x24, 0xFF, 0xC0, 0x8C);

@@ -10,8 +10,8 @@
 #define KEL_SUPPORTS_CSTRING_CONTRACTID "@core/supports-cstring;1"
 
 // Type codes answered by GetType.
-#define KEL_SUPPORTS_TYPE_ID 1
-#define KEL_SUPPORTS_TYPE_CSTRING 2
+#define KEL_SUPPORTS_ID 1
+#define KEL_SUPPORTS_CSTRING 2
 
 #ifdef __cplusplus
 // {ACF8DC40-4A25-11D3-9890-006008962422}

@@ -93,7 +93,7 @@ TEST_F(Enumerators, ClassIDsComeAsIDHolders) {
     ASSERT_TRUE(holder);
     uint16 type = 0;
     EXPECT_EQ(holder->GetType(&type), KEL_OK);
-    EXPECT_EQ(type, KEL_SUPPORTS_TYPE_ID);
+    EXPECT_EQ(type, KEL_SUPPORTS_ID);
     qvID* cid = nullptr;
     ASSERT_EQ(holder->GetData(&cid), KEL_OK);
     for (int i = 0; i < 3; ++i)

@@ -81,7 +81,7 @@ TEST(NativeConversions, AnEmptySourceGivesTheEmptyText) {
   EXPECT_EQ(narrow.m_c.m_length, 0u);
 }
 
-TEST(NativeConversions, ADestinationThatCannotBeSizedIsReportedByEveryForm) {
+TEST(Conversions, ADestinationThatCannotBeSizedIsReportedByEveryForm) {
   const std::string bytes(3 << 20, 'n');
   const std::wstring units(3 << 20, L'n');
   Text8 native(bytes.c_str(), static_cast<uint32>(bytes.size()));
@@ -89,9 +89,15 @@ TEST(NativeConversions, ADestinationThatCannotBeSizedIsReportedByEveryForm) {
   Text16 wideOut(L"kept");
   Text8 narrowOut("kept");
   // Results are checked once memory is back: a failing check needs memory too.
-  qvresult results[6];
+  qvresult results[12];
   {
     AddressSpaceExhausted exhausted;
+    results[6] = KEL_UTF8ToUTF16(&native.m_c, &wideOut.m_c);
+    results[7] = KEL_StringToWString(&native.m_c, KEL_ENCODING_UTF8, &wideOut.m_c);
+    results[8] = KEL_ASCIIToUTF16(&native.m_c, &wideOut.m_c);
+    results[9] = KEL_UTF16ToUTF8(&wide.m_c, &narrowOut.m_c);
+    results[10] = KEL_WStringToString(&wide.m_c, KEL_ENCODING_ASCII, &narrowOut.m_c);
+    results[11] = KEL_UTF16ToASCII(&wide.m_c, &narrowOut.m_c);
     results[0] = KEL_NativeToUTF16(&native.m_c, &wideOut.m_c);
     results[1] = KEL_StringToWString(&native.m_c, KEL_ENCODING_NATIVE, &wideOut.m_c);
     results[2] = KEL_UTF16ToNative(&wide.m_c, &narrowOut.m_c);
@@ -99,7 +105,7 @@ TEST(NativeConversions, ADestinationThatCannotBeSizedIsReportedByEveryForm) {
     results[4] = KEL_NativeToUTF8(&native.m_c, &narrowOut.m_c);
     results[5] = KEL_UTF8ToNative(&native.m_c, &narrowOut.m_c);
   }
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(results[i], KEL_E_OUTOFMEMORY) << "conversion " << i;
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(results[i], KEL_E_OUTOFMEMORY) << "conversion " << i;
   EXPECT_EQ(wideOut.Str(), L"kept");
   EXPECT_EQ(narrowOut.Str(), "kept");
 

@@ -5,6 +5,7 @@
 #include "../component_manager/test_components.h"
 #include "component_access.h"
 #include "component_manager.h"
+#include "directory_service.h"
 #include "shutting_down.h"
 
 using namespace testing_components;
@@ -19,6 +20,8 @@ class ManagerLifecycle : public ::testing::Test {
   void SetUp() override {
     Counter::Reset();
     kel::SetShuttingDown(false);
+    // The manager finds its folders through the directory service.
+    ASSERT_EQ(kel::DirectoryServiceStartup(), KEL_OK);
     ASSERT_EQ(ComponentManager::Create(&m_manager), KEL_OK);
     ASSERT_EQ(m_manager->Init(nullptr, 0), KEL_OK);
     kel::SetComponentManager(m_manager);
@@ -27,6 +30,7 @@ class ManagerLifecycle : public ::testing::Test {
     kel::SetComponentManager(nullptr);
     kel::SetShuttingDown(false);
     if (m_manager) m_manager->Release();
+    kel::DirectoryServiceShutdown();
   }
 
   // What start-up registers and a caller keeps.

@@ -4,6 +4,7 @@
 #include "../component_manager/test_components.h"
 #include "component_access.h"
 #include "component_manager.h"
+#include "directory_service.h"
 #include "shutting_down.h"
 #include "static_module_loader.h"
 
@@ -47,6 +48,8 @@ class StaticModules : public ::testing::Test {
   void Start(const qvStaticModule* modules, uint32 count) {
     g_getterCalls = g_registrations = 0;
     kel::SetShuttingDown(false);
+    // The manager finds its folders through the directory service.
+    ASSERT_EQ(kel::DirectoryServiceStartup(), KEL_OK);
     ASSERT_EQ(ComponentManager::Create(&m_manager), KEL_OK);
     ASSERT_EQ(m_manager->Init(modules, count), KEL_OK);
     kel::SetComponentManager(m_manager);
@@ -59,6 +62,7 @@ class StaticModules : public ::testing::Test {
       m_manager->Shutdown();
       m_manager->Release();
     }
+    kel::DirectoryServiceShutdown();
     kel::SetShuttingDown(false);
   }
 

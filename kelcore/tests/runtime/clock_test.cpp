@@ -36,10 +36,11 @@ TEST(IntervalClock, ConversionsFollowTheRoundingRules) {
 TEST(IntervalClock, AdvancesWithRealTime) {
   KEL_Interval start = KEL_IntervalNow();
   DWORD tick = GetTickCount();
-  Sleep(200);
+  Sleep(300);
   uint32 ms = KEL_IntervalToMilliseconds(KEL_IntervalNow() - start);
   DWORD tickMs = GetTickCount() - tick;
-  EXPECT_NEAR(static_cast<double>(ms), static_cast<double>(tickMs), 40.0);
+  // Read back to back; the margin covers a preemption between two reads.
+  EXPECT_NEAR(static_cast<double>(ms), static_cast<double>(tickMs), 60.0);
 }
 
 namespace {

@@ -25,15 +25,17 @@ TEST_F(RWMutex, ReadersShareTheLock) {
 
 TEST_F(RWMutex, WriterWaitsForReadersAndExcludesThem) {
   KEL_RWMutexRLock(m_rw);
-  int32 writerIn = 0, readerIn = 0;
+  int32 writerIn = 0, readerIn = 0, writerAsking = 0;
   TestThread writer([&] {
+    KEL_AtomicSet(&writerAsking, 1);
     KEL_RWMutexWLock(m_rw);
     KEL_AtomicSet(&writerIn, 1);
     KEL_Sleep(KEL_MillisecondsToInterval(50));
     KEL_AtomicSet(&writerIn, 2);
     KEL_RWMutexUnlock(m_rw);
   });
-  KEL_Sleep(KEL_MillisecondsToInterval(50));
+  ASSERT_TRUE(WaitUntil([&] { return AtomicRead(&writerAsking) == 1; }));
+  KEL_Sleep(KEL_MillisecondsToInterval(100));  // let it reach the wait
   EXPECT_EQ(AtomicRead(&writerIn), 0);  // a reader still holds it
   // A new reader queues behind the waiting writer.
   TestThread reader([&] {

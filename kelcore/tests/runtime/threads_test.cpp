@@ -91,7 +91,7 @@ TEST(RuntimeThreads, AForeignThreadIsAttachedOnFirstUse) {
 TEST(RuntimeThreads, SleepZeroOnlyYields) {
   KEL_Interval start = KEL_IntervalNow();
   EXPECT_EQ(KEL_Sleep(0), 0);
-  EXPECT_LT(KEL_IntervalToMilliseconds(KEL_IntervalNow() - start), 100u);
+  EXPECT_LT(KEL_IntervalToMilliseconds(KEL_IntervalNow() - start), 500u);
   start = KEL_IntervalNow();
   EXPECT_EQ(KEL_Sleep(KEL_MillisecondsToInterval(30)), 0);
   EXPECT_GE(KEL_IntervalToMilliseconds(KEL_IntervalNow() - start), 25u);

@@ -1,4 +1,4 @@
-#include "weak_reference.h"
+#include "weak_reference_proxy.h"
 
 #include <mutex>
 #include <new>

@@ -4,7 +4,7 @@
 // Detach from its last Release, before it is destroyed.
 #pragma once
 
-#include "kel/component_manager.h"
+#include "kel/weak_reference.h"
 #include "object_support.h"
 
 namespace kel {

@@ -1,0 +1,267 @@
+#include "winkit/com_module.h"
+
+#include <new>
+
+#include "winkit/class_factory.h"
+#include "winkit/registry_script.h"
+
+namespace winkit {
+
+namespace {
+
+ComModule g_module;
+
+// Holds a critical section for a scope.
+class CriticalSectionScope {
+ public:
+  explicit CriticalSectionScope(CRITICAL_SECTION* section) : m_section(section) {
+    EnterCriticalSection(m_section);
+  }
+  ~CriticalSectionScope() { LeaveCriticalSection(m_section); }
+  CriticalSectionScope(const CriticalSectionScope&) = delete;
+  CriticalSectionScope& operator=(const CriticalSectionScope&) = delete;
+
+ private:
+  CRITICAL_SECTION* m_section;
+};
+
+void LogFailure(const wchar_t* what, HRESULT hr) {
+  wchar_t text[160];
+  wsprintfW(text, L"winkit: %s failed (0x%08lX)\n", what, static_cast<unsigned long>(hr));
+  OutputDebugStringW(text);
+}
+
+}  // namespace
+
+ComModule& Module() { return g_module; }
+
+struct ComModule::TypeInfoEntry {
+  GUID guid;
+  ITypeInfo* info;    // as the type library gives it
+  ITypeInfo* vtable;  // the interface half of a dual interface, else `info` again
+  TypeInfoEntry* next;
+};
+
+HRESULT ComModule::Init(const ModuleInfo& info) {
+  if (m_initialized) return S_OK;
+  if (!InitializeCriticalSectionAndSpinCount(&m_lock, 0)) return E_OUTOFMEMORY;
+  m_info = info;
+  m_initialized = true;
+  return S_OK;
+}
+
+void ComModule::Term(bool processExit) {
+  if (!m_initialized) return;
+  if (!processExit) {
+    for (size_t i = 0; i < m_info.classCount; ++i) {
+      ClassFactory* factory = m_info.classes[i].factory;
+      m_info.classes[i].factory = nullptr;
+      if (factory) factory->Release();
+    }
+    while (m_typeInfos) {
+      TypeInfoEntry* entry = m_typeInfos;
+      m_typeInfos = entry->next;
+      if (entry->vtable != entry->info) entry->vtable->Release();
+      entry->info->Release();
+      delete entry;
+    }
+    if (m_typeLib) {
+      m_typeLib->Release();
+      m_typeLib = nullptr;
+    }
+  }
+  DeleteCriticalSection(&m_lock);
+  m_initialized = false;
+}
+
+HRESULT ComModule::ModulePath(wchar_t* buffer, DWORD size) const {
+  if (!buffer || size == 0) return E_POINTER;
+  buffer[0] = 0;
+  DWORD length = GetModuleFileNameW(m_info.instance, buffer, size);
+  if (length == 0 || length >= size) {
+    buffer[0] = 0;
+    return E_FAIL;
+  }
+  return S_OK;
+}
+
+const ClassEntry* ComModule::FindClass(REFCLSID clsid) const {
+  for (size_t i = 0; i < m_info.classCount; ++i) {
+    const ClassEntry& entry = m_info.classes[i];
+    if (entry.create && IsEqualCLSID(*entry.clsid, clsid)) return &entry;
+  }
+  return nullptr;
+}
+
+HRESULT ComModule::GetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!m_initialized) return CLASS_E_CLASSNOTAVAILABLE;
+  ClassEntry* entry = const_cast<ClassEntry*>(FindClass(clsid));
+  if (!entry) return CLASS_E_CLASSNOTAVAILABLE;
+  ClassFactory* factory;
+  {
+    CriticalSectionScope scope(&m_lock);
+    if (!entry->factory) {
+      entry->factory = ClassFactory::Create(entry);
+      if (!entry->factory) return E_OUTOFMEMORY;
+    }
+    factory = entry->factory;
+    factory->AddRef();
+  }
+  HRESULT hr = factory->QueryInterface(iid, out);
+  factory->Release();
+  return hr;
+}
+
+HRESULT ComModule::GetTypeLib(ITypeLib** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!m_initialized) return E_UNEXPECTED;
+  CriticalSectionScope scope(&m_lock);
+  if (!m_typeLib) {
+    wchar_t path[MAX_PATH];
+    HRESULT hr = ModulePath(path, MAX_PATH);
+    if (SUCCEEDED(hr)) hr = LoadTypeLibEx(path, REGKIND_NONE, &m_typeLib);
+    if (FAILED(hr)) {
+      m_typeLib = nullptr;
+      LogFailure(L"loading the type library", hr);
+      return hr;
+    }
+  }
+  *out = m_typeLib;
+  m_typeLib->AddRef();
+  return S_OK;
+}
+
+HRESULT ComModule::GetTypeInfo(REFGUID guid, bool vtable, ITypeInfo** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ITypeLib* typeLib;
+  HRESULT hr = GetTypeLib(&typeLib);
+  if (FAILED(hr)) return hr;
+  CriticalSectionScope scope(&m_lock);
+  TypeInfoEntry* entry = m_typeInfos;
+  while (entry && !IsEqualGUID(entry->guid, guid)) entry = entry->next;
+  if (!entry) {
+    ITypeInfo* info = nullptr;
+    hr = typeLib->GetTypeInfoOfGuid(guid, &info);
+    if (FAILED(hr)) {
+      typeLib->Release();
+      return hr;
+    }
+    // A dual interface's dispatch description points at its interface
+    // description (reference -1); calls through the vtable use that one.
+    ITypeInfo* half = info;
+    TYPEATTR* attr = nullptr;
+    if (SUCCEEDED(info->GetTypeAttr(&attr))) {
+      bool dual = attr->typekind == TKIND_DISPATCH && (attr->wTypeFlags & TYPEFLAG_FDUAL);
+      info->ReleaseTypeAttr(attr);
+      HREFTYPE ref;
+      ITypeInfo* other = nullptr;
+      if (dual && SUCCEEDED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref)) &&
+          SUCCEEDED(info->GetRefTypeInfo(ref, &other))) {
+        half = other;
+      }
+    }
+    entry = new (std::nothrow) TypeInfoEntry{guid, info, half, m_typeInfos};
+    if (!entry) {
+      if (half != info) half->Release();
+      info->Release();
+      typeLib->Release();
+      return E_OUTOFMEMORY;
+    }
+    m_typeInfos = entry;
+  }
+  typeLib->Release();
+  *out = vtable ? entry->vtable : entry->info;
+  (*out)->AddRef();
+  return S_OK;
+}
+
+HRESULT ComModule::UpdateRegistryFromScript(UINT script, const wchar_t* oleMisc, bool install) {
+  wchar_t path[MAX_PATH];
+  HRESULT hr = ModulePath(path, MAX_PATH);
+  if (FAILED(hr)) return hr;
+  RegistryReplacement replacements[3];
+  size_t count = 0;
+  replacements[count++] = {L"MODULE", path};
+  if (m_info.appId) replacements[count++] = {L"APPID", m_info.appId};
+  if (oleMisc) replacements[count++] = {L"OLEMISC", oleMisc};
+  hr = RunRegistryScriptResource(m_info.instance, script, replacements, count, install);
+  if (FAILED(hr)) LogFailure(install ? L"registering a script" : L"removing a script", hr);
+  return hr;
+}
+
+HRESULT ComModule::RegisterTypeLib() {
+  wchar_t path[MAX_PATH];
+  HRESULT hr = ModulePath(path, MAX_PATH);
+  if (FAILED(hr)) return hr;
+  ITypeLib* typeLib;
+  hr = GetTypeLib(&typeLib);
+  if (FAILED(hr)) return hr;
+  hr = ::RegisterTypeLib(typeLib, path, nullptr);
+  typeLib->Release();
+  if (FAILED(hr)) LogFailure(L"registering the type library", hr);
+  return hr;
+}
+
+HRESULT ComModule::UnregisterTypeLib() {
+  ITypeLib* typeLib;
+  HRESULT hr = GetTypeLib(&typeLib);
+  if (FAILED(hr)) return hr;
+  TLIBATTR* attr;
+  hr = typeLib->GetLibAttr(&attr);
+  if (SUCCEEDED(hr)) {
+    // A library that is not registered is already removed.
+    wchar_t guidText[40];
+    StringFromGUID2(attr->guid, guidText, 40);
+    wchar_t key[96];
+    wsprintfW(key, L"TypeLib\\%s\\%x.%x", guidText, attr->wMajorVerNum, attr->wMinorVerNum);
+    HKEY handle;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key, 0, KEY_READ, &handle) == ERROR_SUCCESS) {
+      RegCloseKey(handle);
+      hr = ::UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum, attr->lcid,
+                               attr->syskind);
+    }
+    typeLib->ReleaseTLibAttr(attr);
+  }
+  typeLib->Release();
+  if (FAILED(hr)) LogFailure(L"removing the type library", hr);
+  return hr;
+}
+
+HRESULT ComModule::RegisterServer() {
+  if (!m_initialized) return E_UNEXPECTED;
+  HRESULT hr = S_OK;
+  if (m_info.appIdScript) {
+    hr = UpdateRegistryFromScript(m_info.appIdScript, nullptr, true);
+    if (FAILED(hr)) return hr;
+  }
+  // No class of a module here belongs to a component category, so a class
+  // is its script alone.
+  for (size_t i = 0; i < m_info.classCount; ++i) {
+    const ClassEntry& entry = m_info.classes[i];
+    if (!entry.create || !entry.registryScript) continue;
+    hr = UpdateRegistryFromScript(entry.registryScript, entry.oleMisc, true);
+    if (FAILED(hr)) return hr;
+  }
+  return RegisterTypeLib();
+}
+
+HRESULT ComModule::UnregisterServer() {
+  if (!m_initialized) return E_UNEXPECTED;
+  HRESULT hr = S_OK;
+  for (size_t i = 0; i < m_info.classCount; ++i) {
+    const ClassEntry& entry = m_info.classes[i];
+    if (!entry.create || !entry.registryScript) continue;
+    hr = UpdateRegistryFromScript(entry.registryScript, entry.oleMisc, false);
+    if (FAILED(hr)) return hr;
+  }
+  hr = UnregisterTypeLib();
+  if (FAILED(hr)) return hr;
+  if (m_info.appIdScript) hr = UpdateRegistryFromScript(m_info.appIdScript, nullptr, false);
+  return hr;
+}
+
+}  // namespace winkit

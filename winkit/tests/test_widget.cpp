@@ -1,0 +1,68 @@
+#include "test_widget.h"
+
+int g_widgetsAlive = 0;
+HRESULT g_finalConstructResult = S_OK;
+int g_finalReleases = 0;
+
+const winkit::InterfaceEntry* TestWidget::Interfaces() {
+  static const winkit::InterfaceEntry list[] = {
+      winkit::Interface<TestWidget, ITestWidget>(IID_ITestWidget),
+      winkit::Interface<TestWidget, ITestWidget>(IID_ITestBase),
+      winkit::Interface<TestWidget, ITestWidget>(IID_IDispatch),
+      winkit::Interface<TestWidget, ISupportErrorInfo>(IID_ISupportErrorInfo),
+      winkit::Interface<TestWidget, IProvideClassInfo2>(IID_IProvideClassInfo2),
+      winkit::Interface<TestWidget, IProvideClassInfo2>(IID_IProvideClassInfo),
+      winkit::Interface<TestWidget, IConnectionPointContainer>(IID_IConnectionPointContainer),
+      winkit::EndOfInterfaces()};
+  return list;
+}
+
+TestWidget::TestWidget() : m_events(this, DIID__ITestWidgetEvents) {
+  AddConnectionPoint(&m_events);
+  ++g_widgetsAlive;
+}
+
+TestWidget::~TestWidget() {
+  SysFreeString(m_name);
+  --g_widgetsAlive;
+}
+
+STDMETHODIMP TestWidget::get_Name(BSTR* value) {
+  if (!value) return E_POINTER;
+  *value = nullptr;
+  if (!m_name) return S_FALSE;
+  *value = SysAllocStringLen(m_name, SysStringLen(m_name));
+  return *value ? S_OK : E_OUTOFMEMORY;
+}
+
+STDMETHODIMP TestWidget::put_Name(BSTR value) {
+  BSTR copy = nullptr;
+  if (value) {
+    copy = SysAllocStringLen(value, SysStringLen(value));
+    if (!copy) return E_OUTOFMEMORY;
+  }
+  SysFreeString(m_name);
+  m_name = copy;
+  return S_OK;
+}
+
+STDMETHODIMP TestWidget::Add(LONG a, LONG b, LONG* sum) {
+  if (!sum) return E_POINTER;
+  *sum = a + b;
+  return S_OK;
+}
+
+STDMETHODIMP TestWidget::Fire(LONG n) {
+  ++m_fireCount;
+  VARIANT arg;
+  VariantInit(&arg);
+  V_VT(&arg) = VT_I4;
+  V_I4(&arg) = n;
+  return m_events.Fire(1, &arg, 1);
+}
+
+STDMETHODIMP TestWidget::get_FireCount(LONG* count) {
+  if (!count) return E_POINTER;
+  *count = m_fireCount;
+  return S_OK;
+}
