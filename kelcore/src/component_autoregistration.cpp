@@ -33,19 +33,19 @@ class Held {
 };
 }  // namespace
 
-qvresult ComponentManager::AutoRegister(qvIFile* spec) {
-  if (!spec) return AutoRegister(KEL_LOADER_WHEN_STARTUP, nullptr);
+qvresult ComponentManager::AutoRegister(qvIFile* target) {
+  if (!target) return AutoRegister(KEL_LOADER_WHEN_STARTUP, nullptr);
   bool directory = false;
-  if (KEL_FAILED(spec->IsDirectory(&directory)) || !directory)
-    return AutoRegisterComponent(KEL_LOADER_WHEN_STARTUP, spec);
-  return AutoRegister(KEL_LOADER_WHEN_STARTUP, spec);
+  if (KEL_FAILED(target->IsDirectory(&directory)) || !directory)
+    return AutoRegisterComponent(KEL_LOADER_WHEN_STARTUP, target);
+  return AutoRegister(KEL_LOADER_WHEN_STARTUP, target);
 }
 
-qvresult ComponentManager::AutoUnregister(qvIFile* spec) {
-  if (!spec) return KEL_E_NOTIMPL;
+qvresult ComponentManager::AutoUnregister(qvIFile* target) {
+  if (!target) return KEL_E_NOTIMPL;
   bool directory = false;
-  if (KEL_SUCCEEDED(spec->IsDirectory(&directory)) && directory) return KEL_E_NOTIMPL;
-  return AutoUnregisterComponent(KEL_LOADER_WHEN_STARTUP, spec);
+  if (KEL_SUCCEEDED(target->IsDirectory(&directory)) && directory) return KEL_E_NOTIMPL;
+  return AutoUnregisterComponent(KEL_LOADER_WHEN_STARTUP, target);
 }
 
 qvresult ComponentManager::AutoRegister(int32 when, qvIFile* directory) {

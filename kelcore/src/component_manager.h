@@ -97,8 +97,8 @@ class ComponentManager final : public qvIComponentManager,
                                                bool* out) override;
 
   // qvIComponentRegistrar
-  KEL_METHOD AutoRegister(qvIFile* spec) override;
-  KEL_METHOD AutoUnregister(qvIFile* spec) override;
+  KEL_METHOD AutoRegister(qvIFile* target) override;
+  KEL_METHOD AutoUnregister(qvIFile* target) override;
   KEL_METHOD RegisterFactory(const qvID& cid, const char* className, const char* contractId,
                              qvIFactory* factory) override;
   KEL_METHOD UnregisterFactory(const qvID& cid, qvIFactory* factory) override;
@@ -177,6 +177,10 @@ class ComponentManager final : public qvIComponentManager,
   ~ComponentManager();
 
   qvIComponentManager* Self() { return static_cast<qvIComponentManager*>(this); }
+
+  // Initialisation's steps, and undoing them when one fails.
+  qvresult Build(const qvStaticModule* modules, uint32 count);
+  void Dismantle();
 
   // 0 while the tables may be used; the monitor must be held.
   qvresult Usable() const;

@@ -41,31 +41,34 @@ qvresult ComponentManager::Create(ComponentManager** out) {
 }
 
 ComponentManager::~ComponentManager() {
-  if (m_state == kRunning) {
-    if (m_ready) {
-      Shutdown();
-    } else {
-      // Initialisation failed part way: undo what it made.
-      MonitorHold hold(m_monitor);
-      m_state = kShuttingDown;
-      FinishFileRecords();
-      FinishTables();
-      hold.Leave();
-      ReleasePending();
-      hold.Enter();
-      m_arena.FreeAll();
-      ReleaseTypeTable();
-      if (m_componentsDir) m_componentsDir->Release();
-      m_componentsDir = nullptr;
-      if (m_nativeLoader) m_nativeLoader->Release();
-      if (m_staticLoader) m_staticLoader->Release();
-      m_nativeLoader = m_staticLoader = nullptr;
-      m_state = kShutDown;
-    }
-  }
+  if (m_state == kRunning && m_ready) Shutdown();
   if (m_runtimeComponentsDir) m_runtimeComponentsDir->Release();
   if (m_registryFile) m_registryFile->Release();
   if (m_monitor) KEL_MonitorDestroy(m_monitor);
+}
+
+void ComponentManager::Dismantle() {
+  MonitorHold hold(m_monitor);
+  m_state = kShuttingDown;
+  FinishFileRecords();
+  FinishTables();
+  hold.Leave();
+  ReleasePending();
+  hold.Enter();
+  m_arena.FreeAll();
+  ReleaseTypeTable();
+  qvIFile* files[] = {m_componentsDir, m_runtimeComponentsDir, m_registryFile};
+  qvIModuleLoader* loaders[] = {m_nativeLoader, m_staticLoader};
+  m_componentsDir = m_runtimeComponentsDir = m_registryFile = nullptr;
+  m_nativeLoader = m_staticLoader = nullptr;
+  hold.Leave();
+  for (qvIFile* file : files)
+    if (file) file->Release();
+  // The static loader holds the manager: releasing it breaks that cycle.
+  for (qvIModuleLoader* loader : loaders)
+    if (loader) loader->Release();
+  hold.Enter();
+  m_state = kShutDown;
 }
 
 qvresult ComponentManager::QueryInterface(const qvID& iid, void** out) {
@@ -110,14 +113,22 @@ qvresult ComponentManager::Init(const qvStaticModule* modules, uint32 count) {
   MonitorHold hold(m_monitor);
   if (m_state != kRunning) return KEL_E_FAIL;
   if (m_ready) return KEL_E_ALREADY_INITIALIZED;
-  m_state = kRunning;
   if (!g_log) g_log = KEL_LogCreateModule("qvComponentManager");
+  qvresult rv = Build(modules, count);
+  if (KEL_FAILED(rv)) {
+    hold.Leave();
+    Dismantle();
+    return rv;
+  }
+  m_ready = true;
+  return KEL_OK;
+}
 
+qvresult ComponentManager::Build(const qvStaticModule* modules, uint32 count) {
   if (!CreateTables() || !CreateFileRecords()) return KEL_E_OUTOFMEMORY;
 
-  NativeModuleLoader* native = NativeModuleLoader::Create();
-  if (!native) return KEL_E_OUTOFMEMORY;
-  m_nativeLoader = native;
+  m_nativeLoader = NativeModuleLoader::Create();
+  if (!m_nativeLoader) return KEL_E_OUTOFMEMORY;
   qvresult rv = m_nativeLoader->Init(Self(), nullptr);
   if (KEL_FAILED(rv)) return rv;
 
@@ -145,7 +156,6 @@ qvresult ComponentManager::Init(const qvStaticModule* modules, uint32 count) {
     m_registryFile = nullptr;
     return KEL_E_FAIL;
   }
-  m_ready = true;
   return KEL_OK;
 }
 

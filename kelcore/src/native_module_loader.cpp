@@ -67,6 +67,10 @@ void NotifyAutoRegistration(const char* text, const String* leafName) {
 }  // namespace
 
 struct LibraryTable {
+  struct Collected {
+    qvIModule* m_module;
+    Collected* m_next;
+  };
   struct Entry {
     qvHashEntryHdr m_hdr;
     char* m_location;  // heap copy
@@ -513,32 +517,35 @@ qvresult NativeModuleLoader::RegisterDeferredComponents(int32, bool* registered)
 
 qvresult NativeModuleLoader::UnloadAll(int32 when) {
   // Modules are asked, and at shutdown dropped, without the table's lock.
-  struct Collected {
-    qvIModule* module;
-    Collected* next;
-  };
-  Collected* modules = nullptr;
+  struct Walk {
+    int32 when;
+    LibraryTable::Collected* modules;
+  } walk = {when, nullptr};
   MonitorHold hold(m_lock);
-  const uint32 capacity = qvHashTableCapacity(&m_libraries);
-  for (uint32 i = 0; i < capacity; ++i) {
-    auto* entry = reinterpret_cast<LibraryTable::Entry*>(m_libraries.m_entryStore + i * m_libraries.m_entrySize);
-    if (!qvHashEntryIsLive(&entry->m_hdr) || !entry->m_record || !entry->m_record->m_module) continue;
-    Collected* node = new (std::nothrow) Collected{entry->m_record->m_module, modules};
-    if (!node) continue;
-    if (when == KEL_LOADER_WHEN_SHUTDOWN)
-      entry->m_record->m_module = nullptr;  // the reference moves to the list
-    else
-      node->module->AddRef();
-    modules = node;
-  }
+  qvHashTableEnumerate(
+      &m_libraries,
+      [](qvHashTable*, qvHashEntryHdr* hdr, uint32, void* arg) -> uint32 {
+        auto* w = static_cast<Walk*>(arg);
+        Library* library = reinterpret_cast<LibraryTable::Entry*>(hdr)->m_record;
+        if (!library || !library->m_module) return qvHashNext;
+        auto* node = new (std::nothrow) LibraryTable::Collected{library->m_module, w->modules};
+        if (!node) return qvHashNext;
+        if (w->when == KEL_LOADER_WHEN_SHUTDOWN)
+          library->m_module = nullptr;  // the reference moves to the list
+        else
+          node->m_module->AddRef();
+        w->modules = node;
+        return qvHashNext;
+      },
+      &walk);
   hold.Leave();
-  while (modules) {
-    Collected* next = modules->next;
+  while (walk.modules) {
+    LibraryTable::Collected* next = walk.modules->m_next;
     bool canUnload = false;
-    modules->module->CanUnload(m_compMgr, &canUnload);
-    modules->module->Release();
-    delete modules;
-    modules = next;
+    walk.modules->m_module->CanUnload(m_compMgr, &canUnload);
+    walk.modules->m_module->Release();
+    delete walk.modules;
+    walk.modules = next;
   }
   return KEL_OK;
 }

@@ -153,3 +153,21 @@ TEST_F(ManagerLifecycle, TheLibraryShortcutsNeedAManager) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ManagerInitialisation, WithoutItsFoldersFailsAndLeavesNothingBehind) {
+  kel::DirectoryServiceShutdown();  // no directory service: no components folder
+  ComponentManager* manager = nullptr;
+  ASSERT_EQ(ComponentManager::Create(&manager), KEL_OK);
+  Ref<qvIWeakRef> weak;
+  ASSERT_EQ(manager->GetWeakReference(weak.Out()), KEL_OK);
+  EXPECT_EQ(manager->Init(nullptr, 0), KEL_E_OUTOFMEMORY);
+  EXPECT_EQ(manager->GetState(), ComponentManager::kShutDown);
+  manager->Release();
+  // Destroyed by that release: the loaders made on the way no longer hold it.
+  void* out = &out;
+  EXPECT_EQ(weak->QueryReferent(qvIComponentManager::kIID, &out), KEL_E_POINTER);
+}
+
+}  // namespace
