@@ -28,3 +28,4 @@
 #include "kel/atoms.h"
 #include "kel/properties.h"
 #include "kel/directory.h"
+#include "kel/init.h"

@@ -39,6 +39,12 @@ class Ref {
     if (m_object) m_object->Release();
     m_object = nullptr;
   }
+  // Hands the reference over to the caller.
+  T* Detach() {
+    T* object = m_object;
+    m_object = nullptr;
+    return object;
+  }
 
  private:
   T* m_object = nullptr;
