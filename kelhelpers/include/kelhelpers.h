@@ -11,3 +11,4 @@
 #include "kelhelpers/progress.h"
 #include "kelhelpers/ref_count.h"
 #include "kelhelpers/strings.h"
+#include "kelhelpers/threads.h"
