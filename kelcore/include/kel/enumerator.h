@@ -1,8 +1,10 @@
 // Enumerators over framework objects. qvIEnumerator hands out each element
-// once; qvIDirectoryEnumerator is the typed view of a directory listing.
+// once; qvIDirectoryEnumerator is the typed view of a directory listing; the
+// two text enumerators walk lists of 8-bit (UTF-8) and 16-bit texts.
 #pragma once
 
 #include "kel/ibase.h"
+#include "kel/strings.h"
 
 #ifdef __cplusplus
 struct qvIFile;
@@ -17,5 +19,17 @@ struct qvIDirectoryEnumerator : qvIBase {
   KEL_INTERFACE_ID(0x31F7F4AE, 0x6916, 0x4F2D, 0xA8, 0x1E, 0x92, 0x6A, 0x4E, 0x30, 0x22, 0xEE);
   KEL_METHOD GetNextFile(qvIFile** out) = 0;  // null at the end
   KEL_METHOD Close() = 0;
+};
+
+struct qvIUTF8StringEnumerator : qvIBase {
+  KEL_INTERFACE_ID(0x9BDF1010, 0x3695, 0x4907, 0x95, 0xED, 0x83, 0xD0, 0x41, 0x0E, 0xC3, 0x07);
+  KEL_METHOD HasMore(bool* out) = 0;
+  KEL_METHOD GetNext(qvStringContainer* out) = 0;  // copies the next text into *out
+};
+
+struct qvIStringEnumerator : qvIBase {
+  KEL_INTERFACE_ID(0x5A3C1E62, 0x0B47, 0x4E1D, 0x9C, 0x2F, 0x71, 0x3B, 0x86, 0xD0, 0x4A, 0x15);
+  KEL_METHOD HasMore(bool* out) = 0;
+  KEL_METHOD GetNext(qvWStringContainer* out) = 0;
 };
 #endif
