@@ -21,3 +21,4 @@
 #include "kel/event_queue.h"
 #include "kel/memory_service.h"
 #include "kel/categories.h"
+#include "kel/streams.h"
