@@ -2,9 +2,12 @@
 
 #include <utility>
 
+#include "component_constructor.h"
 #include "kelhelpers/com_ptr.h"
+#include "kelhelpers/components.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/strings.h"
+#include "path.h"
 #include "root_path.h"
 
 namespace kelaux {
@@ -39,7 +42,7 @@ void AssignText(qvStringContainer* out, const std::string& text) {
 PathParts PartsOf(IPath* path) {
   PathParts parts;
   KEL::LocalString device;
-  KEL::CheckResult(path->GetDevice(&device));
+  KEL::CheckResult(path->GetDevice(device.Ptr()));
   parts.m_device.assign(device.Data(), device.Length());
   uint32 hash = 0;
   KEL::CheckResult(path->GetHash(&hash));
@@ -51,7 +54,7 @@ PathParts PartsOf(IPath* path) {
   parts.m_segments.reserve(count > 0 ? count : 0);
   for (int32 i = 0; i < count; ++i) {
     KEL::LocalString segment;
-    KEL::CheckResult(path->GetSegment(i, &segment));
+    KEL::CheckResult(path->GetSegment(i, segment.Ptr()));
     parts.m_segments.emplace_back(segment.Data(), segment.Length());
   }
   return parts;
@@ -157,7 +160,7 @@ qvresult Path::RemoveExtension(IPath** out) {
   *out = nullptr;
   return Guarded([&] {
     KEL::LocalString extension;
-    KEL::CheckResult(GetExtension(&extension));
+    KEL::CheckResult(GetExtension(extension.Ptr()));
     if (extension.Length() == 0) {
       *out = Self();
       return;
@@ -376,8 +379,8 @@ IPath* Path::AppendPath(IPath* other) {
   if (IsRootPath()) {
     KEL::ComPtr<IPath> onDevice;
     KEL::LocalString device;
-    AssignText(&device, m_parts.m_device);
-    KEL::CheckResult(other->WithDevice(&device, onDevice.Receive()));
+    AssignText(device.Ptr(), m_parts.m_device);
+    KEL::CheckResult(other->WithDevice(device.Ptr(), onDevice.Receive()));
     KEL::CheckResult(onDevice->MakeAbsolute(result.Receive()));
     return result.Detach();
   }
@@ -497,7 +500,7 @@ qvresult Path::GetLocalFile(int32 followLinks, qvILocalFile** out) {
   *out = nullptr;
   return Guarded([&] {
     KEL::LocalString native;
-    AssignText(&native, PrintPath(m_parts, '\\'));
+    AssignText(native.Ptr(), PrintPath(m_parts, '\\'));
     qvWStringContainer wide;
     KEL::Utf8ToWide(wide, native.Get());
     WideFree freeWide{wide};
@@ -522,7 +525,7 @@ qvresult Path::InitFromFile(qvILocalFile* file) {
   return Guarded([&] {
     if (m_initialised) KEL::ThrowComError(KEL_E_ALREADY_INITIALIZED);
     KEL::LocalWideString wide;
-    KEL::CheckResult(file->GetPath(&wide));
+    KEL::CheckResult(file->GetPath(wide.Ptr()));
     qvStringContainer utf8;
     KEL::WideToUtf8(utf8, wide.Get());
     TextFree freeUtf8{utf8};
@@ -551,3 +554,7 @@ qvresult Path::InitFromDeviceAndPath(const qvStringContainer* device, const qvSt
 }
 
 }  // namespace kelaux
+
+qvresult __cdecl PathConstructor(qvIBase* outer, const qvID& iid, void** out) {
+  return ConstructComponent<kelaux::Path>(outer, iid, out);
+}

@@ -17,11 +17,6 @@ class Path final : public IPath, public IPathInit {
   Path();
   // A new initialised path with one reference for the caller.
   static IPath* Make(PathParts parts);
-  // The parts of any IPath, read through its interface when it is not one of ours.
-  static PathParts PartsOf(IPath* path);
-
-  const PathParts& Parts() const { return m_parts; }
-
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override;
 
   // IPath

@@ -1,9 +1,11 @@
 // PathService: checks texts and makes paths; it keeps no state of its own.
 #include <algorithm>
 
+#include "component_constructor.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/ref_count.h"
 #include "path_object.h"
+#include "path_service.h"
 #include "root_path.h"
 
 namespace kelaux {
@@ -107,3 +109,7 @@ class PathService final : public IPathService {
 }  // namespace
 
 }  // namespace kelaux
+
+qvresult __cdecl PathServiceConstructor(qvIBase* outer, const qvID& iid, void** out) {
+  return ConstructComponent<kelaux::PathService>(outer, iid, out);
+}

@@ -177,3 +177,19 @@ class SharedInputStream final : public ISharedInputStream,
 }  // namespace
 
 }  // namespace kelaux
+
+// Aggregatable: an outer object may ask for the inner base interface only.
+qvresult __cdecl SharedInputStreamConstructor(qvIBase* outer, const qvID& iid, void** out) {
+  if (!out) return KEL_E_POINTER;
+  *out = nullptr;
+  if (outer && iid != qvIBase::kIID) return KEL_E_NOAGGREGATION;
+  try {
+    qvIBase* inner = (new kelaux::SharedInputStream(outer))->Inner();
+    inner->AddRef();
+    qvresult rv = inner->QueryInterface(iid, out);
+    inner->Release();
+    return rv;
+  } catch (...) {
+    return KEL::ResultFromException();
+  }
+}

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "kelaux/thread_pool.h"
+#include "component_constructor.h"
 #include "kelhelpers/com_ptr.h"
 #include "kelhelpers/guards.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/ref_count.h"
-#include "kelhelpers/services.h"
-#include "kelhelpers/threads.h"
+#include "kelhelpers/components.h"
 #include "thread_pool.h"
 
 namespace kelaux {
@@ -47,6 +47,13 @@ void ReleaseAll(std::vector<qvIRunnable*>& runnables) {
 void ReleaseAll(std::deque<ThreadPoolTask>& tasks) {
   for (ThreadPoolTask& task : tasks) task.m_runnable->Release();
   tasks.clear();
+}
+
+// TODO(h-helpers): KEL::StartPoolThread
+qvIThread* StartWorkerThread(qvIRunnable* runnable, uint32 stackSize, uint32 priority, uint32 scope) {
+  qvIThread* thread = nullptr;
+  KEL::CheckResult(KEL_StartThread(&thread, runnable, stackSize, KEL_UNJOINABLE_THREAD, priority, scope));
+  return thread;
 }
 
 class ThreadPool;
@@ -222,7 +229,7 @@ void ThreadPool::TakeOut(int32 key, qvIRunnable* runnable, std::vector<qvIRunnab
 void ThreadPool::StartWorker() {
   ++m_threadCount;
   try {
-    qvIThread* thread = KEL::StartPoolThread(static_cast<qvIRunnable*>(this),
+    qvIThread* thread = StartWorkerThread(static_cast<qvIRunnable*>(this),
                                              static_cast<uint32>(m_settings.m_stackSize),
                                              static_cast<uint32>(m_settings.m_priority),
                                              static_cast<uint32>(m_settings.m_scope));
@@ -386,3 +393,7 @@ qvresult ThreadPool::Run() {
 }  // namespace
 
 }  // namespace kelaux
+
+qvresult __cdecl ThreadPoolConstructor(qvIBase* outer, const qvID& iid, void** out) {
+  return ConstructComponent<kelaux::ThreadPool>(outer, iid, out);
+}
