@@ -366,7 +366,7 @@ class CategoryManagerFactory final : public qvIFactory {
   }
   KEL_METHOD CreateInstance(qvIBase* outer, const qvID& iid, void** out) override {
     if (!out) return KEL_E_POINTER;
-    return kel::ConstructCategoryManager(outer, iid, out);
+    return kel::CategoryManagerConstructor(outer, iid, out);
   }
   KEL_METHOD LockFactory(bool) override { return KEL_OK; }
 };
@@ -375,7 +375,7 @@ class CategoryManagerFactory final : public qvIFactory {
 
 namespace kel {
 
-qvresult __cdecl ConstructCategoryManager(qvIBase* outer, const qvID& iid, void** out) {
+qvresult __cdecl CategoryManagerConstructor(qvIBase* outer, const qvID& iid, void** out) {
   if (out) *out = nullptr;
   if (outer) return KEL_E_NOAGGREGATION;
   qvCategoryManager* manager = qvCategoryManager::Create();

@@ -8,7 +8,7 @@
 
 namespace kel {
 
-qvresult __cdecl ConstructCategoryManager(qvIBase* outer, const qvID& iid, void** out);
+qvresult __cdecl CategoryManagerConstructor(qvIBase* outer, const qvID& iid, void** out);
 
 // The plain factory that start-up registers for the category manager.
 qvresult NewCategoryManagerFactory(qvIFactory** out);

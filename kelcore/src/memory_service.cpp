@@ -71,7 +71,7 @@ void* __cdecl HandleFlushEvent(qvEvent* event) {
 
 namespace kel {
 
-qvresult __cdecl ConstructMemoryService(qvIBase* outer, const qvID& iid, void** out) {
+qvresult __cdecl MemoryServiceConstructor(qvIBase* outer, const qvID& iid, void** out) {
   if (out) *out = nullptr;
   if (outer) return KEL_E_NOAGGREGATION;
   return g_memoryService.QueryInterface(iid, out);

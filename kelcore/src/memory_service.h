@@ -9,7 +9,7 @@
 namespace kel {
 
 // Constructor of "@core/corix/memory-service;1": answers for the static object.
-qvresult __cdecl ConstructMemoryService(qvIBase* outer, const qvID& iid, void** out);
+qvresult __cdecl MemoryServiceConstructor(qvIBase* outer, const qvID& iid, void** out);
 qvIMemory* MemoryService();
 
 // Tells observers of "memory-pressure" with `reason` (a static text), now on

@@ -299,7 +299,7 @@ qvresult qvObserverService::NotifyObservers(qvIBase* subject, const char* topic,
 
 namespace kel {
 
-qvresult __cdecl ConstructObserverService(qvIBase* outer, const qvID& iid, void** out) {
+qvresult __cdecl ObserverServiceConstructor(qvIBase* outer, const qvID& iid, void** out) {
   return ConstructComponent<qvObserverService>(outer, iid, out);
 }
 

@@ -6,7 +6,7 @@
 namespace kel {
 
 // Constructor of the observer service.
-qvresult __cdecl ConstructObserverService(qvIBase* outer, const qvID& iid, void** out);
+qvresult __cdecl ObserverServiceConstructor(qvIBase* outer, const qvID& iid, void** out);
 
 // Notifies `topic` through the process's observer service; a missing service
 // is not an error (0 is returned, nobody is told).

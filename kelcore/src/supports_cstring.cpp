@@ -5,11 +5,12 @@
 
 #include "generic_constructor.h"
 #include "object_support.h"
+#include "plain_refcount.h"
 
 namespace {
 
 class qvSupportsCString final : public qvISupportsCString {
-  KEL_DECL_ATOMIC_REFCOUNT(qvSupportsCString)
+  KEL_DECL_PLAIN_REFCOUNT(qvSupportsCString)
 
  public:
   explicit qvSupportsCString(bool readOnly = false) : m_readOnly(readOnly) {
@@ -54,7 +55,7 @@ class qvSupportsCString final : public qvISupportsCString {
 
 namespace kel {
 
-qvresult __cdecl ConstructSupportsCString(qvIBase* outer, const qvID& iid, void** out) {
+qvresult __cdecl SupportsCStringConstructor(qvIBase* outer, const qvID& iid, void** out) {
   return ConstructComponent<qvSupportsCString>(outer, iid, out);
 }
 

@@ -5,7 +5,7 @@
 
 namespace kel {
 
-qvresult __cdecl ConstructSupportsCString(qvIBase* outer, const qvID& iid, void** out);
+qvresult __cdecl SupportsCStringConstructor(qvIBase* outer, const qvID& iid, void** out);
 
 // A primitive holding a copy of `text`. A read-only one refuses SetData with
 // 0x80004001; the category manager hands those to its observers.

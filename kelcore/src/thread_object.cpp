@@ -268,7 +268,7 @@ qvresult qvThread::Sleep(uint32 milliseconds) {
 
 namespace kel {
 
-qvresult __cdecl ConstructThread(qvIBase* outer, const qvID& iid, void** out) {
+qvresult __cdecl ThreadConstructor(qvIBase* outer, const qvID& iid, void** out) {
   return ConstructComponent<qvThread>(outer, iid, out);
 }
 

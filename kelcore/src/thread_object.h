@@ -7,7 +7,7 @@
 namespace kel {
 
 // Constructor of "@core/thread;1": an unstarted thread object.
-qvresult __cdecl ConstructThread(qvIBase* outer, const qvID& iid, void** out);
+qvresult __cdecl ThreadConstructor(qvIBase* outer, const qvID& iid, void** out);
 
 // A new, unstarted object with one reference; 0x8007000E when not made.
 qvresult NewThreadObject(qvIThread** out);

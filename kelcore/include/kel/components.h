@@ -125,6 +125,9 @@ struct qvIComponentRegistrar : qvIBase {
 // Entry point every component module exports under the name "KEL_Module".
 typedef qvresult(__cdecl* qvModuleEntryProc)(qvIComponentManager* compMgr, qvIFile* location,
                                             qvIModule** out);
+// Defines that entry point in a module library:
+//   KEL_MODULE_ENTRY(qvIComponentManager* compMgr, qvIFile* location, qvIModule** out) { ... }
+#define KEL_MODULE_ENTRY extern "C" __declspec(dllexport) qvresult __cdecl KEL_Module
 
 // The process's component manager, started with default arguments when none exists yet.
 KEL_API(qvresult) KEL_GetComponents(qvIComponentManager** out);

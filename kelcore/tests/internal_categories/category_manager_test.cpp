@@ -44,7 +44,7 @@ Names Drain(qvIEnumerator* e) {
 class CategoryManager : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(kel::ConstructCategoryManager(nullptr, qvICategoryManager::kIID,
+    ASSERT_EQ(kel::CategoryManagerConstructor(nullptr, qvICategoryManager::kIID,
                                             reinterpret_cast<void**>(&m_manager)),
               0);
   }
@@ -271,7 +271,7 @@ TEST_F(CategoryManager, ChangesAreToldToObservers) {
   CategoryWatcher watcher;
   FakeServices services;
   qvIObserverService* observers = nullptr;
-  ASSERT_EQ(kel::ConstructObserverService(nullptr, qvIObserverService::kIID,
+  ASSERT_EQ(kel::ObserverServiceConstructor(nullptr, qvIObserverService::kIID,
                                           reinterpret_cast<void**>(&observers)),
             0);
   services.Add(KEL_OBSERVER_SERVICE_CONTRACTID, observers);

@@ -37,7 +37,7 @@ class StartupService final : public qvIObserver {
 class CategoryServices : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(kel::ConstructCategoryManager(nullptr, qvICategoryManager::kIID,
+    ASSERT_EQ(kel::CategoryManagerConstructor(nullptr, qvICategoryManager::kIID,
                                             reinterpret_cast<void**>(&m_manager)),
               0);
   }
@@ -144,10 +144,10 @@ TEST(CategoryManagerFactory, MakesNewManagers) {
 TEST(SupportsCString, HoldsOneText) {
   void* out = nullptr;
   qvISupportsCString* unused = nullptr;
-  EXPECT_EQ(kel::ConstructSupportsCString(reinterpret_cast<qvIBase*>(&unused),
+  EXPECT_EQ(kel::SupportsCStringConstructor(reinterpret_cast<qvIBase*>(&unused),
                                           qvISupportsCString::kIID, &out),
             KEL_E_NOAGGREGATION);
-  ASSERT_EQ(kel::ConstructSupportsCString(nullptr, qvISupportsPrimitive::kIID, &out), 0);
+  ASSERT_EQ(kel::SupportsCStringConstructor(nullptr, qvISupportsPrimitive::kIID, &out), 0);
   auto* primitive = static_cast<qvISupportsPrimitive*>(out);
   uint16 type = 0;
   EXPECT_EQ(primitive->GetType(&type), 0);

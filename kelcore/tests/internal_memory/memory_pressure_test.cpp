@@ -75,7 +75,7 @@ class MemoryPressure : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(KEL_SetMainThread(), 0);
     qvIObserverService* observers = nullptr;
-    ASSERT_EQ(kel::ConstructObserverService(nullptr, qvIObserverService::kIID,
+    ASSERT_EQ(kel::ObserverServiceConstructor(nullptr, qvIObserverService::kIID,
                                             reinterpret_cast<void**>(&observers)),
               0);
     ASSERT_EQ(observers->AddObserver(&m_observer, KEL_MEMORY_PRESSURE_TOPIC, false), 0);
@@ -218,8 +218,8 @@ TEST(MemoryService, StaticObject) {
   EXPECT_EQ(out, static_cast<qvIBase*>(memory));
   EXPECT_EQ(memory->QueryInterface(qvIObserver::kIID, &out), KEL_E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(kel::ConstructMemoryService(memory, qvIMemory::kIID, &out), KEL_E_NOAGGREGATION);
-  EXPECT_EQ(kel::ConstructMemoryService(nullptr, qvIMemory::kIID, &out), 0);
+  EXPECT_EQ(kel::MemoryServiceConstructor(memory, qvIMemory::kIID, &out), KEL_E_NOAGGREGATION);
+  EXPECT_EQ(kel::MemoryServiceConstructor(nullptr, qvIMemory::kIID, &out), 0);
   EXPECT_EQ(out, memory);
 
   auto* block = static_cast<char*>(memory->Alloc(8));

@@ -95,11 +95,11 @@ TEST_F(MainThread, ReleasingTheRecordEndsTheObjectAndAllowsANewOne) {
 TEST(ThreadComponent, ConstructorRefusesAnOuterObject) {
   TestRunnable outer([] {});
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(kel::ConstructThread(&outer, qvIThread::kIID, &out), KEL_E_NOAGGREGATION);
+  EXPECT_EQ(kel::ThreadConstructor(&outer, qvIThread::kIID, &out), KEL_E_NOAGGREGATION);
   EXPECT_EQ(outer.Refs(), 0);
-  EXPECT_EQ(kel::ConstructThread(nullptr, qvIRunnable::kIID, &out), KEL_E_NOINTERFACE);
+  EXPECT_EQ(kel::ThreadConstructor(nullptr, qvIRunnable::kIID, &out), KEL_E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
-  ASSERT_EQ(kel::ConstructThread(nullptr, qvIThread::kIID, &out), 0);
+  ASSERT_EQ(kel::ThreadConstructor(nullptr, qvIThread::kIID, &out), 0);
   auto* thread = static_cast<qvIThread*>(out);
   EXPECT_EQ(thread->Join(), KEL_E_NOT_INITIALIZED);
   EXPECT_EQ(thread->Release(), 0u);

@@ -1,0 +1,177 @@
+// What the native loader remembers of each module file: its modification
+// time at registration and an optional note, keyed by location text. Kept
+// in memory only; the registry-dirty flag is never written anywhere.
+#include <cstdlib>
+#include <cstring>
+
+#include "component_manager.h"
+#include "kel/memory.h"
+#include "monitor_hold.h"
+
+namespace kel {
+
+namespace {
+struct FileRecord {
+  qvHashEntryHdr m_hdr;
+  char* m_location;  // heap copy
+  uint32 m_length;
+  int64 m_modTime;
+  char* m_data;  // heap copy or null
+};
+
+char* CopyOf(const char* text) {
+  const size_t length = strlen(text);
+  char* copy = static_cast<char*>(malloc(length + 1));
+  if (copy) memcpy(copy, text, length + 1);
+  return copy;
+}
+}  // namespace
+
+struct FileRecordTable {
+  static const void* Key(qvHashTable*, qvHashEntryHdr* hdr) {
+    return reinterpret_cast<FileRecord*>(hdr)->m_location;
+  }
+  static bool Match(qvHashTable*, const qvHashEntryHdr* hdr, const void* key) {
+    return strcmp(reinterpret_cast<const FileRecord*>(hdr)->m_location, static_cast<const char*>(key)) == 0;
+  }
+  static bool Init(qvHashTable*, qvHashEntryHdr* hdr, const void* key) {
+    auto* record = reinterpret_cast<FileRecord*>(hdr);
+    record->m_location = CopyOf(static_cast<const char*>(key));
+    record->m_length = record->m_location ? static_cast<uint32>(strlen(record->m_location)) : 0;
+    record->m_modTime = 0;
+    record->m_data = nullptr;
+    return record->m_location != nullptr;
+  }
+  static void Clear(qvHashTable*, qvHashEntryHdr* hdr) {
+    auto* record = reinterpret_cast<FileRecord*>(hdr);
+    free(record->m_location);
+    free(record->m_data);
+    memset(record, 0, sizeof(*record));
+  }
+};
+
+namespace {
+const qvHashTableOps kFileRecordOps = {
+    qvHashStockAlloc,       qvHashStockFree, FileRecordTable::Key,   qvHashStockHashString, FileRecordTable::Match,
+    qvHashStockMove,        FileRecordTable::Clear, qvHashStockFinalize, FileRecordTable::Init,
+};
+}  // namespace
+
+bool ComponentManager::CreateFileRecords() {
+  m_fileRecordsReady = qvHashTableInit(&m_fileRecords, &kFileRecordOps, this, sizeof(FileRecord), 64);
+  return m_fileRecordsReady;
+}
+
+void ComponentManager::FinishFileRecords() {
+  if (m_fileRecordsReady) qvHashTableFinish(&m_fileRecords);
+  m_fileRecordsReady = false;
+}
+
+qvresult ComponentManager::FileChangedSince(qvIFile* file, const char*, int64 modTime, bool* out) {
+  if (!out) return KEL_E_POINTER;
+  *out = true;
+  char* location = nullptr;
+  qvresult rv = LocationTextForFile(file, &location);
+  if (KEL_FAILED(rv)) return rv;
+  MonitorHold hold(m_monitor);
+  rv = Usable();
+  if (KEL_SUCCEEDED(rv)) {
+    qvHashEntryHdr* hdr = qvHashTableOperate(&m_fileRecords, location, qvHashLookup);
+    *out = !(qvHashEntryIsLive(hdr) && reinterpret_cast<FileRecord*>(hdr)->m_modTime == modTime);
+  }
+  hold.Leave();
+  KEL_Free(location);
+  return rv;
+}
+
+qvresult ComponentManager::RecordFileTime(qvIFile* file, const char*, int64 modTime) {
+  char* location = nullptr;
+  qvresult rv = LocationTextForFile(file, &location);
+  if (KEL_FAILED(rv)) return rv;
+  MonitorHold hold(m_monitor);
+  rv = Usable();
+  if (KEL_SUCCEEDED(rv)) {
+    m_registryDirty = true;
+    qvHashEntryHdr* hdr = qvHashTableOperate(&m_fileRecords, location, qvHashAdd);
+    if (hdr)
+      reinterpret_cast<FileRecord*>(hdr)->m_modTime = modTime;
+    else
+      rv = KEL_E_OUTOFMEMORY;
+  }
+  hold.Leave();
+  KEL_Free(location);
+  return rv;
+}
+
+qvresult ComponentManager::ForgetFile(qvIFile* file, const char*) {
+  char* location = nullptr;
+  qvresult rv = LocationTextForFile(file, &location);
+  if (KEL_FAILED(rv)) return rv;
+  MonitorHold hold(m_monitor);
+  rv = Usable();
+  if (KEL_SUCCEEDED(rv)) {
+    m_registryDirty = true;
+    qvHashTableOperate(&m_fileRecords, location, qvHashRemove);
+  }
+  hold.Leave();
+  KEL_Free(location);
+  return rv;
+}
+
+qvresult ComponentManager::MarkRecordsChanged(int32) {
+  MonitorHold hold(m_monitor);
+  m_registryDirty = true;
+  return KEL_OK;
+}
+
+qvresult ComponentManager::GetFileNote(qvIFile* file, const char*, char** out) {
+  if (!out) return KEL_E_POINTER;
+  *out = nullptr;
+  char* location = nullptr;
+  qvresult rv = LocationTextForFile(file, &location);
+  if (KEL_FAILED(rv)) return rv;
+  MonitorHold hold(m_monitor);
+  rv = Usable();
+  if (KEL_SUCCEEDED(rv)) {
+    qvHashEntryHdr* hdr = qvHashTableOperate(&m_fileRecords, location, qvHashLookup);
+    if (!qvHashEntryIsLive(hdr)) {
+      rv = KEL_E_NOT_INITIALIZED;
+    } else if (const char* data = reinterpret_cast<FileRecord*>(hdr)->m_data) {
+      const uint32 length = static_cast<uint32>(strlen(data));
+      *out = static_cast<char*>(KEL_Alloc(length + 1));
+      if (*out)
+        memcpy(*out, data, length + 1);
+      else
+        rv = KEL_E_OUTOFMEMORY;
+    }
+  }
+  hold.Leave();
+  KEL_Free(location);
+  return rv;
+}
+
+qvresult ComponentManager::SetFileNote(qvIFile* file, const char*, const char* data) {
+  char* location = nullptr;
+  qvresult rv = LocationTextForFile(file, &location);
+  if (KEL_FAILED(rv)) return rv;
+  char* copy = data ? CopyOf(data) : nullptr;
+  MonitorHold hold(m_monitor);
+  rv = (data && !copy) ? KEL_E_OUTOFMEMORY : Usable();
+  if (KEL_SUCCEEDED(rv)) {
+    qvHashEntryHdr* hdr = qvHashTableOperate(&m_fileRecords, location, qvHashAdd);
+    if (hdr) {
+      auto* record = reinterpret_cast<FileRecord*>(hdr);
+      free(record->m_data);
+      record->m_data = copy;
+      copy = nullptr;
+    } else {
+      rv = KEL_E_OUTOFMEMORY;
+    }
+  }
+  hold.Leave();
+  free(copy);
+  KEL_Free(location);
+  return rv;
+}
+
+}  // namespace kel
