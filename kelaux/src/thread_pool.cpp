@@ -191,6 +191,9 @@ qvresult ThreadPool::Shutdown() {
     m_stopped = true;
     dropped.swap(m_queue);
     KEL_CondVarNotifyAll(m_work);
+    guard.Unlock();
+    ReleaseAll(dropped);
+    guard.Lock();
     // From one of this pool's tasks, the calling worker is still counted
     // and leaves only after its task returns: wait for the others.
     const int32 own = t_workerOf == this ? 1 : 0;
