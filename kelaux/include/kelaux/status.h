@@ -4,6 +4,10 @@
 // Not locked: one holder uses a status at a time.
 #pragma once
 
+// <windows.h> makes GetMessage a macro; declaring the interface after it
+// gives every translation unit the same name for that slot.
+#include <windows.h>
+
 #include "kelaux/component_ids.h"
 
 // Severities, compared as signed integers; other values are stored as given.
