@@ -49,13 +49,6 @@ void ReleaseAll(std::deque<ThreadPoolTask>& tasks) {
   tasks.clear();
 }
 
-// TODO(h-helpers): KEL::StartPoolThread
-qvIThread* StartWorkerThread(qvIRunnable* runnable, uint32 stackSize, uint32 priority, uint32 scope) {
-  qvIThread* thread = nullptr;
-  KEL::CheckResult(KEL_StartThread(&thread, runnable, stackSize, KEL_UNJOINABLE_THREAD, priority, scope));
-  return thread;
-}
-
 class ThreadPool;
 
 // The pool whose worker body runs on this thread, if any.
@@ -231,16 +224,16 @@ void ThreadPool::TakeOut(int32 key, qvIRunnable* runnable, std::vector<qvIRunnab
 
 void ThreadPool::StartWorker() {
   ++m_threadCount;
-  try {
-    qvIThread* thread = StartWorkerThread(static_cast<qvIRunnable*>(this),
-                                             static_cast<uint32>(m_settings.m_stackSize),
-                                             static_cast<uint32>(m_settings.m_priority),
-                                             static_cast<uint32>(m_settings.m_scope));
-    thread->Release();
-  } catch (...) {
+  qvIThread* thread = nullptr;
+  qvresult rv = KEL_StartThread(&thread, static_cast<qvIRunnable*>(this),
+                                static_cast<uint32>(m_settings.m_stackSize), KEL_UNJOINABLE_THREAD,
+                                static_cast<uint32>(m_settings.m_priority),
+                                static_cast<uint32>(m_settings.m_scope));
+  if (KEL_FAILED(rv)) {
     --m_threadCount;
-    throw;
+    KEL::ThrowComError(rv);
   }
+  thread->Release();  // the worker keeps the pool; the pool keeps no thread
 }
 
 qvresult ThreadPool::Enqueue(qvIRunnable* runnable, int32 key) {

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -114,15 +115,79 @@ bool ThreadEndsWithin(DWORD id, std::chrono::milliseconds limit) {
   return waited == WAIT_OBJECT_0;
 }
 
+// Until the framework's start-up registers its observer service, the
+// process's component manager gets this small one, which keeps strong
+// references and tells the observers of a topic in order.
+class StandInObserverService final : public qvIObserverService, public qvIFactory {
+ public:
+  static void RegisterUnlessPresent() {
+    KEL::ComPtr<qvIServiceManager> services;
+    ASSERT_EQ(KEL_GetServices(services.Receive()), KEL_OK);
+    KEL::ComPtr<qvIObserverService> present;
+    if (KEL_SUCCEEDED(services->GetServiceByContractID(KEL_OBSERVER_SERVICE_CONTRACTID,
+                                                       qvIObserverService::kIID, present.ReceiveVoid()))) {
+      return;
+    }
+    KEL::ComPtr<qvIComponentRegistrar> registrar;
+    ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
+    static StandInObserverService* service = new StandInObserverService;  // lives as long as the process
+    const qvID cid = KEL_OBSERVER_SERVICE_CID;
+    ASSERT_EQ(registrar->RegisterFactory(cid, "Observer Service", KEL_OBSERVER_SERVICE_CONTRACTID,
+                                         static_cast<qvIFactory*>(service)),
+              KEL_OK);
+  }
+
+  KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
+    return KEL::QueryInterfaceIn(iid, out,
+                                 {KEL::Iface<qvIObserverService>(this), KEL::Iface<qvIFactory>(this)});
+  }
+  KEL_METHOD_(uint32) AddRef() override { return 2; }
+  KEL_METHOD_(uint32) Release() override { return 1; }
+
+  KEL_METHOD CreateInstance(qvIBase* outer, const qvID& iid, void** out) override {
+    if (outer) return KEL_E_NOAGGREGATION;
+    return QueryInterface(iid, out);
+  }
+  KEL_METHOD LockFactory(bool) override { return KEL_OK; }
+
+  KEL_METHOD AddObserver(qvIObserver* observer, const char* topic, bool holdWeak) override {
+    if (!observer || !topic || holdWeak) return KEL_E_INVALIDARG;
+    std::lock_guard<std::mutex> hold(m_lock);
+    observer->AddRef();
+    m_observers.push_back({observer, topic});
+    return KEL_OK;
+  }
+  KEL_METHOD RemoveObserver(qvIObserver*, const char*) override { return KEL_E_NOTIMPL; }
+  KEL_METHOD NotifyObservers(qvIBase* subject, const char* topic, const char16* data) override {
+    std::vector<qvIObserver*> told;
+    {
+      std::lock_guard<std::mutex> hold(m_lock);
+      for (auto& entry : m_observers) {
+        if (entry.second == topic) told.push_back(entry.first);
+      }
+    }
+    for (qvIObserver* observer : told) observer->Observe(subject, topic, data);
+    return KEL_OK;
+  }
+  KEL_METHOD EnumerateObservers(const char*, qvIEnumerator**) override { return KEL_E_NOTIMPL; }
+
+ private:
+  std::mutex m_lock;
+  std::vector<std::pair<qvIObserver*, std::string>> m_observers;
+};
+
 class ThreadPoolTest : public AuxModuleTest {
  protected:
   void SetUp() override {
+    StandInObserverService::RegisterUnlessPresent();
     const qvID cid = KEL_THREAD_POOL_CID;
     m_pool = Create<IThreadPool>(cid);
     ASSERT_TRUE(m_pool);
   }
   void TearDown() override {
-    if (m_pool) EXPECT_TRUE(FinishesWithin(kBound, [this] { m_pool->Shutdown(); }));
+    if (m_pool) {
+      EXPECT_TRUE(FinishesWithin(kBound, [this] { m_pool->Shutdown(); }));
+    }
   }
 
   static bool FinishesWithin(std::chrono::milliseconds limit, std::function<void()> work) {
