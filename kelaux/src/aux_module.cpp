@@ -4,6 +4,7 @@
 
 #include "component_table.h"
 #include "kelhelpers/errors.h"
+#include "root_path.h"
 
 AuxModule* g_auxModule = nullptr;
 
@@ -47,6 +48,10 @@ AuxModule::AuxModule() {
     m_components.push_back(info);
   }
 }
+
+void AuxModule::OnLoad(qvIModule*) { kelaux::CreateSharedRootPath(); }
+
+void AuxModule::OnUnload(qvIModule*) { kelaux::ReleaseSharedRootPath(); }
 
 qvresult __cdecl AuxModuleConstructor(qvIModule* module) {
   if (!g_auxModule) return KEL_E_FAIL;

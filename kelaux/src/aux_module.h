@@ -14,6 +14,10 @@ class AuxModule : public ComponentModule {
   const qvComponentInfo* Components() const { return m_components.data(); }
   uint32 Count() const { return static_cast<uint32>(m_components.size()); }
 
+  // The shared root path lives from OnLoad to OnUnload.
+  void OnLoad(qvIModule* module) override;
+  void OnUnload(qvIModule* module) override;
+
  private:
   std::vector<qvComponentInfo> m_components;
 };

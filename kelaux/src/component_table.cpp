@@ -1,13 +1,19 @@
 #include "component_table.h"
 
 #include "kelaux/component_ids.h"
+#include "path.h"
+#include "path_service.h"
 #include "progress_monitors.h"
+#include "shared_input_stream.h"
 #include "status.h"
+#include "thread_pool.h"
 #include "version.h"
 
-// Rows 0-2 (Path, PathService, SharedInputStream) and 10 (ThreadPool) take
-// their places here with their classes.
 const ComponentRow kComponentRows[] = {
+    {"Path", KEL_PATH_CID, KEL_PATH_CONTRACTID, PathConstructor},
+    {"PathService", KEL_PATH_SERVICE_CID, KEL_PATH_SERVICE_CONTRACTID, PathServiceConstructor},
+    {"SharedInputStream", KEL_SHARED_INPUT_STREAM_CID, KEL_SHARED_INPUT_STREAM_CONTRACTID,
+     SharedInputStreamConstructor},
     {"Status", KEL_STATUS_CID, KEL_STATUS_CONTRACTID, StatusConstructor},
     {"MultiStatus", KEL_MULTI_STATUS_CID, KEL_MULTI_STATUS_CONTRACTID, MultiStatusConstructor},
     {"OKStatus", KEL_OK_STATUS_CID, KEL_OK_STATUS_CONTRACTID, StatusConstructor},
@@ -17,6 +23,7 @@ const ComponentRow kComponentRows[] = {
      NullProgressMonitorConstructor},
     {"SubProgressMonitor", KEL_SUB_PROGRESS_MONITOR_CID, KEL_SUB_PROGRESS_MONITOR_CONTRACTID,
      SubProgressMonitorConstructor},
+    {"ThreadPool", KEL_THREAD_POOL_CID, KEL_THREAD_POOL_CONTRACTID, ThreadPoolConstructor},
     {"Version", KEL_VERSION_CID, KEL_VERSION_CONTRACTID, VersionConstructor},
 };
 

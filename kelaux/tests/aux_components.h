@@ -25,5 +25,5 @@ inline const AuxComponent kAuxComponents[12] = {
     {"Version", KEL_VERSION_CID, KEL_VERSION_CONTRACTID},
 };
 
-// Rows whose classes are not in the module yet: 0-2 and 10.
-inline bool AuxComponentBuilt(int row) { return !(row <= 2 || row == 10); }
+// The one class that can be aggregated (row 2).
+inline bool AuxComponentAggregates(int row) { return row == 2; }

@@ -16,7 +16,6 @@ TEST_F(ModuleEntry, RegistersEveryRowOfTheTableInOrder) {
   ASSERT_EQ(s_module->RegisterSelf(s_manager, location, "rel:kelaux.dll", "application/x-module"), KEL_OK);
   size_t next = 0;
   for (int row = 0; row < 12; ++row) {
-    if (!AuxComponentBuilt(row)) continue;
     const AuxComponent& expected = kAuxComponents[row];
     ASSERT_LT(next, s_manager->m_locations.size()) << expected.m_description;
     const Registration& got = s_manager->m_locations[next++];
@@ -65,15 +64,17 @@ class EveryComponent : public AuxModuleTest, public ::testing::WithParamInterfac
 
 TEST_P(EveryComponent, FollowsTheConstructorProtocol) {
   const AuxComponent& component = kAuxComponents[GetParam()];
-  if (!AuxComponentBuilt(GetParam())) GTEST_SKIP() << component.m_description << " is not in the module yet";
   SCOPED_TRACE(component.m_description);
 
   KEL::ComPtr<qvIBase> object;
   ASSERT_EQ(CreateRaw(component.m_cid, nullptr, qvIBase::kIID, object.ReceiveVoid()), KEL_OK);
   ASSERT_TRUE(object);
 
+  // An outer object is refused; the class that aggregates refuses it with
+  // any interface but the inner base interface.
+  const qvID& withOuter = AuxComponentAggregates(GetParam()) ? qvIInputStream::kIID : qvIBase::kIID;
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(CreateRaw(component.m_cid, object.Get(), qvIBase::kIID, &out), KEL_E_NOAGGREGATION);
+  EXPECT_EQ(CreateRaw(component.m_cid, object.Get(), withOuter, &out), KEL_E_NOAGGREGATION);
   EXPECT_EQ(out, nullptr);
 
   const qvID unknown = {0x5A1E0202, 0, 0, {0}};

@@ -27,3 +27,4 @@
 #include "kel/event_queue.h"
 #include "kel/memory_service.h"
 #include "kel/categories.h"
+#include "kel/streams.h"
