@@ -31,7 +31,6 @@ TEST(Registration, EveryComponentByContractAndClassId) {
   ASSERT_EQ(KEL_GetComponents(manager.Receive()), KEL_OK);
   for (int row = 0; row < 12; ++row) {
     const AuxComponent& component = kAuxComponents[row];
-    if (!AuxComponentBuilt(row)) continue;
     SCOPED_TRACE(component.m_description);
     bool registered = false;
     EXPECT_EQ(registrar->IsContractIDRegistered(component.m_contractId, &registered), KEL_OK);
@@ -46,9 +45,12 @@ TEST(Registration, EveryComponentByContractAndClassId) {
     EXPECT_TRUE(byCid);
     EXPECT_NE(byContract.Get(), byCid.Get());
 
+    // An outer object is refused, by the aggregating class for any interface
+    // but its inner base interface.
+    const qvID& withOuter = AuxComponentAggregates(row) ? qvIInputStream::kIID : qvIBase::kIID;
     void* out = reinterpret_cast<void*>(1);
-    EXPECT_EQ(static_cast<uint32>(manager->CreateInstanceByContractID(component.m_contractId, byCid.Get(),
-                                                                       qvIBase::kIID, &out)),
+    EXPECT_EQ(static_cast<uint32>(
+                  manager->CreateInstanceByContractID(component.m_contractId, byCid.Get(), withOuter, &out)),
               0x80040110u);
     EXPECT_EQ(out, nullptr);
   }
