@@ -29,3 +29,4 @@
 #include "kel/properties.h"
 #include "kel/directory.h"
 #include "kel/init.h"
+#include "kel/streams.h"

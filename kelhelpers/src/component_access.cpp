@@ -1,0 +1,40 @@
+#include "kelhelpers/components.h"
+
+#include "kelhelpers/com_ptr.h"
+
+namespace KEL {
+
+void CreateByCid(const qvID& cid, qvIBase* outer, qvIComponentManager* manager, const qvID& iid, void** out) {
+  ComPtr<qvIComponentManager> own;
+  if (!manager) {
+    CheckResult(KEL_GetComponents(own.Receive()));
+    manager = own.Get();
+  }
+  qvresult rv = manager->CreateInstance(cid, outer, iid, out);
+  own.Reset();
+  CheckResult(rv);
+}
+
+void ServiceByCid(const qvID& cid, qvIServiceManager* manager, const qvID& iid, void** out) {
+  ComPtr<qvIServiceManager> own;
+  if (!manager) {
+    CheckResult(KEL_GetServices(own.Receive()));
+    manager = own.Get();
+  }
+  qvresult rv = manager->GetService(cid, iid, out);
+  own.Reset();
+  CheckResult(rv);
+}
+
+void ServiceByContract(const char* contractId, qvIServiceManager* manager, const qvID& iid, void** out) {
+  ComPtr<qvIServiceManager> own;
+  if (!manager) {
+    CheckResult(KEL_GetServices(own.Receive()));
+    manager = own.Get();
+  }
+  qvresult rv = manager->GetServiceByContractID(contractId, iid, out);
+  own.Reset();
+  CheckResult(rv);
+}
+
+}  // namespace KEL
