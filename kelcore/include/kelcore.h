@@ -19,7 +19,6 @@
 #include "kel/enumerator.h"
 #include "kel/file.h"
 #include "kel/weak_reference.h"
-#include "kel/supports.h"
 #include "kel/thread.h"
 #include "kel/observer.h"
 #include "kel/event_queue.h"
