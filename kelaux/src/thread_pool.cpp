@@ -14,6 +14,7 @@
 #include "kelhelpers/guards.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/ref_count.h"
+#include "kelhelpers/threads.h"
 #include "kelhelpers/components.h"
 #include "thread_pool.h"
 
@@ -225,13 +226,13 @@ void ThreadPool::TakeOut(int32 key, qvIRunnable* runnable, std::vector<qvIRunnab
 void ThreadPool::StartWorker() {
   ++m_threadCount;
   qvIThread* thread = nullptr;
-  qvresult rv = KEL_StartThread(&thread, static_cast<qvIRunnable*>(this),
-                                static_cast<uint32>(m_settings.m_stackSize), KEL_UNJOINABLE_THREAD,
-                                static_cast<uint32>(m_settings.m_priority),
-                                static_cast<uint32>(m_settings.m_scope));
-  if (KEL_FAILED(rv)) {
+  try {
+    thread = KEL::StartPoolThread(static_cast<qvIRunnable*>(this), static_cast<uint32>(m_settings.m_stackSize),
+                                  static_cast<uint32>(m_settings.m_priority),
+                                  static_cast<uint32>(m_settings.m_scope));
+  } catch (...) {
     --m_threadCount;
-    KEL::ThrowComError(rv);
+    throw;
   }
   thread->Release();  // the worker keeps the pool; the pool keeps no thread
 }

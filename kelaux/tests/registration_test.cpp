@@ -1,5 +1,6 @@
-// kelaux.dll registered from the program folder with the process's
-// component manager, and its components created by contract ID and class ID.
+// kelaux.dll registered from the program folder the way the main program
+// does it: KEL_Init, the folder "CurProcD" of the directory service, the
+// registrar; then its components created by contract ID and class ID.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,18 +14,20 @@
 
 namespace {
 
-std::wstring ProgramFolderFile(const wchar_t* name) {
-  wchar_t path[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path, n);
-  return folder.substr(0, folder.find_last_of(L'\\') + 1) + name;
-}
-
 TEST(Registration, EveryComponentByContractAndClassId) {
+  qvIServiceManager* services = nullptr;
+  ASSERT_EQ(KEL_Init(&services, nullptr, nullptr, nullptr, 0), KEL_OK);
+  {
+  KEL::ComPtr<qvIProperties> directory;
+  ASSERT_EQ(services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
+                                             directory.ReceiveVoid()),
+            KEL_OK);
+  KEL::ComPtr<qvIFile> file;
+  ASSERT_EQ(directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid()), KEL_OK);
+  KEL::LocalString name("kelaux.dll");
+  ASSERT_EQ(file->AppendNative(&name.Get()), KEL_OK);
   KEL::ComPtr<qvIComponentRegistrar> registrar;
   ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
-  KEL::LocalWideString path(ProgramFolderFile(L"kelaux.dll").c_str());
-  KEL::ComPtr<qvILocalFile> file = KEL::ComPtr<qvILocalFile>::Adopt(KEL::LocalFileFromPath(path.Get()));
   ASSERT_EQ(registrar->AutoRegister(file.Get()), KEL_OK);
 
   KEL::ComPtr<qvIComponentManager> manager;
@@ -54,6 +57,8 @@ TEST(Registration, EveryComponentByContractAndClassId) {
               0x80040110u);
     EXPECT_EQ(out, nullptr);
   }
+  }
+  EXPECT_EQ(KEL_Shutdown(services), KEL_OK);
 }
 
 }  // namespace
