@@ -151,10 +151,10 @@ qvresult __stdcall qvLocalFile::Load(PRLibrary** out) {
     qvresult rv = IsFile(&isFile);
     if (KEL_FAILED(rv)) return rv;
     if (!isFile) return KEL_E_FILE_IS_DIR;
-    PRLibSpec spec;
-    spec.type = PR_LibSpec_PathnameU;
-    spec.value.pathname_u = m_resolvedPath.c_str();
-    PRLibrary* library = PR_LoadLibraryWithFlags(spec, 0);
+    PRLibSpec librarySpec;
+    librarySpec.type = PR_LibSpec_PathnameU;
+    librarySpec.value.pathname_u = m_resolvedPath.c_str();
+    PRLibrary* library = PR_LoadLibraryWithFlags(librarySpec, 0);
     if (!library) return KEL_E_POINTER;
     *out = library;
     return KEL_OK;

@@ -106,8 +106,8 @@ struct qvIServiceManager : qvIBase {
 
 struct qvIComponentRegistrar : qvIBase {
   KEL_INTERFACE_ID(0x2417CBFE, 0x65AD, 0x48A6, 0xB4, 0xB6, 0xEB, 0x84, 0xDB, 0x17, 0x43, 0x92);
-  KEL_METHOD AutoRegister(qvIFile* spec) = 0;
-  KEL_METHOD AutoUnregister(qvIFile* spec) = 0;
+  KEL_METHOD AutoRegister(qvIFile* location) = 0;
+  KEL_METHOD AutoUnregister(qvIFile* location) = 0;
   KEL_METHOD RegisterFactory(const qvID& cid, const char* className, const char* contractId,
                              qvIFactory* factory) = 0;
   KEL_METHOD UnregisterFactory(const qvID& cid, qvIFactory* factory) = 0;
