@@ -7,7 +7,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 program="$TOVEMO_BUILD/bin/tovemo.exe"
 if [ ! -f "$program" ]; then
-  log "the main program tovemo.exe is not built yet: so far the tree holds the kelcore library and its tests (see README.md)"
+  log "the main program tovemo.exe is not built yet; README.md says what the tree holds so far"
   exit 1
 fi
 
