@@ -7,12 +7,12 @@
 #include <mutex>
 #include <new>
 
+#include "component_access.h"
 #include "generic_constructor.h"
 #include "hashtable.h"
 #include "kel/weak_reference.h"
 #include "object_support.h"
 #include "observer_service.h"
-#include "service_access.h"
 #include "supports_array.h"
 
 namespace {

@@ -141,11 +141,11 @@ TEST_F(ManagerLifecycle, EachInterfaceHasItsOwnTableInOrder) {
 TEST_F(ManagerLifecycle, TheLibraryShortcutsNeedAManager) {
   RegisterCounterService();
   Ref<qvIBase> service;
-  EXPECT_EQ(kel::ServiceByCID(kServiceCid, qvIBase::kIID, service.OutVoid()), KEL_OK);
+  EXPECT_EQ(kel::GetService(kServiceCid, qvIBase::kIID, service.OutVoid()), KEL_OK);
   EXPECT_TRUE(service);
   kel::SetComponentManager(nullptr);
   void* out = &out;
-  EXPECT_EQ(kel::ServiceByContractID("@test/lifecycle-service;1", qvIBase::kIID, &out), KEL_E_NOT_INITIALIZED);
+  EXPECT_EQ(kel::GetServiceByContractID("@test/lifecycle-service;1", qvIBase::kIID, &out), KEL_E_NOT_INITIALIZED);
   EXPECT_EQ(out, nullptr);
   out = &out;
   EXPECT_EQ(kel::CreateByCID(kServiceCid, nullptr, qvIBase::kIID, &out), KEL_E_NOT_INITIALIZED);
