@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "generic_constructor.h"
 #include "kel/memory.h"
 
 namespace kel {
@@ -109,14 +110,7 @@ qvresult GenericFactory::CopyClassId(qvID* out) {
 
 qvresult GenericFactoryConstructor(qvIBase* outer, const qvID& iid, void** out) {
   if (!out) return KEL_E_POINTER;
-  *out = nullptr;
-  if (outer) return KEL_E_NOAGGREGATION;
-  auto* factory = new (std::nothrow) GenericFactory;
-  if (!factory) return KEL_E_OUTOFMEMORY;
-  factory->AddRef();
-  qvresult rv = factory->QueryInterface(iid, out);
-  factory->Release();
-  return rv;
+  return ConstructComponent<GenericFactory>(outer, iid, out);
 }
 
 }  // namespace kel
