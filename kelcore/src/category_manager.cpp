@@ -21,6 +21,7 @@
 #include "hash_table.h"
 #include "kel/conversions.h"
 #include "kel/memory.h"
+#include "mutex_hold.h"
 #include "name_list_enumerator.h"
 #include "object_support.h"
 #include "observer_service.h"
@@ -44,15 +45,6 @@ const qvHashTableOps kEntryOps = {
 
 struct CategoryNode {
   qvHashTable m_entries;
-  KEL_Mutex* m_lock;
-};
-
-class NodeHold {
- public:
-  explicit NodeHold(CategoryNode* node) : m_lock(node->m_lock) { KEL_MutexLock(m_lock); }
-  ~NodeHold() { KEL_MutexUnlock(m_lock); }
-
- private:
   KEL_Mutex* m_lock;
 };
 
@@ -212,7 +204,7 @@ qvresult qvCategoryManager::GetCategoryEntry(const char* category, const char* e
   *value = nullptr;
   CategoryNode* node = FindNode(category);
   if (!node) return KEL_E_NOT_AVAILABLE;
-  NodeHold hold(node);
+  kel::MutexHold hold(node->m_lock);
   auto* record =
       reinterpret_cast<EntryRecord*>(qvHashTableOperate(&node->m_entries, entry, qvHashLookup));
   if (!qvHashEntryIsLive(&record->m_hdr) || !record->m_value) return KEL_E_NOT_AVAILABLE;
@@ -230,7 +222,7 @@ qvresult qvCategoryManager::AddCategoryEntry(const char* category, const char* e
   CategoryNode* node = ProvideNode(category);
   if (!node) return KEL_E_OUTOFMEMORY;
   {
-    NodeHold hold(node);
+    kel::MutexHold hold(node->m_lock);
     auto* record =
         reinterpret_cast<EntryRecord*>(qvHashTableOperate(&node->m_entries, entry, qvHashLookup));
     if (qvHashEntryIsLive(&record->m_hdr)) {
@@ -259,7 +251,7 @@ qvresult qvCategoryManager::DeleteCategoryEntry(const char* category, const char
   CategoryNode* node = FindNode(category);
   if (!node) return KEL_OK;
   {
-    NodeHold hold(node);
+    kel::MutexHold hold(node->m_lock);
     auto* record =
         reinterpret_cast<EntryRecord*>(qvHashTableOperate(&node->m_entries, entry, qvHashLookup));
     if (qvHashEntryIsLive(&record->m_hdr)) {
@@ -279,7 +271,7 @@ qvresult qvCategoryManager::DeleteCategory(const char* category) {
   CategoryNode* node = FindNode(category);
   if (!node) return KEL_OK;
   {
-    NodeHold hold(node);
+    kel::MutexHold hold(node->m_lock);
     qvHashTableEnumerate(&node->m_entries,
                          [](qvHashTable*, qvHashEntryHdr*, uint32, void*) -> uint32 {
                            return qvHashRemoveEntry;
@@ -308,7 +300,7 @@ qvresult qvCategoryManager::EnumerateCategory(const char* category, qvIEnumerato
   try {
     std::vector<std::string> names;
     {
-      NodeHold hold(node);
+      kel::MutexHold hold(node->m_lock);
       names.reserve(node->m_entries.m_entryCount);
       qvHashTableEnumerate(&node->m_entries, CollectName, &names);
     }
@@ -345,7 +337,7 @@ qvresult qvCategoryManager::EnumerateCategories(qvIEnumerator** out) {
     for (const CategoryRecord& c : categories) {
       bool hasEntries;
       {
-        NodeHold hold(c.m_node);
+        kel::MutexHold hold(c.m_node->m_lock);
         hasEntries = c.m_node->m_entries.m_entryCount > 0;
       }
       if (hasEntries) names.push_back(c.m_name);
