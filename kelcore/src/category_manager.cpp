@@ -18,6 +18,7 @@
 #include "arena.h"
 #include "category_manager.h"
 #include "empty_enumerator.h"
+#include "generic_constructor.h"
 #include "hash_table.h"
 #include "kel/conversions.h"
 #include "kel/memory.h"
@@ -368,14 +369,7 @@ class CategoryManagerFactory final : public qvIFactory {
 namespace kel {
 
 qvresult __cdecl CategoryManagerConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  if (out) *out = nullptr;
-  if (outer) return KEL_E_NOAGGREGATION;
-  qvCategoryManager* manager = qvCategoryManager::Create();
-  if (!manager) return KEL_E_OUTOFMEMORY;
-  manager->AddRef();
-  qvresult rv = manager->QueryInterface(iid, out);
-  manager->Release();
-  return rv;
+  return ConstructComponentWith(qvCategoryManager::Create, outer, iid, out);
 }
 
 qvresult NewCategoryManagerFactory(qvIFactory** out) {
