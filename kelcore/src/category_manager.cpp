@@ -26,6 +26,7 @@
 #include "name_list_enumerator.h"
 #include "object_support.h"
 #include "observer_service.h"
+#include "string_ops.h"
 #include "supports_cstring.h"
 
 namespace {
@@ -209,11 +210,8 @@ qvresult qvCategoryManager::GetCategoryEntry(const char* category, const char* e
   auto* record =
       reinterpret_cast<EntryRecord*>(qvHashTableOperate(&node->m_entries, entry, qvHashLookup));
   if (!qvHashEntryIsLive(&record->m_hdr) || !record->m_value) return KEL_E_NOT_AVAILABLE;
-  size_t length = strlen(record->m_value);
-  *value = static_cast<char*>(KEL_Alloc(static_cast<uint32>(length) + 1));
-  if (!*value) return KEL_E_OUTOFMEMORY;
-  memcpy(*value, record->m_value, length + 1);
-  return KEL_OK;
+  *value = kel::HeapCopy(record->m_value, kel::kMeasure);
+  return *value ? KEL_OK : KEL_E_OUTOFMEMORY;
 }
 
 qvresult qvCategoryManager::AddCategoryEntry(const char* category, const char* entry,

@@ -131,12 +131,8 @@ qvresult ComponentManager::GetFileNote(qvIFile* file, const char*, char** out) {
     if (!qvHashEntryIsLive(hdr)) {
       rv = KEL_E_NOT_INITIALIZED;
     } else if (const char* data = reinterpret_cast<FileRecord*>(hdr)->m_data) {
-      const uint32 length = static_cast<uint32>(strlen(data));
-      *out = static_cast<char*>(KEL_Alloc(length + 1));
-      if (*out)
-        memcpy(*out, data, length + 1);
-      else
-        rv = KEL_E_OUTOFMEMORY;
+      *out = HeapCopy(data, kMeasure);
+      if (!*out) rv = KEL_E_OUTOFMEMORY;
     }
   }
   hold.Leave();

@@ -12,6 +12,7 @@
 #include "kel/memory.h"
 #include "location_files.h"
 #include "mutex_hold.h"
+#include "string_ops.h"
 #include "system_locations.h"
 #include "union_enumerator.h"
 
@@ -304,10 +305,8 @@ qvresult qvDirectoryService::Set(const char* key, qvIBase* value) {
       return KEL_E_FAIL;
     InterfacePtr<qvIFile> clone;
     if (file->Clone(clone.Receive()) < 0 || !clone) return KEL_E_FAIL;
-    const size_t length = strlen(key);
-    char* copy = static_cast<char*>(KEL_Alloc(static_cast<uint32>(length + 1)));
+    char* copy = HeapCopy(key, kMeasure);
     if (!copy) return KEL_E_OUTOFMEMORY;
-    memcpy(copy, key, length + 1);
 
     MutexHold hold(m_cacheLock);
     auto* found = reinterpret_cast<CacheEntry*>(qvHashTableOperate(&m_cache, key, qvHashLookup));

@@ -5,6 +5,7 @@
 
 #include "generic_constructor.h"
 #include "kel/memory.h"
+#include "string_ops.h"
 
 namespace kel {
 
@@ -14,12 +15,8 @@ qvresult CopyText(const char* text, char** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
   if (!text) return KEL_OK;
-  size_t n = strlen(text) + 1;
-  char* copy = static_cast<char*>(KEL_Alloc(static_cast<uint32>(n)));
-  if (!copy) return KEL_E_OUTOFMEMORY;
-  memcpy(copy, text, n);
-  *out = copy;
-  return KEL_OK;
+  *out = HeapCopy(text, kMeasure);
+  return *out ? KEL_OK : KEL_E_OUTOFMEMORY;
 }
 }  // namespace
 

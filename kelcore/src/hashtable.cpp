@@ -8,6 +8,7 @@
 
 #include "kel/memory.h"
 #include "mutex_hold.h"
+#include "string_ops.h"
 
 namespace kel {
 
@@ -35,10 +36,8 @@ bool TextKey::Equals(const HashKey* other) const {
 
 HashKey* TextKey::Clone() const {
   if (m_mode == kRefer) return new (std::nothrow) TextKey(m_text, m_length, kRefer);
-  auto* copy = static_cast<char*>(KEL_Alloc(static_cast<uint32>(m_length) + 1));
+  char* copy = HeapCopy(m_text, static_cast<uint32>(m_length));
   if (!copy) return nullptr;
-  memcpy(copy, m_text, m_length);
-  copy[m_length] = 0;
   auto* key = new (std::nothrow) TextKey(copy, m_length, kOwn);
   if (!key) KEL_Free(copy);
   return key;
