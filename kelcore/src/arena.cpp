@@ -18,8 +18,15 @@ void* Arena::Allocate(uint32 bytes) {
 char* Arena::CopyText(const char* text) {
   size_t length = strlen(text);
   if (length >= 0x7FFFFFFF) return nullptr;
-  auto* copy = static_cast<char*>(Allocate(static_cast<uint32>(length) + 1));
-  if (copy) memcpy(copy, text, length + 1);
+  return CopyText(text, static_cast<uint32>(length));
+}
+
+char* Arena::CopyText(const char* text, uint32 length) {
+  if (length == 0xFFFFFFFFu) return nullptr;
+  auto* copy = static_cast<char*>(Allocate(length + 1));
+  if (!copy) return nullptr;
+  if (length) memcpy(copy, text, length);
+  copy[length] = 0;
   return copy;
 }
 

@@ -15,8 +15,12 @@ class Arena {
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
-  void* Allocate(uint32 bytes);  // null when out of memory
-  char* CopyText(const char* text);  // a zero-terminated copy, or null
+  // Null when out of memory. A piece larger than a block gets a block of its own.
+  void* Allocate(uint32 bytes);
+  // A zero-terminated copy of `text`, or null.
+  char* CopyText(const char* text);
+  // A zero-terminated copy of `length` bytes of `text`, or null.
+  char* CopyText(const char* text, uint32 length);
   void FreeAll();
 
  private:

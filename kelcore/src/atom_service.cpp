@@ -1,8 +1,7 @@
 #include "atom_service.h"
 
-#include <new>
-
 #include "atom_table.h"
+#include "generic_constructor.h"
 #include "object_support.h"
 #include "string_ops.h"
 #include "utf_conversions.h"
@@ -43,14 +42,7 @@ class AtomService final : public qvIAtomService {
 
 qvresult AtomServiceConstructor(qvIBase* outer, const qvID& iid, void** out) {
   if (!out) return KEL_E_POINTER;
-  *out = nullptr;
-  if (outer) return KEL_E_NOAGGREGATION;
-  auto* service = new (std::nothrow) AtomService;
-  if (!service) return KEL_E_OUTOFMEMORY;
-  service->AddRef();
-  qvresult rv = service->QueryInterface(iid, out);
-  service->Release();
-  return rv;
+  return ConstructComponent<AtomService>(outer, iid, out);
 }
 
 }  // namespace kel

@@ -18,12 +18,15 @@
 #include "arena.h"
 #include "category_manager.h"
 #include "empty_enumerator.h"
+#include "generic_constructor.h"
 #include "hash_table.h"
 #include "kel/conversions.h"
 #include "kel/memory.h"
+#include "mutex_hold.h"
 #include "name_list_enumerator.h"
 #include "object_support.h"
 #include "observer_service.h"
+#include "string_ops.h"
 #include "supports_cstring.h"
 
 namespace {
@@ -44,15 +47,6 @@ const qvHashTableOps kEntryOps = {
 
 struct CategoryNode {
   qvHashTable m_entries;
-  KEL_Mutex* m_lock;
-};
-
-class NodeHold {
- public:
-  explicit NodeHold(CategoryNode* node) : m_lock(node->m_lock) { KEL_MutexLock(m_lock); }
-  ~NodeHold() { KEL_MutexUnlock(m_lock); }
-
- private:
   KEL_Mutex* m_lock;
 };
 
@@ -212,15 +206,12 @@ qvresult qvCategoryManager::GetCategoryEntry(const char* category, const char* e
   *value = nullptr;
   CategoryNode* node = FindNode(category);
   if (!node) return KEL_E_NOT_AVAILABLE;
-  NodeHold hold(node);
+  kel::MutexHold hold(node->m_lock);
   auto* record =
       reinterpret_cast<EntryRecord*>(qvHashTableOperate(&node->m_entries, entry, qvHashLookup));
   if (!qvHashEntryIsLive(&record->m_hdr) || !record->m_value) return KEL_E_NOT_AVAILABLE;
-  size_t length = strlen(record->m_value);
-  *value = static_cast<char*>(KEL_Alloc(static_cast<uint32>(length) + 1));
-  if (!*value) return KEL_E_OUTOFMEMORY;
-  memcpy(*value, record->m_value, length + 1);
-  return KEL_OK;
+  *value = kel::HeapCopy(record->m_value, kel::kMeasure);
+  return *value ? KEL_OK : KEL_E_OUTOFMEMORY;
 }
 
 qvresult qvCategoryManager::AddCategoryEntry(const char* category, const char* entry,
@@ -230,7 +221,7 @@ qvresult qvCategoryManager::AddCategoryEntry(const char* category, const char* e
   CategoryNode* node = ProvideNode(category);
   if (!node) return KEL_E_OUTOFMEMORY;
   {
-    NodeHold hold(node);
+    kel::MutexHold hold(node->m_lock);
     auto* record =
         reinterpret_cast<EntryRecord*>(qvHashTableOperate(&node->m_entries, entry, qvHashLookup));
     if (qvHashEntryIsLive(&record->m_hdr)) {
@@ -259,7 +250,7 @@ qvresult qvCategoryManager::DeleteCategoryEntry(const char* category, const char
   CategoryNode* node = FindNode(category);
   if (!node) return KEL_OK;
   {
-    NodeHold hold(node);
+    kel::MutexHold hold(node->m_lock);
     auto* record =
         reinterpret_cast<EntryRecord*>(qvHashTableOperate(&node->m_entries, entry, qvHashLookup));
     if (qvHashEntryIsLive(&record->m_hdr)) {
@@ -279,7 +270,7 @@ qvresult qvCategoryManager::DeleteCategory(const char* category) {
   CategoryNode* node = FindNode(category);
   if (!node) return KEL_OK;
   {
-    NodeHold hold(node);
+    kel::MutexHold hold(node->m_lock);
     qvHashTableEnumerate(&node->m_entries,
                          [](qvHashTable*, qvHashEntryHdr*, uint32, void*) -> uint32 {
                            return qvHashRemoveEntry;
@@ -308,7 +299,7 @@ qvresult qvCategoryManager::EnumerateCategory(const char* category, qvIEnumerato
   try {
     std::vector<std::string> names;
     {
-      NodeHold hold(node);
+      kel::MutexHold hold(node->m_lock);
       names.reserve(node->m_entries.m_entryCount);
       qvHashTableEnumerate(&node->m_entries, CollectName, &names);
     }
@@ -345,7 +336,7 @@ qvresult qvCategoryManager::EnumerateCategories(qvIEnumerator** out) {
     for (const CategoryRecord& c : categories) {
       bool hasEntries;
       {
-        NodeHold hold(c.m_node);
+        kel::MutexHold hold(c.m_node->m_lock);
         hasEntries = c.m_node->m_entries.m_entryCount > 0;
       }
       if (hasEntries) names.push_back(c.m_name);
@@ -376,14 +367,7 @@ class CategoryManagerFactory final : public qvIFactory {
 namespace kel {
 
 qvresult __cdecl CategoryManagerConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  if (out) *out = nullptr;
-  if (outer) return KEL_E_NOAGGREGATION;
-  qvCategoryManager* manager = qvCategoryManager::Create();
-  if (!manager) return KEL_E_OUTOFMEMORY;
-  manager->AddRef();
-  qvresult rv = manager->QueryInterface(iid, out);
-  manager->Release();
-  return rv;
+  return ConstructComponentWith(qvCategoryManager::Create, outer, iid, out);
 }
 
 qvresult NewCategoryManagerFactory(qvIFactory** out) {

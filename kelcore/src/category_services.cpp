@@ -1,10 +1,10 @@
 // Services named by categories.
 #include "category_manager.h"
+#include "component_access.h"
 #include "kel/memory.h"
 #include "kel/observer.h"
 #include "kel/results.h"
 #include "kel/supports.h"
-#include "service_access.h"
 
 namespace kel {
 
@@ -60,7 +60,7 @@ qvresult CreateServicesFromCategory(const char* category, const char* topic) {
 qvresult GetServiceFromCategory(const char* category, const char* entry, const qvID& iid,
                                 void** out) {
   if (out) *out = nullptr;
-  if (!HaveServiceManager()) return KEL_E_NOT_INITIALIZED;
+  if (!HaveComponentManager()) return KEL_E_NOT_INITIALIZED;
   if (!category || !entry || !out) return KEL_E_POINTER;
   qvICategoryManager* categories = nullptr;
   qvresult rv = GetServiceByContractID(KEL_CATEGORY_MANAGER_CONTRACTID, &categories);

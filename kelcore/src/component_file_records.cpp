@@ -7,6 +7,7 @@
 #include "component_manager.h"
 #include "kel/memory.h"
 #include "monitor_hold.h"
+#include "string_ops.h"
 
 namespace kel {
 
@@ -18,13 +19,6 @@ struct FileRecord {
   int64 m_modTime;
   char* m_data;  // heap copy or null
 };
-
-char* CopyOf(const char* text) {
-  const size_t length = strlen(text);
-  char* copy = static_cast<char*>(malloc(length + 1));
-  if (copy) memcpy(copy, text, length + 1);
-  return copy;
-}
 }  // namespace
 
 struct FileRecordTable {
@@ -36,7 +30,7 @@ struct FileRecordTable {
   }
   static bool Init(qvHashTable*, qvHashEntryHdr* hdr, const void* key) {
     auto* record = reinterpret_cast<FileRecord*>(hdr);
-    record->m_location = CopyOf(static_cast<const char*>(key));
+    record->m_location = CHeapCopy(static_cast<const char*>(key));
     record->m_length = record->m_location ? static_cast<uint32>(strlen(record->m_location)) : 0;
     record->m_modTime = 0;
     record->m_data = nullptr;
@@ -137,12 +131,8 @@ qvresult ComponentManager::GetFileNote(qvIFile* file, const char*, char** out) {
     if (!qvHashEntryIsLive(hdr)) {
       rv = KEL_E_NOT_INITIALIZED;
     } else if (const char* data = reinterpret_cast<FileRecord*>(hdr)->m_data) {
-      const uint32 length = static_cast<uint32>(strlen(data));
-      *out = static_cast<char*>(KEL_Alloc(length + 1));
-      if (*out)
-        memcpy(*out, data, length + 1);
-      else
-        rv = KEL_E_OUTOFMEMORY;
+      *out = HeapCopy(data, kMeasure);
+      if (!*out) rv = KEL_E_OUTOFMEMORY;
     }
   }
   hold.Leave();
@@ -154,7 +144,7 @@ qvresult ComponentManager::SetFileNote(qvIFile* file, const char*, const char* d
   char* location = nullptr;
   qvresult rv = LocationTextForFile(file, &location);
   if (KEL_FAILED(rv)) return rv;
-  char* copy = data ? CopyOf(data) : nullptr;
+  char* copy = data ? CHeapCopy(data) : nullptr;
   MonitorHold hold(m_monitor);
   rv = (data && !copy) ? KEL_E_OUTOFMEMORY : Usable();
   if (KEL_SUCCEEDED(rv)) {

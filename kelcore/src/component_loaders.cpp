@@ -9,6 +9,7 @@
 #include "framework_links.h"
 #include "kel/supports.h"
 #include "monitor_hold.h"
+#include "string_ops.h"
 #include "string_types.h"
 
 namespace kel {
@@ -16,21 +17,14 @@ namespace kel {
 namespace {
 const uint32 kTypeRowsStep = 6;
 const char kLoaderCategory[] = "component-loader";
-
-char* CopyOf(const char* text) {
-  const size_t length = strlen(text);
-  char* copy = static_cast<char*>(malloc(length + 1));
-  if (copy) memcpy(copy, text, length + 1);
-  return copy;
-}
 }  // namespace
 
 bool ComponentManager::CreateTypeTable() {
   m_types = static_cast<TypeRow*>(calloc(kTypeRowsStep, sizeof(TypeRow)));
   if (!m_types) return false;
   m_typeCapacity = kTypeRowsStep;
-  m_types[0].m_type = CopyOf(KEL_NATIVE_COMPONENT_TYPE);
-  m_types[1].m_type = CopyOf(KEL_STATIC_COMPONENT_TYPE);
+  m_types[0].m_type = CHeapCopy(KEL_NATIVE_COMPONENT_TYPE);
+  m_types[1].m_type = CHeapCopy(KEL_STATIC_COMPONENT_TYPE);
   if (!m_types[0].m_type || !m_types[1].m_type) return false;
   m_typeCount = 2;
   m_types[0].m_loader = m_nativeLoader;
@@ -79,7 +73,7 @@ qvresult ComponentManager::AddType(const char* type, int32* index) {
     memset(m_types + m_typeCapacity, 0, kTypeRowsStep * sizeof(TypeRow));
     m_typeCapacity = capacity;
   }
-  char* copy = CopyOf(type);
+  char* copy = CHeapCopy(type);
   if (!copy) return KEL_E_OUTOFMEMORY;
   m_types[m_typeCount].m_type = copy;
   m_types[m_typeCount].m_loader = nullptr;

@@ -7,7 +7,7 @@
 // runs, except during RegisterFactory and location registration.
 #pragma once
 
-#include "block_arena.h"
+#include "arena.h"
 #include "hash_table.h"
 #include "kel/component_manager.h"
 #include "kel/cursor.h"
@@ -251,7 +251,7 @@ class ComponentManager final : public qvIComponentManager,
   bool m_registryDirty = false;
   qvHashTable m_fileRecords;
   bool m_fileRecordsReady = false;
-  BlockArena m_arena;
+  Arena m_arena{"component manager"};
   PendingRelease* m_pending = nullptr;
 
   friend struct ComponentTables;

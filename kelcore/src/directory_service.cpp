@@ -11,6 +11,8 @@
 #include "kel/enumerator.h"
 #include "kel/memory.h"
 #include "location_files.h"
+#include "mutex_hold.h"
+#include "string_ops.h"
 #include "system_locations.h"
 #include "union_enumerator.h"
 
@@ -134,17 +136,6 @@ const qvHashTableOps kCacheOps = {
     nullptr,
 };
 
-class CacheLock {
- public:
-  explicit CacheLock(KEL_Mutex* lock) : m_lock(lock) { KEL_MutexLock(m_lock); }
-  ~CacheLock() { KEL_MutexUnlock(m_lock); }
-  CacheLock(const CacheLock&) = delete;
-  CacheLock& operator=(const CacheLock&) = delete;
-
- private:
-  KEL_Mutex* m_lock;
-};
-
 qvDirectoryService* g_service = nullptr;
 
 }  // namespace
@@ -218,7 +209,7 @@ qvresult qvDirectoryService::UnregisterProvider(qvIDirectoryProvider* provider) 
 }
 
 qvIFile* qvDirectoryService::CachedFile(const char* key) {
-  CacheLock hold(m_cacheLock);
+  MutexHold hold(m_cacheLock);
   auto* entry = reinterpret_cast<CacheEntry*>(qvHashTableOperate(&m_cache, key, qvHashLookup));
   if (!qvHashEntryIsLive(&entry->m_hdr)) return nullptr;
   entry->m_file->AddRef();
@@ -314,12 +305,10 @@ qvresult qvDirectoryService::Set(const char* key, qvIBase* value) {
       return KEL_E_FAIL;
     InterfacePtr<qvIFile> clone;
     if (file->Clone(clone.Receive()) < 0 || !clone) return KEL_E_FAIL;
-    const size_t length = strlen(key);
-    char* copy = static_cast<char*>(KEL_Alloc(static_cast<uint32>(length + 1)));
+    char* copy = HeapCopy(key, kMeasure);
     if (!copy) return KEL_E_OUTOFMEMORY;
-    memcpy(copy, key, length + 1);
 
-    CacheLock hold(m_cacheLock);
+    MutexHold hold(m_cacheLock);
     auto* found = reinterpret_cast<CacheEntry*>(qvHashTableOperate(&m_cache, key, qvHashLookup));
     if (qvHashEntryIsLive(&found->m_hdr)) {
       KEL_Free(copy);
@@ -347,7 +336,7 @@ qvresult qvDirectoryService::Has(const char* key, bool* out) {
 
 qvresult qvDirectoryService::Undefine(const char* key) {
   if (!key) return KEL_E_FAIL;
-  CacheLock hold(m_cacheLock);
+  MutexHold hold(m_cacheLock);
   auto* entry = reinterpret_cast<CacheEntry*>(qvHashTableOperate(&m_cache, key, qvHashLookup));
   if (!qvHashEntryIsLive(&entry->m_hdr)) return KEL_E_FAIL;
   qvHashTableOperate(&m_cache, key, qvHashRemove);

@@ -1,10 +1,10 @@
 #include "framework_links.h"
 
+#include "component_access.h"
 #include "directory_service.h"
 #include "kel/categories.h"
 #include "kel/enumerator.h"
 #include "kel/file.h"
-#include "service_access.h"
 
 namespace kel {
 

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <new>
 
+#include "generic_constructor.h"
 #include "kel/memory.h"
+#include "string_ops.h"
 
 namespace kel {
 
@@ -13,12 +15,8 @@ qvresult CopyText(const char* text, char** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
   if (!text) return KEL_OK;
-  size_t n = strlen(text) + 1;
-  char* copy = static_cast<char*>(KEL_Alloc(static_cast<uint32>(n)));
-  if (!copy) return KEL_E_OUTOFMEMORY;
-  memcpy(copy, text, n);
-  *out = copy;
-  return KEL_OK;
+  *out = HeapCopy(text, kMeasure);
+  return *out ? KEL_OK : KEL_E_OUTOFMEMORY;
 }
 }  // namespace
 
@@ -109,14 +107,7 @@ qvresult GenericFactory::CopyClassId(qvID* out) {
 
 qvresult GenericFactoryConstructor(qvIBase* outer, const qvID& iid, void** out) {
   if (!out) return KEL_E_POINTER;
-  *out = nullptr;
-  if (outer) return KEL_E_NOAGGREGATION;
-  auto* factory = new (std::nothrow) GenericFactory;
-  if (!factory) return KEL_E_OUTOFMEMORY;
-  factory->AddRef();
-  qvresult rv = factory->QueryInterface(iid, out);
-  factory->Release();
-  return rv;
+  return ConstructComponent<GenericFactory>(outer, iid, out);
 }
 
 }  // namespace kel

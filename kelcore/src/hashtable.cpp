@@ -7,6 +7,8 @@
 #include <new>
 
 #include "kel/memory.h"
+#include "mutex_hold.h"
+#include "string_ops.h"
 
 namespace kel {
 
@@ -34,10 +36,8 @@ bool TextKey::Equals(const HashKey* other) const {
 
 HashKey* TextKey::Clone() const {
   if (m_mode == kRefer) return new (std::nothrow) TextKey(m_text, m_length, kRefer);
-  auto* copy = static_cast<char*>(KEL_Alloc(static_cast<uint32>(m_length) + 1));
+  char* copy = HeapCopy(m_text, static_cast<uint32>(m_length));
   if (!copy) return nullptr;
-  memcpy(copy, m_text, m_length);
-  copy[m_length] = 0;
   auto* key = new (std::nothrow) TextKey(copy, m_length, kOwn);
   if (!key) KEL_Free(copy);
   return key;
@@ -73,19 +73,6 @@ const qvHashTableOps kTableOps = {
     ClearEntry,       qvHashStockFinalize, nullptr,
 };
 
-// Holds the table's lock, when it has one, for one scope.
-class Hold {
- public:
-  explicit Hold(KEL_Mutex* lock) : m_lock(lock) {
-    if (m_lock) KEL_MutexLock(m_lock);
-  }
-  ~Hold() {
-    if (m_lock) KEL_MutexUnlock(m_lock);
-  }
-
- private:
-  KEL_Mutex* m_lock;
-};
 }  // namespace
 
 Hashtable::Hashtable(uint32 capacity, bool threadSafe) {
@@ -103,7 +90,7 @@ Hashtable::~Hashtable() {
 
 void* Hashtable::Put(const HashKey* key, void* value) {
   if (!m_ready) return nullptr;
-  Hold hold(m_lock);
+  MutexHold hold(m_lock);
   auto* entry = reinterpret_cast<Entry*>(qvHashTableOperate(&m_table, key, qvHashAdd));
   if (!entry) return nullptr;
   if (!entry->m_key) {
@@ -120,14 +107,14 @@ void* Hashtable::Put(const HashKey* key, void* value) {
 
 void* Hashtable::Get(const HashKey* key) {
   if (!m_ready) return nullptr;
-  Hold hold(m_lock);
+  MutexHold hold(m_lock);
   auto* entry = reinterpret_cast<Entry*>(qvHashTableOperate(&m_table, key, qvHashLookup));
   return qvHashEntryIsLive(&entry->m_hdr) ? entry->m_value : nullptr;
 }
 
 void* Hashtable::Remove(const HashKey* key) {
   if (!m_ready) return nullptr;
-  Hold hold(m_lock);
+  MutexHold hold(m_lock);
   auto* entry = reinterpret_cast<Entry*>(qvHashTableOperate(&m_table, key, qvHashLookup));
   if (!qvHashEntryIsLive(&entry->m_hdr)) return nullptr;
   void* value = entry->m_value;
@@ -137,7 +124,7 @@ void* Hashtable::Remove(const HashKey* key) {
 
 uint32 Hashtable::Count() {
   if (!m_ready) return 0;
-  Hold hold(m_lock);
+  MutexHold hold(m_lock);
   return m_table.m_entryCount;
 }
 

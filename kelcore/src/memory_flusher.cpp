@@ -5,6 +5,7 @@
 #include "kel/results.h"
 #include "kel/thread.h"
 #include "memory_service.h"
+#include "object_support.h"
 
 namespace {
 
@@ -33,13 +34,7 @@ std::mutex& StartStopLock() {
 class FlusherRunnable final : public qvIRunnable {
  public:
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
-    if (!out) return KEL_E_POINTER;
-    if (iid == qvIRunnable::kIID || iid == qvIBase::kIID) {
-      *out = static_cast<qvIRunnable*>(this);
-      return KEL_OK;
-    }
-    *out = nullptr;
-    return KEL_E_NOINTERFACE;
+    return kel::QueryInterfaceOf(this, iid, out, kel::Iface<qvIRunnable>(this));
   }
   KEL_METHOD_(uint32) AddRef() override { return 1; }
   KEL_METHOD_(uint32) Release() override { return 1; }

@@ -7,6 +7,7 @@
 #include "kel/results.h"
 #include "main_event_queue.h"
 #include "native_event_queue.h"
+#include "object_support.h"
 #include "observer_service.h"
 #include "thread_object.h"
 
@@ -26,13 +27,7 @@ FlushEvent g_flushEvent;
 class qvMemoryService final : public qvIMemory {
  public:
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
-    if (!out) return KEL_E_POINTER;
-    if (iid == qvIMemory::kIID || iid == qvIBase::kIID) {
-      *out = static_cast<qvIMemory*>(this);
-      return KEL_OK;
-    }
-    *out = nullptr;
-    return KEL_E_NOINTERFACE;
+    return kel::QueryInterfaceOf(this, iid, out, kel::Iface<qvIMemory>(this));
   }
   // The object is static: references are not counted.
   KEL_METHOD_(uint32) AddRef() override { return 1; }

@@ -12,6 +12,7 @@
 #include "kel/memory.h"
 #include "monitor_hold.h"
 #include "observer_service.h"
+#include "string_ops.h"
 #include "string_types.h"
 
 namespace kel {
@@ -85,10 +86,8 @@ struct LibraryTable {
   }
   static bool Init(qvHashTable*, qvHashEntryHdr* hdr, const void* key) {
     auto* entry = reinterpret_cast<Entry*>(hdr);
-    const size_t length = strlen(static_cast<const char*>(key));
-    entry->m_location = static_cast<char*>(malloc(length + 1));
+    entry->m_location = CHeapCopy(static_cast<const char*>(key));
     if (!entry->m_location) return false;
-    memcpy(entry->m_location, key, length + 1);
     entry->m_record = nullptr;
     return true;
   }

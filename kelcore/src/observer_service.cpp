@@ -7,12 +7,13 @@
 #include <mutex>
 #include <new>
 
+#include "component_access.h"
 #include "generic_constructor.h"
 #include "hashtable.h"
 #include "kel/weak_reference.h"
+#include "mutex_hold.h"
 #include "object_support.h"
 #include "observer_service.h"
-#include "service_access.h"
 #include "supports_array.h"
 
 namespace {
@@ -49,15 +50,6 @@ class ObserverList {
   KEL_Mutex* m_lock;
 };
 
-class ListHold {
- public:
-  explicit ListHold(ObserverList* list) : m_lock(list->Lock()) { KEL_MutexLock(m_lock); }
-  ~ListHold() { KEL_MutexUnlock(m_lock); }
-
- private:
-  KEL_Mutex* m_lock;
-};
-
 // Walks a list from the count it had when made down to 0; weak entries are
 // resolved to their object (null once it is gone).
 class ObserverEnumerator final : public qvIEnumerator {
@@ -90,7 +82,7 @@ class ObserverEnumerator final : public qvIEnumerator {
     if (m_index <= 0) return KEL_E_UNEXPECTED;
     qvIBase* element;
     {
-      ListHold hold(m_list);
+      kel::MutexHold hold(m_list->Lock());
       --m_index;
       element = m_array->ElementAt(static_cast<uint32>(m_index));
     }
@@ -194,7 +186,7 @@ qvresult qvObserverService::AddObserver(qvIObserver* observer, const char* topic
 
   bool appended = false;
   {
-    ListHold hold(list);
+    kel::MutexHold hold(list->Lock());
     if (!list->m_array) {
       list->m_array = new (std::nothrow) kel::SupportsArray();
       if (list->m_array) list->m_array->AddRef();  // the list's
@@ -227,7 +219,7 @@ qvresult qvObserverService::RemoveObserver(qvIObserver* observer, const char* to
 
   bool removed = false;
   {
-    ListHold hold(list);
+    kel::MutexHold hold(list->Lock());
     if (list->m_array) {
       if (weak) removed = list->m_array->RemoveElement(weak);
       if (!removed) removed = list->m_array->RemoveElement(observer);
@@ -245,7 +237,7 @@ qvresult qvObserverService::EnumerateObservers(const char* topic, qvIEnumerator*
   if (KEL_FAILED(rv)) return rv;
   ObserverEnumerator* enumerator;
   {
-    ListHold hold(list);
+    kel::MutexHold hold(list->Lock());
     enumerator = new (std::nothrow) ObserverEnumerator(list);
   }
   if (!enumerator) return KEL_E_OUTOFMEMORY;

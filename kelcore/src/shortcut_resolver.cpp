@@ -11,6 +11,7 @@
 
 #include "file_system_layer.h"
 #include "kel/runtime.h"
+#include "mutex_hold.h"
 
 namespace kel {
 namespace {
@@ -23,17 +24,6 @@ struct ShortcutResolver {
 };
 
 ShortcutResolver* g_resolver = nullptr;
-
-class ResolverLock {
- public:
-  explicit ResolverLock(KEL_Mutex* lock) : m_lock(lock) { KEL_MutexLock(m_lock); }
-  ~ResolverLock() { KEL_MutexUnlock(m_lock); }
-  ResolverLock(const ResolverLock&) = delete;
-  ResolverLock& operator=(const ResolverLock&) = delete;
-
- private:
-  KEL_Mutex* m_lock;
-};
 
 constexpr DWORD kMaxTarget = 260;
 
@@ -107,7 +97,7 @@ qvresult ResolveShortcut(const std::wstring& shortcut, std::wstring& target) {
   ShortcutResolver* resolver = g_resolver;
   if (!resolver || !resolver->persistFile || !resolver->shellLink) return KEL_E_FAIL;
   target.reserve(kMaxTarget);
-  ResolverLock hold(resolver->lock);
+  MutexHold hold(resolver->lock);
   if (FAILED(resolver->persistFile->Load(shortcut.c_str(), STGM_READ))) return KEL_E_FAIL;
   std::wstring found;
   if (FAILED(TargetOf(resolver->shellLink, found))) return KEL_E_FAIL;

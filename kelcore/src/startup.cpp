@@ -50,6 +50,8 @@ constexpr char kDirectoryProvidersCategory[] = "corix-directory-providers";
 
 TimerThread* g_timerThread = nullptr;
 KEL_Mutex* g_globalLock = nullptr;
+// The manager this start-up made (a reference), for shutdown to take apart.
+ComponentManager* g_manager = nullptr;
 
 template <class I>
 qvresult GetKey(const char* key, InterfacePtr<I>& out) {
@@ -199,6 +201,9 @@ qvresult StartComponentManager(qvIServiceManager** serviceManager, qvIFile* binD
   rv = manager->Init(staticModules, staticModuleCount);
   if (KEL_FAILED(rv)) return rv;
   SetComponentManager(manager.Get());
+  if (g_manager) g_manager->Release();
+  g_manager = manager.Get();
+  g_manager->AddRef();
   if (serviceManager) {
     *serviceManager = static_cast<qvIServiceManager*>(manager.Get());
     (*serviceManager)->AddRef();
@@ -251,15 +256,13 @@ qvresult Startup(qvIServiceManager** serviceManager, qvIFile* binDirectory, qvID
 }
 
 void Shutdown(qvIServiceManager* serviceManager) {
-  {
-    // Observers may still get services: the flag is set only afterwards.
-    InterfacePtr<ComponentManager> manager = InterfacePtr<ComponentManager>::Adopt(GetComponentManager());
-    if (manager) NotifyThroughObserverService(static_cast<qvIServiceManager*>(manager.Get()), kShutdownTopic, nullptr);
-  }
+  InterfacePtr<ComponentManager> manager = InterfacePtr<ComponentManager>::Adopt(g_manager);
+  g_manager = nullptr;
+  // Observers may still get services: the flag is set only afterwards.
+  if (manager) NotifyThroughObserverService(static_cast<qvIServiceManager*>(manager.Get()), kShutdownTopic, nullptr);
   SetShuttingDown(true);
   if (serviceManager) serviceManager->Release();
 
-  InterfacePtr<ComponentManager> manager = InterfacePtr<ComponentManager>::Adopt(GetComponentManager());
   if (manager) manager->FreeServices();
   ProcessMainThreadEvents();
   DestroyMainThreadEventQueue();

@@ -1,4 +1,5 @@
-// New zero-terminated KEL_Alloc copies of text units.
+// New zero-terminated copies of text units: KEL_Alloc ones, and C-heap ones.
+#include <stdlib.h>
 #include <string.h>
 
 #include "kel/memory.h"
@@ -58,6 +59,13 @@ char16* HeapUtf8ToUtf16(const char* data, uint32 length) {
   if (!copy) return nullptr;
   const uint32 written = DecodeUtf8ToUtf16(data, length, copy, count);
   copy[written == count ? count : 0] = 0;
+  return copy;
+}
+
+char* CHeapCopy(const char* text) {
+  const size_t length = strlen(text);
+  char* copy = static_cast<char*>(malloc(length + 1));
+  if (copy) memcpy(copy, text, length + 1);
   return copy;
 }
 

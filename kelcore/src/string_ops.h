@@ -102,6 +102,9 @@ char16* HeapCopy(const char16* data, uint32 length);
 char* HeapNarrow(const char16* data, uint32 length);  // the low byte of each unit
 char16* HeapWiden(const char* data, uint32 length);   // each byte as one unit
 char16* HeapUtf8ToUtf16(const char* data, uint32 length);
+// A terminated copy on the C heap, for tables that release with free(); null
+// when out of memory.
+char* CHeapCopy(const char* text);
 
 // The static empty 16-bit text.
 const qvWStringContainer& EmptyWideText();

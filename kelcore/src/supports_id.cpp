@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 
+#include "generic_constructor.h"
 #include "id_text.h"
 #include "kel/memory.h"
 #include "object_support.h"
@@ -88,14 +89,7 @@ qvresult NewSupportsID(const qvID* value, qvISupportsID** out) {
 
 qvresult __cdecl SupportsIDConstructor(qvIBase* outer, const qvID& iid, void** out) {
   if (!out) return KEL_E_POINTER;
-  *out = nullptr;
-  if (outer) return KEL_E_NOAGGREGATION;
-  qvISupportsID* holder = nullptr;
-  qvresult rv = NewSupportsID(nullptr, &holder);
-  if (KEL_FAILED(rv)) return rv;
-  rv = holder->QueryInterface(iid, out);
-  holder->Release();
-  return rv;
+  return ConstructComponent<SupportsID>(outer, iid, out);
 }
 
 }  // namespace kel

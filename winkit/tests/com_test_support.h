@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "registry_test_support.h"
 #include "winkit/com_module.h"
 
 // Resources of the test executable.
@@ -85,25 +86,7 @@ class OuterObject final : public IUnknown {
   ULONG m_refCount = 1;
 };
 
-// Serialises the tests that write the same test keys: ctest runs test cases
-// as parallel processes sharing the prefix's registry.
-class RegistryTestLock {
- public:
-  RegistryTestLock();
-  ~RegistryTestLock();
-  RegistryTestLock(const RegistryTestLock&) = delete;
-  RegistryTestLock& operator=(const RegistryTestLock&) = delete;
-  bool Held() const { return m_held; }
-
- private:
-  HANDLE m_mutex;
-  bool m_held = false;
-};
-
-// Registry probes under HKEY_CLASSES_ROOT.
-bool KeyExists(const std::wstring& path);
-// The text value `name` (null: the default value) of a key; "<missing>" when absent.
-std::wstring ReadText(const std::wstring& path, const wchar_t* name = nullptr);
+// Registry probes under HKEY_CLASSES_ROOT beside those of registry_test_support.h.
 void DeleteTree(const std::wstring& path);
 
 // The full path of the test executable.

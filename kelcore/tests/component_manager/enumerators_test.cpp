@@ -30,7 +30,7 @@ std::string TextOf(qvIBase* element) {
 class Enumerators : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(KEL_GetRegistrar(m_registrar.Out()), KEL_OK);
+    ASSERT_EQ(KEL_GetRegistrar(m_registrar.Receive()), KEL_OK);
     for (int i = 0; i < 3; ++i) {
       m_infos[i] = CounterInfo(kCids[i], kContracts[i]);
       m_factories[i] = NewFactory(&m_infos[i]);
@@ -63,7 +63,7 @@ class Enumerators : public ::testing::Test {
 
 TEST_F(Enumerators, ContractIDsAreEachYieldedOnce) {
   Ref<qvIEnumerator> enumerator;
-  ASSERT_EQ(m_registrar->EnumerateContractIDs(enumerator.Out()), KEL_OK);
+  ASSERT_EQ(m_registrar->EnumerateContractIDs(enumerator.Receive()), KEL_OK);
   // Registered later: not in the snapshot.
   qvComponentInfo late = CounterInfo(kCids[0], "@test/enumerated-late;1");
   Ref<qvIFactory> lateFactory(NewFactory(&late));
@@ -85,7 +85,7 @@ TEST_F(Enumerators, ContractIDsAreEachYieldedOnce) {
 
 TEST_F(Enumerators, ClassIDsComeAsIDHolders) {
   Ref<qvIEnumerator> enumerator;
-  ASSERT_EQ(m_registrar->EnumerateCIDs(enumerator.Out()), KEL_OK);
+  ASSERT_EQ(m_registrar->EnumerateCIDs(enumerator.Receive()), KEL_OK);
   int found[3] = {0, 0, 0};
   for (qvIBase* element : Drain(enumerator.Get())) {
     Ref<qvISupportsID> holder(Query<qvISupportsID>(element));
@@ -107,7 +107,7 @@ TEST_F(Enumerators, ClassIDsComeAsIDHolders) {
 
 TEST_F(Enumerators, TheCursorViewWalksBothWays) {
   Ref<qvICursor> cursor;
-  ASSERT_EQ(m_legacy->EnumerateContractIDs(cursor.Out()), KEL_OK);
+  ASSERT_EQ(m_legacy->EnumerateContractIDs(cursor.Receive()), KEL_OK);
   Ref<qvIBidirectionalCursor> both(Query<qvIBidirectionalCursor>(cursor.Get()));
   ASSERT_TRUE(both);
 
@@ -115,7 +115,7 @@ TEST_F(Enumerators, TheCursorViewWalksBothWays) {
   ASSERT_EQ(cursor->First(), KEL_OK);
   while (cursor->IsDone() == KEL_S_FALSE && forward.size() < 10000) {
     Ref<qvIBase> item;
-    ASSERT_EQ(cursor->CurrentItem(item.Out()), KEL_OK);
+    ASSERT_EQ(cursor->CurrentItem(item.Receive()), KEL_OK);
     forward.push_back(TextOf(item.Get()));
     if (KEL_FAILED(cursor->Next())) break;  // fails on reaching the end
   }
@@ -130,7 +130,7 @@ TEST_F(Enumerators, TheCursorViewWalksBothWays) {
   ASSERT_EQ(both->Last(), KEL_OK);
   for (;;) {
     Ref<qvIBase> item;
-    ASSERT_EQ(both->CurrentItem(item.Out()), KEL_OK);
+    ASSERT_EQ(both->CurrentItem(item.Receive()), KEL_OK);
     backward.push_back(TextOf(item.Get()));
     if (both->Prev() != KEL_OK) break;  // fails at position 0
     ASSERT_LE(backward.size(), forward.size());
@@ -142,17 +142,17 @@ TEST_F(Enumerators, TheCursorViewWalksBothWays) {
 TEST(SupportsHolders, WriteTheirValuesAsText) {
   const qvID id = {0x0123abcd, 0x4567, 0x89ef, {0xa0, 0xb1, 0xc2, 0xd3, 0xe4, 0xf5, 0x06, 0x17}};
   Ref<qvIComponentRegistrar> registrar;
-  ASSERT_EQ(KEL_GetRegistrar(registrar.Out()), KEL_OK);
+  ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
   Ref<qvIEnumerator> enumerator;
   Ref<qvIFactory> factory;
   qvComponentInfo info = CounterInfo(id, "@test/Text;1");
   factory = Ref<qvIFactory>(NewFactory(&info));
   ASSERT_EQ(registrar->RegisterFactory(id, "Counter", "@test/Text;1", factory.Get()), KEL_OK);
-  ASSERT_EQ(registrar->EnumerateCIDs(enumerator.Out()), KEL_OK);
+  ASSERT_EQ(registrar->EnumerateCIDs(enumerator.Receive()), KEL_OK);
   bool more = false, found = false;
   while (KEL_SUCCEEDED(enumerator->HasMoreElements(&more)) && more) {
     Ref<qvIBase> element;
-    ASSERT_EQ(enumerator->GetNext(element.Out()), KEL_OK);
+    ASSERT_EQ(enumerator->GetNext(element.Receive()), KEL_OK);
     Ref<qvISupportsID> holder(Query<qvISupportsID>(element.Get()));
     char* text = nullptr;
     ASSERT_EQ(holder->ToString(&text), KEL_OK);

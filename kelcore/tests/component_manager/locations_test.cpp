@@ -11,7 +11,7 @@ class Locations : public ::testing::Test {
  protected:
   void SetUp() override {
     Ref<qvIComponentManager> components;
-    ASSERT_EQ(KEL_GetComponents(components.Out()), KEL_OK);
+    ASSERT_EQ(KEL_GetComponents(components.Receive()), KEL_OK);
     m_legacy = Ref<qvILegacyComponentManager>(Query<qvILegacyComponentManager>(components.Get()));
     m_records = Ref<qvIComponentFileRecords>(Query<qvIComponentFileRecords>(components.Get()));
     ASSERT_TRUE(m_legacy && m_records);
@@ -35,7 +35,7 @@ TEST_F(Locations, FilesInTheComponentsFolderRoundTripAsRelative) {
   EXPECT_EQ(LocationOf(file.Get()), "rel:sub\\module.dll");
 
   Ref<qvIFile> back;
-  ASSERT_EQ(m_legacy->FileForLocationText("rel:sub\\module.dll", back.Out()), KEL_OK);
+  ASSERT_EQ(m_legacy->FileForLocationText("rel:sub\\module.dll", back.Receive()), KEL_OK);
   bool same = false;
   EXPECT_EQ(back->Equals(file.Get(), &same), KEL_OK);
   EXPECT_TRUE(same) << NativePathOf(back.Get());
@@ -49,7 +49,7 @@ TEST_F(Locations, FilesElsewhereAreAbsolute) {
   const std::string location = LocationOf(file.Get());
   EXPECT_EQ(location, "abs:C:\\elsewhere\\module.dll");
   Ref<qvIFile> back;
-  ASSERT_EQ(m_legacy->FileForLocationText(location.c_str(), back.Out()), KEL_OK);
+  ASSERT_EQ(m_legacy->FileForLocationText(location.c_str(), back.Receive()), KEL_OK);
   EXPECT_EQ(NativePathOf(back.Get()), "C:\\elsewhere\\module.dll");
 }
 

@@ -15,8 +15,8 @@ class Registration : public ::testing::Test {
  protected:
   void SetUp() override {
     Counter::Reset();
-    ASSERT_EQ(KEL_GetComponents(m_components.Out()), KEL_OK);
-    ASSERT_EQ(KEL_GetRegistrar(m_registrar.Out()), KEL_OK);
+    ASSERT_EQ(KEL_GetComponents(m_components.Receive()), KEL_OK);
+    ASSERT_EQ(KEL_GetRegistrar(m_registrar.Receive()), KEL_OK);
     m_legacy = Ref<qvILegacyComponentManager>(Query<qvILegacyComponentManager>(m_components.Get()));
     ASSERT_TRUE(m_legacy);
   }
@@ -50,14 +50,14 @@ TEST_F(Registration, RegisteredFactoryCreatesByClassAndContractID) {
   ASSERT_EQ(m_registrar->RegisterFactory(kCid1, "Counter", "@test/counter-one;1", factory.Get()), KEL_OK);
 
   Ref<qvIBase> a, b;
-  ASSERT_EQ(m_components->CreateInstance(kCid1, nullptr, qvIBase::kIID, a.OutVoid()), KEL_OK);
-  ASSERT_EQ(m_components->CreateInstanceByContractID("@test/counter-one;1", nullptr, qvIBase::kIID, b.OutVoid()),
+  ASSERT_EQ(m_components->CreateInstance(kCid1, nullptr, qvIBase::kIID, a.ReceiveVoid()), KEL_OK);
+  ASSERT_EQ(m_components->CreateInstanceByContractID("@test/counter-one;1", nullptr, qvIBase::kIID, b.ReceiveVoid()),
             KEL_OK);
   EXPECT_NE(a.Get(), b.Get());
   EXPECT_EQ(Counter::made, 2);
 
   Ref<qvIFactory> found;
-  EXPECT_EQ(m_legacy->FindFactory(kCid1, found.Out()), KEL_OK);
+  EXPECT_EQ(m_legacy->FindFactory(kCid1, found.Receive()), KEL_OK);
   EXPECT_EQ(found.Get(), factory.Get());
   bool registered = false;
   EXPECT_EQ(m_registrar->IsCIDRegistered(kCid1, &registered), KEL_OK);
@@ -75,7 +75,8 @@ TEST_F(Registration, RegisteringAgainWithoutReplaceIsRefused) {
   EXPECT_EQ(m_legacy->RegisterFactory(kCid1, "Counter", "@test/counter-one;1", b.Get(), false),
             KEL_E_FACTORY_EXISTS);
   Ref<qvIBase> made;
-  ASSERT_EQ(m_components->CreateInstanceByContractID("@test/counter-one;1", nullptr, qvIBase::kIID, made.OutVoid()),
+  ASSERT_EQ(m_components->CreateInstanceByContractID("@test/counter-one;1", nullptr, qvIBase::kIID,
+                                                     made.ReceiveVoid()),
             KEL_OK);
   EXPECT_EQ(TagOf(made.Get()), 1);  // the first factory still answers
 }
@@ -88,9 +89,9 @@ TEST_F(Registration, TheRegistrarReplacesAFactoryAndItsContractID) {
   ASSERT_EQ(m_registrar->RegisterFactory(kCid1, "Counter", "@test/counter-one;1", b.Get()), KEL_OK);
   Ref<qvIBase> byContract, byClass;
   ASSERT_EQ(m_components->CreateInstanceByContractID("@test/counter-one;1", nullptr, qvIBase::kIID,
-                                                     byContract.OutVoid()),
+                                                     byContract.ReceiveVoid()),
             KEL_OK);
-  ASSERT_EQ(m_components->CreateInstance(kCid1, nullptr, qvIBase::kIID, byClass.OutVoid()), KEL_OK);
+  ASSERT_EQ(m_components->CreateInstance(kCid1, nullptr, qvIBase::kIID, byClass.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(TagOf(byContract.Get()), 2);
   EXPECT_EQ(TagOf(byClass.Get()), 2);
 

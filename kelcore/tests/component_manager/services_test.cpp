@@ -14,8 +14,8 @@ class Services : public ::testing::Test {
  protected:
   void SetUp() override {
     Counter::Reset();
-    ASSERT_EQ(KEL_GetServices(m_services.Out()), KEL_OK);
-    ASSERT_EQ(KEL_GetRegistrar(m_registrar.Out()), KEL_OK);
+    ASSERT_EQ(KEL_GetServices(m_services.Receive()), KEL_OK);
+    ASSERT_EQ(KEL_GetRegistrar(m_registrar.Receive()), KEL_OK);
     m_legacy = Ref<qvILegacyServiceManager>(Query<qvILegacyServiceManager>(m_services.Get()));
     ASSERT_TRUE(m_legacy);
     m_info = CounterInfo(kServiceCid, "@test/counter-service;1");
@@ -38,22 +38,22 @@ TEST_F(Services, AServiceIsMadeOnceAndAgainAfterUnregistering) {
   EXPECT_FALSE(instantiated);
 
   Ref<qvIBase> first, second, byContract;
-  ASSERT_EQ(m_services->GetService(kServiceCid, qvIBase::kIID, first.OutVoid()), KEL_OK);
-  ASSERT_EQ(m_services->GetService(kServiceCid, qvIBase::kIID, second.OutVoid()), KEL_OK);
+  ASSERT_EQ(m_services->GetService(kServiceCid, qvIBase::kIID, first.ReceiveVoid()), KEL_OK);
+  ASSERT_EQ(m_services->GetService(kServiceCid, qvIBase::kIID, second.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(first.Get(), second.Get());
   EXPECT_EQ(Counter::made, 1);
   EXPECT_EQ(m_services->IsServiceInstantiated(kServiceCid, qvIBase::kIID, &instantiated), KEL_OK);
   EXPECT_TRUE(instantiated);
 
   // The contract ID names the same entry, so the same object.
-  ASSERT_EQ(m_services->GetServiceByContractID("@test/counter-service;1", qvIBase::kIID, byContract.OutVoid()),
+  ASSERT_EQ(m_services->GetServiceByContractID("@test/counter-service;1", qvIBase::kIID, byContract.ReceiveVoid()),
             KEL_OK);
   EXPECT_EQ(byContract.Get(), first.Get());
 
   EXPECT_EQ(m_legacy->UnregisterService(kServiceCid), KEL_OK);
   EXPECT_EQ(m_legacy->UnregisterService(kServiceCid), KEL_E_SERVICE_NOT_AVAILABLE);
   Ref<qvIBase> fresh;
-  ASSERT_EQ(m_services->GetService(kServiceCid, qvIBase::kIID, fresh.OutVoid()), KEL_OK);
+  ASSERT_EQ(m_services->GetService(kServiceCid, qvIBase::kIID, fresh.ReceiveVoid()), KEL_OK);
   EXPECT_NE(fresh.Get(), first.Get());
   EXPECT_EQ(Counter::made, 2);
 
@@ -70,7 +70,7 @@ TEST_F(Services, AServiceMadeForAnInterfaceItLacksIsNotKept) {
   EXPECT_EQ(Counter::live, 0);
 
   Ref<qvIBase> service;
-  ASSERT_EQ(m_services->GetService(kServiceCid, qvIBase::kIID, service.OutVoid()), KEL_OK);
+  ASSERT_EQ(m_services->GetService(kServiceCid, qvIBase::kIID, service.ReceiveVoid()), KEL_OK);
   bool instantiated = true;
   EXPECT_EQ(m_services->IsServiceInstantiated(kServiceCid, qvIFactory::kIID, &instantiated), KEL_E_NOINTERFACE);
   EXPECT_FALSE(instantiated);
@@ -82,7 +82,7 @@ TEST_F(Services, RegisteredObjectsAreHandedOutAsServices) {
   ASSERT_EQ(m_legacy->RegisterService(kOtherCid, object), KEL_OK);
   EXPECT_EQ(m_legacy->RegisterService(kOtherCid, object), KEL_E_FAIL);
   Ref<qvIBase> got;
-  ASSERT_EQ(m_services->GetService(kOtherCid, qvIBase::kIID, got.OutVoid()), KEL_OK);
+  ASSERT_EQ(m_services->GetService(kOtherCid, qvIBase::kIID, got.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(got.Get(), object);
   // A service-only entry has no factory to make instances with.
   Ref<qvIComponentManager> components(Query<qvIComponentManager>(m_services.Get()));
@@ -92,7 +92,7 @@ TEST_F(Services, RegisteredObjectsAreHandedOutAsServices) {
 
   ASSERT_EQ(m_legacy->RegisterService("@test/registered-only;1", object), KEL_OK);
   Ref<qvIBase> byContract;
-  ASSERT_EQ(m_services->GetServiceByContractID("@test/registered-only;1", qvIBase::kIID, byContract.OutVoid()),
+  ASSERT_EQ(m_services->GetServiceByContractID("@test/registered-only;1", qvIBase::kIID, byContract.ReceiveVoid()),
             KEL_OK);
   EXPECT_EQ(byContract.Get(), object);
   EXPECT_EQ(m_legacy->UnregisterService("@test/registered-only;1"), KEL_OK);
@@ -133,7 +133,7 @@ TEST_F(Services, TwoThreadsAskingAtOnceGetOneObject) {
   EXPECT_EQ(Counter::made, 2);  // both were made...
   EXPECT_EQ(requests[0].result, requests[1].result);  // ...but both callers got the one kept
   Ref<qvIBase> later;
-  ASSERT_EQ(m_services->GetService(kServiceCid, qvIBase::kIID, later.OutVoid()), KEL_OK);
+  ASSERT_EQ(m_services->GetService(kServiceCid, qvIBase::kIID, later.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(later.Get(), requests[0].result);
   requests[0].result->Release();
   requests[1].result->Release();

@@ -5,50 +5,12 @@
 
 #include <string>
 
+#include "../interface_ref.h"
 #include "kelcore.h"
 
 namespace testing_components {
 
-// Holds one reference; released at the end of the scope.
-template <class T>
-class Ref {
- public:
-  Ref() = default;
-  explicit Ref(T* object) : m_object(object) {}
-  ~Ref() { Reset(); }
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  Ref(Ref&& other) noexcept : m_object(other.m_object) { other.m_object = nullptr; }
-  Ref& operator=(Ref&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      m_object = other.m_object;
-      other.m_object = nullptr;
-    }
-    return *this;
-  }
-  T** Out() {
-    Reset();
-    return &m_object;
-  }
-  void** OutVoid() { return reinterpret_cast<void**>(Out()); }
-  T* Get() const { return m_object; }
-  T* operator->() const { return m_object; }
-  explicit operator bool() const { return m_object != nullptr; }
-  void Reset() {
-    if (m_object) m_object->Release();
-    m_object = nullptr;
-  }
-  // Hands the reference over to the caller.
-  T* Detach() {
-    T* object = m_object;
-    m_object = nullptr;
-    return object;
-  }
-
- private:
-  T* m_object = nullptr;
-};
+using testsupport::Ref;
 
 template <class T>
 T* Query(qvIBase* object) {

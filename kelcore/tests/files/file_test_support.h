@@ -8,35 +8,12 @@
 
 #include <string>
 
+#include "../interface_ref.h"
 #include "kelcore.h"
 
 namespace filetest {
 
-// An owned reference to an interface.
-template <class T>
-class Ref {
- public:
-  Ref() = default;
-  ~Ref() { Reset(); }
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  Ref(Ref&& other) noexcept : m_object(other.m_object) { other.m_object = nullptr; }
-  void Reset() {
-    if (m_object) m_object->Release();
-    m_object = nullptr;
-  }
-  T** Receive() {
-    Reset();
-    return &m_object;
-  }
-  void** ReceiveVoid() { return reinterpret_cast<void**>(Receive()); }
-  T* Get() const { return m_object; }
-  T* operator->() const { return m_object; }
-  explicit operator bool() const { return m_object != nullptr; }
-
- private:
-  T* m_object = nullptr;
-};
+using testsupport::Ref;
 
 // A 16-bit container holding a copy of a text.
 class WText {

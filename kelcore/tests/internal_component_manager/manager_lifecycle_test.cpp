@@ -40,7 +40,7 @@ class ManagerLifecycle : public ::testing::Test {
     ASSERT_EQ(m_manager->RegisterFactory(kServiceCid, "Counter", "@test/lifecycle-service;1", factory.Get()),
               KEL_OK);
     Ref<qvIBase> service;
-    ASSERT_EQ(m_manager->GetService(kServiceCid, qvIBase::kIID, service.OutVoid()), KEL_OK);
+    ASSERT_EQ(m_manager->GetService(kServiceCid, qvIBase::kIID, service.ReceiveVoid()), KEL_OK);
   }
 
   ComponentManager* m_manager = nullptr;
@@ -96,13 +96,13 @@ TEST_F(ManagerLifecycle, AKeptReferenceRefusesWorkAfterShutdown) {
 
 TEST_F(ManagerLifecycle, WeakReferencesLetGoWhenTheManagerIsDestroyed) {
   Ref<qvIWeakRef> weak, again;
-  ASSERT_EQ(m_manager->GetWeakReference(weak.Out()), KEL_OK);
-  ASSERT_EQ(m_manager->GetWeakReference(again.Out()), KEL_OK);
+  ASSERT_EQ(m_manager->GetWeakReference(weak.Receive()), KEL_OK);
+  ASSERT_EQ(m_manager->GetWeakReference(again.Receive()), KEL_OK);
   EXPECT_EQ(weak.Get(), again.Get());  // one proxy per object
   again.Reset();
 
   Ref<qvIServiceManager> strong;
-  ASSERT_EQ(weak->QueryReferent(qvIServiceManager::kIID, strong.OutVoid()), KEL_OK);
+  ASSERT_EQ(weak->QueryReferent(qvIServiceManager::kIID, strong.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(strong.Get(), static_cast<qvIServiceManager*>(m_manager));
   strong.Reset();
 
@@ -141,11 +141,11 @@ TEST_F(ManagerLifecycle, EachInterfaceHasItsOwnTableInOrder) {
 TEST_F(ManagerLifecycle, TheLibraryShortcutsNeedAManager) {
   RegisterCounterService();
   Ref<qvIBase> service;
-  EXPECT_EQ(kel::ServiceByCID(kServiceCid, qvIBase::kIID, service.OutVoid()), KEL_OK);
+  EXPECT_EQ(kel::GetService(kServiceCid, qvIBase::kIID, service.ReceiveVoid()), KEL_OK);
   EXPECT_TRUE(service);
   kel::SetComponentManager(nullptr);
   void* out = &out;
-  EXPECT_EQ(kel::ServiceByContractID("@test/lifecycle-service;1", qvIBase::kIID, &out), KEL_E_NOT_INITIALIZED);
+  EXPECT_EQ(kel::GetServiceByContractID("@test/lifecycle-service;1", qvIBase::kIID, &out), KEL_E_NOT_INITIALIZED);
   EXPECT_EQ(out, nullptr);
   out = &out;
   EXPECT_EQ(kel::CreateByCID(kServiceCid, nullptr, qvIBase::kIID, &out), KEL_E_NOT_INITIALIZED);
@@ -161,7 +161,7 @@ TEST(ManagerInitialisation, WithoutItsFoldersFailsAndLeavesNothingBehind) {
   ComponentManager* manager = nullptr;
   ASSERT_EQ(ComponentManager::Create(&manager), KEL_OK);
   Ref<qvIWeakRef> weak;
-  ASSERT_EQ(manager->GetWeakReference(weak.Out()), KEL_OK);
+  ASSERT_EQ(manager->GetWeakReference(weak.Receive()), KEL_OK);
   EXPECT_EQ(manager->Init(nullptr, 0), KEL_E_OUTOFMEMORY);
   EXPECT_EQ(manager->GetState(), ComponentManager::kShutDown);
   manager->Release();

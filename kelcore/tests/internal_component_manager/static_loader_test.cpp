@@ -79,9 +79,9 @@ TEST_F(StaticModules, AreRegisteredByTheFirstAutoRegistrationAndLoadedOnce) {
   EXPECT_EQ(g_registrations, 1);  // only once
 
   Ref<qvIBase> a, b;
-  ASSERT_EQ(m_manager->CreateInstanceByContractID("@test/static-counter;1", nullptr, qvIBase::kIID, a.OutVoid()),
+  ASSERT_EQ(m_manager->CreateInstanceByContractID("@test/static-counter;1", nullptr, qvIBase::kIID, a.ReceiveVoid()),
             KEL_OK);
-  ASSERT_EQ(m_manager->CreateInstance(kStaticCid, nullptr, qvIBase::kIID, b.OutVoid()), KEL_OK);
+  ASSERT_EQ(m_manager->CreateInstance(kStaticCid, nullptr, qvIBase::kIID, b.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(g_getterCalls, 2);  // the broken module was tried once, the good one kept
 }
 

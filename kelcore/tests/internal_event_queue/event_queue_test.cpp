@@ -34,16 +34,6 @@ struct NamedEvent {
   static void __cdecl Destroy(qvEvent* e) { reinterpret_cast<NamedEvent*>(e)->destroyed = true; }
 };
 
-void OnWorker(std::function<void()> body) {
-  TestRunnable runnable(std::move(body));
-  qvIThread* t = nullptr;
-  ASSERT_EQ(KEL_StartThread(&t, &runnable, 0, KEL_JOINABLE_THREAD, KEL_PRIORITY_NORMAL,
-                            KEL_GLOBAL_THREAD),
-            0);
-  EXPECT_EQ(t->Join(), 0);
-  t->Release();
-}
-
 }  // namespace
 
 TEST(NativeEventQueue, EventsPostedElsewhereAreHandledInOrderByRound) {

@@ -6,14 +6,14 @@
 #include <map>
 #include <string>
 
+#include "component_access.h"
 #include "kelcore.h"
-#include "service_access.h"
 
 class FakeServices final : public qvIServiceManager {
  public:
-  FakeServices() { kel::SetProcessServiceManager(this); }
+  FakeServices() { kel::SetComponentManager(this); }
   ~FakeServices() {
-    kel::SetProcessServiceManager(nullptr);
+    kel::SetComponentManager(nullptr);
     for (auto& s : m_services) s.second->Release();
   }
 

@@ -60,16 +60,6 @@ class PressureObserver final : public qvIObserver {
   qvIBase* m_subject = nullptr;
 };
 
-void OnWorker(std::function<void()> body) {
-  TestRunnable runnable(std::move(body));
-  qvIThread* t = nullptr;
-  ASSERT_EQ(KEL_StartThread(&t, &runnable, 0, KEL_JOINABLE_THREAD, KEL_PRIORITY_NORMAL,
-                            KEL_GLOBAL_THREAD),
-            0);
-  EXPECT_EQ(t->Join(), 0);
-  t->Release();
-}
-
 class MemoryPressure : public ::testing::Test {
  protected:
   void SetUp() override {

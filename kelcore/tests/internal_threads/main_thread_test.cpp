@@ -9,17 +9,6 @@ namespace {
 class MainThread : public ::testing::Test {
  protected:
   void TearDown() override { kel::ReleaseMainThread(); }
-
-  // Runs `body` on a joinable framework thread and joins it.
-  static void OnWorker(std::function<void()> body) {
-    TestRunnable runnable(std::move(body));
-    qvIThread* t = nullptr;
-    ASSERT_EQ(KEL_StartThread(&t, &runnable, 0, KEL_JOINABLE_THREAD, KEL_PRIORITY_NORMAL,
-                              KEL_GLOBAL_THREAD),
-              0);
-    EXPECT_EQ(t->Join(), 0);
-    t->Release();
-  }
 };
 
 }  // namespace

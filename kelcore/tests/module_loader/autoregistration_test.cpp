@@ -18,7 +18,7 @@ class AutoRegistration : public ModuleFolder {
               KEL_OK);
     Ref<qvIServiceManager> services(Query<qvIServiceManager>(m_components.Get()));
     ASSERT_EQ(services->GetServiceByContractID(KEL_CATEGORY_MANAGER_CONTRACTID, qvICategoryManager::kIID,
-                                               m_categories.OutVoid()),
+                                               m_categories.ReceiveVoid()),
               KEL_OK);
     m_serviceManager = services.Get();
   }
@@ -103,9 +103,9 @@ TEST_F(AutoRegistration, LoadersNamedByTheirCategoryServeTheirComponentType) {
             KEL_OK);
   Ref<qvIBase> counter;
   ASSERT_EQ(m_components->CreateInstanceByContractID("@test/recorded-counter;1", nullptr, qvIBase::kIID,
-                                                     counter.OutVoid()),
+                                                     counter.ReceiveVoid()),
             KEL_OK);
-  ASSERT_EQ(m_components->CreateInstance(cid, nullptr, qvIBase::kIID, counter.OutVoid()), KEL_OK);
+  ASSERT_EQ(m_components->CreateInstance(cid, nullptr, qvIBase::kIID, counter.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(m_legacy->UnloadLibraries(), KEL_OK);
   // The factory is asked for once and kept.
   const std::vector<std::string> afterCreation = {"GetFactory anywhere application/x-test-recorded",

@@ -27,8 +27,8 @@ class ModuleFolder : public ::testing::Test {
     m_root = m_temp + L"\\kelcore-modules-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
              std::to_wstring(GetTickCount());
     ASSERT_TRUE(CreateDirectoryW(m_root.c_str(), nullptr));
-    ASSERT_EQ(KEL_GetComponents(m_components.Out()), KEL_OK);
-    ASSERT_EQ(KEL_GetRegistrar(m_registrar.Out()), KEL_OK);
+    ASSERT_EQ(KEL_GetComponents(m_components.Receive()), KEL_OK);
+    ASSERT_EQ(KEL_GetRegistrar(m_registrar.Receive()), KEL_OK);
     m_legacy = Ref<qvILegacyComponentManager>(Query<qvILegacyComponentManager>(m_components.Get()));
     m_records = Ref<qvIComponentFileRecords>(Query<qvIComponentFileRecords>(m_components.Get()));
     ASSERT_TRUE(m_legacy && m_records);
@@ -66,7 +66,7 @@ class ModuleFolder : public ::testing::Test {
   int32 GreetingOf(const char* contractId) {
     Ref<qvITestGreeter> greeter;
     qvresult rv = m_components->CreateInstanceByContractID(contractId, nullptr, qvITestGreeter::kIID,
-                                                           greeter.OutVoid());
+                                                           greeter.ReceiveVoid());
     if (KEL_FAILED(rv)) return rv;
     int32 greeting = 0;
     EXPECT_EQ(greeter->Greet(&greeting), KEL_OK);

@@ -22,9 +22,9 @@ TEST_F(NativeLoader, AFolderOfModulesIsRegisteredAndItsComponentsCreatedByContra
 
   // By class ID too, through the factory the loader made.
   Ref<qvIFactory> factory;
-  ASSERT_EQ(m_components->GetClassObject(kTestGreeterCID, qvIFactory::kIID, factory.OutVoid()), KEL_OK);
+  ASSERT_EQ(m_components->GetClassObject(kTestGreeterCID, qvIFactory::kIID, factory.ReceiveVoid()), KEL_OK);
   Ref<qvITestGreeter> greeter;
-  ASSERT_EQ(factory->CreateInstance(nullptr, qvITestGreeter::kIID, greeter.OutVoid()), KEL_OK);
+  ASSERT_EQ(factory->CreateInstance(nullptr, qvITestGreeter::kIID, greeter.ReceiveVoid()), KEL_OK);
   // Asking every loader to unload changes nothing: generic modules stay.
   EXPECT_EQ(m_legacy->UnloadLibraries(), KEL_OK);
   EXPECT_EQ(GreetingOf(TEST_GREETER_CONTRACTID), TEST_GREETING);
@@ -89,7 +89,7 @@ TEST_F(NativeLoader, ALibraryWithoutTheEntryPointIsNoModule) {
             KEL_E_CLASS_NOT_REGISTERED);
   EXPECT_EQ(out, nullptr);
   Ref<qvIFactory> factory;
-  EXPECT_EQ(m_legacy->FindFactory(cid, factory.Out()), KEL_E_MODULE_NO_ENTRY);
+  EXPECT_EQ(m_legacy->FindFactory(cid, factory.Receive()), KEL_E_MODULE_NO_ENTRY);
 }
 
 TEST_F(NativeLoader, ADeferredModuleIsRegisteredOnceItsPrerequisiteIs) {

@@ -41,7 +41,7 @@ class Startup : public ::testing::Test {
     // goes with the temporary folder then.
   }
 
-  qvresult Init(qvIFile* bin) { return KEL_Init(m_services.Out(), bin, nullptr, nullptr, 0); }
+  qvresult Init(qvIFile* bin) { return KEL_Init(m_services.Receive(), bin, nullptr, nullptr, 0); }
   qvresult InitInOwnFolder() {
     Ref<qvILocalFile> bin(FileAt(m_bin));
     return Init(bin.Get());
@@ -53,7 +53,7 @@ class Startup : public ::testing::Test {
 
 Ref<qvIComponentRegistrar> Registrar() {
   Ref<qvIComponentRegistrar> registrar;
-  EXPECT_EQ(KEL_GetRegistrar(registrar.Out()), KEL_OK);
+  EXPECT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
   return registrar;
 }
 
@@ -72,7 +72,7 @@ int64 FileTimeToUnixMs(FILETIME t) {
 }  // namespace
 
 TEST_F(Startup, InitWithoutArgumentsRegistersTheBuiltinClasses) {
-  ASSERT_EQ(KEL_Init(m_services.Out(), nullptr, nullptr, nullptr, 0), KEL_OK);
+  ASSERT_EQ(KEL_Init(m_services.Receive(), nullptr, nullptr, nullptr, 0), KEL_OK);
   ASSERT_TRUE(m_services);
   Ref<qvIComponentRegistrar> registrar = Registrar();
   for (const char* contractId : kBuiltinContractIds) {
@@ -83,35 +83,35 @@ TEST_F(Startup, InitWithoutArgumentsRegistersTheBuiltinClasses) {
   // Services and instances come from those registrations.
   Ref<qvIObserverService> observers;
   EXPECT_EQ(m_services->GetServiceByContractID("@core/observer-service;1", qvIObserverService::kIID,
-                                               observers.OutVoid()),
+                                               observers.ReceiveVoid()),
             KEL_OK);
   Ref<qvIComponentManager> components;
-  ASSERT_EQ(KEL_GetComponents(components.Out()), KEL_OK);
+  ASSERT_EQ(KEL_GetComponents(components.Receive()), KEL_OK);
   Ref<qvILocalFile> file;
   EXPECT_EQ(components->CreateInstanceByContractID("@core/file/local;1", nullptr, qvILocalFile::kIID,
-                                                   file.OutVoid()),
+                                                   file.ReceiveVoid()),
             KEL_OK);
   // The memory service and the manager itself are registered as services.
   const qvID managerCid = {0x91775D60, 0xD5DC, 0x11D2, {0x92, 0xFB, 0x00, 0xE0, 0x98, 0x05, 0x57, 0x0F}};
   Ref<qvIComponentManager> self;
-  EXPECT_EQ(m_services->GetService(managerCid, qvIComponentManager::kIID, self.OutVoid()), KEL_OK);
+  EXPECT_EQ(m_services->GetService(managerCid, qvIComponentManager::kIID, self.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(static_cast<qvIBase*>(self.Get()), static_cast<qvIBase*>(components.Get()));
   const qvID memoryCid = KEL_MEMORY_SERVICE_CID;
   Ref<qvIMemory> memory, exported;
-  EXPECT_EQ(m_services->GetService(memoryCid, qvIMemory::kIID, memory.OutVoid()), KEL_OK);
-  EXPECT_EQ(KEL_GetMemory(exported.Out()), KEL_OK);
+  EXPECT_EQ(m_services->GetService(memoryCid, qvIMemory::kIID, memory.ReceiveVoid()), KEL_OK);
+  EXPECT_EQ(KEL_GetMemory(exported.Receive()), KEL_OK);
   EXPECT_EQ(memory.Get(), exported.Get());
 }
 
 TEST_F(Startup, ASecondInitFailsAndChangesNothing) {
   ASSERT_EQ(InitInOwnFolder(), KEL_OK);
   Ref<qvIComponentManager> before;
-  ASSERT_EQ(KEL_GetComponents(before.Out()), KEL_OK);
+  ASSERT_EQ(KEL_GetComponents(before.Receive()), KEL_OK);
   Ref<qvIServiceManager> second;
-  EXPECT_EQ(KEL_Init(second.Out(), nullptr, nullptr, nullptr, 0), KEL_E_FAIL);
+  EXPECT_EQ(KEL_Init(second.Receive(), nullptr, nullptr, nullptr, 0), KEL_E_FAIL);
   EXPECT_FALSE(second);
   Ref<qvIComponentManager> after;
-  ASSERT_EQ(KEL_GetComponents(after.Out()), KEL_OK);
+  ASSERT_EQ(KEL_GetComponents(after.Receive()), KEL_OK);
   EXPECT_EQ(before.Get(), after.Get());
   void* file = nullptr;
   EXPECT_EQ(after->CreateInstanceByContractID("@core/file/local;1", nullptr, qvIFile::kIID, &file), KEL_OK);
@@ -121,7 +121,7 @@ TEST_F(Startup, ASecondInitFailsAndChangesNothing) {
 TEST_F(Startup, AKeptManagerRefusesWorkAfterShutdownAndANewInitStartsAfresh) {
   ASSERT_EQ(InitInOwnFolder(), KEL_OK);
   Ref<qvIComponentManager> kept;
-  ASSERT_EQ(KEL_GetComponents(kept.Out()), KEL_OK);
+  ASSERT_EQ(KEL_GetComponents(kept.Receive()), KEL_OK);
   Ref<qvIServiceManager> keptServices(Query<qvIServiceManager>(kept.Get()));
   KEL_Shutdown(m_services.Detach());
 
@@ -133,7 +133,7 @@ TEST_F(Startup, AKeptManagerRefusesWorkAfterShutdownAndANewInitStartsAfresh) {
 
   ASSERT_EQ(InitInOwnFolder(), KEL_OK);
   Ref<qvIComponentManager> fresh;
-  ASSERT_EQ(KEL_GetComponents(fresh.Out()), KEL_OK);
+  ASSERT_EQ(KEL_GetComponents(fresh.Receive()), KEL_OK);
   ASSERT_EQ(fresh->CreateInstanceByContractID("@core/file/local;1", nullptr, qvIFile::kIID, &out), KEL_OK);
   static_cast<qvIBase*>(out)->Release();
   // The old manager stays shut down.
@@ -168,7 +168,7 @@ TEST_F(Startup, ABinDirectoryThatIsAFileSetsNoBinKeys) {
   ASSERT_EQ(Init(bin.Get()), KEL_OK);
   Ref<qvIProperties> directory;
   ASSERT_EQ(m_services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
-                                               directory.OutVoid()),
+                                               directory.ReceiveVoid()),
             KEL_OK);
   void* file = nullptr;
   EXPECT_TRUE(KEL_FAILED(directory->Get("QrbBinD", qvIFile::kIID, &file)));
@@ -179,10 +179,10 @@ TEST_F(Startup, ABinDirectoryNamesTheProgramFolderAndCorixLib) {
   ASSERT_EQ(InitInOwnFolder(), KEL_OK);
   Ref<qvIProperties> directory;
   ASSERT_EQ(m_services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
-                                               directory.OutVoid()),
+                                               directory.ReceiveVoid()),
             KEL_OK);
   Ref<qvIFile> lib;
-  ASSERT_EQ(directory->Get("CorixLib", qvIFile::kIID, lib.OutVoid()), KEL_OK);
+  ASSERT_EQ(directory->Get("CorixLib", qvIFile::kIID, lib.ReceiveVoid()), KEL_OK);
   qvWStringContainer path;
   KEL_WStringAlloc(&path, nullptr, 0, 0);
   ASSERT_EQ(lib->GetPath(&path), KEL_OK);
@@ -197,10 +197,10 @@ TEST_F(Startup, ModulesInTheComponentsFolderAreRegisteredAtStartup) {
                         (m_components + L"\\other.dll.bak").c_str(), FALSE));
   ASSERT_EQ(InitInOwnFolder(), KEL_OK);
   Ref<qvIComponentManager> components;
-  ASSERT_EQ(KEL_GetComponents(components.Out()), KEL_OK);
+  ASSERT_EQ(KEL_GetComponents(components.Receive()), KEL_OK);
   Ref<qvITestGreeter> greeter;
   ASSERT_EQ(components->CreateInstanceByContractID(TEST_GREETER_CONTRACTID, nullptr, qvITestGreeter::kIID,
-                                                   greeter.OutVoid()),
+                                                   greeter.ReceiveVoid()),
             KEL_OK);
   int32 greeting = 0;
   EXPECT_EQ(greeter->Greet(&greeting), KEL_OK);
@@ -251,7 +251,7 @@ TEST_F(Startup, ShutdownObserversCanStillGetServices) {
   {
     Ref<qvIObserverService> observers;
     ASSERT_EQ(m_services->GetServiceByContractID("@core/observer-service;1", qvIObserverService::kIID,
-                                                 observers.OutVoid()),
+                                                 observers.ReceiveVoid()),
               KEL_OK);
     ASSERT_EQ(observers->AddObserver(&observer, "corix-shutdown", false), KEL_OK);
   }

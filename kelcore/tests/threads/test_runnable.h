@@ -1,5 +1,8 @@
-// A runnable over a lambda that counts its references, for thread tests.
+// A runnable over a lambda that counts its references, for thread tests,
+// and OnWorker, which runs a body on a framework thread.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <utility>
@@ -35,3 +38,14 @@ class TestRunnable final : public qvIRunnable {
   int32 m_refs = 0;  // the test owns the object; only references from others are counted
   int32 m_ran = 0;
 };
+
+// Runs `body` on a joinable framework thread and joins it.
+inline void OnWorker(std::function<void()> body) {
+  TestRunnable runnable(std::move(body));
+  qvIThread* t = nullptr;
+  ASSERT_EQ(KEL_StartThread(&t, &runnable, 0, KEL_JOINABLE_THREAD, KEL_PRIORITY_NORMAL,
+                            KEL_GLOBAL_THREAD),
+            0);
+  EXPECT_EQ(t->Join(), 0);
+  t->Release();
+}

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "registry_test_support.h"
 #include "ui.h"
 
 typedef HRESULT(__stdcall* DllCanUnloadNowFn)();
@@ -36,22 +37,4 @@ class UiLibrary {
   HMODULE m_module;
 };
 
-// Serialises the tests that write ui's keys: ctest runs test cases as
-// parallel processes, and they share the prefix's registry.
-class RegistryTestLock {
- public:
-  RegistryTestLock();
-  ~RegistryTestLock();
-  RegistryTestLock(const RegistryTestLock&) = delete;
-  RegistryTestLock& operator=(const RegistryTestLock&) = delete;
-  bool Held() const { return m_held; }
-
- private:
-  HANDLE m_mutex;
-  bool m_held = false;
-};
-
-bool KeyExists(const std::wstring& path);  // under HKEY_CLASSES_ROOT
-// A text value (null name: the default value); "<missing>" when absent.
-std::wstring ReadText(const std::wstring& path, const wchar_t* name = nullptr);
 std::wstring GuidText(REFGUID guid);
