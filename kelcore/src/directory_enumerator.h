@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "interface_ptr.h"
+#include "kel/interface_ptr.h"
 #include "kel/enumerator.h"
 #include "kel/file.h"
 #include "plain_refcount.h"

@@ -4,7 +4,7 @@
 
 #include "file_system_layer.h"
 #include "file_text.h"
-#include "interface_ptr.h"
+#include "kel/interface_ptr.h"
 #include "local_file.h"
 #include "method_guard.h"
 #include "path_rules.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "file_text.h"
-#include "interface_ptr.h"
+#include "kel/interface_ptr.h"
 #include "local_file.h"
 #include "method_guard.h"
 

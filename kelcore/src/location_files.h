@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "interface_ptr.h"
+#include "kel/interface_ptr.h"
 #include "kel/file.h"
 #include "kel/results.h"
 #include "method_guard.h"

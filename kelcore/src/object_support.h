@@ -10,52 +10,12 @@
 // The first listed interface also answers for qvIBase.
 #pragma once
 
-#include <initializer_list>
-
 #include "kel/ibase.h"
+#include "kel/interface_list.h"
 #include "kel/results.h"
 #include "kel/runtime.h"
 
 namespace kel {
-
-struct InterfaceEntry {
-  const qvID* iid;
-  qvIBase* object;
-};
-
-template <class I, class T>
-InterfaceEntry Iface(T* self) {
-  return InterfaceEntry{&I::kIID, static_cast<I*>(self)};
-}
-
-// An entry answering `iid` with the view `I` (for base interfaces whose IDs
-// a class also answers, e.g. an older interface it extends).
-template <class I, class T>
-InterfaceEntry IfaceAs(const qvID& iid, T* self) {
-  return InterfaceEntry{&iid, static_cast<I*>(self)};
-}
-
-inline qvresult QueryInterfaceIn(std::initializer_list<InterfaceEntry> entries, const qvID& iid,
-                                 void** out) {
-  if (!out) return KEL_E_POINTER;
-  *out = nullptr;
-  if (entries.size() == 0) return KEL_E_NOINTERFACE;
-  qvIBase* found = nullptr;
-  if (iid == qvIBase::kIID) {
-    found = entries.begin()->object;
-  } else {
-    for (const InterfaceEntry& e : entries) {
-      if (*e.iid == iid) {
-        found = e.object;
-        break;
-      }
-    }
-  }
-  if (!found) return KEL_E_NOINTERFACE;
-  found->AddRef();
-  *out = found;
-  return KEL_OK;
-}
 
 template <class T, class... Entries>
 qvresult QueryInterfaceOf(T*, const qvID& iid, void** out, Entries... entries) {

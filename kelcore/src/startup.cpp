@@ -17,7 +17,7 @@
 #include "default_startup.h"
 #include "directory_service.h"
 #include "empty_enumerator.h"
-#include "interface_ptr.h"
+#include "kel/interface_ptr.h"
 #include "kel/categories.h"
 #include "kel/directory.h"
 #include "kel/enumerator.h"

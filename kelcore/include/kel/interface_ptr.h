@@ -1,4 +1,5 @@
-// An owning reference to a framework interface: releases it when dropped.
+// An owning reference to a framework interface: released when dropped.
+// Used inside kelcore and, as KEL::ComPtr, by the component helper layer.
 #pragma once
 
 #include <utility>
@@ -28,14 +29,16 @@ class InterfacePtr {
     return result;
   }
   void Reset() {
-    if (m_object) m_object->Release();
+    T* object = m_object;
     m_object = nullptr;
+    if (object) object->Release();
   }
   // Drops the current reference and gives the slot for an out-parameter.
   T** Receive() {
     Reset();
     return &m_object;
   }
+  void** ReceiveVoid() { return reinterpret_cast<void**>(Receive()); }
   // Hands the reference to the caller.
   T* Detach() {
     T* object = m_object;
