@@ -238,11 +238,12 @@ HRESULT ComModule::RegisterServer() {
     hr = UpdateRegistryFromScript(m_info.appIdScript, nullptr, true);
     if (FAILED(hr)) return hr;
   }
-  // No class of a module here belongs to a component category, so a class
-  // is its script alone.
+  // Every class of the table is registered, served yet or not: activating
+  // one that is not served answers CLASS_E_CLASSNOTAVAILABLE. No class here
+  // belongs to a component category, so a class is its script alone.
   for (size_t i = 0; i < m_info.classCount; ++i) {
     const ClassEntry& entry = m_info.classes[i];
-    if (!entry.create || !entry.registryScript) continue;
+    if (!entry.registryScript) continue;
     hr = UpdateRegistryFromScript(entry.registryScript, entry.oleMisc, true);
     if (FAILED(hr)) return hr;
   }
@@ -254,7 +255,7 @@ HRESULT ComModule::UnregisterServer() {
   HRESULT hr = S_OK;
   for (size_t i = 0; i < m_info.classCount; ++i) {
     const ClassEntry& entry = m_info.classes[i];
-    if (!entry.create || !entry.registryScript) continue;
+    if (!entry.registryScript) continue;
     hr = UpdateRegistryFromScript(entry.registryScript, entry.oleMisc, false);
     if (FAILED(hr)) return hr;
   }

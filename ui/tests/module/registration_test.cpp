@@ -60,9 +60,9 @@ class UiRegistration : public ::testing::Test {
 
 }  // namespace
 
-// No class is built into the library yet, so registration writes the
-// application ID and the type library and no class key; the navigator tool
-// never gets one.
+// Registration writes the application ID, every class of the class table
+// (served yet or not) and the type library; the navigator tool, which has a
+// script but no class, never gets a key.
 TEST_F(UiRegistration, RegisterAndUnregisterServer) {
   const std::wstring typeLib = L"TypeLib\\" + GuidText(LIBID_ui) + L"\\1.0";
   const std::wstring appId = std::wstring(L"AppID\\") + kAppId;
@@ -75,7 +75,16 @@ TEST_F(UiRegistration, RegisterAndUnregisterServer) {
   EXPECT_EQ(ReadText(L"AppID\\ui.dll", L"AppID"), kAppId);
   EXPECT_EQ(ReadText(typeLib), L"Tovemo UI 1.0 Type Library");
   EXPECT_EQ(ReadText(typeLib + L"\\409\\win32"), m_ui.Path());  // the library's locale 1033
-  for (const ClassScript& c : kScripts) EXPECT_FALSE(AnyKeyOf(c)) << c.name;
+  for (const ClassScript& c : kScripts) {
+    SCOPED_TRACE(testing::Message() << "class " << c.script);
+    if (c.script == IDR_REPOSITORYNAVIGATORTOOL) {
+      EXPECT_FALSE(AnyKeyOf(c));
+      continue;
+    }
+    EXPECT_EQ(ReadText(ProgId(c) + L".1\\CLSID"), GuidText(*c.clsid));
+    EXPECT_EQ(ReadText(ProgId(c) + L"\\CurVer"), ProgId(c) + L".1");
+    EXPECT_EQ(ReadText(ClassKey(c) + L"\\InprocServer32"), m_ui.Path());
+  }
 
   ASSERT_EQ(m_unregister(), S_OK);
   EXPECT_EQ(GetThreadLocale(), callerLocale);

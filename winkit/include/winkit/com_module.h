@@ -26,7 +26,7 @@ typedef HRESULT (*CreateFunction)(IUnknown* outer, REFIID iid, void** out);
 struct ClassEntry {
   const CLSID* clsid;
   UINT registryScript;    // REGISTRY resource of the class, 0 for none
-  CreateFunction create;  // null: the class is not served (no factory, not registered)
+  CreateFunction create;  // null: the class is not served yet (no factory); it is still registered
   const wchar_t* oleMisc; // OLEMISC replacement of the script, or null
   ClassFactory* factory;  // the cached factory, made on first use; null at first
 };
