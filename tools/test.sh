@@ -15,5 +15,6 @@ tests=$(find "$TOVEMO_BUILD/bin" -maxdepth 1 -name '*_tests.exe' | wc -l)
 
 cd "$TOVEMO_BUILD"
 # Wine itself now and then crashes on the Linux side as a test process exits
-# under load; a failed test runs once more, so only a repeatable failure fails.
-ctest --output-on-failure --no-tests=error --timeout 180 --repeat until-pass:2 -j"$(nproc)" "$@"
+# under load; a failed test runs up to twice more, so only a repeatable
+# failure fails.
+ctest --output-on-failure --no-tests=error --timeout 180 --repeat until-pass:3 -j"$(nproc)" "$@"
