@@ -61,55 +61,45 @@ void ComponentManager::FinishFileRecords() {
   m_fileRecordsReady = false;
 }
 
+template <class Body>
+qvresult ComponentManager::WithFileRecordLocation(qvIFile* file, Body body) {
+  char* location = nullptr;
+  qvresult rv = LocationTextForFile(file, &location);
+  if (KEL_FAILED(rv)) return rv;
+  MonitorHold hold(m_monitor);
+  rv = Usable();
+  if (KEL_SUCCEEDED(rv)) rv = body(location);
+  hold.Leave();
+  KEL_Free(location);
+  return rv;
+}
+
 qvresult ComponentManager::FileChangedSince(qvIFile* file, const char*, int64 modTime, bool* out) {
   if (!out) return KEL_E_POINTER;
   *out = true;
-  char* location = nullptr;
-  qvresult rv = LocationTextForFile(file, &location);
-  if (KEL_FAILED(rv)) return rv;
-  MonitorHold hold(m_monitor);
-  rv = Usable();
-  if (KEL_SUCCEEDED(rv)) {
+  return WithFileRecordLocation(file, [&](const char* location) {
     qvHashEntryHdr* hdr = qvHashTableOperate(&m_fileRecords, location, qvHashLookup);
     *out = !(qvHashEntryIsLive(hdr) && reinterpret_cast<FileRecord*>(hdr)->m_modTime == modTime);
-  }
-  hold.Leave();
-  KEL_Free(location);
-  return rv;
+    return KEL_OK;
+  });
 }
 
 qvresult ComponentManager::RecordFileTime(qvIFile* file, const char*, int64 modTime) {
-  char* location = nullptr;
-  qvresult rv = LocationTextForFile(file, &location);
-  if (KEL_FAILED(rv)) return rv;
-  MonitorHold hold(m_monitor);
-  rv = Usable();
-  if (KEL_SUCCEEDED(rv)) {
+  return WithFileRecordLocation(file, [&](const char* location) {
     m_registryDirty = true;
     qvHashEntryHdr* hdr = qvHashTableOperate(&m_fileRecords, location, qvHashAdd);
-    if (hdr)
-      reinterpret_cast<FileRecord*>(hdr)->m_modTime = modTime;
-    else
-      rv = KEL_E_OUTOFMEMORY;
-  }
-  hold.Leave();
-  KEL_Free(location);
-  return rv;
+    if (!hdr) return KEL_E_OUTOFMEMORY;
+    reinterpret_cast<FileRecord*>(hdr)->m_modTime = modTime;
+    return KEL_OK;
+  });
 }
 
 qvresult ComponentManager::ForgetFile(qvIFile* file, const char*) {
-  char* location = nullptr;
-  qvresult rv = LocationTextForFile(file, &location);
-  if (KEL_FAILED(rv)) return rv;
-  MonitorHold hold(m_monitor);
-  rv = Usable();
-  if (KEL_SUCCEEDED(rv)) {
+  return WithFileRecordLocation(file, [&](const char* location) {
     m_registryDirty = true;
     qvHashTableOperate(&m_fileRecords, location, qvHashRemove);
-  }
-  hold.Leave();
-  KEL_Free(location);
-  return rv;
+    return KEL_OK;
+  });
 }
 
 qvresult ComponentManager::MarkRecordsChanged(int32) {
@@ -121,46 +111,29 @@ qvresult ComponentManager::MarkRecordsChanged(int32) {
 qvresult ComponentManager::GetFileNote(qvIFile* file, const char*, char** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  char* location = nullptr;
-  qvresult rv = LocationTextForFile(file, &location);
-  if (KEL_FAILED(rv)) return rv;
-  MonitorHold hold(m_monitor);
-  rv = Usable();
-  if (KEL_SUCCEEDED(rv)) {
+  return WithFileRecordLocation(file, [&](const char* location) {
     qvHashEntryHdr* hdr = qvHashTableOperate(&m_fileRecords, location, qvHashLookup);
-    if (!qvHashEntryIsLive(hdr)) {
-      rv = KEL_E_NOT_INITIALIZED;
-    } else if (const char* data = reinterpret_cast<FileRecord*>(hdr)->m_data) {
-      *out = HeapCopy(data, kMeasure);
-      if (!*out) rv = KEL_E_OUTOFMEMORY;
-    }
-  }
-  hold.Leave();
-  KEL_Free(location);
-  return rv;
+    if (!qvHashEntryIsLive(hdr)) return KEL_E_NOT_INITIALIZED;
+    const char* data = reinterpret_cast<FileRecord*>(hdr)->m_data;
+    if (!data) return KEL_OK;
+    *out = HeapCopy(data, kMeasure);
+    return *out ? KEL_OK : KEL_E_OUTOFMEMORY;
+  });
 }
 
 qvresult ComponentManager::SetFileNote(qvIFile* file, const char*, const char* data) {
-  char* location = nullptr;
-  qvresult rv = LocationTextForFile(file, &location);
-  if (KEL_FAILED(rv)) return rv;
   char* copy = data ? CHeapCopy(data) : nullptr;
-  MonitorHold hold(m_monitor);
-  rv = (data && !copy) ? KEL_E_OUTOFMEMORY : Usable();
-  if (KEL_SUCCEEDED(rv)) {
+  if (data && !copy) return KEL_E_OUTOFMEMORY;
+  qvresult rv = WithFileRecordLocation(file, [&](const char* location) {
     qvHashEntryHdr* hdr = qvHashTableOperate(&m_fileRecords, location, qvHashAdd);
-    if (hdr) {
-      auto* record = reinterpret_cast<FileRecord*>(hdr);
-      free(record->m_data);
-      record->m_data = copy;
-      copy = nullptr;
-    } else {
-      rv = KEL_E_OUTOFMEMORY;
-    }
-  }
-  hold.Leave();
+    if (!hdr) return KEL_E_OUTOFMEMORY;
+    auto* record = reinterpret_cast<FileRecord*>(hdr);
+    free(record->m_data);
+    record->m_data = copy;
+    copy = nullptr;
+    return KEL_OK;
+  });
   free(copy);
-  KEL_Free(location);
   return rv;
 }
 

@@ -228,6 +228,10 @@ class ComponentManager final : public qvIComponentManager,
   // File records (component_file_records.cpp); the monitor must be held.
   bool CreateFileRecords();
   void FinishFileRecords();
+  // Runs `body(location)` on the file's location text under the monitor,
+  // while the manager is usable.
+  template <class Body>
+  qvresult WithFileRecordLocation(qvIFile* file, Body body);
 
   WeakReferenceProxy* m_proxy = nullptr;
   int32 m_refCount = 0;
