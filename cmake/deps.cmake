@@ -1,8 +1,6 @@
-# Imported targets for the cross-built dependencies in TOVEMO_DEPS.
-set(TOVEMO_DEPS "$ENV{TOVEMO_DEPS}" CACHE PATH "Cross-built dependency cache")
-if(NOT TOVEMO_DEPS)
-  set(TOVEMO_DEPS /var/cache/tovemo-deps)
-endif()
+# Imported targets for the cross-built dependencies of this target in
+# TOVEMO_DEPS (tools/build.sh passes <cache>/<target>).
+set(TOVEMO_DEPS /var/cache/tovemo-deps/${TOVEMO_TARGET} CACHE PATH "Cross-built dependencies of this target")
 
 set(NSPR_ROOT ${TOVEMO_DEPS}/nspr-4.35)
 if(NOT EXISTS ${NSPR_ROOT}/.stamp)
@@ -16,6 +14,10 @@ foreach(lib nspr4 plc4 plds4)
     IMPORTED_IMPLIB ${NSPR_ROOT}/lib/lib${lib}.a
     IMPORTED_LOCATION ${NSPR_ROOT}/lib/${lib}.dll
     INTERFACE_INCLUDE_DIRECTORIES ${NSPR_ROOT}/include/nspr)
+  # NSPR's configuration header picks the processor from the MSVC-style names.
+  if(TOVEMO_TARGET STREQUAL "x86_64")
+    set_target_properties(nspr::${lib} PROPERTIES INTERFACE_COMPILE_DEFINITIONS _AMD64_)
+  endif()
   file(COPY ${NSPR_ROOT}/lib/${lib}.dll DESTINATION ${TOVEMO_BIN})
 endforeach()
 

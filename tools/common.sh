@@ -9,8 +9,10 @@ export TOVEMO_BUILD=${TOVEMO_BUILD:-$TOVEMO_ROOT/build}
 export NSPR_VERSION=4.35
 export CRYPTOPP_VERSION=8.7.0
 
-export WINEPREFIX=${TOVEMO_WINEPREFIX:-$TOVEMO_CACHE/wineprefix}
-export WINEARCH=win32
+# i686 is the product; x86_64 builds the same sources for machines that
+# cannot execute 32-bit code.
+ALL_TARGETS=(i686 x86_64)
+
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Gecko or Mono installers: the prefix must come up without network.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
@@ -20,6 +22,64 @@ export CCACHE_BASEDIR=$TOVEMO_ROOT
 
 log() { printf '[tovemo] %s\n' "$*" >&2; }
 die() { printf '[tovemo] error: %s\n' "$*" >&2; exit 1; }
+
+# The targets a run covers: TOVEMO_TARGET limits a local run to one; CI
+# always takes both.
+selected_targets() {
+  if [ -n "${TOVEMO_TARGET:-}" ] && [ "${CI:-}" != "true" ]; then
+    case "$TOVEMO_TARGET" in
+      i686|x86_64) echo "$TOVEMO_TARGET" ;;
+      *) die "TOVEMO_TARGET must be i686 or x86_64, not '$TOVEMO_TARGET'" ;;
+    esac
+  else
+    echo "${ALL_TARGETS[@]}"
+  fi
+}
+
+# use_target <i686|x86_64>: the triple, folders and Wine of one target.
+use_target() {
+  TARGET=$1
+  case "$TARGET" in
+    i686)
+      TRIPLE=i686-w64-mingw32
+      export WINEARCH=win32
+      WINE=/usr/lib/wine/wine
+      ;;
+    x86_64)
+      TRIPLE=x86_64-w64-mingw32
+      export WINEARCH=win64
+      # Straight to the 64-bit loader: the wine wrapper prefers the 32-bit one.
+      WINE=/usr/lib/wine/wine64
+      ;;
+    *) die "unknown target '$TARGET'" ;;
+  esac
+  export WINE TARGET TRIPLE
+  export TARGET_BUILD=$TOVEMO_BUILD/$TARGET
+  export TARGET_DEPS=$TOVEMO_DEPS/$TARGET
+  export WINEPREFIX=${TOVEMO_WINEPREFIX:-$TOVEMO_CACHE/wineprefix}-$TARGET
+}
+
+# Whether this machine executes 32-bit code: a 93-byte static i386 ELF that
+# only exits. Kernels with 32-bit emulation off refuse it ("Exec format
+# error"). TOVEMO_NO_32BIT=1 makes the probe say no.
+can_run_32bit() {
+  [ "${TOVEMO_NO_32BIT:-}" = "1" ] && return 1
+  local probe="$TOVEMO_CACHE/probe32"
+  if [ ! -x "$probe" ]; then
+    mkdir -p "$TOVEMO_CACHE"
+    # ELF header, one PT_LOAD header, then: xor ebx,ebx; mov eax,1; int 0x80
+    printf '%b' \
+      '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00' \
+      '\x02\x00\x03\x00\x01\x00\x00\x00\x54\x80\x04\x08\x34\x00\x00\x00' \
+      '\x00\x00\x00\x00\x00\x00\x00\x00\x34\x00\x20\x00\x01\x00\x00\x00' \
+      '\x00\x00\x00\x00' \
+      '\x01\x00\x00\x00\x00\x00\x00\x00\x00\x80\x04\x08\x00\x80\x04\x08' \
+      '\x5d\x00\x00\x00\x5d\x00\x00\x00\x05\x00\x00\x00\x00\x10\x00\x00' \
+      '\x31\xdb\xb8\x01\x00\x00\x00\xcd\x80' >"$probe.tmp"
+    chmod +x "$probe.tmp" && mv "$probe.tmp" "$probe"
+  fi
+  "$probe" 2>/dev/null
+}
 
 XVFB_PID=
 # A display for windows: the caller's own, or an Xvfb of ours.
@@ -40,16 +100,25 @@ start_display() {
   die "Xvfb did not start"
 }
 
-# One persistent wineserver for the whole run, so each process starts fast.
+# One persistent wineserver per target's prefix, so each process starts fast.
 start_wine() {
   wineserver -p >/dev/null 2>&1 || true
-  wine cmd /c exit >/dev/null 2>&1 || true
+  "$WINE" cmd /c exit >/dev/null 2>&1 || true
 }
 
-stop_session() {
-  wineserver -k >/dev/null 2>&1 || true
+stop_wine() {
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1 || true
+}
+
+stop_display() {
   if [ -n "$XVFB_PID" ]; then
     kill "$XVFB_PID" 2>/dev/null || true
     wait "$XVFB_PID" 2>/dev/null || true
+    XVFB_PID=
   fi
+}
+
+stop_session() {
+  stop_wine
+  stop_display
 }

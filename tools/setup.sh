@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# One-time machine set-up, idempotent: Debian packages, the cross-built
-# dependencies (cached outside the clone) and the Wine prefix.
-# Sourced by tools/env.sh users through tools/common.sh; run directly it sets up and exits.
+# One-time machine set-up, idempotent: Debian packages, and per target the
+# cross-built dependencies (cached outside the clone) and the Wine prefix.
+# Sourced by build.sh; run directly it sets up the selected targets and exits.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/common.sh"
 
 PACKAGES=(
-  gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix mingw-w64-tools binutils-mingw-w64-i686
+  gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   wine wine32:i386 wine64 libwine-dev xvfb xauth
   cmake ninja-build ccache googletest dpkg-dev make
 )
@@ -76,10 +77,12 @@ fetch_source() {
 }
 
 build_nspr() {
-  local prefix="$TOVEMO_DEPS/nspr-$NSPR_VERSION"
+  local prefix="$TARGET_DEPS/nspr-$NSPR_VERSION"
   [ -f "$prefix/.stamp" ] && return 0
-  log "cross-building NSPR $NSPR_VERSION into $prefix"
-  local work="$TOVEMO_DEPS/src/nspr"
+  log "cross-building NSPR $NSPR_VERSION for $TARGET into $prefix"
+  local work="$TARGET_DEPS/src/nspr"
+  local bits=()
+  [ "$TARGET" = x86_64 ] && bits=(--enable-64bit)
   fetch_source nspr "$work"
   local src
   src=$(ls -d "$work"/nspr-*/nspr | head -n1)
@@ -87,10 +90,10 @@ build_nspr() {
   (
     cd "$work/build"
     HOST_CC=gcc LDFLAGS=-static-libgcc "$src/configure" \
-      --build=x86_64-pc-linux-gnu --host=i686-w64-mingw32 --target=i686-w64-mingw32 \
+      --build=x86_64-pc-linux-gnu --host="$TRIPLE" --target="$TRIPLE" "${bits[@]}" \
       --enable-win32-target=WIN95 --disable-debug --enable-optimize --prefix="$prefix" \
-      CC=i686-w64-mingw32-gcc-posix CXX=i686-w64-mingw32-g++-posix >configure.log 2>&1
-    make -j"$(nproc)" NSINSTALL="$work/build/config/nsinstall" RC=i686-w64-mingw32-windres >make.log 2>&1
+      CC="$TRIPLE-gcc-posix" CXX="$TRIPLE-g++-posix" >configure.log 2>&1
+    make -j"$(nproc)" NSINSTALL="$work/build/config/nsinstall" RC="$TRIPLE-windres" >make.log 2>&1
     make install NSINSTALL="$work/build/config/nsinstall" >install.log 2>&1
   ) || { tail -n 40 "$work"/build/*.log; die "NSPR build failed"; }
   touch "$prefix/.stamp"
@@ -98,17 +101,17 @@ build_nspr() {
 }
 
 build_cryptopp() {
-  local prefix="$TOVEMO_DEPS/cryptopp-$CRYPTOPP_VERSION"
+  local prefix="$TARGET_DEPS/cryptopp-$CRYPTOPP_VERSION"
   [ -f "$prefix/.stamp" ] && return 0
-  log "cross-building Crypto++ $CRYPTOPP_VERSION into $prefix"
-  local work="$TOVEMO_DEPS/src/cryptopp"
+  log "cross-building Crypto++ $CRYPTOPP_VERSION for $TARGET into $prefix"
+  local work="$TARGET_DEPS/src/cryptopp"
   fetch_source libcrypto++ "$work"
   local src
   src=$(ls -d "$work"/libcrypto++-*/ | head -n1)
   (
     cd "$src"
     make -j"$(nproc)" -f GNUmakefile-cross static CXXFLAGS="-DNDEBUG -O2 -pipe" \
-      CXX=i686-w64-mingw32-g++-posix AR=i686-w64-mingw32-ar RANLIB=i686-w64-mingw32-ranlib >make.log 2>&1
+      CXX="$TRIPLE-g++-posix" AR="$TRIPLE-ar" RANLIB="$TRIPLE-ranlib" >make.log 2>&1
     mkdir -p "$prefix/include/cryptopp" "$prefix/lib"
     cp ./*.h "$prefix/include/cryptopp/"
     cp libcryptopp.a "$prefix/lib/"
@@ -117,23 +120,40 @@ build_cryptopp() {
   rm -rf "$work"
 }
 
+# The prefix of the current target, made only where its programs can run.
 setup_wineprefix() {
   [ -f "$WINEPREFIX/.tovemo-stamp" ] && return 0
-  log "creating Wine prefix $WINEPREFIX"
+  log "creating Wine prefix $WINEPREFIX ($WINEARCH)"
   mkdir -p "$WINEPREFIX"
-  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$TOVEMO_CACHE/wineboot.log" 2>&1 || { cat "$TOVEMO_CACHE/wineboot.log"; die "wineboot failed"; }
+  local wlog="$TOVEMO_CACHE/wineboot-$TARGET.log"
+  WINEDLLOVERRIDES="mscoree,mshtml=" "$WINE" wineboot -i >"$wlog" 2>&1 || { cat "$wlog"; die "wineboot failed"; }
   wineserver -w
   touch "$WINEPREFIX/.tovemo-stamp"
 }
 
-setup_all() {
-  mkdir -p "$TOVEMO_CACHE" "$TOVEMO_DEPS"
-  setup_packages
+# setup_target <target>: dependencies always, the prefix where it can run.
+setup_target() {
+  use_target "$1"
+  mkdir -p "$TARGET_DEPS"
   build_nspr
   build_cryptopp
-  setup_wineprefix
+  if target_runs "$1"; then setup_wineprefix; fi
+}
+
+# Whether this machine runs a target's programs.
+target_runs() {
+  case "$1" in
+    i686) can_run_32bit ;;
+    *) return 0 ;;
+  esac
+}
+
+setup_machine() {
+  mkdir -p "$TOVEMO_CACHE" "$TOVEMO_DEPS"
+  setup_packages
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-  setup_all
+  setup_machine
+  for t in $(selected_targets); do setup_target "$t"; done
 fi

@@ -1,20 +1,46 @@
 #!/usr/bin/env bash
-# Build everything, then run every test under Wine with ctest.
-# Extra arguments go to ctest (for example -R kelcore_runtime).
+# Build every selected target, then run every test under Wine with ctest on
+# each target this machine can run. Extra arguments go to ctest (for example
+# -R kelcore_runtime). One summary line per target; any failure fails.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-"$here/build.sh"
-. "$here/common.sh"
+. "$here/build.sh"
+
+setup_machine
+targets=$(selected_targets)
+for t in $targets; do build_target "$t"; done
 
 trap stop_session EXIT
-start_display
-start_wine
+summary=()
+failed=0
+for t in $targets; do
+  use_target "$t"
+  if ! target_runs "$t"; then
+    summary+=("$t: built, not run: this machine cannot execute 32-bit code")
+    continue
+  fi
+  tests=$(find "$TARGET_BUILD/bin" -maxdepth 1 -name '*_tests.exe' | wc -l)
+  if [ "$tests" -eq 0 ]; then
+    summary+=("$t: built, FAILED: no test executable was built")
+    failed=1
+    continue
+  fi
+  start_display
+  start_wine
+  log "$t: running the tests ($WINEARCH prefix $WINEPREFIX)"
+  started=$(date +%s)
+  # Wine itself now and then crashes on the Linux side as a test process
+  # exits under load; a failed test runs up to twice more, so only a
+  # repeatable failure fails.
+  if (cd "$TARGET_BUILD" && ctest --output-on-failure --no-tests=error --timeout 180 \
+        --repeat until-pass:3 -j"$(nproc)" "$@"); then
+    summary+=("$t: built and tested, all passed ($(( $(date +%s) - started )) s)")
+  else
+    summary+=("$t: built and tested, FAILED")
+    failed=1
+  fi
+  stop_wine
+done
 
-tests=$(find "$TOVEMO_BUILD/bin" -maxdepth 1 -name '*_tests.exe' | wc -l)
-[ "$tests" -gt 0 ] || die "no test executable was built"
-
-cd "$TOVEMO_BUILD"
-# Wine itself now and then crashes on the Linux side as a test process exits
-# under load; a failed test runs up to twice more, so only a repeatable
-# failure fails.
-ctest --output-on-failure --no-tests=error --timeout 180 --repeat until-pass:3 -j"$(nproc)" "$@"
+for line in "${summary[@]}"; do log "$line"; done
+exit $failed

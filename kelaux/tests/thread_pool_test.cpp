@@ -8,15 +8,23 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "import_patch.h"
 #include "kelaux/thread_pool.h"
 #include "module_support.h"
 
 namespace {
+
+// The runtime's thread start, refused as when no stack can be had.
+uintptr_t __cdecl RefuseThreadStart(void*, unsigned, unsigned(__stdcall*)(void*), void*, unsigned, unsigned*) {
+  errno = EAGAIN;
+  return 0;
+}
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -446,8 +454,14 @@ TEST_F(ThreadPoolTest, ShutdownFromItsOwnTaskWaitsForTheOthersOnly) {
 
 TEST_F(ThreadPoolTest, AWorkerThatCannotStartLeavesNoTaskBehind) {
   ASSERT_EQ(m_pool->Start(), KEL_OK);
-  // No thread gets a stack this large in a 32-bit process.
+  // No thread gets a stack this large in a 32-bit process; a 64-bit one
+  // grants it, so there the runtime's thread start itself fails.
   ASSERT_EQ(m_pool->SetStackSize(0x7FF00000), KEL_OK);
+  std::optional<ImportPatch> noThreads;
+#ifdef _WIN64
+  noThreads.emplace(L"nspr4.dll", "msvcrt.dll", "_beginthreadex", reinterpret_cast<void*>(&RefuseThreadStart));
+  ASSERT_TRUE(noThreads->Installed());
+#endif
   Journal journal;
   Task refused(&journal, 1);
   EXPECT_TRUE(KEL_FAILED(m_pool->Enqueue(&refused, 1)));
@@ -459,6 +473,7 @@ TEST_F(ThreadPoolTest, AWorkerThatCannotStartLeavesNoTaskBehind) {
   EXPECT_EQ(refusedToo.m_refs.load(), 1u);
 
   // A later worker runs only what was accepted.
+  noThreads.reset();
   ASSERT_EQ(m_pool->SetStackSize(0), KEL_OK);
   Task accepted(&journal, 3);
   ASSERT_EQ(m_pool->Enqueue(&accepted, 0), KEL_OK);

@@ -18,7 +18,18 @@ typedef int32 qvresult;
 
 #ifdef __cplusplus
 static_assert(sizeof(char16) == 2, "char16 must be a 16-bit unit");
-static_assert(sizeof(void*) == 4, "kelcore is a 32-bit library");
+#endif
+
+// Layout checks name the size on both targets: the product's 32-bit one
+// (i686) and the natural 64-bit one of the x86_64 test build.
+#ifdef _WIN64
+#define KEL_LAYOUT(size32, size64) (size64)
+#else
+#define KEL_LAYOUT(size32, size64) (size32)
+#endif
+
+#ifdef __cplusplus
+static_assert(sizeof(void*) == KEL_LAYOUT(4, 8), "pointers of the target");
 #define KEL_EXTERN_C extern "C"
 #else
 #define KEL_EXTERN_C extern

@@ -138,5 +138,5 @@ KEL_API(qvresult) KEL_NewFactory(qvIGenericFactory** out, const qvComponentInfo*
 KEL_API(qvresult) KEL_NewModule(const qvModuleInfo* info, qvIModule** out);
 
 #ifdef __cplusplus
-static_assert(sizeof(qvComponentInfo) == 56, "qvComponentInfo is 56 bytes on 32-bit Windows");
+static_assert(sizeof(qvComponentInfo) == KEL_LAYOUT(56, 96), "qvComponentInfo: nine pointers, an ID and the flags");
 #endif

@@ -20,8 +20,8 @@ typedef struct qvWStringContainer {
 } qvWStringContainer;
 
 #ifdef __cplusplus
-static_assert(sizeof(qvStringContainer) == 12, "qvStringContainer is three 32-bit words");
-static_assert(sizeof(qvWStringContainer) == 12, "qvWStringContainer is three 32-bit words");
+static_assert(sizeof(qvStringContainer) == KEL_LAYOUT(12, 16), "qvStringContainer is a pointer and two 32-bit words");
+static_assert(sizeof(qvWStringContainer) == KEL_LAYOUT(12, 16), "qvWStringContainer is a pointer and two 32-bit words");
 #endif
 
 // Data flags (low 16 bits of m_flags).

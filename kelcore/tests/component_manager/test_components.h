@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../interface_ref.h"
+#include "interface_ref.h"
 #include "kelcore.h"
 
 namespace testing_components {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../memory_guards.h"
+#include "memory_guards.h"
 #include "kelcore.h"
 
 namespace {

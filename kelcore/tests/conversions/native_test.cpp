@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "../memory_guards.h"
-#include "../strings/text_fixture.h"
+#include "memory_guards.h"
+#include "strings/text_fixture.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ TEST(Conversions, ADestinationThatCannotBeSizedIsReportedByEveryForm) {
   // Results are checked once memory is back: a failing check needs memory too.
   qvresult results[12];
   {
-    AddressSpaceExhausted exhausted;
+    LargeAllocationsFail exhausted;
     results[6] = KEL_UTF8ToUTF16(&native.m_c, &wideOut.m_c);
     results[7] = KEL_StringToWString(&native.m_c, KEL_ENCODING_UTF8, &wideOut.m_c);
     results[8] = KEL_ASCIIToUTF16(&native.m_c, &wideOut.m_c);

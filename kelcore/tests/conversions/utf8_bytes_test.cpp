@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "../memory_guards.h"
+#include "memory_guards.h"
 #include "kelcore.h"
 
 TEST(Utf8Skip, LengthsByFirstByte) {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "../memory_guards.h"
-#include "../strings/text_fixture.h"
+#include "memory_guards.h"
+#include "strings/text_fixture.h"
 
 namespace {
 

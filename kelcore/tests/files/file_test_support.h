@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "../interface_ref.h"
+#include "interface_ref.h"
 #include "kelcore.h"
 
 namespace filetest {

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "../component_manager/test_components.h"
-#include "modules/test_module_api.h"
+#include "component_manager/test_components.h"
+#include "module_loader/modules/test_module_api.h"
 
 namespace testing_components {
 
@@ -53,7 +53,8 @@ class ModuleFolder : public ::testing::Test {
   static int32 RegistrationsOf(const std::wstring& path) {
     HMODULE library = GetModuleHandleW(path.c_str());
     if (!library) return -1;
-    auto count = reinterpret_cast<TestRegistrationCountProc>(GetProcAddress(library, TEST_REGISTRATION_COUNT_EXPORT));
+    auto count = reinterpret_cast<TestRegistrationCountProc>(
+        reinterpret_cast<void*>(GetProcAddress(library, TEST_REGISTRATION_COUNT_EXPORT)));
     return count ? count() : -1;
   }
 

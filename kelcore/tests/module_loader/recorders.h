@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../component_manager/test_components.h"
+#include "component_manager/test_components.h"
 
 namespace testing_components {
 

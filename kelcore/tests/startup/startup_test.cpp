@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "../component_manager/test_components.h"
-#include "../module_loader/modules/test_module_api.h"
+#include "component_manager/test_components.h"
+#include "module_loader/modules/test_module_api.h"
 
 using testing_components::FileAt;
 using testing_components::ProgramFolder;
@@ -119,6 +119,11 @@ TEST_F(Startup, ASecondInitFailsAndChangesNothing) {
 }
 
 TEST_F(Startup, AKeptManagerRefusesWorkAfterShutdownAndANewInitStartsAfresh) {
+#ifdef _WIN64
+  // 64-bit NSPR counts its primordial thread twice after a second PR_Init in
+  // one process, so the second PR_Cleanup waits for ever.
+  GTEST_SKIP() << "NSPR cannot start twice in a 64-bit process";
+#endif
   ASSERT_EQ(InitInOwnFolder(), KEL_OK);
   Ref<qvIComponentManager> kept;
   ASSERT_EQ(KEL_GetComponents(kept.Receive()), KEL_OK);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../memory_guards.h"
+#include "memory_guards.h"
 #include "text_fixture.h"
 
 TEST(StringLimits, WideLengthsWhoseByteSizeWouldWrapFail) {
@@ -96,7 +96,7 @@ TEST(StringLimits, OutOfMemoryLeavesTheTextAsItWas) {
   char* grownData = reinterpret_cast<char*>(1);
   char* duplicate = reinterpret_cast<char*>(1);
   {
-    AddressSpaceExhausted exhausted;
+    LargeAllocationsFail exhausted;
     grown = KEL_StringGetData(&s.m_c, 8 << 20, &grownData);
     KEL_StringSetData(&s.m_c, big.c_str(), static_cast<uint32>(big.size()));
     KEL_StringReplace(&s.m_c, 0, 0, big.c_str(), static_cast<uint32>(big.size()));

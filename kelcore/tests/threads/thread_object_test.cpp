@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../runtime/test_support.h"
+#include "runtime/test_support.h"
 #include "test_runnable.h"
 
 namespace {

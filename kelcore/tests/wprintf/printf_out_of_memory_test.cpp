@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../memory_guards.h"
+#include "memory_guards.h"
 #include "kelcore.h"
 
 namespace {
@@ -20,7 +20,7 @@ TEST(PrintfOutOfMemory, HeapAndContainerFormsFail) {
   char16* kept = KEL_swmprintf(L"kept");
   ASSERT_NE(nullptr, kept);
   {
-    AddressSpaceExhausted exhausted;
+    LargeAllocationsFail exhausted;
     EXPECT_EQ(nullptr, KEL_swmprintf(L"a%Sb", wide.c_str()));
     EXPECT_EQ(nullptr, KEL_swprintf_append(kept, L"%S", wide.c_str()));  // frees `kept`
     EXPECT_EQ(-1, KEL_swsprintf(&wideText, L"a%Sb", wide.c_str()));

@@ -74,7 +74,12 @@ TEST_F(UiRegistration, RegisterAndUnregisterServer) {
   EXPECT_EQ(ReadText(appId), L"ui");
   EXPECT_EQ(ReadText(L"AppID\\ui.dll", L"AppID"), kAppId);
   EXPECT_EQ(ReadText(typeLib), L"Tovemo UI 1.0 Type Library");
-  EXPECT_EQ(ReadText(typeLib + L"\\409\\win32"), m_ui.Path());  // the library's locale 1033
+#ifdef _WIN64
+  const wchar_t* platform = L"\\409\\win64";
+#else
+  const wchar_t* platform = L"\\409\\win32";
+#endif
+  EXPECT_EQ(ReadText(typeLib + platform), m_ui.Path());  // the library's locale 1033
   for (const ClassScript& c : kScripts) {
     SCOPED_TRACE(testing::Message() << "class " << c.script);
     if (c.script == IDR_REPOSITORYNAVIGATORTOOL) {

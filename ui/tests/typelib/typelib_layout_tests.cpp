@@ -80,7 +80,11 @@ TEST_F(TypeLibTest, LibraryAttributes) {
   EXPECT_EQ(1, attr->wMajorVerNum);
   EXPECT_EQ(0, attr->wMinorVerNum);
   EXPECT_EQ(1033u, attr->lcid);
+#ifdef _WIN64
+  EXPECT_EQ(SYS_WIN64, attr->syskind);
+#else
   EXPECT_EQ(SYS_WIN32, attr->syskind);
+#endif
   m_lib->ReleaseTLibAttr(attr);
 
   Bstr name, doc, helpFile;

@@ -1,0 +1,173 @@
+// The manager's life from creation to destruction, driven the way start-up
+// and shutdown drive it.
+#include <gtest/gtest.h>
+
+#include "component_manager/test_components.h"
+#include "components/component_access.h"
+#include "components/component_manager.h"
+#include "services/directory_service.h"
+#include "runtime/shutting_down.h"
+
+using namespace testing_components;
+using kel::ComponentManager;
+
+namespace {
+
+const qvID kServiceCid = {0x5E140001, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+class ManagerLifecycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Counter::Reset();
+    kel::SetShuttingDown(false);
+    // The manager finds its folders through the directory service.
+    ASSERT_EQ(kel::DirectoryServiceStartup(), KEL_OK);
+    ASSERT_EQ(ComponentManager::Create(&m_manager), KEL_OK);
+    ASSERT_EQ(m_manager->Init(nullptr, 0), KEL_OK);
+    kel::SetComponentManager(m_manager);
+  }
+  void TearDown() override {
+    kel::SetComponentManager(nullptr);
+    kel::SetShuttingDown(false);
+    if (m_manager) m_manager->Release();
+    kel::DirectoryServiceShutdown();
+  }
+
+  // What start-up registers and a caller keeps.
+  void RegisterCounterService() {
+    m_info = CounterInfo(kServiceCid, "@test/lifecycle-service;1");
+    Ref<qvIFactory> factory(NewFactory(&m_info));
+    ASSERT_EQ(m_manager->RegisterFactory(kServiceCid, "Counter", "@test/lifecycle-service;1", factory.Get()),
+              KEL_OK);
+    Ref<qvIBase> service;
+    ASSERT_EQ(m_manager->GetService(kServiceCid, qvIBase::kIID, service.ReceiveVoid()), KEL_OK);
+  }
+
+  ComponentManager* m_manager = nullptr;
+  qvComponentInfo m_info;
+};
+
+TEST_F(ManagerLifecycle, InitialisesOnce) {
+  EXPECT_EQ(m_manager->GetState(), ComponentManager::kRunning);
+  EXPECT_EQ(m_manager->Init(nullptr, 0), KEL_E_ALREADY_INITIALIZED);
+  EXPECT_EQ(m_manager->ComponentTypeCount(), 2u);  // the native and the static loader
+}
+
+TEST_F(ManagerLifecycle, ServicesAreFreedOnlyWhileShuttingDown) {
+  RegisterCounterService();
+  EXPECT_EQ(m_manager->FreeServices(), KEL_E_FAIL);
+  EXPECT_EQ(Counter::live, 1);
+  kel::SetShuttingDown(true);
+  EXPECT_EQ(m_manager->FreeServices(), KEL_OK);
+  EXPECT_EQ(Counter::live, 0);
+}
+
+TEST_F(ManagerLifecycle, AKeptReferenceRefusesWorkAfterShutdown) {
+  RegisterCounterService();
+  Ref<qvIComponentManager> kept(Query<qvIComponentManager>(static_cast<qvIComponentManager*>(m_manager)));
+  Ref<qvIServiceManager> keptServices(Query<qvIServiceManager>(static_cast<qvIComponentManager*>(m_manager)));
+
+  kel::SetShuttingDown(true);
+  void* out = &out;
+  EXPECT_EQ(kept->CreateInstance(kServiceCid, nullptr, qvIBase::kIID, &out), KEL_E_UNEXPECTED);
+  EXPECT_EQ(keptServices->GetService(kServiceCid, qvIBase::kIID, &out), KEL_E_UNEXPECTED);
+  EXPECT_EQ(m_manager->FreeServices(), KEL_OK);
+  ASSERT_EQ(m_manager->Shutdown(), KEL_OK);
+  EXPECT_EQ(m_manager->GetState(), ComponentManager::kShutDown);
+  EXPECT_EQ(m_manager->Shutdown(), KEL_E_FAIL);
+  EXPECT_EQ(m_manager->Init(nullptr, 0), KEL_E_FAIL);
+
+  const char* contract = "@test/lifecycle-service;1";
+  bool flag = false;
+  for (bool shuttingDown : {true, false}) {
+    // Also once a new start-up has cleared the process's flag: this manager
+    // is finished for good.
+    kel::SetShuttingDown(shuttingDown);
+    out = &out;
+    EXPECT_EQ(kept->CreateInstance(kServiceCid, nullptr, qvIBase::kIID, &out), KEL_E_UNEXPECTED);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(kept->CreateInstanceByContractID(contract, nullptr, qvIBase::kIID, &out), KEL_E_UNEXPECTED);
+    EXPECT_EQ(keptServices->GetService(kServiceCid, qvIBase::kIID, &out), KEL_E_UNEXPECTED);
+    EXPECT_EQ(keptServices->GetServiceByContractID(contract, qvIBase::kIID, &out), KEL_E_UNEXPECTED);
+    EXPECT_EQ(keptServices->IsServiceInstantiated(kServiceCid, qvIBase::kIID, &flag), KEL_E_UNEXPECTED);
+    EXPECT_EQ(m_manager->IsCIDRegistered(kServiceCid, &flag), KEL_E_UNEXPECTED);
+  }
+}
+
+TEST_F(ManagerLifecycle, WeakReferencesLetGoWhenTheManagerIsDestroyed) {
+  Ref<qvIWeakRef> weak, again;
+  ASSERT_EQ(m_manager->GetWeakReference(weak.Receive()), KEL_OK);
+  ASSERT_EQ(m_manager->GetWeakReference(again.Receive()), KEL_OK);
+  EXPECT_EQ(weak.Get(), again.Get());  // one proxy per object
+  again.Reset();
+
+  Ref<qvIServiceManager> strong;
+  ASSERT_EQ(weak->QueryReferent(qvIServiceManager::kIID, strong.ReceiveVoid()), KEL_OK);
+  EXPECT_EQ(strong.Get(), static_cast<qvIServiceManager*>(m_manager));
+  strong.Reset();
+
+  kel::SetComponentManager(nullptr);
+  kel::SetShuttingDown(true);
+  ASSERT_EQ(m_manager->Shutdown(), KEL_OK);
+  m_manager->Release();  // the last reference
+  m_manager = nullptr;
+  void* out = &out;
+  EXPECT_EQ(weak->QueryReferent(qvIServiceManager::kIID, &out), KEL_E_POINTER);
+  EXPECT_EQ(out, nullptr);
+}
+
+TEST_F(ManagerLifecycle, EachInterfaceHasItsOwnTableInOrder) {
+  const qvID* iids[] = {&qvIComponentManager::kIID,     &qvIServiceManager::kIID,
+                        &qvIComponentRegistrar::kIID,   &qvIWeakRefSource::kIID,
+                        &qvIInterfaceLookup::kIID,      &qvIComponentFileRecords::kIID,
+                        &qvILegacyServiceManager::kIID, &qvILegacyComponentManager::kIID};
+  char* previous = nullptr;
+  for (const qvID* iid : iids) {
+    void* view = nullptr;
+    ASSERT_EQ(m_manager->QueryInterface(*iid, &view), KEL_OK);
+    EXPECT_GT(static_cast<char*>(view), previous);
+    previous = static_cast<char*>(view);
+    static_cast<qvIBase*>(view)->Release();
+  }
+  void* base = nullptr;
+  ASSERT_EQ(m_manager->QueryInterface(qvIBase::kIID, &base), KEL_OK);
+  EXPECT_EQ(base, static_cast<qvIComponentManager*>(m_manager));
+  static_cast<qvIBase*>(base)->Release();
+  void* other = &other;
+  EXPECT_EQ(m_manager->QueryInterface(qvIFactory::kIID, &other), KEL_E_NOINTERFACE);
+  EXPECT_EQ(other, nullptr);
+}
+
+TEST_F(ManagerLifecycle, TheLibraryShortcutsNeedAManager) {
+  RegisterCounterService();
+  Ref<qvIBase> service;
+  EXPECT_EQ(kel::GetService(kServiceCid, qvIBase::kIID, service.ReceiveVoid()), KEL_OK);
+  EXPECT_TRUE(service);
+  kel::SetComponentManager(nullptr);
+  void* out = &out;
+  EXPECT_EQ(kel::GetServiceByContractID("@test/lifecycle-service;1", qvIBase::kIID, &out), KEL_E_NOT_INITIALIZED);
+  EXPECT_EQ(out, nullptr);
+  out = &out;
+  EXPECT_EQ(kel::CreateByCID(kServiceCid, nullptr, qvIBase::kIID, &out), KEL_E_NOT_INITIALIZED);
+  EXPECT_EQ(out, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ManagerInitialisation, WithoutItsFoldersFailsAndLeavesNothingBehind) {
+  kel::DirectoryServiceShutdown();  // no directory service: no components folder
+  ComponentManager* manager = nullptr;
+  ASSERT_EQ(ComponentManager::Create(&manager), KEL_OK);
+  Ref<qvIWeakRef> weak;
+  ASSERT_EQ(manager->GetWeakReference(weak.Receive()), KEL_OK);
+  EXPECT_EQ(manager->Init(nullptr, 0), KEL_E_OUTOFMEMORY);
+  EXPECT_EQ(manager->GetState(), ComponentManager::kShutDown);
+  manager->Release();
+  // Destroyed by that release: the loaders made on the way no longer hold it.
+  void* out = &out;
+  EXPECT_EQ(weak->QueryReferent(qvIComponentManager::kIID, &out), KEL_E_POINTER);
+}
+
+}  // namespace

@@ -1,0 +1,33 @@
+// The component constructor of the local file.
+#include <gtest/gtest.h>
+
+#include "files/file_test_support.h"
+#include "files/local_file.h"
+
+using namespace filetest;
+
+namespace {
+
+TEST(LocalFileConstructor, RefusesAnOuterObjectAndAnswersTheFileInterfaces) {
+  Ref<qvILocalFile> outer = NewFile(L"C:\\outer");
+  void* out = reinterpret_cast<void*>(1);
+  EXPECT_EQ(kel::LocalFileConstructor(outer.Get(), qvIFile::kIID, &out), KEL_E_NOAGGREGATION);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(kel::LocalFileConstructor(nullptr, qvIFile::kIID, nullptr), KEL_E_POINTER);
+
+  const qvID answered[] = {qvIBase::kIID, qvIFile::kIID, qvILocalFile::kIID,
+                           qvIWindowsLocalFile::kIID};
+  for (const qvID& iid : answered) {
+    Ref<qvIBase> object;
+    ASSERT_EQ(kel::LocalFileConstructor(nullptr, iid, object.ReceiveVoid()), KEL_OK);
+    Ref<qvILocalFile> file;
+    ASSERT_EQ(object->QueryInterface(qvILocalFile::kIID, file.ReceiveVoid()), KEL_OK);
+    EXPECT_EQ(PathOf(file.Get()), L"");
+  }
+  Ref<qvIBase> none;
+  EXPECT_EQ(kel::LocalFileConstructor(nullptr, qvIEnumerator::kIID, none.ReceiveVoid()),
+            KEL_E_NOINTERFACE);
+  EXPECT_FALSE(none);
+}
+
+}  // namespace
