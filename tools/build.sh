@@ -19,7 +19,7 @@ build_target() {
       "${launcher[@]}" >"$TARGET_BUILD/configure.log" 2>&1 || { cat "$TARGET_BUILD/configure.log"; die "$TARGET: cmake configure failed"; }
   fi
   log "$TARGET: building"
-  if ! cmake --build "$TARGET_BUILD" -- -j"$(nproc)" >"$TARGET_BUILD/build.log" 2>&1; then
+  if ! cmake --build "$TARGET_BUILD" -- -j"$TOVEMO_JOBS" >"$TARGET_BUILD/build.log" 2>&1; then
     grep -vE '^\[[0-9]+/[0-9]+\] ' "$TARGET_BUILD/build.log" | tail -n 60
     die "$TARGET: build failed (full log: $TARGET_BUILD/build.log)"
   fi

@@ -17,8 +17,13 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # No Gecko or Mono installers: the prefix must come up without network.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
+# Parallel jobs of the build and of ctest.
+export TOVEMO_JOBS=${TOVEMO_JOBS:-$(nproc)}
+
 export CCACHE_DIR=${CCACHE_DIR:-$TOVEMO_CACHE/ccache}
 export CCACHE_BASEDIR=$TOVEMO_ROOT
+# Clones in other folders share the cache: debug info's folder is not hashed.
+export CCACHE_NOHASHDIR=1
 
 log() { printf '[tovemo] %s\n' "$*" >&2; }
 die() { printf '[tovemo] error: %s\n' "$*" >&2; exit 1; }

@@ -49,7 +49,7 @@ APT_UPDATED=
 apt_update() {
   [ -n "$APT_UPDATED" ] && return 0
   log "apt-get update"
-  apt-get update -qq >"$TOVEMO_CACHE/apt-update.log" 2>&1 || { cat "$TOVEMO_CACHE/apt-update.log"; die "apt-get update failed"; }
+  apt-get update -qq -o DPkg::Lock::Timeout=900 >"$TOVEMO_CACHE/apt-update.log" 2>&1 || { cat "$TOVEMO_CACHE/apt-update.log"; die "apt-get update failed"; }
   APT_UPDATED=1
 }
 
@@ -63,7 +63,7 @@ setup_packages() {
   fi
   apt_update
   log "installing packages: $(echo $need)"
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $need \
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=900 --no-install-recommends $need \
     >"$TOVEMO_CACHE/apt-install.log" 2>&1 || { tail -n 40 "$TOVEMO_CACHE/apt-install.log"; die "package install failed"; }
 }
 

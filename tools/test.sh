@@ -33,7 +33,7 @@ for t in $targets; do
   # exits under load; a failed test runs up to twice more, so only a
   # repeatable failure fails.
   if (cd "$TARGET_BUILD" && ctest --output-on-failure --no-tests=error --timeout 180 \
-        --repeat until-pass:3 -j"$(nproc)" "$@"); then
+        --repeat until-pass:3 -j"$TOVEMO_JOBS" "$@"); then
     summary+=("$t: built and tested, all passed ($(( $(date +%s) - started )) s)")
   else
     summary+=("$t: built and tested, FAILED")

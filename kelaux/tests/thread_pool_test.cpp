@@ -20,11 +20,13 @@
 
 namespace {
 
+#ifdef _WIN64
 // The runtime's thread start, refused as when no stack can be had.
 uintptr_t __cdecl RefuseThreadStart(void*, unsigned, unsigned(__stdcall*)(void*), void*, unsigned, unsigned*) {
   errno = EAGAIN;
   return 0;
 }
+#endif
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
