@@ -12,8 +12,8 @@ void ReportHandlerFailure(HWND window, UINT message) noexcept {
   HRESULT hr = ResultOfCurrentException();
   InterlockedIncrement(&g_failures);
   wchar_t text[128];
-  wsprintfW(text, L"winkit: handler of message 0x%04X of window %p failed (0x%08lX)\n", message,
-            static_cast<void*>(window), static_cast<unsigned long>(hr));
+  wsprintfW(text, L"winkit: handler of message 0x%04X of window 0x%08lX failed (0x%08lX)\n", message,
+            static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(window)), static_cast<unsigned long>(hr));
   OutputDebugStringW(text);
 }
 

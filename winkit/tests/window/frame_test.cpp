@@ -64,7 +64,8 @@ class TestFrame : public winkit::WindowImpl<TestFrame>, public winkit::FrameLayo
     }
     if (!splitter.Create(m_hwnd, nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS)) return -1;
     SetClient(splitter.Handle());
-    left = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTBOXW, nullptr, WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 0, 0,
+    left = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTBOXW, nullptr,
+                           WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOINTEGRALHEIGHT, 0, 0, 0, 0,
                            splitter.Handle(), nullptr, nullptr, nullptr);
     right = CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, L"Right pane", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 0,
                             0, splitter.Handle(), nullptr, nullptr, nullptr);
@@ -82,10 +83,11 @@ class TestFrame : public winkit::WindowImpl<TestFrame>, public winkit::FrameLayo
   }
 };
 
-// Writes the window's picture (as drawn on the screen) to a .bmp file.
+// Writes the window's client area (as drawn on the screen) to a .bmp file.
 bool CaptureWindow(HWND window, const std::wstring& path) {
   RECT rect;
-  GetWindowRect(window, &rect);
+  GetClientRect(window, &rect);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
   int width = rect.right - rect.left, height = rect.bottom - rect.top;
   HDC screen = GetDC(nullptr);
   winkit::UniqueMemoryDc memory(CreateCompatibleDC(screen));

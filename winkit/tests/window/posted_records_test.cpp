@@ -79,6 +79,29 @@ class Receiver : public winkit::WindowImpl<Receiver> {
   }
 };
 
+struct Work {
+  HWND window;
+  int first;
+};
+
+unsigned __stdcall PostFromWorker(void* argument) {
+  Work* work = static_cast<Work*>(argument);
+  for (int i = 0; i < 50; ++i) winkit::PostRecord(work->window, WM_RECORD, 0, std::make_unique<Record>(work->first + i));
+  return 0;
+}
+
+struct Send {
+  HWND window;
+  long long id;
+  LRESULT answer;
+};
+
+unsigned __stdcall SendFromWorker(void* argument) {
+  Send* send = static_cast<Send*>(argument);
+  send->answer = winkit::SendPointer(send->window, WM_SENT, 0, &send->id);
+  return 0;
+}
+
 }  // namespace
 
 TEST(PostedRecords, RecordsArriveOnceAndForgedPointersAreIgnored) {
@@ -132,19 +155,10 @@ TEST(PostedRecords, WhatIsStillQueuedAtDestroyIsFreedAndAFailedPostFreesItsRecor
 TEST(PostedRecords, RecordsFromWorkerThreadsAllArrive) {
   Receiver receiver;
   ASSERT_NE(receiver.Create(nullptr, nullptr, L"receiver", WS_POPUP), nullptr);
-  struct Work {
-    HWND window;
-    int first;
-  };
-  auto worker = [](void* argument) -> unsigned {
-    Work* work = static_cast<Work*>(argument);
-    for (int i = 0; i < 50; ++i) winkit::PostRecord(work->window, WM_RECORD, 0, std::make_unique<Record>(work->first + i));
-    return 0;
-  };
   Work works[3] = {{receiver.Handle(), 0}, {receiver.Handle(), 100}, {receiver.Handle(), 200}};
   HANDLE threads[3];
   for (int i = 0; i < 3; ++i) {
-    threads[i] = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, worker, &works[i], 0, nullptr));
+    threads[i] = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &PostFromWorker, &works[i], 0, nullptr));
     ASSERT_NE(threads[i], nullptr);
   }
   ASSERT_EQ(WaitForMultipleObjects(3, threads, TRUE, 10000), WAIT_OBJECT_0);
@@ -168,19 +182,8 @@ TEST(SentPointers, OnlyThePointerItsSenderAnnouncedIsAccepted) {
   EXPECT_EQ(receiver.sent, std::vector<long long>{1234567890123LL});
 
   // From another thread while it waits in SendMessage.
-  struct Send {
-    HWND window;
-    long long id;
-    LRESULT answer;
-  } send = {window, -7, 0};
-  HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(
-      nullptr, 0,
-      [](void* argument) -> unsigned {
-        Send* s = static_cast<Send*>(argument);
-        s->answer = winkit::SendPointer(s->window, WM_SENT, 0, &s->id);
-        return 0;
-      },
-      &send, 0, nullptr));
+  Send send = {window, -7, 0};
+  HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &SendFromWorker, &send, 0, nullptr));
   ASSERT_NE(thread, nullptr);
   EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }));
   CloseHandle(thread);

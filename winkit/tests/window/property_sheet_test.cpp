@@ -95,6 +95,8 @@ class Sheet : public winkit::SheetWindow {
   }
 };
 
+void CALLBACK Watchdog(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); }
+
 }  // namespace
 
 TEST(SheetWindow, TwoPageWizard97RunsThroughItsNotifications) {
@@ -107,7 +109,7 @@ TEST(SheetWindow, TwoPageWizard97RunsThroughItsNotifications) {
   sheet.AddPage(&two);
 
   // A watchdog: a hang ends the sheet instead of the test run.
-  UINT_PTR watchdog = SetTimer(nullptr, 0, 20000, [](HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); });
+  UINT_PTR watchdog = SetTimer(nullptr, 0, 20000, &Watchdog);
   INT_PTR result = sheet.DoModal(nullptr);
   KillTimer(nullptr, watchdog);
 
