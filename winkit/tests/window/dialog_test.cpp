@@ -27,7 +27,7 @@ class ValuesDialog : public winkit::Dialog {
   int step = 0;
   bool refusedLongName = false;
   int focusAfterRefusal = 0;
-  bool throwOnCancel = false;
+  RECT placed = {};
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
     static const winkit::MessageEntry<ValuesDialog> map[] = {
@@ -46,6 +46,7 @@ class ValuesDialog : public winkit::Dialog {
     winkit::SetRadioIndex(m_hwnd, IDC_RADIO_A, 2);
     EXPECT_FALSE(winkit::SetDialogText(m_hwnd, 4242, L"no such control"));
     winkit::CenterWindow(m_hwnd);
+    GetWindowRect(m_hwnd, &placed);
     PostMessageW(m_hwnd, WM_DRIVE, 0, 0);
     return TRUE;
   }
@@ -98,6 +99,13 @@ TEST(Dialog, ModalDialogExchangesValuesAndStaysOpenOnARefusedText) {
   EXPECT_EQ(dialog.radio, 2);
   EXPECT_EQ(dialog.Handle(), nullptr);
   EXPECT_EQ(dialog.DoModal(nullptr, 999), -1);  // no such template
+
+  // Without an owner the dialog was centred on the monitor's work area.
+  MONITORINFO info = {};
+  info.cbSize = sizeof(info);
+  GetMonitorInfoW(MonitorFromRect(&dialog.placed, MONITOR_DEFAULTTONEAREST), &info);
+  EXPECT_NEAR((dialog.placed.left + dialog.placed.right) / 2, (info.rcWork.left + info.rcWork.right) / 2, 1);
+  EXPECT_NEAR((dialog.placed.top + dialog.placed.bottom) / 2, (info.rcWork.top + info.rcWork.bottom) / 2, 1);
 }
 
 TEST(Dialog, RadioGroupEndsAtTheNextGroupAndUnknownPositionsClearIt) {

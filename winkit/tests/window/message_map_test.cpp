@@ -5,6 +5,7 @@
 
 #include "window_test_support.h"
 #include "winkit/message_map.h"
+#include "winkit/subclass.h"
 #include "winkit/window_boundary.h"
 #include "winkit/window_impl.h"
 
@@ -207,4 +208,50 @@ TEST(MessageMap, ForwardNotificationsSendsAChildsCommandsToItsParent) {
   SendMessageW(child.Handle(), WM_APP + 9, 0, 0);  // not a notification: stays
   EXPECT_EQ(parent.log, (std::vector<std::wstring>{L"command:33011:0", L"notify:9:-3"}));
   DestroyWindow(parent.Handle());
+}
+
+TEST(MessageMap, ReflectNotificationsHandsAControlsColourMessageBackToIt) {
+  // The parent reflects; the static child answers the reflected message
+  // with its own brush, as the splash's transparent labels do.
+  class Parent : public winkit::WindowImpl<Parent> {
+   public:
+    static winkit::WindowClassInfo ClassInfo() { return {L"WinkitReflectingWindow"}; }
+    bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+      static const winkit::MessageEntry<Parent> map[] = {winkit::Chain(&Parent::ReflectNotifications)};
+      return winkit::DispatchMap(this, map, window, message, wParam, lParam, result);
+    }
+  } parent;
+  class Label : public winkit::SubclassedWindow {
+   public:
+    int reflected = 0;
+    bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+      static const winkit::MessageEntry<Label> map[] = {
+          winkit::OnMessage(winkit::WindowBase::kReflectBase + WM_CTLCOLORSTATIC, &Label::OnColour),
+      };
+      return winkit::DispatchMap(this, map, window, message, wParam, lParam, result);
+    }
+    LRESULT OnColour(UINT, WPARAM wParam, LPARAM, bool&) {
+      ++reflected;
+      SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+      return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+    }
+  } label;
+  ASSERT_NE(parent.Create(nullptr, nullptr, L"parent", WS_OVERLAPPEDWINDOW), nullptr);
+  HWND control = CreateWindowExW(0, L"STATIC", L"label", WS_CHILD | WS_VISIBLE, 0, 0, 80, 20, parent.Handle(), nullptr,
+                                 nullptr, nullptr);
+  ASSERT_TRUE(label.Subclass(control));
+  HDC dc = GetDC(control);
+  LRESULT brush = SendMessageW(parent.Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                               reinterpret_cast<LPARAM>(control));
+  EXPECT_EQ(brush, reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH)));
+  EXPECT_EQ(GetBkMode(dc), TRANSPARENT);
+  EXPECT_EQ(label.reflected, 1);
+  // A message naming a window that is not a child of this one is not reflected.
+  HWND stranger = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SendMessageW(parent.Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(stranger));
+  EXPECT_EQ(label.reflected, 1);
+  ReleaseDC(control, dc);
+  DestroyWindow(stranger);
+  DestroyWindow(parent.Handle());
+  EXPECT_EQ(label.Handle(), nullptr);  // released with its window
 }
