@@ -1,12 +1,15 @@
 #include "message_window.h"
 
+#include <wchar.h>
+
 #include <winkit/com_module.h>
 
 namespace ui {
 
 namespace {
 
-// The classes registered by this library, for their removal at unload.
+// The classes registered by this library, for their removal at unload; the
+// names are the callers' constants.
 constexpr int kMaxClasses = 4;
 const wchar_t* g_classes[kMaxClasses] = {};
 int g_classCount = 0;
@@ -46,7 +49,7 @@ HRESULT LastError() {
 // Registers the class once; a class this library registered before stays.
 HRESULT RegisterClassOnce(const wchar_t* className) {
   for (int i = 0; i < g_classCount; ++i) {
-    if (g_classes[i] == className) return S_OK;
+    if (wcscmp(g_classes[i], className) == 0) return S_OK;
   }
   if (g_classCount == kMaxClasses) return E_UNEXPECTED;
   WNDCLASSEXW windowClass = {};
