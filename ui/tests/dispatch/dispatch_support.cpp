@@ -115,6 +115,12 @@ std::wstring TextByName(IDispatch* object, const wchar_t* name) {
   return std::wstring(V_BSTR(text.Ptr()), SysStringLen(V_BSTR(text.Ptr())));
 }
 
+bool BoolByName(IDispatch* object, const wchar_t* name) {
+  Variant value;
+  if (FAILED(GetByName(object, name, value.Ptr())) || value.Type() != VT_BOOL) return false;
+  return V_BOOL(value.Ptr()) == VARIANT_TRUE;
+}
+
 std::vector<IDispatch*> Elements(const VARIANT& array, std::vector<VARTYPE>* types) {
   std::vector<IDispatch*> elements;
   if (V_VT(&array) != (VT_ARRAY | VT_VARIANT) || !V_ARRAY(&array)) return elements;

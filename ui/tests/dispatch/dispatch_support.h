@@ -86,6 +86,8 @@ HRESULT PutByName(IDispatch* object, const wchar_t* name, VARIANT* value);
 HRESULT CallByName(IDispatch* object, const wchar_t* name, VARIANT* result);
 // Property `name` of `object` as text ("" for VT_EMPTY, VT_NULL or a failure).
 std::wstring TextByName(IDispatch* object, const wchar_t* name);
+// A boolean property of `object`; false when it is not one.
+bool BoolByName(IDispatch* object, const wchar_t* name);
 // The elements of an array a script received.
 std::vector<IDispatch*> Elements(const VARIANT& array, std::vector<VARTYPE>* types = nullptr);
 
