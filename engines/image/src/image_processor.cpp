@@ -6,7 +6,7 @@
 #include "bitmap_image.h"
 #include "engines/construct.h"
 #include "engines/values.h"
-#include "fit.h"
+#include "engines/fit.h"
 #include "image_service.h"
 #include "image_view.h"
 #include "kelhelpers/interfaces.h"
@@ -56,7 +56,7 @@ qvresult ImageProcessor::ScaleImage(IImage* source, uint32 width, uint32 height,
     CheckFilter(filter);
     if ((flags & ~kScaleKeepAspect) != 0 || width == 0 || height == 0) KEL::ThrowInvalidArg();
     ImageView view = ViewOf(source);
-    Size size = FitInto(view.m_width, view.m_height, width, height, (flags & kScaleKeepAspect) != 0);
+    engines::Size size = engines::FitInto(view.m_width, view.m_height, width, height, (flags & kScaleKeepAspect) != 0);
     out = ResampleImage(source, size.m_width, size.m_height, filter).Detach();
     return KEL_OK;
   } catch (...) {

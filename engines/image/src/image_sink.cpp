@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "fit.h"
+#include "engines/fit.h"
 
 namespace image {
 
 bool ImageSink::Target(uint32 width, uint32 height, uint32* outWidth, uint32* outHeight) noexcept {
   try {
     CheckImageSize(width, height);
-    Size size = FitInto(width, height, m_request.m_boxWidth, m_request.m_boxHeight, m_request.m_keepAspect);
+    engines::Size size = engines::FitInto(width, height, m_request.m_boxWidth, m_request.m_boxHeight, m_request.m_keepAspect);
     CheckImageSize(size.m_width, size.m_height);
     m_outWidth = size.m_width;
     m_outHeight = size.m_height;

@@ -132,6 +132,8 @@ void Database::Exec(const char* sql) {
 
 int64 Database::LastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
 
+int Database::Changes() const { return sqlite3_changes(m_db); }
+
 int64 Database::QueryInt(const char* sql) {
   Statement statement = Prepare(sql);
   return statement.Step() ? statement.Int64(0) : 0;

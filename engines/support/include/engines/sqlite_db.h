@@ -77,6 +77,8 @@ class Database {
   void Exec(const char* sql);
   Statement Prepare(const char* sql) { return Statement(m_db, sql); }
   int64 LastInsertId() const;
+  // Rows changed by the last statement.
+  int Changes() const;
   // The first column of the first row as an integer (0 without a row).
   int64 QueryInt(const char* sql);
   // PRAGMA quick_check answers "ok".

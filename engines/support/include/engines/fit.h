@@ -4,7 +4,7 @@
 
 #include "kel/base.h"
 
-namespace image {
+namespace engines {
 
 struct Size {
   uint32 m_width;
@@ -13,5 +13,7 @@ struct Size {
 
 // A box with one side 0, or a stretch to 0 x 0, throws 0x80070057.
 Size FitInto(uint32 width, uint32 height, uint32 boxWidth, uint32 boxHeight, bool keepAspect);
+// Keeping the aspect ratio so that it fills the box: enlarged when smaller.
+Size FillInto(uint32 width, uint32 height, uint32 boxWidth, uint32 boxHeight);
 
-}  // namespace image
+}  // namespace engines
