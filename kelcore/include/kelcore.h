@@ -11,6 +11,8 @@
 #include "kel/module_loader.h"
 #include "kel/cursor.h"
 #include "kel/supports.h"
+#include "kel/collections.h"
+#include "kel/variant.h"
 #include "kel/memory.h"
 #include "kel/strings.h"
 #include "kel/conversions.h"
