@@ -8,7 +8,6 @@
 
 #include "kel/memory.h"
 #include "kel/streams.h"
-#include "runtime/monitor_hold.h"
 #include "strings/string_ops.h"
 
 namespace kel {
@@ -137,6 +136,22 @@ uint32 ResetEntry(qvHashTable*, qvHashEntryHdr* hdr, uint32, void* arg) {
   return qvHashRemoveEntry;
 }
 
+// Holds the table's lock, when it has one, for a scope.
+class TableHold {
+ public:
+  explicit TableHold(KEL_Monitor* lock) : m_lock(lock) {
+    if (m_lock) KEL_MonitorEnter(m_lock);
+  }
+  ~TableHold() {
+    if (m_lock) KEL_MonitorExit(m_lock);
+  }
+  TableHold(const TableHold&) = delete;
+  TableHold& operator=(const TableHold&) = delete;
+
+ private:
+  KEL_Monitor* m_lock;
+};
+
 // Marks the table as being walked for the walk's duration.
 class WalkFlag {
  public:
@@ -169,7 +184,7 @@ bool Hashtable::PutEntry(const HashKey* key, void* value, void** previous, bool*
   *previous = nullptr;
   *existed = false;
   if (!m_ready) return false;
-  MonitorHold hold(m_lock);
+  TableHold hold(m_lock);
   if (m_enumerating) return false;
   auto* entry = reinterpret_cast<Entry*>(qvHashTableOperate(&m_table, key, qvHashAdd));
   if (!entry) return false;
@@ -196,7 +211,7 @@ void* Hashtable::Put(const HashKey* key, void* value) {
 
 void* Hashtable::Get(const HashKey* key) {
   if (!m_ready) return nullptr;
-  MonitorHold hold(m_lock);
+  TableHold hold(m_lock);
   auto* entry = reinterpret_cast<Entry*>(qvHashTableOperate(&m_table, key, qvHashLookup));
   return qvHashEntryIsLive(&entry->m_hdr) ? entry->m_value : nullptr;
 }
@@ -204,7 +219,7 @@ void* Hashtable::Get(const HashKey* key) {
 void* Hashtable::RemoveEntry(const HashKey* key, bool* existed) {
   *existed = false;
   if (!m_ready) return nullptr;
-  MonitorHold hold(m_lock);
+  TableHold hold(m_lock);
   if (m_enumerating) return nullptr;
   auto* entry = reinterpret_cast<Entry*>(qvHashTableOperate(&m_table, key, qvHashLookup));
   if (!qvHashEntryIsLive(&entry->m_hdr)) return nullptr;
@@ -221,13 +236,13 @@ void* Hashtable::Remove(const HashKey* key) {
 
 uint32 Hashtable::Count() {
   if (!m_ready) return 0;
-  MonitorHold hold(m_lock);
+  TableHold hold(m_lock);
   return m_table.m_entryCount;
 }
 
 void Hashtable::Enumerate(EnumFunc func, void* closure) {
   if (!m_ready || !func) return;
-  MonitorHold hold(m_lock);
+  TableHold hold(m_lock);
   WalkFlag walking(&m_enumerating);
   EnumArgs args{func, nullptr, closure};
   qvHashTableEnumerate(&m_table, VisitEntry, &args);
@@ -235,7 +250,7 @@ void Hashtable::Enumerate(EnumFunc func, void* closure) {
 
 void Hashtable::Reset(DestroyFunc destroy, void* closure) {
   if (!m_ready) return;
-  MonitorHold hold(m_lock);
+  TableHold hold(m_lock);
   WalkFlag walking(&m_enumerating);
   EnumArgs args{nullptr, destroy, closure};
   qvHashTableEnumerate(&m_table, ResetEntry, &args);
@@ -264,7 +279,7 @@ bool InterfaceHashtable::Put(const HashKey* key, qvIBase* value) {
 
 qvIBase* InterfaceHashtable::Get(const HashKey* key) {
   if (!m_ready) return nullptr;
-  MonitorHold hold(m_lock);
+  TableHold hold(m_lock);
   auto* value = static_cast<qvIBase*>(Hashtable::Get(key));
   if (value) value->AddRef();
   return value;
