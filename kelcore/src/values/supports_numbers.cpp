@@ -1,8 +1,11 @@
 // The supports primitives of one scalar each: PRBool, the integers, PRTime,
 // char, float and double.
+#include <math.h>
+#include <prdtoa.h>
 #include <string.h>
 
 #include <new>
+#include <string>
 
 #include "components/generic_constructor.h"
 #include "kel/memory.h"
@@ -29,13 +32,34 @@ char* Formatted(const char* format, Args... args) {
   return CopyText(buffer);
 }
 
-// Floating point texts can be long (1e300 has 301 digits): formatted in full.
+// "%f" in full: the runtime's formatter stops at 300 characters, and 1e300
+// alone has 301 digits. PR_dtoa gives the digits rounded to 6 decimals; the
+// text is those digits padded with zeros around the decimal point.
 char* FormattedDouble(double value) {
-  char* text = KEL_smprintf("%f", value);
-  if (!text) return nullptr;
-  char* copy = CopyText(text);
-  KEL_smprintf_free(text);
-  return copy;
+  if (!isfinite(value)) {
+    char* text = KEL_smprintf("%f", value);
+    if (!text) return nullptr;
+    char* copy = CopyText(text);
+    KEL_smprintf_free(text);
+    return copy;
+  }
+  char digits[512];
+  int point = 0;
+  int sign = 0;
+  char* end = nullptr;
+  if (PR_dtoa(value, 3, 6, &point, &sign, &end, digits, sizeof(digits)) != PR_SUCCESS) return nullptr;
+  const int count = int(end - digits);
+  auto digitAt = [&](int k) { return k >= 0 && k < count ? digits[k] : '0'; };
+  try {
+    std::string text = sign ? "-" : "";
+    if (point <= 0) text += '0';
+    for (int k = 0; k < point; ++k) text += digitAt(k);
+    text += '.';
+    for (int k = point; k < point + 6; ++k) text += digitAt(k);
+    return CopyText(text.c_str());
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 char* TextOf(bool value) { return CopyText(value ? "true" : "false"); }
