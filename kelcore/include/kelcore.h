@@ -29,3 +29,5 @@
 #include "kel/directory.h"
 #include "kel/init.h"
 #include "kel/streams.h"
+#include "kel/memory_streams.h"
+#include "kel/storage_stream.h"
