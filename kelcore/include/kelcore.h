@@ -31,3 +31,7 @@
 #include "kel/directory.h"
 #include "kel/init.h"
 #include "kel/streams.h"
+#include "kel/memory_streams.h"
+#include "kel/storage_stream.h"
+#include "kel/buffered_streams.h"
+#include "kel/binary_streams.h"

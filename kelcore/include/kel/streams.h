@@ -14,6 +14,10 @@
 #define KEL_SEEK_CUR 1
 #define KEL_SEEK_END 2
 
+// Stream results beside 0x80470002 (closed) and 0x80470007 (would block).
+#define KEL_E_STREAM_CLOSE_FAILED KEL_RESULT(0x80470003)  // closing the descriptor failed
+#define KEL_E_BUFFER_CANNOT_FILL KEL_RESULT(0x80470004)   // no stream, or more kept than held
+
 #ifdef __cplusplus
 struct qvIFile;
 struct qvIInputStream;
@@ -78,57 +82,5 @@ struct qvILineInputStream : qvIBase {
 struct qvISafeOutputStream : qvIBase {
   KEL_INTERFACE_ID(0x5F914307, 0x5C34, 0x4E1F, 0x8E, 0x32, 0xEC, 0x74, 0x9D, 0x25, 0xB2, 0x7A);
   KEL_METHOD Finish() = 0;  // commits what was written
-};
-// Binary streams over another stream: numbers big-endian, texts after a
-// 32-bit count; the object streams add framework objects and IDs.
-struct qvIBinaryOutputStream : qvIOutputStream {
-  KEL_INTERFACE_ID(0x204EE610, 0x8765, 0x11D3, 0x90, 0xCF, 0x00, 0x40, 0x05, 0x6A, 0x90, 0x6E);
-  KEL_METHOD SetOutputStream(qvIOutputStream* stream) = 0;
-  KEL_METHOD WriteBoolean(bool value) = 0;
-  KEL_METHOD Write8(uint8 value) = 0;
-  KEL_METHOD Write16(uint16 value) = 0;
-  KEL_METHOD Write32(uint32 value) = 0;
-  KEL_METHOD Write64(uint64 value) = 0;
-  KEL_METHOD WriteFloat(float value) = 0;
-  KEL_METHOD WriteDouble(double value) = 0;
-  KEL_METHOD WriteStringZ(const char* text) = 0;
-  KEL_METHOD WriteWStringZ(const char16* text) = 0;
-  KEL_METHOD WriteUtf8Z(const char16* text) = 0;
-  KEL_METHOD WriteBytes(const char* bytes, uint32 count) = 0;
-  KEL_METHOD WriteByteArray(const uint8* bytes, uint32 count) = 0;
-};
-
-struct qvIObjectOutputStream : qvIBinaryOutputStream {
-  KEL_INTERFACE_ID(0x92C898AC, 0x5FDE, 0x4B99, 0x87, 0xB3, 0x5D, 0x48, 0x64, 0x22, 0x09, 0x4B);
-  KEL_METHOD WriteObject(qvIBase* object, bool isStrongRef) = 0;
-  KEL_METHOD WriteSingleRefObject(qvIBase* object) = 0;
-  KEL_METHOD WriteCompoundObject(qvIBase* object, const qvID& iid, bool isStrongRef) = 0;
-  KEL_METHOD WriteID(const qvID& id) = 0;
-  KEL_METHOD_(char*) GetBuffer(uint32 length, uint32 alignMask) = 0;
-  KEL_METHOD_(void) PutBuffer(char* buffer, uint32 length) = 0;
-};
-
-struct qvIBinaryInputStream : qvIInputStream {
-  KEL_INTERFACE_ID(0x7B456CB0, 0x8772, 0x11D3, 0x90, 0xCF, 0x00, 0x40, 0x05, 0x6A, 0x90, 0x6E);
-  KEL_METHOD SetInputStream(qvIInputStream* stream) = 0;
-  KEL_METHOD ReadBoolean(bool* out) = 0;
-  KEL_METHOD Read8(uint8* out) = 0;
-  KEL_METHOD Read16(uint16* out) = 0;
-  KEL_METHOD Read32(uint32* out) = 0;
-  KEL_METHOD Read64(uint64* out) = 0;
-  KEL_METHOD ReadFloat(float* out) = 0;
-  KEL_METHOD ReadDouble(double* out) = 0;
-  KEL_METHOD ReadCString(qvStringContainer* out) = 0;
-  KEL_METHOD ReadString(qvWStringContainer* out) = 0;
-  KEL_METHOD ReadBytes(uint32 count, char** out) = 0;
-  KEL_METHOD ReadByteArray(uint32 count, uint8** out) = 0;
-};
-
-struct qvIObjectInputStream : qvIBinaryInputStream {
-  KEL_INTERFACE_ID(0x6C248606, 0x4EAE, 0x46FA, 0x9D, 0xF0, 0xBA, 0x58, 0x50, 0x23, 0x68, 0xEB);
-  KEL_METHOD ReadObject(bool isStrongRef, qvIBase** out) = 0;
-  KEL_METHOD ReadID(qvID* out) = 0;
-  KEL_METHOD_(char*) GetBuffer(uint32 length, uint32 alignMask) = 0;
-  KEL_METHOD_(void) PutBuffer(char* buffer, uint32 length) = 0;
 };
 #endif

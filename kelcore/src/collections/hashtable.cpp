@@ -7,7 +7,7 @@
 #include <new>
 
 #include "kel/memory.h"
-#include "kel/streams.h"
+#include "kel/binary_streams.h"
 #include "strings/string_ops.h"
 
 namespace kel {

@@ -1,7 +1,7 @@
 // SupportsArray's serialised form: the 32-bit capacity, the 32-bit count,
 // then each element as a strong object.
 #include "collections/supports_array.h"
-#include "kel/streams.h"
+#include "kel/binary_streams.h"
 
 namespace kel {
 
