@@ -278,6 +278,28 @@ TEST_F(SupportsArrays, TheListEnumeratorIsNotDoneWhileInside) {
   EXPECT_EQ(cursor->QueryInterface(qvIListEnumerator::kIID, list.ReceiveVoid()), KEL_OK);
 }
 
+// The slots as a caller compiled elsewhere sees them: the three of qvIBase,
+// then the 35 operations in their listed order; the two RemoveElement forms
+// are the 8th and the 34th.
+TEST_F(SupportsArrays, SlotsFollowTheListedOrder) {
+  typedef qvresult(__stdcall * CountSlot)(qvISupportsArray*, uint32*);
+  typedef int32(__stdcall * RemoveSlot)(qvISupportsArray*, qvIBase*);
+  typedef int32(__stdcall * RemoveFromSlot)(qvISupportsArray*, qvIBase*, uint32);
+  typedef int32(__stdcall * GrowSlot)(qvISupportsArray*, uint32);
+  void** slots = *reinterpret_cast<void***>(m_array.Get());
+  auto slot = [slots](int operation) { return slots[2 + operation]; };
+  Fill("aba");
+  uint32 count = 0;
+  EXPECT_EQ(reinterpret_cast<CountSlot>(slot(3))(m_array.Get(), &count), KEL_OK);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(reinterpret_cast<RemoveFromSlot>(slot(34))(m_array.Get(), Object('a'), 1), 1);
+  EXPECT_EQ(Tags(), "ab");
+  EXPECT_EQ(reinterpret_cast<RemoveSlot>(slot(8))(m_array.Get(), Object('a')), 1);
+  EXPECT_EQ(Tags(), "b");
+  EXPECT_EQ(reinterpret_cast<GrowSlot>(slot(35))(m_array.Get(), 100), 1);
+  EXPECT_EQ(WrittenCapacity(), "32:128");
+}
+
 TEST_F(SupportsArrays, WriteGivesCapacityCountAndTheElements) {
   Fill("ab");
   FakeObjectOutput out;
