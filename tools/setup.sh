@@ -11,7 +11,7 @@ PACKAGES=(
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   wine wine32:i386 wine64 libwine-dev xvfb xauth
-  cmake ninja-build ccache googletest dpkg-dev make
+  cmake ninja-build ccache googletest dpkg-dev make python3
 )
 
 missing_packages() {
