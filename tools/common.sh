@@ -8,6 +8,7 @@ export TOVEMO_BUILD=${TOVEMO_BUILD:-$TOVEMO_ROOT/build}
 
 export NSPR_VERSION=4.35
 export CRYPTOPP_VERSION=8.7.0
+export HTTPLIB_VERSION=0.11.4
 
 # i686 is the product; x86_64 builds the same sources for machines that
 # cannot execute 32-bit code.

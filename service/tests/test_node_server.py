@@ -113,7 +113,7 @@ class SessionTest(NodeServerTest):
         client, (verb, fields) = self.sign_in()
         self.assertEqual(verb, "ONLINE")
         self.assertEqual(fields["level"], "1")
-        self.assertEqual(fields["ping"], "30.0")
+        self.assertEqual(fields["ping"], "30000")
         self.assertTrue(self.service.sessions.online("alice"))
         self.assertEqual(client.ask("PING"), ("PONG", {}))
         self.assertEqual(client.ask("SIGNOUT"), ("BYE", {}))
@@ -186,7 +186,7 @@ class SessionTest(NodeServerTest):
     def test_silent_link_is_lost_after_three_pings(self):
         self.service.node.ping_interval = 0.1
         client, answer = self.sign_in()
-        self.assertEqual(answer[1]["ping"], "0.1")
+        self.assertEqual(answer[1]["ping"], "100")
         self.assertIsNone(client.receive())
         client.close()
         self.assertFalse(self.service.sessions.online("alice"))

@@ -13,6 +13,7 @@ Client to server, on a fresh connection (one request, one answer, closed):
   CONTROL action ...  (test controls, only when enabled)          -> DONE count
 and the session:
   SIGNIN version user password port -> ONLINE level session ping | OFFLINE code
+  (ping: the milliseconds between the node's pings)
   RESUME version session port       -> ONLINE level session ping | OFFLINE code
   then PING -> PONG, SIGNOUT -> BYE (closed); the server may send KICK code
   and close. A malformed request gets ERROR and is closed.

@@ -179,7 +179,7 @@ class _Handler(socketserver.BaseRequestHandler):
     def _run_session(self, session):
         sessions = self.server.sessions
         session.send(line_protocol.encode("ONLINE", {"level": session.level, "session": session.id,
-                                                     "ping": self.server.ping_interval}))
+                                                     "ping": int(self.server.ping_interval * 1000)}))
         # A link that stays silent for three ping periods is lost.
         self.request.settimeout(self.server.ping_interval * 3.0)
         try:
