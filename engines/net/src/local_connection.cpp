@@ -78,14 +78,19 @@ class LocalConnection::Server {
     m_http.set_write_timeout(kReadTimeoutSeconds, 0);
     m_http.set_keep_alive_timeout(kKeepAliveSeconds);
     m_http.set_payload_max_length(0);
-    // The raw target is parsed, not the decoded path, so escapes cannot
-    // smuggle separators or dots past the parser.
-    auto serve = [this](const httplib::Request& request, httplib::Response& response) {
-      std::string body;
-      response.status = m_responder.Respond(request.target, body);
-      if (response.status == 200) response.set_content(body, "image/bmp");
-    };
-    m_http.Get(".*", serve);
+    // Every request is answered before routing: the raw target is parsed,
+    // not the decoded path, so escapes cannot smuggle separators, dots or
+    // line breaks past the parser.
+    m_http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+      if (request.method != "GET" && request.method != "HEAD") {
+        response.status = 405;
+      } else {
+        std::string body;
+        response.status = m_responder.Respond(request.target, body);
+        if (response.status == 200) response.set_content(body, "image/bmp");
+      }
+      return httplib::Server::HandlerResponse::Handled;
+    });
   }
 
   int Bind(const std::string& address, uint16 port) {
