@@ -9,6 +9,8 @@ export TOVEMO_BUILD=${TOVEMO_BUILD:-$TOVEMO_ROOT/build}
 export NSPR_VERSION=4.35
 export CRYPTOPP_VERSION=8.7.0
 export HTTPLIB_VERSION=0.11.4
+export SQLITE_VERSION=3.40.1
+export LIBJPEG_TURBO_VERSION=2.1.5
 
 # i686 is the product; x86_64 builds the same sources for machines that
 # cannot execute 32-bit code.

@@ -1,5 +1,6 @@
 #include "account_records.h"
 
+#include "engines/construct.h"
 #include "text_fields.h"
 
 namespace net {
@@ -44,6 +45,14 @@ qvresult NodeAccountInfo::GetGender(qvStringContainer* value) { return Get(m_gen
 qvresult NodeAccountInfo::SetGender(const qvStringContainer* value) { return Set(m_gender, value); }
 qvresult NodeAccountInfo::GetBirthday(qvStringContainer* value) { return Get(m_birthday, value); }
 qvresult NodeAccountInfo::SetBirthday(const qvStringContainer* value) { return Set(m_birthday, value); }
+
+qvresult __cdecl NodeAccountInfoConstructor(qvIBase* outer, const qvID& iid, void** out) {
+  return engines::ConstructComponent<NodeAccountInfo>(outer, iid, out);
+}
+
+qvresult __cdecl NodeAccountCheckInfoConstructor(qvIBase* outer, const qvID& iid, void** out) {
+  return engines::ConstructComponent<NodeAccountCheckInfo>(outer, iid, out);
+}
 
 qvresult NodeAccountCheckInfo::GetUsername(qvStringContainer* value) { return Get(m_username, value); }
 qvresult NodeAccountCheckInfo::SetUsername(const qvStringContainer* value) { return Set(m_username, value); }

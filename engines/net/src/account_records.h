@@ -6,33 +6,34 @@
 
 #include <string>
 
+#include "kelhelpers/interfaces.h"
+#include "kelhelpers/ref_count.h"
 #include "net/node.h"
-#include "unknown_object.h"
 
 namespace net {
 
 class NodeAccountInfo final : public INodeAccountInfo {
-  NET_UNKNOWN_REFCOUNT
+  KEL_COMPONENT_REFCOUNT(NodeAccountInfo)
 
  public:
   NodeAccountInfo() = default;
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    return QueryOne<INodeAccountInfo>(this, IID_INodeAccountInfo, iid, out);
+  KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
+    return KEL::QueryInterfaceIn(iid, out, {KEL::Iface<INodeAccountInfo>(this)});
   }
-  qvresult STDMETHODCALLTYPE GetUsername(qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE SetUsername(const qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE GetPassword(qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE SetPassword(const qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE GetEmailAddress(qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE SetEmailAddress(const qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE GetFullName(qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE SetFullName(const qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE GetCountryCode(qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE SetCountryCode(const qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE GetGender(qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE SetGender(const qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE GetBirthday(qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE SetBirthday(const qvStringContainer* value) override;
+  KEL_METHOD GetUsername(qvStringContainer* value) override;
+  KEL_METHOD SetUsername(const qvStringContainer* value) override;
+  KEL_METHOD GetPassword(qvStringContainer* value) override;
+  KEL_METHOD SetPassword(const qvStringContainer* value) override;
+  KEL_METHOD GetEmailAddress(qvStringContainer* value) override;
+  KEL_METHOD SetEmailAddress(const qvStringContainer* value) override;
+  KEL_METHOD GetFullName(qvStringContainer* value) override;
+  KEL_METHOD SetFullName(const qvStringContainer* value) override;
+  KEL_METHOD GetCountryCode(qvStringContainer* value) override;
+  KEL_METHOD SetCountryCode(const qvStringContainer* value) override;
+  KEL_METHOD GetGender(qvStringContainer* value) override;
+  KEL_METHOD SetGender(const qvStringContainer* value) override;
+  KEL_METHOD GetBirthday(qvStringContainer* value) override;
+  KEL_METHOD SetBirthday(const qvStringContainer* value) override;
 
  private:
   ~NodeAccountInfo();
@@ -41,20 +42,23 @@ class NodeAccountInfo final : public INodeAccountInfo {
 };
 
 class NodeAccountCheckInfo final : public INodeAccountCheckInfo {
-  NET_UNKNOWN_REFCOUNT
+  KEL_COMPONENT_REFCOUNT(NodeAccountCheckInfo)
 
  public:
   NodeAccountCheckInfo() = default;
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    return QueryOne<INodeAccountCheckInfo>(this, IID_INodeAccountCheckInfo, iid, out);
+  KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
+    return KEL::QueryInterfaceIn(iid, out, {KEL::Iface<INodeAccountCheckInfo>(this)});
   }
-  qvresult STDMETHODCALLTYPE GetUsername(qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE SetUsername(const qvStringContainer* value) override;
+  KEL_METHOD GetUsername(qvStringContainer* value) override;
+  KEL_METHOD SetUsername(const qvStringContainer* value) override;
 
  private:
   ~NodeAccountCheckInfo() = default;
 
   std::string m_username;
 };
+
+qvresult __cdecl NodeAccountInfoConstructor(qvIBase* outer, const qvID& iid, void** out);
+qvresult __cdecl NodeAccountCheckInfoConstructor(qvIBase* outer, const qvID& iid, void** out);
 
 }  // namespace net

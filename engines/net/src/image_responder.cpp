@@ -10,15 +10,13 @@ namespace {
 
 using ImagePtr = kel::InterfacePtr<image::IImage>;
 
-constexpr int kFullImage = 4;
 
 // The image processor of the image module, or null.
 kel::InterfacePtr<image::IImageProcessor> Processor() {
   kel::InterfacePtr<image::IImageProcessor> processor;
   qvIServiceManager* services = nullptr;
   if (KEL_FAILED(KEL_GetServices(&services)) || !services) return processor;
-  services->GetService(reinterpret_cast<const qvID&>(image::CLSID_ImageProcessor),
-                       reinterpret_cast<const qvID&>(image::IID_IImageProcessor), processor.ReceiveVoid());
+  services->GetService(image::kImageProcessorCid, image::IImageProcessor::kIID, processor.ReceiveVoid());
   services->Release();
   return processor;
 }
@@ -27,7 +25,7 @@ int Scaled(image::IImage* source, uint32 width, uint32 height, std::string& body
   kel::InterfacePtr<image::IImageProcessor> processor = Processor();
   if (!processor) return 503;
   ImagePtr scaled;
-  if (FAILED(processor->ScaleImage(source, width, height, 4, 1, scaled.Receive())) || !scaled) return 500;
+  if (FAILED(processor->ScaleImage(source, width, height, image::kFilterGood, image::kScaleKeepAspect, scaled.Receive())) || !scaled) return 500;
   return BitmapFile(scaled.Get(), body) ? 200 : 500;
 }
 
@@ -71,7 +69,7 @@ int ImageResponder::Picture(const ImageRequest& request, std::string& body) cons
       width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) {
     return 404;
   }
-  if (FAILED(picture->GetImage(kFullImage, image.Receive())) || !image) return 404;
+  if (FAILED(picture->GetImage(repos::kImageFull, image.Receive())) || !image) return 404;
   return Scaled(image.Get(), width, height, body);
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engines/construct.h"
 #include "exchange.h"
 #include "net_log.h"
 #include "node_version.h"
@@ -12,7 +13,7 @@ namespace net {
 namespace {
 
 // The fields of an account record, read through its interface.
-std::string Field(INodeAccountInfo* account, qvresult (STDMETHODCALLTYPE INodeAccountInfo::*get)(qvStringContainer*)) {
+std::string Field(INodeAccountInfo* account, qvresult (__stdcall INodeAccountInfo::*get)(qvStringContainer*)) {
   qvStringContainer value;
   KEL::CheckResult(KEL_StringAlloc(&value, "", 0, 0));
   qvresult rv = (account->*get)(&value);
@@ -28,6 +29,10 @@ void Require(bool condition) {
 }
 
 }  // namespace
+
+qvresult __cdecl NodeConstructor(qvIBase* outer, const qvID& iid, void** out) {
+  return engines::ConstructComponent<Node>(outer, iid, out);
+}
 
 Node::Node() = default;
 

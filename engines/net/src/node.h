@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "kelhelpers/interfaces.h"
+#include "kelhelpers/ref_count.h"
 #include "listener_list.h"
 #include "local_connection.h"
 #include "monitor.h"
@@ -14,48 +16,47 @@
 #include "operation_worker.h"
 #include "sign_in_session.h"
 #include "socket_io.h"
-#include "unknown_object.h"
 
 namespace net {
 
 class Node final : public INode, private SessionReporter {
-  NET_UNKNOWN_REFCOUNT
+  KEL_COMPONENT_REFCOUNT(Node)
 
  public:
   Node();
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    return QueryOne<INode>(this, IID_INode, iid, out);
+  KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
+    return KEL::QueryInterfaceIn(iid, out, {KEL::Iface<INode>(this)});
   }
 
-  qvresult STDMETHODCALLTYPE GetUsername(qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE SetUsername(const qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE GetPassword(qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE SetPassword(const qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE GetLocalAddress(qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE SetLocalAddress(const qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE GetLocalPort(uint16* port) override;
-  qvresult STDMETHODCALLTYPE SetLocalPort(uint16 port) override;
-  qvresult STDMETHODCALLTYPE GetRemoteAddress(qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE SetRemoteAddress(const qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE GetRemotePort(uint16* port) override;
-  qvresult STDMETHODCALLTYPE SetRemotePort(uint16 port) override;
-  qvresult STDMETHODCALLTYPE GetLocalConnectionAddress(qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE SetLocalConnectionAddress(const qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE GetLocalConnectionPort(uint16* port) override;
-  qvresult STDMETHODCALLTYPE SetLocalConnectionPort(uint16 port) override;
-  qvresult STDMETHODCALLTYPE Startup(repos::IRepository* repository) override;
-  qvresult STDMETHODCALLTYPE Shutdown() override;
-  qvresult STDMETHODCALLTYPE GetLocalConnectionHost(qvStringContainer* value) override;
-  qvresult STDMETHODCALLTYPE AddListener(INodeListener* listener) override;
-  qvresult STDMETHODCALLTYPE RemoveListener(INodeListener* listener) override;
-  qvresult STDMETHODCALLTYPE SignUp(INodeAccountInfo* account) override;
-  qvresult STDMETHODCALLTYPE CheckAccount(INodeAccountCheckInfo* account) override;
-  qvresult STDMETHODCALLTYPE ChangePassword(const qvStringContainer* user, const qvStringContainer* oldPassword,
+  KEL_METHOD GetUsername(qvStringContainer* value) override;
+  KEL_METHOD SetUsername(const qvStringContainer* value) override;
+  KEL_METHOD GetPassword(qvStringContainer* value) override;
+  KEL_METHOD SetPassword(const qvStringContainer* value) override;
+  KEL_METHOD GetLocalAddress(qvStringContainer* value) override;
+  KEL_METHOD SetLocalAddress(const qvStringContainer* value) override;
+  KEL_METHOD GetLocalPort(uint16* port) override;
+  KEL_METHOD SetLocalPort(uint16 port) override;
+  KEL_METHOD GetRemoteAddress(qvStringContainer* value) override;
+  KEL_METHOD SetRemoteAddress(const qvStringContainer* value) override;
+  KEL_METHOD GetRemotePort(uint16* port) override;
+  KEL_METHOD SetRemotePort(uint16 port) override;
+  KEL_METHOD GetLocalConnectionAddress(qvStringContainer* value) override;
+  KEL_METHOD SetLocalConnectionAddress(const qvStringContainer* value) override;
+  KEL_METHOD GetLocalConnectionPort(uint16* port) override;
+  KEL_METHOD SetLocalConnectionPort(uint16 port) override;
+  KEL_METHOD Startup(repos::IRepository* repository) override;
+  KEL_METHOD Shutdown() override;
+  KEL_METHOD GetLocalConnectionHost(qvStringContainer* value) override;
+  KEL_METHOD AddListener(INodeListener* listener) override;
+  KEL_METHOD RemoveListener(INodeListener* listener) override;
+  KEL_METHOD SignUp(INodeAccountInfo* account) override;
+  KEL_METHOD CheckAccount(INodeAccountCheckInfo* account) override;
+  KEL_METHOD ChangePassword(const qvStringContainer* user, const qvStringContainer* oldPassword,
                                             const qvStringContainer* newPassword) override;
-  qvresult STDMETHODCALLTYPE ValidateSignIn() override;
-  qvresult STDMETHODCALLTYPE SignIn() override;
-  qvresult STDMETHODCALLTYPE CancelSignIn() override;
-  qvresult STDMETHODCALLTYPE SignOut() override;
+  KEL_METHOD ValidateSignIn() override;
+  KEL_METHOD SignIn() override;
+  KEL_METHOD CancelSignIn() override;
+  KEL_METHOD SignOut() override;
 
  private:
   ~Node();
@@ -69,7 +70,7 @@ class Node final : public INode, private SessionReporter {
   qvresult SetPort(uint16& field, uint16 port);
   // Queues one request; `report` is called with its status unless the node
   // shuts down first. Throws when the node is shut down or not configured.
-  using Report = qvresult (STDMETHODCALLTYPE INodeListener::*)(int32);
+  using Report = qvresult (__stdcall INodeListener::*)(int32);
   void Request(std::string line, Report report);
   // The running session, or null; a finished one is joined and dropped.
   SignInSession* LiveSession();
@@ -85,5 +86,7 @@ class Node final : public INode, private SessionReporter {
   std::unique_ptr<SignInSession> m_session;
   std::unique_ptr<LocalConnection> m_localConnection;
 };
+
+qvresult __cdecl NodeConstructor(qvIBase* outer, const qvID& iid, void** out);
 
 }  // namespace net

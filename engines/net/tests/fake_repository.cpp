@@ -2,37 +2,24 @@
 
 #include <vector>
 
-#include "kel/interface_ptr.h"
+#include "kelhelpers/interfaces.h"
+#include "kelhelpers/ref_count.h"
 
 namespace {
 
-#define FAKE_REFCOUNT                                                  \
- public:                                                               \
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_refs); } \
-  STDMETHODIMP_(ULONG) Release() override {                            \
-    LONG left = InterlockedDecrement(&m_refs);                         \
-    if (left == 0) delete this;                                        \
-    return static_cast<ULONG>(left);                                   \
-  }                                                                    \
-                                                                       \
- private:                                                              \
-  LONG m_refs = 0;
+#define FAKE_OBJECT(Class, Interface)                                                   \
+  KEL_COMPONENT_REFCOUNT(Class)                                                         \
+                                                                                        \
+ public:                                                                                \
+  KEL_METHOD QueryInterface(const qvID& iid, void** out) override {                     \
+    return KEL::QueryInterfaceIn(iid, out, {KEL::Iface<Interface>(this)});              \
+  }
 
 #define NOT_HERE(...) \
-  qvresult STDMETHODCALLTYPE __VA_ARGS__ override { return E_NOTIMPL; }
-
-template <class I>
-HRESULT QueryFake(I* self, REFIID own, REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, own)) return E_NOINTERFACE;
-  self->AddRef();
-  *out = self;
-  return S_OK;
-}
+  KEL_METHOD __VA_ARGS__ override { return KEL_E_NOTIMPL; }
 
 class FakeImage final : public image::IImage {
-  FAKE_REFCOUNT
+  FAKE_OBJECT(FakeImage, image::IImage)
 
  public:
   FakeImage(uint32 pixel, uint32 width) : m_bits(width, pixel) {
@@ -44,28 +31,25 @@ class FakeImage final : public image::IImage {
     m_info.bmiHeader.biBitCount = 32;
     m_info.bmiHeader.biCompression = BI_RGB;
   }
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    return QueryFake<image::IImage>(this, image::IID_IImage, iid, out);
-  }
-  qvresult STDMETHODCALLTYPE GetWidth(uint32* width) override {
+  KEL_METHOD GetWidth(uint32* width) override {
     *width = static_cast<uint32>(m_bits.size());
-    return S_OK;
+    return KEL_OK;
   }
-  qvresult STDMETHODCALLTYPE GetHeight(uint32* height) override {
+  KEL_METHOD GetHeight(uint32* height) override {
     *height = 1;
-    return S_OK;
+    return KEL_OK;
   }
-  qvresult STDMETHODCALLTYPE GetBits(void** bits) override {
+  KEL_METHOD GetBits(void** bits) override {
     *bits = m_bits.data();
-    return S_OK;
+    return KEL_OK;
   }
-  qvresult STDMETHODCALLTYPE GetBitmapInfoHeader(BITMAPINFOHEADER** header) override {
+  KEL_METHOD GetBitmapInfoHeader(BITMAPINFOHEADER** header) override {
     *header = &m_info.bmiHeader;
-    return S_OK;
+    return KEL_OK;
   }
-  qvresult STDMETHODCALLTYPE GetBitmapInfo(BITMAPINFO** info) override {
+  KEL_METHOD GetBitmapInfo(BITMAPINFO** info) override {
     *info = &m_info;
-    return S_OK;
+    return KEL_OK;
   }
 
  private:
@@ -74,12 +58,9 @@ class FakeImage final : public image::IImage {
 };
 
 class FakePicture final : public repos::IPicture {
-  FAKE_REFCOUNT
+  FAKE_OBJECT(FakePicture, repos::IPicture)
 
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    return QueryFake<repos::IPicture>(this, repos::IID_IPicture, iid, out);
-  }
   NOT_HERE(GetId(int64*))
   NOT_HERE(GetRevision(int32*))
   NOT_HERE(GetName(qvStringContainer*))
@@ -105,27 +86,24 @@ class FakePicture final : public repos::IPicture {
   NOT_HERE(GetImageHeight(uint32*))
   NOT_HERE(IsImageCached(int32, int32*))
   NOT_HERE(GetImageSize(int32, uint32*, uint32*))
-  qvresult STDMETHODCALLTYPE GetCustomImageSize(uint32 width, uint32 height, uint32* fittedWidth,
+  KEL_METHOD GetCustomImageSize(uint32 width, uint32 height, uint32* fittedWidth,
                                                 uint32* fittedHeight, int32) override {
     *fittedWidth = width;
     *fittedHeight = height;
-    return S_OK;
+    return KEL_OK;
   }
-  qvresult STDMETHODCALLTYPE GetImage(int32 kind, image::IImage** out) override {
+  KEL_METHOD GetImage(int32 kind, image::IImage** out) override {
     *out = nullptr;
-    if (kind < 0 || kind > 5) return E_INVALIDARG;
-    *out = NewFakeImage(0x00100000u + static_cast<uint32>(kind));
-    return S_OK;
+    if (kind < 0 || kind > 5) return KEL_E_INVALIDARG;
+    *out = NewFakeImage(0xFF100000u + static_cast<uint32>(kind));
+    return KEL_OK;
   }
 };
 
 class FakeAlbum final : public repos::IAlbum {
-  FAKE_REFCOUNT
+  FAKE_OBJECT(FakeAlbum, repos::IAlbum)
 
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    return QueryFake<repos::IAlbum>(this, repos::IID_IAlbum, iid, out);
-  }
   NOT_HERE(GetId(int64*))
   NOT_HERE(GetRevision(int32*))
   NOT_HERE(GetName(qvStringContainer*))
@@ -149,13 +127,13 @@ class FakeAlbum final : public repos::IAlbum {
   NOT_HERE(SetSortMethod(int32))
   NOT_HERE(GetSortDirection(int32*))
   NOT_HERE(SetSortDirection(int32))
-  qvresult STDMETHODCALLTYPE HasCover(int32* hasCover) override {
+  KEL_METHOD HasCover(int32* hasCover) override {
     *hasCover = 1;
-    return S_OK;
+    return KEL_OK;
   }
-  qvresult STDMETHODCALLTYPE GetCover(IProgressMonitor*, image::IImage** cover) override {
-    *cover = NewFakeImage(0x00C0FFEE);
-    return S_OK;
+  KEL_METHOD GetCover(IProgressMonitor*, image::IImage** cover) override {
+    *cover = NewFakeImage(0xFFC0FFEE);
+    return KEL_OK;
   }
   NOT_HERE(SetCover(image::IImage*))
   NOT_HERE(GetPictureCount(uint32, uint32*))
@@ -167,12 +145,9 @@ class FakeAlbum final : public repos::IAlbum {
 };
 
 class FakeRepository final : public repos::IRepository {
-  FAKE_REFCOUNT
+  FAKE_OBJECT(FakeRepository, repos::IRepository)
 
  public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    return QueryFake<repos::IRepository>(this, repos::IID_IRepository, iid, out);
-  }
   NOT_HERE(Open(qvIFile*, uint32, uint32))
   NOT_HERE(Close(uint32))
   NOT_HERE(GetId(qvStringContainer*))
@@ -188,22 +163,22 @@ class FakeRepository final : public repos::IRepository {
   NOT_HERE(CreateCategory(repos::ICategoryInfo*, IProgressMonitor*, repos::ICategory**))
   NOT_HERE(GetAlbumCount(uint32*))
   NOT_HERE(GetAlbums(uint32*, repos::IAlbum***))
-  qvresult STDMETHODCALLTYPE GetAlbum(int64 id, repos::IAlbum** album) override {
+  KEL_METHOD GetAlbum(int64 id, repos::IAlbum** album) override {
     *album = nullptr;
     if (id == kFakeAlbumId) {
       *album = new FakeAlbum;
       (*album)->AddRef();
     }
-    return S_OK;
+    return KEL_OK;
   }
   NOT_HERE(CreateAlbum(repos::IAlbumInfo*, IProgressMonitor*, repos::IAlbum**))
-  qvresult STDMETHODCALLTYPE GetPicture(int64 id, repos::IPicture** picture) override {
+  KEL_METHOD GetPicture(int64 id, repos::IPicture** picture) override {
     *picture = nullptr;
     if (id == kFakePictureId) {
       *picture = new FakePicture;
       (*picture)->AddRef();
     }
-    return S_OK;
+    return KEL_OK;
   }
   NOT_HERE(BeginTransaction(repos::IRepositoryTransaction**))
   NOT_HERE(StartWithSynchronize(IProgressMonitor*))

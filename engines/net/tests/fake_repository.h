@@ -1,7 +1,7 @@
 // A small repository for the local connection's tests: picture 7 and album
 // 42 (with a cover) exist, nothing else. A picture image of kind k is a
-// 2 x 1 bitmap whose first pixel is 0x00100000 + k; the cover's is
-// 0x00C0FFEE.
+// 2 x 1 opaque bitmap whose pixels are 0xFF100000 + k; the cover's are
+// 0xFFC0FFEE.
 #pragma once
 
 #include <windows.h>

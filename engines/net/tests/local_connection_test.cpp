@@ -42,7 +42,7 @@ TEST_F(LocalConnectionTest, StartupBindsAtOnceAndServesThePictureImages) {
     std::string body, type;
     ASSERT_EQ(HttpGet(port, std::string("/%24local/p/7/") + suffixes[kind], body, &type), 200);
     EXPECT_EQ(type, "image/bmp");
-    EXPECT_EQ(body, Expected(0x00100000u + kind));
+    EXPECT_EQ(body, Expected(0xFF100000u + kind));
   }
   EXPECT_EQ(m_node->Startup(m_repository.Get()), KEL_E_UNEXPECTED);
 }
@@ -88,12 +88,36 @@ TEST_F(LocalConnectionTest, MissingObjectsAndScaledImages) {
   }
 }
 
+TEST_F(LocalConnectionTest, CoversAndCustomSizesThroughTheImageModule) {
+  ASSERT_NO_FATAL_FAILURE(Register("image.dll"));
+  unsigned short port = Start();
+  const char* targets[] = {"/%24local/a/42/c1", "/%24local/a/42/c4", "/%24local/a/42/cc/50x50",
+                           "/%24local/p/7/c1/100x80", "/%24local/p/7/c2/1x1"};
+  for (const char* target : targets) {
+    SCOPED_TRACE(target);
+    std::string body, type;
+    ASSERT_EQ(HttpGet(port, target, body, &type), 200);
+    EXPECT_EQ(type, "image/bmp");
+    ASSERT_GT(body.size(), 54u);
+    EXPECT_EQ(body.substr(0, 2), "BM");
+  }
+  // The cover's own pixels, never enlarged.
+  std::string cover;
+  ASSERT_EQ(HttpGet(port, "/%24local/a/42/c1", cover), 200);
+  EXPECT_EQ(cover.size(), Expected(0xFFC0FFEE).size());
+  EXPECT_EQ(*reinterpret_cast<const uint32*>(cover.data() + 54), 0xFFC0FFEEu);
+  // Shrunk into one pixel.
+  std::string tiny;
+  ASSERT_EQ(HttpGet(port, "/%24local/p/7/c2/1x1", tiny), 200);
+  EXPECT_EQ(reinterpret_cast<const BITMAPINFOHEADER*>(tiny.data() + 14)->biWidth, 1);
+}
+
 TEST_F(LocalConnectionTest, ChosenAddressAndPort) {
   // A free port: one that was just bound and let go.
   net::INode* other = nullptr;
   {
     KEL::ComPtr<qvIBase> object = CreateByContract(net::kNodeContractId);
-    ASSERT_EQ(object->QueryInterface(reinterpret_cast<const qvID&>(net::IID_INode), reinterpret_cast<void**>(&other)),
+    ASSERT_EQ(object->QueryInterface(net::INode::kIID, reinterpret_cast<void**>(&other)),
               KEL_OK);
   }
   ASSERT_EQ(other->Startup(m_repository.Get()), KEL_OK);

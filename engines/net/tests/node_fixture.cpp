@@ -22,13 +22,8 @@ RecordingListener::~RecordingListener() {
   DeleteCriticalSection(&m_lock);
 }
 
-STDMETHODIMP RecordingListener::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  *out = nullptr;
-  if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, net::IID_INodeListener)) return E_NOINTERFACE;
-  AddRef();
-  *out = static_cast<net::INodeListener*>(this);
-  return S_OK;
+qvresult RecordingListener::QueryInterface(const qvID& iid, void** out) {
+  return KEL::QueryInterfaceIn(iid, out, {KEL::Iface<net::INodeListener>(this)});
 }
 
 qvresult RecordingListener::Add(const Report& report) {
@@ -40,7 +35,7 @@ qvresult RecordingListener::Add(const Report& report) {
   LeaveCriticalSection(&m_lock);
   WakeAllConditionVariable(&m_changed);
   InterlockedDecrement(&m_inCall);
-  return S_OK;
+  return KEL_OK;
 }
 
 std::vector<Report> RecordingListener::WaitFor(size_t count, DWORD timeout) {
@@ -60,22 +55,25 @@ std::vector<Report> RecordingListener::Reports() { return WaitFor(0, 0); }
 
 void NodeTest::SetUp() {
   ASSERT_EQ(KEL_Init(&m_services, nullptr, nullptr, nullptr, 0), KEL_OK);
+  ASSERT_NO_FATAL_FAILURE(Register("net.dll"));
+  KEL::ComPtr<qvIBase> node = CreateByContract(net::kNodeContractId);
+  ASSERT_TRUE(node);
+  ASSERT_EQ(node->QueryInterface(net::INode::kIID, reinterpret_cast<void**>(&m_node)), KEL_OK);
+  ASSERT_EQ(m_node->AddListener(&m_listener), KEL_OK);
+}
+
+void NodeTest::Register(const char* fileName) {
   KEL::ComPtr<qvIProperties> directory;
   ASSERT_EQ(m_services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
                                                directory.ReceiveVoid()),
             KEL_OK);
   KEL::ComPtr<qvIFile> file;
   ASSERT_EQ(directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid()), KEL_OK);
-  KEL::LocalString name("net.dll");
+  KEL::LocalString name(fileName);
   ASSERT_EQ(file->AppendNative(&name.Get()), KEL_OK);
   KEL::ComPtr<qvIComponentRegistrar> registrar;
   ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
   ASSERT_EQ(registrar->AutoRegister(file.Get()), KEL_OK);
-  KEL::ComPtr<qvIBase> node = CreateByContract(net::kNodeContractId);
-  ASSERT_TRUE(node);
-  ASSERT_EQ(node->QueryInterface(reinterpret_cast<const qvID&>(net::IID_INode), reinterpret_cast<void**>(&m_node)),
-            KEL_OK);
-  ASSERT_EQ(m_node->AddListener(&m_listener), KEL_OK);
 }
 
 void NodeTest::TearDown() {
@@ -116,7 +114,7 @@ net::INodeAccountInfo* NodeTest::NewAccount(const std::string& user, const std::
   KEL::ComPtr<qvIBase> object = CreateByContract(net::kNodeAccountInfoContractId);
   net::INodeAccountInfo* account = nullptr;
   if (!object) return nullptr;
-  object->QueryInterface(reinterpret_cast<const qvID&>(net::IID_INodeAccountInfo), reinterpret_cast<void**>(&account));
+  object->QueryInterface(net::INodeAccountInfo::kIID, reinterpret_cast<void**>(&account));
   if (!account) return nullptr;
   account->SetUsername(Text(user).Get());
   account->SetPassword(Text(password).Get());
@@ -132,7 +130,7 @@ net::INodeAccountCheckInfo* NodeTest::NewCheck(const std::string& user) {
   KEL::ComPtr<qvIBase> object = CreateByContract(net::kNodeAccountCheckInfoContractId);
   net::INodeAccountCheckInfo* check = nullptr;
   if (!object) return nullptr;
-  object->QueryInterface(reinterpret_cast<const qvID&>(net::IID_INodeAccountCheckInfo),
+  object->QueryInterface(net::INodeAccountCheckInfo::kIID,
                          reinterpret_cast<void**>(&check));
   if (check) check->SetUsername(Text(user).Get());
   return check;
@@ -149,7 +147,7 @@ std::vector<Report> NodeTest::WaitForLast(Report::Kind kind, DWORD timeout) {
   }
 }
 
-std::string TextFrom(net::INode* node, qvresult (STDMETHODCALLTYPE net::INode::*get)(qvStringContainer*)) {
+std::string TextFrom(net::INode* node, qvresult (__stdcall net::INode::*get)(qvStringContainer*)) {
   KEL::LocalString value;
   if (KEL_FAILED((node->*get)(value.Ptr()))) return "<failed>";
   return std::string(value.Data(), value.Length());

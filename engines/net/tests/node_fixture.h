@@ -31,16 +31,16 @@ class RecordingListener final : public net::INodeListener {
   RecordingListener();
   ~RecordingListener();
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&m_refs); }
-  STDMETHODIMP_(ULONG) Release() override { return InterlockedDecrement(&m_refs); }
-  qvresult STDMETHODCALLTYPE OnSignUpStatus(int32 code) override { return Add({Report::kSignUp, code}); }
-  qvresult STDMETHODCALLTYPE OnAccountCheckStatus(int32 code) override { return Add({Report::kAccountCheck, code}); }
-  qvresult STDMETHODCALLTYPE OnChangePasswordStatus(int32 code) override {
+  KEL_METHOD QueryInterface(const qvID& iid, void** out) override;
+  KEL_METHOD_(uint32) AddRef() override { return static_cast<uint32>(InterlockedIncrement(&m_refs)); }
+  KEL_METHOD_(uint32) Release() override { return static_cast<uint32>(InterlockedDecrement(&m_refs)); }
+  KEL_METHOD OnSignUpStatus(int32 code) override { return Add({Report::kSignUp, code}); }
+  KEL_METHOD OnAccountCheckStatus(int32 code) override { return Add({Report::kAccountCheck, code}); }
+  KEL_METHOD OnChangePasswordStatus(int32 code) override {
     return Add({Report::kChangePassword, code});
   }
-  qvresult STDMETHODCALLTYPE OnOnline(int32 level) override { return Add({Report::kOnline, level}); }
-  qvresult STDMETHODCALLTYPE OnOffline(int32 code) override { return Add({Report::kOffline, code}); }
+  KEL_METHOD OnOnline(int32 level) override { return Add({Report::kOnline, level}); }
+  KEL_METHOD OnOffline(int32 code) override { return Add({Report::kOffline, code}); }
 
   // Waits until `count` reports have come; the reports so far.
   std::vector<Report> WaitFor(size_t count, DWORD timeout = kReportTimeout);
@@ -71,6 +71,8 @@ class NodeTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Registers a component module of the program folder.
+  void Register(const char* fileName);
   // A new node by contract ID (the framework keeps none).
   KEL::ComPtr<qvIBase> CreateByContract(const char* contractId);
   // The node aimed at the service's node server.
@@ -98,7 +100,7 @@ class Text {
 };
 
 // The text of a getter.
-std::string TextFrom(net::INode* node, qvresult (STDMETHODCALLTYPE net::INode::*get)(qvStringContainer*));
+std::string TextFrom(net::INode* node, qvresult (__stdcall net::INode::*get)(qvStringContainer*));
 
 // The threads of this process.
 std::set<DWORD> ThreadIds();

@@ -148,7 +148,7 @@ TEST_F(NodeRequestsTest, RuleBreakersAreRefusedBeforeAnythingIsSent) {
   CountingServer server;
   AimAt(server.Port());
   struct Field {
-    qvresult (STDMETHODCALLTYPE net::INodeAccountInfo::*set)(const qvStringContainer*);
+    qvresult (__stdcall net::INodeAccountInfo::*set)(const qvStringContainer*);
     std::string value;
   } fields[] = {
       {&net::INodeAccountInfo::SetUsername, "abcd"},

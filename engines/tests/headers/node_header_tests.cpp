@@ -6,15 +6,16 @@
 
 #include <type_traits>
 
+#include "id_text.h"
 #include "slot_of.h"
 
 namespace {
 
 using namespace net;
 
-static_assert(std::is_same_v<decltype(&INode::GetLocalPort), qvresult (STDMETHODCALLTYPE INode::*)(uint16*)>,
-              "ports are 16-bit");
-static_assert(std::is_abstract_v<INode> && std::is_abstract_v<INodeListener>);
+static_assert(std::is_same_v<decltype(&INode::GetLocalPort), qvresult (__stdcall INode::*)(uint16*)>,
+              "ports are 16-bit, methods use the COM calling convention");
+static_assert(std::is_base_of_v<qvIBase, INode> && std::is_base_of_v<qvIBase, INodeListener>);
 
 TEST(NodeHeader, NodeSlots) {
   EXPECT_EQ(Consecutive(3, 28),
@@ -43,14 +44,10 @@ TEST(NodeHeader, ListenerAndRecordSlots) {
 }
 
 TEST(NodeHeader, Ids) {
-  const IID node = {0x42c50870, 0xfca2, 0x4c9b, {0xbc, 0xfe, 0xcb, 0x32, 0x03, 0x9f, 0x7f, 0x40}};
-  const IID listener = {0x2a8c6146, 0x09ac, 0x4fa1, {0xbf, 0xdf, 0x07, 0x56, 0xc7, 0x4c, 0x2c, 0x73}};
-  const IID info = {0x8256a477, 0x21ea, 0x4737, {0xb5, 0xc9, 0xe3, 0x11, 0x0a, 0x01, 0x4d, 0x19}};
-  const IID check = {0x5ac3cb17, 0x3dcd, 0x4487, {0xac, 0x8d, 0x3e, 0xcf, 0x72, 0xe6, 0xc2, 0xf9}};
-  EXPECT_TRUE(IsEqualGUID(node, IID_INode) && IsEqualGUID(node, __uuidof(INode)));
-  EXPECT_TRUE(IsEqualGUID(listener, IID_INodeListener) && IsEqualGUID(listener, __uuidof(INodeListener)));
-  EXPECT_TRUE(IsEqualGUID(info, IID_INodeAccountInfo) && IsEqualGUID(info, __uuidof(INodeAccountInfo)));
-  EXPECT_TRUE(IsEqualGUID(check, IID_INodeAccountCheckInfo) && IsEqualGUID(check, __uuidof(INodeAccountCheckInfo)));
+  EXPECT_EQ(IdText(INode::kIID), "{42C50870-FCA2-4C9B-BCFE-CB32039F7F40}");
+  EXPECT_EQ(IdText(INodeListener::kIID), "{2A8C6146-09AC-4FA1-BFDF-0756C74C2C73}");
+  EXPECT_EQ(IdText(INodeAccountInfo::kIID), "{8256A477-21EA-4737-B5C9-E3110A014D19}");
+  EXPECT_EQ(IdText(INodeAccountCheckInfo::kIID), "{5AC3CB17-3DCD-4487-AC8D-3ECF72E6C2F9}");
   EXPECT_STREQ(kNodeContractId, "@kel/tovemo/node;1");
   EXPECT_STREQ(kNodeAccountInfoContractId, "@kel/tovemo/node-account-info;1");
   EXPECT_STREQ(kNodeAccountCheckInfoContractId, "@kel/tovemo/node-account-check-info;1");
