@@ -13,19 +13,7 @@ class FrameworkEnvironment : public ::testing::Environment {
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     ASSERT_EQ(KEL_Init(&m_services, nullptr, nullptr, nullptr, 0), KEL_OK);
-    Ptr<qvIProperties> directory;
-    ASSERT_EQ(m_services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
-                                                 directory.ReceiveVoid()),
-              KEL_OK);
-    Ptr<qvIFile> file;
-    ASSERT_EQ(directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid()), KEL_OK);
-    qvStringContainer name;
-    KEL_StringAlloc(&name, "kelaux.dll", KEL_STRING_MEASURE, 0);
-    ASSERT_EQ(file->AppendNative(&name), KEL_OK);
-    KEL_StringFree(&name);
-    Ptr<qvIComponentRegistrar> registrar;
-    ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
-    ASSERT_EQ(registrar->AutoRegister(file.Get()), KEL_OK);
+    ASSERT_EQ(RegisterModule("kelaux.dll"), KEL_OK);
   }
   void TearDown() override {
     KEL_Shutdown(m_services);
@@ -63,6 +51,28 @@ BOOL CALLBACK FindRepositoryWindowProc(HWND window, LPARAM found) {
 }
 
 }  // namespace
+
+qvresult RegisterModule(const char* fileName) {
+  Ptr<qvIServiceManager> services;
+  qvresult rv = KEL_GetServices(services.Receive());
+  if (KEL_FAILED(rv)) return rv;
+  Ptr<qvIProperties> directory;
+  rv = services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
+                                        directory.ReceiveVoid());
+  if (KEL_FAILED(rv)) return rv;
+  Ptr<qvIFile> file;
+  rv = directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid());
+  if (KEL_FAILED(rv)) return rv;
+  qvStringContainer name;
+  KEL_StringAlloc(&name, fileName, KEL_STRING_MEASURE, 0);
+  rv = file->AppendNative(&name);
+  KEL_StringFree(&name);
+  if (KEL_FAILED(rv)) return rv;
+  Ptr<qvIComponentRegistrar> registrar;
+  rv = KEL_GetRegistrar(registrar.Receive());
+  if (KEL_FAILED(rv)) return rv;
+  return registrar->AutoRegister(file.Get());
+}
 
 Ptr<IRepositoryDispatch> NewRepositoryDispatch() { return Created(&UICreateRepositoryDispatch, nullptr); }
 Ptr<ICategoryDispatch> NewCategoryDispatch(repos::ICategory* attached) {

@@ -64,6 +64,9 @@ class Variant {
   VARIANT m_value;
 };
 
+// Registers a component module of the program folder with the framework.
+qvresult RegisterModule(const char* fileName);
+
 // New objects of ui.dll through its exports.
 Ptr<IRepositoryDispatch> NewRepositoryDispatch();
 Ptr<ICategoryDispatch> NewCategoryDispatch(repos::ICategory* attached = nullptr);

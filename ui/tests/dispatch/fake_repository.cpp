@@ -153,6 +153,11 @@ qvresult __stdcall Repository::GetCategoryCount(uint32 mask, uint32* count) {
 qvresult __stdcall Repository::GetCategories(uint32 mask, uint32* count, repos::ICategory*** categories) {
   if (mask != repos::kAuthorizeAny) return KEL_E_INVALIDARG;
   if (KEL_FAILED(m_listFailure)) return m_listFailure;
+  if (m_listWithoutArray) {
+    *count = 3;
+    *categories = nullptr;
+    return KEL_S_FALSE;
+  }
   return GiveList(m_categories, count, categories);
 }
 
@@ -164,6 +169,11 @@ qvresult __stdcall Repository::GetCategory(int64 id, repos::ICategory** category
 
 qvresult __stdcall Repository::GetAlbums(uint32* count, repos::IAlbum*** albums) {
   if (KEL_FAILED(m_listFailure)) return m_listFailure;
+  if (m_listWithoutArray) {
+    *count = 3;
+    *albums = nullptr;
+    return KEL_S_FALSE;
+  }
   return GiveList(m_albums, count, albums);
 }
 

@@ -354,6 +354,7 @@ class Repository final : public Counted<repos::IRepository> {
   std::vector<repos::IRepositoryListener*> m_listeners;
   int m_addListenerCalls = 0, m_removeListenerCalls = 0;
   qvresult m_listFailure = KEL_OK;  // when negative, the list getters answer it
+  bool m_listWithoutArray = false;  // the list getters answer S_FALSE, a count of 3 and no array
 
   // Calls every listener, as the module's notifier thread does.
   void Notify(repos::IRepositoryDelta* delta);

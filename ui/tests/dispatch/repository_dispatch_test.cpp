@@ -92,6 +92,15 @@ TEST_F(RepositoryDispatchTest, CategoriesCountAndListTheMainCategoryFirst) {
   EXPECT_TRUE(FAILED(m_repository->get_categoryCount(&count)));
   EXPECT_EQ(count, 0u);
 
+  // A count without an array is no list: nothing is read from it.
+  m_fake->m_listWithoutArray = true;
+  ASSERT_EQ(m_repository->get_categories(categories.Ptr()), S_OK);
+  elements = Elements(categories.Get());
+  ASSERT_EQ(elements.size(), 1u);
+  EXPECT_EQ(TextByName(elements[0], L"name"), L"Main");
+  ASSERT_EQ(m_repository->get_albums(categories.Ptr()), S_OK);
+  EXPECT_TRUE(Elements(categories.Get()).empty());
+
   // A failing list is the empty array.
   m_fake->m_listFailure = KEL_E_FAIL;
   ASSERT_EQ(m_repository->get_categories(categories.Ptr()), S_OK);

@@ -357,9 +357,25 @@ TEST(ResourceWrappers, PictureMembersAndSizes) {
   EXPECT_EQ(fakePicture->m_sizeKinds, std::vector<int32>{_PictureImage_SmallNormal});
   EXPECT_EQ(fakePicture->m_customVariants, (std::vector<int32>{0, 1}));
 
-  // No image service is registered in this process.
-  EXPECT_EQ(picture->get_imageFormat(text.Out()), S_FALSE);
-  EXPECT_EQ(text.Get(), nullptr);
+}
+
+// The format's name comes from the image module's service, when there is one.
+TEST(ResourceWrappers, PictureImageFormatThroughTheImageService) {
+  auto fakePicture = Make<fake::Picture>();
+  fakePicture->m_format = 2;
+  Ptr<IPictureDispatch> picture = NewPictureDispatch(fakePicture.Get());
+  Bstr name(L"stale");
+  EXPECT_EQ(picture->get_imageFormat(name.Out()), S_FALSE);  // not registered yet in this process
+  EXPECT_EQ(name.Get(), nullptr);
+
+  ASSERT_EQ(RegisterModule("image.dll"), KEL_OK);
+  EXPECT_EQ(picture->get_imageFormat(name.Out()), S_OK);
+  EXPECT_EQ(name.Text(), L"PNG");
+  fakePicture->m_format = 1;
+  EXPECT_EQ(TextByName(picture.Get(), L"imageFormat"), L"JPEG");
+  fakePicture->m_format = 77;  // a format the service does not know: its failure
+  EXPECT_EQ(picture->get_imageFormat(name.Out()), E_INVALIDARG);
+  EXPECT_EQ(name.Get(), nullptr);
 }
 
 TEST(ResourceWrappers, CategoryAlbumsAsAnArrayOfAlbumWrappers) {
