@@ -1,6 +1,7 @@
 #include "jpeg_codec.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <jpeglib.h>
