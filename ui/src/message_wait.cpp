@@ -18,7 +18,9 @@ WaitEnd WaitWhileDispatching(HANDLE event, DWORD timeoutMs) {
   DWORD started = GetTickCount();
   for (;;) {
     DWORD spent = GetTickCount() - started;
-    if (spent >= timeoutMs) return WaitForSingleObject(event, 0) == WAIT_OBJECT_0 ? WaitEnd::kSignalled : WaitEnd::kTimedOut;
+    if (spent >= timeoutMs) {
+      return WaitForSingleObject(event, 0) == WAIT_OBJECT_0 ? WaitEnd::kSignalled : WaitEnd::kTimedOut;
+    }
     DWORD woke = MsgWaitForMultipleObjects(1, &event, FALSE, timeoutMs - spent, QS_ALLINPUT);
     if (woke == WAIT_OBJECT_0) return WaitEnd::kSignalled;
     if (woke == WAIT_FAILED) return WaitEnd::kTimedOut;

@@ -81,8 +81,9 @@ qvresult NodeDispatch::Listener::QueryInterface(const qvID& iid, void** out) {
 }
 
 qvresult NodeDispatch::Listener::Post(UINT message, int32 value) {
-  // A report that cannot be posted is dropped.
-  PostMessageW(m_window, message, static_cast<WPARAM>(static_cast<INT_PTR>(value)), 0);
+  // A report that cannot be posted is dropped; without a window there is
+  // nowhere to post (a null window would post to the node's own thread).
+  if (m_window) PostMessageW(m_window, message, static_cast<WPARAM>(static_cast<INT_PTR>(value)), 0);
   return KEL_OK;
 }
 
