@@ -6,6 +6,9 @@
 
 #include "album_dispatch.h"
 #include "category_dispatch.h"
+#include "node_account_check_info_dispatch.h"
+#include "node_account_info_dispatch.h"
+#include "node_dispatch.h"
 #include "picture_dispatch.h"
 #include "repository_dispatch.h"
 #include "resource_ids.h"
@@ -28,9 +31,11 @@ winkit::ClassEntry g_classes[] = {
     {&CLSID_CategoryDispatch, IDR_CATEGORYDISPATCH, &winkit::CreateInstance<CategoryDispatch>, nullptr, nullptr},
     {&CLSID_AlbumInfoView, IDR_ALBUMINFOVIEW, nullptr, nullptr, nullptr},
     {&CLSID_CategoryInfoView, IDR_CATEGORYINFOVIEW, nullptr, nullptr, nullptr},
-    {&CLSID_NodeAccountCheckInfoDispatch, IDR_NODEACCOUNTCHECKINFODISPATCH, nullptr, nullptr, nullptr},
-    {&CLSID_NodeAccountInfoDispatch, IDR_NODEACCOUNTINFODISPATCH, nullptr, nullptr, nullptr},
-    {&CLSID_NodeDispatch, IDR_NODEDISPATCH, nullptr, nullptr, nullptr},
+    {&CLSID_NodeAccountCheckInfoDispatch, IDR_NODEACCOUNTCHECKINFODISPATCH,
+     &winkit::CreateInstance<NodeAccountCheckInfoDispatch>, nullptr, nullptr},
+    {&CLSID_NodeAccountInfoDispatch, IDR_NODEACCOUNTINFODISPATCH, &winkit::CreateInstance<NodeAccountInfoDispatch>,
+     nullptr, nullptr},
+    {&CLSID_NodeDispatch, IDR_NODEDISPATCH, &winkit::CreateInstance<NodeDispatch>, nullptr, nullptr},
     {&CLSID_PictureDispatch, IDR_PICTUREDISPATCH, &winkit::CreateInstance<PictureDispatch>, nullptr, nullptr},
     {&CLSID_PictureInfoView, IDR_PICTUREINFOVIEW, nullptr, nullptr, nullptr},
     {&CLSID_RepositoryDispatch, IDR_REPOSITORYDISPATCH, &winkit::CreateInstance<RepositoryDispatch>, nullptr,

@@ -18,6 +18,9 @@ struct ClassExport {
   const char* exportName;
   const CLSID* clsid;
   const IID* defaultInterface;  // null: not built yet
+  bool aggregates = false;
+  // Made only with the framework running (the node dispatch creates its node).
+  bool needsFramework = false;
 };
 
 const ClassExport kClassExports[] = {
@@ -30,9 +33,9 @@ const ClassExport kClassExports[] = {
     {"UICreateCategoryInfoView", &CLSID_CategoryInfoView, nullptr},
     {"UICreateAlbumInfoView", &CLSID_AlbumInfoView, nullptr},
     {"UICreatePictureInfoView", &CLSID_PictureInfoView, nullptr},
-    {"UICreateNode", &CLSID_NodeDispatch, nullptr},
-    {"UICreateNodeAccountInfo", &CLSID_NodeAccountInfoDispatch, nullptr},
-    {"UICreateNodeAccountCheckInfo", &CLSID_NodeAccountCheckInfoDispatch, nullptr},
+    {"UICreateNode", &CLSID_NodeDispatch, &IID_INodeDispatch, true, true},
+    {"UICreateNodeAccountInfo", &CLSID_NodeAccountInfoDispatch, &IID_INodeAccountInfoDispatch, true},
+    {"UICreateNodeAccountCheckInfo", &CLSID_NodeAccountCheckInfoDispatch, &IID_INodeAccountCheckInfoDispatch, true},
 };
 
 // The object's default interface is the one the export handed out.
@@ -110,6 +113,12 @@ TEST_F(UiExports, CreatingExportsCheckTheirPointerAndMakeTheBuiltClasses) {
       EXPECT_EQ(out, nullptr);
       continue;
     }
+    if (c.needsFramework) {
+      // Its last construction step fails, and the object is gone again.
+      EXPECT_TRUE(FAILED(create(&out)));
+      EXPECT_EQ(out, nullptr);
+      continue;
+    }
     ASSERT_EQ(create(&out), S_OK);
     ASSERT_NE(out, nullptr);
     IUnknown* object = static_cast<IUnknown*>(out);
@@ -123,7 +132,7 @@ TEST_F(UiExports, CreatingExportsCheckTheirPointerAndMakeTheBuiltClasses) {
 TEST_F(UiExports, FactoriesOfTheDispatchClassesRefuseAggregation) {
   auto getClassObject = m_ui.Get<DllGetClassObjectFn>("DllGetClassObject");
   for (const ClassExport& c : kClassExports) {
-    if (!c.defaultInterface) continue;
+    if (!c.defaultInterface || c.aggregates) continue;
     SCOPED_TRACE(c.exportName);
     IClassFactory* factory = nullptr;
     ASSERT_EQ(getClassObject(*c.clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
@@ -162,7 +171,7 @@ TEST_F(UiExports, CanUnloadOnceNothingIsHeld) {
   typeLib->Release();
   void* out = nullptr;
   EXPECT_EQ(getClassObject(CLSID_RepositoryView, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
-  EXPECT_EQ(m_ui.Get<UICreateFn>("UICreateNode")(&out), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_TRUE(FAILED(m_ui.Get<UICreateFn>("UICreateNode")(&out)));
   EXPECT_EQ(canUnload(), S_OK);
 
   // A live object holds the library, and so does a pooled one it handed
