@@ -14,6 +14,10 @@
 #define KEL_SEEK_CUR 1
 #define KEL_SEEK_END 2
 
+// Stream results beside 0x80470002 (closed) and 0x80470007 (would block).
+#define KEL_E_STREAM_CLOSE_FAILED KEL_RESULT(0x80470003)  // closing the descriptor failed
+#define KEL_E_BUFFER_CANNOT_FILL KEL_RESULT(0x80470004)   // no stream, or more kept than held
+
 #ifdef __cplusplus
 struct qvIFile;
 struct qvIInputStream;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "collections/hashtable.h"
+#include "kel/binary_streams.h"
 #include "components/component_access.h"
 #include "components/generic_constructor.h"
 #include "kel/interface_ptr.h"
@@ -25,21 +26,29 @@ namespace {
 
 constexpr uint32 kRingSize = 250;
 
-// A key that is an object's address, compared by identity.
-class ObjectKey final : public HashKey {
+// A listener as the key of its entry: compared by identity and not held
+// (its proxy holds it), so no listener is released under the lock.
+class ListenerKey final : public HashKey {
  public:
-  explicit ObjectKey(const void* object) : m_object(object) {}
+  explicit ListenerKey(qvIConsoleListener* listener) : m_listener(listener) {}
   uint32 HashCode() const override {
-    uintptr_t bits = reinterpret_cast<uintptr_t>(m_object);
-    return static_cast<uint32>(bits >> 2) ^ static_cast<uint32>(static_cast<uint64>(bits) >> 32);
+    uint64 bits = reinterpret_cast<uintptr_t>(m_listener);
+    return static_cast<uint32>(bits >> 2) ^ static_cast<uint32>(bits >> 32);
   }
   bool Equals(const HashKey* other) const override {
-    return static_cast<const ObjectKey*>(other)->m_object == m_object;
+    return static_cast<const ListenerKey*>(other)->m_listener == m_listener;
   }
-  HashKey* Clone() const override { return new (std::nothrow) ObjectKey(m_object); }
+  HashKey* Clone() const override { return new (std::nothrow) ListenerKey(m_listener); }
+  // As a weak reference: the key does not hold the listener.
+  qvresult Write(qvIObjectOutputStream* stream) const override {
+    if (!stream) return KEL_E_POINTER;
+    qvresult rv = stream->WriteBoolean(m_listener != nullptr);
+    if (KEL_FAILED(rv) || !m_listener) return rv;
+    return stream->WriteObject(m_listener, false);
+  }
 
  private:
-  const void* m_object;
+  qvIConsoleListener* m_listener;
 };
 
 class ConsoleMessage final : public qvIConsoleMessage {
@@ -168,7 +177,7 @@ class ConsoleService final : public qvIConsoleService {
     qvIConsoleListener* earlier;
     {
       MutexHold hold(m_lock);
-      ObjectKey key(listener);
+      ListenerKey key(listener);
       earlier = static_cast<qvIConsoleListener*>(m_listeners.Put(&key, proxy));
       if (m_listeners.Get(&key) != proxy) rv = KEL_E_OUTOFMEMORY;
     }
@@ -181,7 +190,7 @@ class ConsoleService final : public qvIConsoleService {
     qvIConsoleListener* proxy;
     {
       MutexHold hold(m_lock);
-      ObjectKey key(listener);
+      ListenerKey key(listener);
       proxy = static_cast<qvIConsoleListener*>(m_listeners.Remove(&key));
     }
     if (proxy) proxy->Release();

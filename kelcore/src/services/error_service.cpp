@@ -20,17 +20,14 @@ namespace {
 
 constexpr uint32 kBuckets = 16;
 
+bool FreeText(const HashKey*, void* value, void*) {
+  KEL_Free(value);
+  return true;
+}
+
 class TextTable {
  public:
-  TextTable() : m_table(kBuckets) {}
-  ~TextTable() {
-    m_table.Reset(
-        [](const HashKey*, void* value, void*) {
-          KEL_Free(value);
-          return true;
-        },
-        nullptr);
-  }
+  TextTable() : m_table(FreeText, nullptr, kBuckets) {}
   TextTable(const TextTable&) = delete;
   TextTable& operator=(const TextTable&) = delete;
 
@@ -60,7 +57,7 @@ class TextTable {
   }
 
  private:
-  Hashtable m_table;
+  OwningHashtable m_table;
 };
 
 class ErrorService final : public qvIErrorService {

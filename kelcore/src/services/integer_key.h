@@ -4,6 +4,7 @@
 #include <new>
 
 #include "collections/hashtable.h"
+#include "kel/binary_streams.h"
 
 namespace kel {
 
@@ -16,6 +17,9 @@ class IntegerKey final : public HashKey {
     return static_cast<const IntegerKey*>(other)->m_value == m_value;
   }
   HashKey* Clone() const override { return new (std::nothrow) IntegerKey(m_value); }
+  qvresult Write(qvIObjectOutputStream* stream) const override {
+    return stream ? stream->Write32(m_value) : KEL_E_POINTER;
+  }
 
   uint32 Value() const { return m_value; }
 

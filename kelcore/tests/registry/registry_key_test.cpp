@@ -13,8 +13,6 @@ using registrytest::TestKey;
 
 namespace {
 
-std::wstring W(const qvWStringContainer& text) { return std::wstring(text.m_data, text.m_length); }
-
 using RegistryKey = TestKey;
 
 TEST_F(RegistryKey, ValuesOfEachTypeRoundTrip) {

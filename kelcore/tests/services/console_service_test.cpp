@@ -30,7 +30,9 @@ std::vector<std::wstring> Messages(qvIConsoleService* console) {
   EXPECT_EQ(console->GetMessageArray(&array, &count), KEL_OK);
   EXPECT_NE(array, nullptr);
   if (!array) return texts;
-  if (count == 0) EXPECT_EQ(array[0], nullptr);
+  if (count == 0) {
+    EXPECT_EQ(array[0], nullptr);
+  }
   for (uint32 i = 0; i < count; ++i) {
     texts.push_back(TextOf(array[i]));
     array[i]->Release();

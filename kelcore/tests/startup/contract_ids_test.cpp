@@ -82,38 +82,13 @@ const Contract kContracts[] = {
 // registered. Each one leaves this list when it is built; the test fails
 // for an entry that has come to resolve.
 const char* const kNotBuiltYet[] = {
-    "@core/byte-buffer;1",
-    "@core/scriptableinputstream;1",
-    "@core/binaryinputstream;1",
-    "@core/binaryoutputstream;1",
-    "@core/storagestream;1",
     "@core/pipe;1",
     "@core/properties;1",
     "@core/persistent-properties;1",
-    "@core/supports-array;1",
-    "@core/array;1",
     "@core/event-queue-service;1",
     "@core/event-queue;1",
     "@core/timer;1",
     "@core/timer/manager;1",
-    "@core/supports-string;1",
-    "@core/supports-PRBool;1",
-    "@core/supports-PRUint8;1",
-    "@core/supports-PRUint16;1",
-    "@core/supports-PRUint32;1",
-    "@core/supports-PRUint64;1",
-    "@core/supports-PRTime;1",
-    "@core/supports-char;1",
-    "@core/supports-PRInt16;1",
-    "@core/supports-PRInt32;1",
-    "@core/supports-PRInt64;1",
-    "@core/supports-float;1",
-    "@core/supports-double;1",
-    "@core/supports-void;1",
-    "@core/supports-interface-pointer;1",
-    "@core/io/string-input-stream;1",
-    "@core/io/multiplex-input-stream;1",
-    "@core/variant;1",
     "@core/recycling-allocator;1",
     "@core/hash-property-bag;1",
     "@core/network/file-input-stream;1",
@@ -144,7 +119,9 @@ TEST(StartupContracts, EveryBuiltinContractIdResolvesToItsClassId) {
       EXPECT_EQ(rv, KEL_E_CLASS_NOT_REGISTERED) << contract.contractId << " is built: take it off the list";
     } else {
       EXPECT_EQ(rv, KEL_OK) << contract.contractId;
-      if (cid) EXPECT_EQ(IdText(*cid), contract.cid) << contract.contractId;
+      if (cid) {
+        EXPECT_EQ(IdText(*cid), contract.cid) << contract.contractId;
+      }
     }
     KEL_Free(cid);
   }
