@@ -74,6 +74,18 @@ TEST(Environment, RefusesNamesThatAreEmptyOrHoldAnEqualsSign) {
   EXPECT_EQ(environment->Exists(L"KEL_ENV_A", nullptr), KEL_E_POINTER);
 }
 
+struct Writer {
+  qvIEnvironment* environment;
+  const std::wstring* values[2];
+  std::atomic<bool> stop{false};
+};
+
+DWORD WINAPI SetAlternately(void* arg) {
+  auto* s = static_cast<Writer*>(arg);
+  for (int i = 0; !s->stop && i < 20000; ++i) s->environment->Set(L"KEL_ENV_RACE", s->values[i & 1]->c_str());
+  return 0;
+}
+
 // Readers always see one of the values a writer sets, never a text freed
 // under them.
 TEST(Environment, ReadsWhileAnotherThreadSetsSeeWholeValues) {
@@ -82,19 +94,8 @@ TEST(Environment, ReadsWhileAnotherThreadSetsSeeWholeValues) {
   const std::wstring shortValue = L"short";
   const std::wstring longValue(300, L'L');
   ASSERT_EQ(environment->Set(L"KEL_ENV_RACE", shortValue.c_str()), KEL_OK);
-  struct Shared {
-    qvIEnvironment* environment;
-    const std::wstring* values[2];
-    std::atomic<bool> stop{false};
-  } shared{environment.Get(), {&shortValue, &longValue}};
-  HANDLE writer = CreateThread(
-      nullptr, 0,
-      [](void* arg) -> DWORD {
-        auto* s = static_cast<Shared*>(arg);
-        for (int i = 0; !s->stop && i < 20000; ++i) s->environment->Set(L"KEL_ENV_RACE", s->values[i & 1]->c_str());
-        return 0;
-      },
-      &shared, 0, nullptr);
+  Writer shared{environment.Get(), {&shortValue, &longValue}};
+  HANDLE writer = CreateThread(nullptr, 0, SetAlternately, &shared, 0, nullptr);
   int wrong = 0;
   for (int i = 0; i < 5000; ++i) {
     std::wstring value = Get(environment.Get(), L"KEL_ENV_RACE");

@@ -81,11 +81,11 @@ class ExceptionService : public ::testing::Test {
     m_service = NewByContractID<qvIExceptionService>(KEL_EXCEPTION_SERVICE_CONTRACTID);
     ASSERT_TRUE(m_service);
   }
-  // What the service does at "corix-shutdown".
+  // The topic KEL_Shutdown sends first; the service registered for it when made.
   void ShutDownService() {
-    Ref<qvIObserver> observer;
-    ASSERT_EQ(m_service->QueryInterface(qvIObserver::kIID, observer.ReceiveVoid()), KEL_OK);
-    observer->Observe(nullptr, "corix-shutdown", nullptr);
+    Ref<qvIObserverService> observers = ServiceByContractID<qvIObserverService>(KEL_OBSERVER_SERVICE_CONTRACTID);
+    ASSERT_TRUE(observers);
+    observers->NotifyObservers(nullptr, "corix-shutdown", nullptr);
   }
   Ref<qvIExceptionService> m_service;
 };
@@ -115,6 +115,19 @@ TEST_F(ExceptionService, AsksTheProviderOfTheCodesModule) {
   EXPECT_EQ(m_service->RemoveExceptionProvider(&files, 2), KEL_E_UNEXPECTED);
 }
 
+struct OtherThread {
+  qvIExceptionService* service;
+  qvIException* seen = reinterpret_cast<qvIException*>(1);
+  qvIExceptionManager* manager = nullptr;
+};
+
+DWORD WINAPI LookFromAnotherThread(void* arg) {
+  auto* o = static_cast<OtherThread*>(arg);
+  o->service->GetCurrentException(&o->seen);
+  o->service->GetThreadExceptionManager(&o->manager);
+  return 0;
+}
+
 TEST_F(ExceptionService, TheCurrentExceptionBelongsToItsThreadAndWinsForItsCode) {
   TestProvider files(kFileCode);
   ASSERT_EQ(m_service->AddExceptionProvider(&files, 13), KEL_OK);
@@ -139,20 +152,8 @@ TEST_F(ExceptionService, TheCurrentExceptionBelongsToItsThreadAndWinsForItsCode)
   ASSERT_EQ(manager->GetCurrentException(found.Receive()), KEL_OK);
   EXPECT_EQ(found.Get(), current.Get());
 
-  struct Other {
-    qvIExceptionService* service;
-    qvIException* seen = reinterpret_cast<qvIException*>(1);
-    qvIExceptionManager* manager = nullptr;
-  } other{m_service.Get()};
-  HANDLE thread = CreateThread(
-      nullptr, 0,
-      [](void* arg) -> DWORD {
-        auto* o = static_cast<Other*>(arg);
-        o->service->GetCurrentException(&o->seen);
-        o->service->GetThreadExceptionManager(&o->manager);
-        return 0;
-      },
-      &other, 0, nullptr);
+  OtherThread other{m_service.Get()};
+  HANDLE thread = CreateThread(nullptr, 0, LookFromAnotherThread, &other, 0, nullptr);
   ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
   CloseHandle(thread);
   EXPECT_EQ(other.seen, nullptr);
@@ -205,31 +206,30 @@ TEST_F(ExceptionService, AfterShutdownEveryMethodAnswersNotInitialized) {
   EXPECT_EQ(TestException::live, 1);  // the provider's own
 }
 
+struct RacingThreads {
+  qvIExceptionService* service;
+  HANDLE start;
+};
+
+DWORD WINAPI SetAndGetRepeatedly(void* arg) {
+  auto* s = static_cast<RacingThreads*>(arg);
+  WaitForSingleObject(s->start, 10000);
+  for (int n = 0; n < 50; ++n) {
+    qvIException* e = NewException(kStreamCode);
+    s->service->SetCurrentException(e);
+    e->Release();
+    qvIException* found = nullptr;
+    if (KEL_SUCCEEDED(s->service->GetCurrentException(&found)) && found) found->Release();
+  }
+  return 0;
+}
+
 // Threads that make managers and end while the service shuts down: each
 // manager is released exactly once, by the shutdown or by its thread's end.
 TEST_F(ExceptionService, ThreadsEndingAroundShutdownReleaseEachManagerOnce) {
-  struct Shared {
-    qvIExceptionService* service;
-    HANDLE start;
-  } shared{m_service.Get(), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  RacingThreads shared{m_service.Get(), CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   std::vector<HANDLE> threads;
-  for (int i = 0; i < 16; ++i) {
-    threads.push_back(CreateThread(
-        nullptr, 0,
-        [](void* arg) -> DWORD {
-          auto* s = static_cast<Shared*>(arg);
-          WaitForSingleObject(s->start, 10000);
-          for (int n = 0; n < 50; ++n) {
-            qvIException* e = NewException(kStreamCode);
-            s->service->SetCurrentException(e);
-            e->Release();
-            qvIException* found = nullptr;
-            if (KEL_SUCCEEDED(s->service->GetCurrentException(&found)) && found) found->Release();
-          }
-          return 0;
-        },
-        &shared, 0, nullptr));
-  }
+  for (int i = 0; i < 16; ++i) threads.push_back(CreateThread(nullptr, 0, SetAndGetRepeatedly, &shared, 0, nullptr));
   SetEvent(shared.start);
   Sleep(5);
   ShutDownService();
