@@ -137,13 +137,13 @@ class ExceptionService final : public qvIExceptionService, public qvIObserver {
     return 0;
   }
 
-  static ExceptionService* New() {
-    auto* service = new (std::nothrow) ExceptionService;
-    if (!service) return nullptr;
+  static ExceptionService* New() { return new (std::nothrow) ExceptionService; }
+
+  // The service ends at "corix-shutdown"; the observer service holds it till then.
+  void ObserveShutdown() {
     InterfacePtr<qvIObserverService> observers;
     if (KEL_SUCCEEDED(GetServiceByContractID(KEL_OBSERVER_SERVICE_CONTRACTID, observers.Receive())))
-      observers->AddObserver(static_cast<qvIObserver*>(service), kShutdownTopic, false);
-    return service;
+      observers->AddObserver(static_cast<qvIObserver*>(this), kShutdownTopic, false);
   }
 
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
@@ -408,7 +408,16 @@ void ExceptionService::Finish(Remains& remains) {
 }  // namespace
 
 qvresult __cdecl ExceptionServiceConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return ConstructComponentWith([] { return ExceptionService::New(); }, outer, iid, out);
+  ExceptionService* made = nullptr;
+  qvresult rv = ConstructComponentWith(
+      [&made] {
+        made = ExceptionService::New();
+        return made;
+      },
+      outer, iid, out);
+  // Only a service that was handed out observes the shutdown.
+  if (KEL_SUCCEEDED(rv)) made->ObserveShutdown();
+  return rv;
 }
 
 }  // namespace kel

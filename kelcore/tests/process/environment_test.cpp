@@ -82,7 +82,7 @@ struct Writer {
 
 DWORD WINAPI SetAlternately(void* arg) {
   auto* s = static_cast<Writer*>(arg);
-  for (int i = 0; !s->stop && i < 20000; ++i) s->environment->Set(L"KEL_ENV_RACE", s->values[i & 1]->c_str());
+  for (uint32 i = 0; !s->stop; ++i) s->environment->Set(L"KEL_ENV_RACE", s->values[i & 1]->c_str());
   return 0;
 }
 
@@ -92,12 +92,13 @@ TEST(Environment, ReadsWhileAnotherThreadSetsSeeWholeValues) {
   Ref<qvIEnvironment> environment = Environment();
   ASSERT_TRUE(environment);
   const std::wstring shortValue = L"short";
-  const std::wstring longValue(300, L'L');
+  const std::wstring longValue(4000, L'L');
   ASSERT_EQ(environment->Set(L"KEL_ENV_RACE", shortValue.c_str()), KEL_OK);
   Writer shared{environment.Get(), {&shortValue, &longValue}};
   HANDLE writer = CreateThread(nullptr, 0, SetAlternately, &shared, 0, nullptr);
   int wrong = 0;
-  for (int i = 0; i < 5000; ++i) {
+  const DWORD start = GetTickCount();
+  for (int i = 0; i < 20000 && GetTickCount() - start < 3000; ++i) {
     std::wstring value = Get(environment.Get(), L"KEL_ENV_RACE");
     if (value != shortValue && value != longValue) ++wrong;
   }
