@@ -104,7 +104,7 @@ void HandleNativeEvent(qvNativeEventQueue*, qvEvent* event) {
   void* result = event->m_handler ? event->m_handler(event) : nullptr;
   if (posterWaits) {
     KEL_MutexLock(lock);
-    event->m_syncState = static_cast<int32>(reinterpret_cast<intptr_t>(result));
+    event->m_syncState = reinterpret_cast<intptr_t>(result);
     event->m_done = 1;
     KEL_CondVarNotify(condVar);
     KEL_MutexUnlock(lock);
