@@ -8,6 +8,7 @@
 // monitor.
 #include <new>
 
+#include "components/component_access.h"
 #include "components/generic_constructor.h"
 #include "events/event_queue.h"
 #include "events/native_event_queue.h"
@@ -23,6 +24,19 @@ constexpr qvresult kAbort = KEL_RESULT(0x80004004);
 
 // Answered only by qvEventQueue itself, so a chain can tell its own kind.
 constexpr qvID kEventQueueObjectIID = {0x3A8E6C0D, 0x5B21, 0x4F47, {0x9C, 0x52, 0x1E, 0x07, 0xB4, 0x6D, 0x2F, 0x81}};
+
+// Tells the observers of `topic`, when there can be any: a queue made before
+// the observer service exists does not bring it into being.
+void NotifyIfObserved(qvIBase* subject, const char* topic) {
+  kel::InterfacePtr<qvIServiceManager> services;
+  if (KEL_FAILED(kel::GetComponentManager(qvIServiceManager::kIID, services.ReceiveVoid()))) return;
+  bool made = false;
+  if (KEL_FAILED(services->IsServiceInstantiatedByContractID(KEL_OBSERVER_SERVICE_CONTRACTID,
+                                                              qvIObserverService::kIID, &made)) ||
+      !made)
+    return;
+  kel::NotifyThroughObserverService(subject, topic, nullptr);
+}
 
 template <class I>
 kel::InterfacePtr<I> QueryAs(qvIBase* object) {
@@ -173,8 +187,7 @@ class qvEventQueue final : public qvIEventQueue, public qvIEventQueueChain {
     return kel::InterfacePtr<qvIEventQueueChain>(m_elder);
   }
   void NotifyIfNative(const char* topic) {
-    if (m_queue && m_queue->m_type == kel::kNativeEventQueue)
-      kel::NotifyThroughObserverService(static_cast<qvIEventQueue*>(this), topic, nullptr);
+    if (m_queue && m_queue->m_type == kel::kNativeEventQueue) NotifyIfObserved(static_cast<qvIEventQueue*>(this), topic);
   }
   qvresult Adopt(qvNativeEventQueue* queue, bool owns);
   // Drops the queue's own reference once it no longer accepts events, has

@@ -295,11 +295,11 @@ void Shutdown(qvIServiceManager* serviceManager) {
   g_manager = nullptr;
   // Observers may still get services: the flag is set only afterwards.
   if (manager) NotifyThroughObserverService(static_cast<qvIServiceManager*>(manager.Get()), kShutdownTopic, nullptr);
-  // The calling thread's queue outlives the services, so what they post to
-  // it while they go still runs.
+  // The calling thread's queue, and the service behind it, outlive the
+  // other services, so what they post to it while they go still runs.
+  InterfacePtr<qvIEventQueueService> queues;
   InterfacePtr<qvIEventQueue> queue;
   if (manager) {
-    InterfacePtr<qvIEventQueueService> queues;
     const qvID queueServiceCid = KEL_EVENT_QUEUE_SERVICE_CID;
     if (KEL_SUCCEEDED(manager->GetService(queueServiceCid, qvIEventQueueService::kIID,
                                           reinterpret_cast<void**>(queues.Receive()))))
@@ -313,6 +313,7 @@ void Shutdown(qvIServiceManager* serviceManager) {
     queue->ProcessPendingEvents();
     queue.Reset();
   }
+  queues.Reset();  // stops and drains every queue it kept
   DirectoryServiceShutdown();
   ShutdownShortcutResolver();
   ShutdownTimerThread();
