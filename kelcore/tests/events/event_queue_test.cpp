@@ -45,24 +45,26 @@ bool IsQueued(qvIEventQueue* queue, qvEvent* event) {
   return queued;
 }
 
+struct WindowSearch {
+  qvNativeEventQueue* queue;
+  HWND found;
+};
+
+BOOL CALLBACK MatchEventWindow(HWND window, LPARAM arg) {
+  auto* search = reinterpret_cast<WindowSearch*>(arg);
+  char name[64] = {};
+  GetClassNameA(window, name, sizeof(name));
+  if (lstrcmpA(name, "CORIX:EventWindow") == 0 && GetPropA(window, "CORIX_EventQueue") == search->queue) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The hidden window of `queue` among the calling thread's windows.
 HWND EventWindowOf(qvNativeEventQueue* queue) {
-  struct Search {
-    qvNativeEventQueue* queue;
-    HWND found;
-  } search{queue, nullptr};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM arg) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(arg);
-        char name[64] = {};
-        GetClassNameA(window, name, sizeof(name));
-        if (lstrcmpA(name, "CORIX:EventWindow") == 0 && GetPropA(window, "CORIX_EventQueue") == s->queue) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  WindowSearch search{queue, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), MatchEventWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
