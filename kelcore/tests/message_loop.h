@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -66,8 +67,9 @@ inline void PumpFor(DWORD ms) {
   PumpUntil([] { return false; }, ms);
 }
 
-// A worker whose end is awaited for a bounded time: a worker that hangs is
-// reported and left behind (the process ends it), never waited for.
+// A worker whose end is awaited for a bounded time. One that still hangs
+// when the worker goes out of scope ends the process: it may hold locks that
+// the rest of the test (and the framework's shutdown) would wait for.
 class Worker {
  public:
   explicit Worker(std::function<void()> body) : m_state(std::make_shared<State>()) {
@@ -79,7 +81,11 @@ class Worker {
     });
   }
   ~Worker() {
-    if (m_thread.joinable() && !Finish(10000)) m_thread.detach();
+    if (!m_thread.joinable() || Finish(5000)) return;
+    fprintf(stderr, "a worker thread never finished\n");
+    fflush(stdout);
+    fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
   }
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
@@ -109,6 +115,32 @@ class Worker {
     bool m_done = false;
   };
   std::shared_ptr<State> m_state;
+  std::thread m_thread;
+};
+
+// Ends the process when it is still armed after `limitMs`: for tests whose
+// own thread may block in the code under test, so that a hang fails at once.
+class Watchdog {
+ public:
+  Watchdog(DWORD limitMs, const char* what) : m_disarmed(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    m_thread = std::thread([disarmed = m_disarmed, limitMs, what] {
+      if (WaitForSingleObject(disarmed, limitMs) == WAIT_OBJECT_0) return;
+      fprintf(stderr, "still waiting after %lu ms: %s\n", static_cast<unsigned long>(limitMs), what);
+      fflush(stdout);
+      fflush(stderr);
+      TerminateProcess(GetCurrentProcess(), 3);
+    });
+  }
+  ~Watchdog() {
+    SetEvent(m_disarmed);
+    m_thread.join();
+    CloseHandle(m_disarmed);
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  HANDLE m_disarmed;
   std::thread m_thread;
 };
 

@@ -96,6 +96,8 @@ class EventQueues : public ::testing::Test {
     return queue;
   }
 
+  // Every test's own thread waits in queue code: a hang ends the test.
+  loops::Watchdog m_watchdog{30000, "an event queue test hangs"};
   Ref<qvIServiceManager> m_services;
   Ref<qvIEventQueueService> m_queues;
   Ref<qvIEventQueue> m_main;

@@ -31,6 +31,7 @@ class RecyclingAllocator : public ::testing::Test {
     if (m_services) KEL_Shutdown(m_services.Detach());
   }
 
+  loops::Watchdog m_watchdog{30000, "a recycling allocator test hangs"};
   Ref<qvIServiceManager> m_services;
   Ref<qvIComponentManager> m_components;
   Ref<qvIRecyclingAllocator> m_pool;

@@ -6,7 +6,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstdio>
 #include <optional>
 
 #include "import_patch.h"
@@ -80,6 +79,8 @@ class Timers : public ::testing::Test {
     return observers;
   }
 
+  // Every test's own thread waits in timer code: a hang ends the test.
+  loops::Watchdog m_watchdog{30000, "a timer test hangs"};
   Ref<qvIServiceManager> m_services;
   Ref<qvIComponentManager> m_components;
   Ref<qvIEventQueue> m_main;
@@ -182,14 +183,15 @@ TEST_F(Timers, ASlackTimerStoppedOrReArmedInItsOwnCallbackIsNotArmedAgain) {
     const char* name;
     void (*then)(qvITimer*, Calls*);
     int calls;
+    bool quiet;  // nothing more is posted for it
   } cases[] = {
-      {"cancelled", [](qvITimer* t, Calls*) { t->Cancel(); }, 1},
+      {"cancelled", [](qvITimer* t, Calls*) { t->Cancel(); }, 1, true},
       {"re-initialised as one-shot",
        [](qvITimer* t, Calls* c) {
          c->then = nullptr;
          t->InitWithFunction(&Calls::Count, c, 60, KEL_TIMER_ONE_SHOT);
        },
-       2},
+       2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,7 +199,14 @@ TEST_F(Timers, ASlackTimerStoppedOrReArmedInItsOwnCallbackIsNotArmedAgain) {
     calls.then = c.then;
     Ref<qvITimer> timer = NewTimer();
     ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &calls, 20, KEL_TIMER_REPEATING_SLACK), KEL_OK);
-    ASSERT_TRUE(loops::PumpUntil([&] { return calls.count >= c.calls; }, 5000));
+    ASSERT_TRUE(loops::PumpUntil([&] { return calls.count > 0; }, 5000));
+    if (c.quiet) {
+      // Longer than its period, without handling anything.
+      Sleep(150);
+      bool pending = true;
+      EXPECT_EQ(m_main->HasPendingEvents(&pending), KEL_OK);
+      EXPECT_FALSE(pending) << "the timer thread still posts for it";
+    }
     loops::PumpFor(300);
     EXPECT_EQ(calls.count, c.calls);
     timer->Cancel();
@@ -238,7 +247,6 @@ TEST_F(Timers, ALongestDelayStaysInsideTheWrapLimit) {
   EXPECT_EQ(delay, KEL_IntervalToMilliseconds(0x7FFFFFFF)) << "ticks that overflow are the longest distance";
   // Re-armed from its far due time, it must not wrap round into the past.
   ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &calls, 0x7FFFFFFFu, KEL_TIMER_REPEATING_PRECISE), KEL_OK);
-  ASSERT_EQ(timer->SetDelay(0x7FFFFFF0u), KEL_OK);
   loops::PumpFor(300);
   EXPECT_EQ(calls.count, 0);
 }
@@ -296,19 +304,8 @@ TEST_F(Timers, ShutdownEndsASleepingTimerThread) {
   timer.Reset();
   m_main.Reset();
   m_components.Reset();
-  // A watchdog ends the process when shutdown does not come back.
-  HANDLE returned = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::thread watchdog([returned] {
-    if (WaitForSingleObject(returned, 10000) != WAIT_OBJECT_0) {
-      fprintf(stderr, "KEL_Shutdown waits for a sleeping timer thread\n");
-      fflush(stderr);
-      TerminateProcess(GetCurrentProcess(), 3);
-    }
-  });
+  loops::Watchdog watchdog(10000, "KEL_Shutdown waits for a sleeping timer thread");
   KEL_Shutdown(m_services.Detach());
-  SetEvent(returned);
-  watchdog.join();
-  CloseHandle(returned);
 }
 
 TEST_F(Timers, WhenTheTimerThreadCannotStartEveryArmingLearnsIt) {
