@@ -83,11 +83,6 @@ const Contract kContracts[] = {
 // for an entry that has come to resolve.
 const char* const kNotBuiltYet[] = {
     "@core/pipe;1",
-    "@core/event-queue-service;1",
-    "@core/event-queue;1",
-    "@core/timer;1",
-    "@core/timer/manager;1",
-    "@core/recycling-allocator;1",
     "@core/network/file-input-stream;1",
     "@core/network/file-output-stream;1",
     "@core/network/safe-file-output-stream;1",
