@@ -23,6 +23,8 @@
 #include "kel/observer.h"
 #include "kel/event_queue.h"
 #include "kel/memory_service.h"
+#include "kel/timer.h"
+#include "kel/recycling_allocator.h"
 #include "kel/categories.h"
 #include "kel/atoms.h"
 #include "kel/properties.h"
