@@ -35,3 +35,4 @@
 #include "kel/storage_stream.h"
 #include "kel/buffered_streams.h"
 #include "kel/binary_streams.h"
+#include "kel/pipe.h"
