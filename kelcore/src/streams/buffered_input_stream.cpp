@@ -48,9 +48,8 @@ class BufferedInputStream final : public BufferedStreamBase,
   KEL_METHOD Available(uint32* out) override {
     if (!out) return KEL_E_POINTER;
     *out = 0;
-    if (!m_stream) return KEL_E_STREAM_CLOSED;
     uint32 wrapped = 0;
-    qvresult rv = m_stream->Available(&wrapped);
+    qvresult rv = m_stream ? m_stream->Available(&wrapped) : KEL_OK;
     *out = static_cast<uint32>(std::min<uint64>(uint64(wrapped) + Unread(), 0xFFFFFFFFu));
     return rv;
   }

@@ -74,8 +74,6 @@ qvresult __stdcall BufferedStreamBase::SetEOF() {
   InterfacePtr<qvISeekableStream> seekable;
   qvresult rv = wrapped->QueryInterface(qvISeekableStream::kIID, seekable.ReceiveVoid());
   if (KEL_FAILED(rv)) return rv;
-  rv = FlushBuffer();  // the end goes behind what was written
-  if (KEL_FAILED(rv)) return rv;
   return seekable->SetEOF();
 }
 
