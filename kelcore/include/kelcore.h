@@ -43,3 +43,4 @@
 #include "kel/version_comparator.h"
 #include "kel/process.h"
 #include "kel/registry_key.h"
+#include "kel/pipe.h"

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <set>
 #include <string>
 
 #include "interface_ref.h"
@@ -78,18 +77,6 @@ const Contract kContracts[] = {
     {"@core/categorymanager;1", "{16d222a6-1dd2-11b2-b693-f38b02c021b2}"},
 };
 
-// Classes not built yet: their rows have no constructor and are not
-// registered. Each one leaves this list when it is built; the test fails
-// for an entry that has come to resolve.
-const char* const kNotBuiltYet[] = {
-    "@core/pipe;1",
-    "@core/network/file-input-stream;1",
-    "@core/network/file-output-stream;1",
-    "@core/network/safe-file-output-stream;1",
-    "@core/network/buffered-input-stream;1",
-    "@core/network/buffered-output-stream;1",
-};
-
 std::string IdText(const qvID& id) {
   char text[40];
   std::snprintf(text, sizeof(text), "{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}", id.m0, id.m1, id.m2,
@@ -103,17 +90,12 @@ TEST(StartupContracts, EveryBuiltinContractIdResolvesToItsClassId) {
   ASSERT_EQ(KEL_Init(services.Receive(), nullptr, nullptr, nullptr, 0), KEL_OK);
   Ref<qvIComponentRegistrar> registrar;
   ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
-  const std::set<std::string> notBuilt(std::begin(kNotBuiltYet), std::end(kNotBuiltYet));
   for (const Contract& contract : kContracts) {
     qvID* cid = nullptr;
     qvresult rv = registrar->ContractIDToCID(contract.contractId, &cid);
-    if (notBuilt.count(contract.contractId)) {
-      EXPECT_EQ(rv, KEL_E_CLASS_NOT_REGISTERED) << contract.contractId << " is built: take it off the list";
-    } else {
-      EXPECT_EQ(rv, KEL_OK) << contract.contractId;
-      if (cid) {
-        EXPECT_EQ(IdText(*cid), contract.cid) << contract.contractId;
-      }
+    EXPECT_EQ(rv, KEL_OK) << contract.contractId;
+    if (cid) {
+      EXPECT_EQ(IdText(*cid), contract.cid) << contract.contractId;
     }
     KEL_Free(cid);
   }

@@ -18,6 +18,11 @@ class BinaryStreams : public FrameworkTest {
     ASSERT_TRUE(m_output);
     ASSERT_EQ(m_output->SetOutputStream(m_sink), KEL_OK);
   }
+  void TearDown() override {
+    m_output.Reset();
+    m_sinkRef.Reset();
+    FrameworkTest::TearDown();
+  }
   // A binary input stream over `bytes`, handed out `piece` bytes per read.
   Ref<qvIObjectInputStream> ReaderOver(const std::string& bytes, uint32 piece = 0xFFFFFFFF,
                                        bool segments = true) {
