@@ -4,6 +4,7 @@
 #include <wctype.h>
 
 #include "string_helpers.h"
+#include "user_name_rule.h"
 #include "winkit/window.h"
 
 namespace tovemo {
@@ -84,10 +85,7 @@ bool ValidateEmailAddress(const std::wstring& text) {
   return labelLength > 0;
 }
 
-bool IsSignInName(const std::wstring& name) {
-  std::wstring ignored;
-  return ValidateUserName(name, ignored);
-}
+bool IsSignInName(const std::wstring& name) { return IsSignInUserName(name); }
 
 std::wstring CutServiceSuffix(const std::wstring& name, const std::wstring& domain) {
   std::wstring suffix = L"." + domain;

@@ -99,7 +99,7 @@ LRESULT SignUpFormPane::OnInitDialog(UINT, WPARAM, LPARAM, bool&) {
   start.wMonth = 1;
   start.wDay = 1;
   DateTime_SetSystemtime(picker, GDT_VALID, &start);
-  DateTime_SetSystemtime(picker, GDT_NONE, nullptr);
+  DateTime_SetSystemtime(picker, GDT_NONE, &start);
   const SignUpRecord& record = m_dialog.Record();
   if (!winkit::SetDialogText(m_hwnd, IDC_USER_NAME, record.userName) ||
       !winkit::SetDialogText(m_hwnd, IDC_PASSWORD, record.password) ||

@@ -3,6 +3,7 @@
 #include <urlmon.h>
 #include <wininet.h>
 
+#include <thread>
 #include <vector>
 
 #include "account_host.h"
@@ -67,7 +68,10 @@ class DownloadCallback final : public IBindStatusCallback {
     return static_cast<ULONG>(left);
   }
 
-  STDMETHODIMP OnStartBinding(DWORD, IBinding*) override { return S_OK; }
+  STDMETHODIMP OnStartBinding(DWORD, IBinding* binding) override {
+    m_job->SetBinding(binding);
+    return S_OK;
+  }
   STDMETHODIMP GetPriority(LONG* priority) override {
     if (priority) *priority = THREAD_PRIORITY_NORMAL;
     return S_OK;
@@ -81,7 +85,10 @@ class DownloadCallback final : public IBindStatusCallback {
       return E_ABORT;
     }
   }
-  STDMETHODIMP OnStopBinding(HRESULT, LPCWSTR) override { return S_OK; }
+  STDMETHODIMP OnStopBinding(HRESULT, LPCWSTR) override {
+    m_job->SetBinding(nullptr);
+    return S_OK;
+  }
   STDMETHODIMP GetBindInfo(DWORD* flags, BINDINFO* info) override {
     // The version file is always fetched from the host.
     if (flags) *flags = BINDF_GETNEWESTVERSION | BINDF_NOWRITECACHE | BINDF_PRAGMA_NO_CACHE | BINDF_RESYNCHRONIZE;
@@ -110,6 +117,39 @@ void SetInternetTimeout(DWORD option, DWORD milliseconds) {
   InternetSetOptionW(nullptr, option, &milliseconds, sizeof(milliseconds));
 }
 
+// Aborts the job's download once it is cancelled or over its time: the
+// system's download may wait on a silent host far longer than the limits,
+// with no callback in which to refuse it. Stopped and joined by its owner.
+class DownloadWatchdog {
+ public:
+  DownloadWatchdog(VersionCheckJob* job, bool (*abortNow)(VersionCheckJob*), void (*abort)(VersionCheckJob*))
+      : m_job(job), m_abortNow(abortNow), m_abort(abort), m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    if (m_stop) m_thread = std::thread([this] { Watch(); });
+  }
+  ~DownloadWatchdog() {
+    if (m_stop) SetEvent(m_stop);
+    if (m_thread.joinable()) m_thread.join();
+    if (m_stop) CloseHandle(m_stop);
+  }
+  DownloadWatchdog(const DownloadWatchdog&) = delete;
+  DownloadWatchdog& operator=(const DownloadWatchdog&) = delete;
+
+ private:
+  void Watch() {
+    while (WaitForSingleObject(m_stop, 100) == WAIT_TIMEOUT) {
+      if (m_abortNow(m_job)) {
+        m_abort(m_job);
+        return;
+      }
+    }
+  }
+  VersionCheckJob* m_job;
+  bool (*m_abortNow)(VersionCheckJob*);
+  void (*m_abort)(VersionCheckJob*);
+  HANDLE m_stop;
+  std::thread m_thread;
+};
+
 std::string NarrowText(const std::wstring& text) {
   std::string narrow;
   for (wchar_t c : text) narrow += c < 0x80 ? static_cast<char>(c) : '?';
@@ -131,6 +171,15 @@ bool VersionCheckJob::CancelRequested() {
   if (m_cancelled) return true;
   int32 cancel = 0;
   return m_monitor && KEL_SUCCEEDED(m_monitor->GetCancelRequested(&cancel)) && cancel != 0;
+}
+
+void VersionCheckJob::SetBinding(IBinding* binding) {
+  if (binding) binding->AddRef();
+  KEL_MutexLock(m_lock);
+  IBinding* old = m_binding;
+  m_binding = binding;
+  KEL_MutexUnlock(m_lock);
+  if (old) old->Release();
 }
 
 bool VersionCheckJob::OverTime() const {
@@ -190,8 +239,25 @@ void VersionCheckJob::Run(IProgressMonitor* monitor) {
   DeleteUrlCacheEntryW(m_url.c_str());
   m_started = GetTickCount();
   if (!m_started) m_started = 1;
-  HRESULT hr = URLDownloadToFileW(nullptr, m_url.c_str(), file.Path().c_str(), 0, callback);
+  HRESULT hr = E_FAIL;
+  {
+    DownloadWatchdog watchdog(
+        this, [](VersionCheckJob* job) { return job->CancelRequested() || job->OverTime(); },
+        [](VersionCheckJob* job) {
+          KEL_MutexLock(job->m_lock);
+          IBinding* binding = job->m_binding;
+          if (binding) binding->AddRef();
+          KEL_MutexUnlock(job->m_lock);
+          if (binding) {
+            binding->Abort();
+            binding->Release();
+          }
+        });
+    hr = URLDownloadToFileW(nullptr, m_url.c_str(), file.Path().c_str(), 0, callback);
+  }
   callback->Release();
+  SetBinding(nullptr);
+  if (OverTime()) KEL::ThrowComError(E_FAIL);
   DeleteUrlCacheEntryW(m_url.c_str());
 
   if (CancelRequested()) KEL::ThrowComError(KEL_E_CANCELLED);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <windows.h>
+#include <urlmon.h>
 
 #include <atomic>
 #include <string>
@@ -52,6 +53,8 @@ class VersionCheckJob {
   void Worked(int32 units);
   // Whether the download has run longer than its limits allow.
   bool OverTime() const;
+  // The running download's binding, kept so a watchdog can abort it.
+  void SetBinding(IBinding* binding);
 
  private:
   ~VersionCheckJob();
@@ -63,7 +66,8 @@ class VersionCheckJob {
   IVersion* m_result = nullptr;
   IProgressMonitor* m_monitor = nullptr;  // only while Run runs
   std::atomic<bool> m_cancelled{false};
-  DWORD m_started = 0;
+  std::atomic<DWORD> m_started{0};
+  IBinding* m_binding = nullptr;  // under m_lock
 };
 
 // The automatic check's thread body: runs a fresh job without a monitor and

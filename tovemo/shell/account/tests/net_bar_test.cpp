@@ -210,12 +210,27 @@ TEST_F(NetBarTest, OnlineShowsTheAddressThenAKickWaitsForTheReconnect) {
   EXPECT_TRUE(cancel.enabled && !cancel.hidden);
   EXPECT_TRUE(Button(m_bar.Toolbar(), m_bar.FirstCommand()).hidden);
   EXPECT_TRUE(Button(m_bar.Toolbar(), ID_NET_SIGN_OUT).hidden);
+  // A kick leaves no sign-in problem to show yet.
+  EXPECT_TRUE(m_bar.LinkText().empty());
+  EXPECT_EQ(SendMessageW(m_bar.Tooltip(), TTM_GETTOOLCOUNT, 0, 0), 0);
+
+  // The reconnect attempt finds no service: its problem shows at the right.
+  m_host.m_node->put_RemotePort(1);
+  HWND nodeWindow = FindThreadWindow(L"TovemoNodeMessageWindow");
+  ASSERT_NE(nodeWindow, nullptr);
+  SendMessageW(nodeWindow, WM_TIMER, 1001, 0);
+  ASSERT_TRUE(PumpUntil([&] {
+    LONG count = -1;
+    m_host.m_node->get_ReconnectCount(&count);
+    return StateOf(m_host.m_node.Get()) == _NodeState_Offline && count == 1 && !m_bar.LinkText().empty();
+  }, 20000));
+  EXPECT_EQ(m_bar.Caption(), tovemo::FormatResource(IDS_RECONNECT_ATTEMPT, 2L));
   std::wstring line;
-  tovemo::GetSignInStatusLine(99, line);
+  tovemo::GetSignInStatusLine(_NodeSignIn_NoConnection, line);
   EXPECT_EQ(m_bar.LinkText(), line);
   EXPECT_EQ(m_bar.Kind(), tovemo::NetBarWindow::kPlainText);
   EXPECT_TRUE(m_bar.LinkUrl().empty());
-  EXPECT_EQ(SendMessageW(m_bar.Tooltip(), TTM_GETTOOLCOUNT, 0, 0), 0);
+  EXPECT_TRUE(Button(m_bar.Toolbar(), ID_NET_CANCEL_SIGN_IN).enabled);
   // A click on the problem text opens nothing.
   centre = LinkCentre();
   SendMessageW(m_bar.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));

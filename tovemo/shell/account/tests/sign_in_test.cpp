@@ -103,7 +103,9 @@ TEST_F(SignInTest, SignUpThroughTheSheetThenSignIn) {
         SetControlText(form, IDC_PASSWORD_AGAIN, L"pass word 31");
         SetControlText(form, IDC_EMAIL, L"tester31@example.org");
         SetControlText(form, IDC_EMAIL_AGAIN, L"TESTER31@Example.org");
-        SendDlgItemMessageW(form, IDC_COUNTRY, CB_SETCURSEL, 84, 0);  // rows are sorted: 84 is Finland
+        LRESULT finland = SendDlgItemMessageW(form, IDC_COUNTRY, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                              reinterpret_cast<LPARAM>(L"Finland"));
+        SendDlgItemMessageW(form, IDC_COUNTRY, CB_SETCURSEL, static_cast<WPARAM>(finland), 0);
         Click(form, IDC_CHECK_NAME);
         return true;
       })

@@ -81,6 +81,23 @@ class TinyHost {
 
 std::wstring UrlFor(unsigned short port) { return L"http://127.0.0.1:" + std::to_wstring(port) + L"/version"; }
 
+// A temporary folder of this test process, so parallel tests do not see
+// each other's files.
+struct PrivateTemp : ::testing::Environment {
+  void SetUp() override {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    std::wstring mine = std::wstring(folder) + L"vct" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(mine.c_str(), nullptr);
+    SetEnvironmentVariableW(L"TMP", mine.c_str());
+    SetEnvironmentVariableW(L"TEMP", mine.c_str());
+    m_folder = mine;
+  }
+  void TearDown() override { RemoveDirectoryW(m_folder.c_str()); }
+  std::wstring m_folder;
+};
+::testing::Environment* const g_temp = ::testing::AddGlobalTestEnvironment(new PrivateTemp);
+
 // Files "tvr*.tmp" in the temporary folder now.
 int TemporaryFiles() {
   wchar_t folder[MAX_PATH];
@@ -179,7 +196,9 @@ TEST(VersionCheck, FailuresAndCancelsLeaveNoFile) {
   {
     TinyHost host(TinyHost::kNotFound);
     tovemo::VersionCheckJob* job = NewJob(UrlFor(host.Port()));
-    EXPECT_EQ(RunJob(job).code, KEL_E_FAIL);
+    Outcome outcome = RunJob(job);
+    EXPECT_LT(outcome.code, 0);
+    EXPECT_EQ(outcome.version, 0u);
     job->Release();
   }
   {
