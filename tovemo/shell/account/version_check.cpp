@@ -8,6 +8,7 @@
 
 #include "account_host.h"
 #include "open_url.h"
+#include "progress_dialog.h"
 #include "kelaux/component_ids.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
@@ -79,7 +80,7 @@ class DownloadCallback final : public IBindStatusCallback {
   STDMETHODIMP OnLowResource(DWORD) override { return S_OK; }
   STDMETHODIMP OnProgress(ULONG, ULONG, ULONG status, LPCWSTR) override {
     try {
-      if (status == BINDSTATUS_BEGINDOWNLOADDATA) m_job->Worked(5);
+      if (status == BINDSTATUS_BEGINDOWNLOADDATA) m_job->Step(5);
       return m_job->CancelRequested() || m_job->OverTime() ? E_ABORT : S_OK;
     } catch (...) {
       return E_ABORT;
@@ -164,13 +165,19 @@ VersionCheckJob::VersionCheckJob(const std::wstring& url) : m_url(url), m_lock(K
 
 VersionCheckJob::~VersionCheckJob() {
   if (m_result) m_result->Release();
+  if (m_binding) m_binding->Release();
   KEL_MutexDestroy(m_lock);
 }
 
 bool VersionCheckJob::CancelRequested() {
   if (m_cancelled) return true;
   int32 cancel = 0;
-  return m_monitor && KEL_SUCCEEDED(m_monitor->GetCancelRequested(&cancel)) && cancel != 0;
+  return KEL_SUCCEEDED(GetCancelRequested(&cancel)) && cancel != 0;
+}
+
+void VersionCheckJob::Step(int32 units) {
+  Worked(units);
+  if (m_cancelled) KEL::ThrowComError(KEL_E_CANCELLED);
 }
 
 void VersionCheckJob::SetBinding(IBinding* binding) {
@@ -182,13 +189,20 @@ void VersionCheckJob::SetBinding(IBinding* binding) {
   if (old) old->Release();
 }
 
-bool VersionCheckJob::OverTime() const {
-  return m_started && GetTickCount() - m_started > m_timeouts.connect + m_timeouts.receive;
+void VersionCheckJob::AbortDownload() {
+  KEL_MutexLock(m_lock);
+  IBinding* binding = m_binding;
+  if (binding) binding->AddRef();
+  KEL_MutexUnlock(m_lock);
+  if (binding) {
+    binding->Abort();
+    binding->Release();
+  }
 }
 
-void VersionCheckJob::Worked(int32 units) {
-  if (m_monitor) KEL::CheckResult(m_monitor->AddProgress(units));
-  if (CancelRequested()) KEL::ThrowComError(KEL_E_CANCELLED);
+bool VersionCheckJob::OverTime() const {
+  DWORD started = m_started;
+  return started && GetTickCount() - started > m_timeouts.connect + m_timeouts.receive;
 }
 
 KEL::ComPtr<IVersion> VersionCheckJob::GetResult() {
@@ -198,22 +212,19 @@ KEL::ComPtr<IVersion> VersionCheckJob::GetResult() {
   return result;
 }
 
-void VersionCheckJob::Run(IProgressMonitor* monitor) {
+void VersionCheckJob::Run() {
   KEL_MutexLock(m_lock);
   IVersion* old = m_result;
   m_result = nullptr;
   KEL_MutexUnlock(m_lock);
   if (old) old->Release();
 
-  m_monitor = monitor;
-  struct Finish {
-    VersionCheckJob* job;
-    ~Finish() {
-      if (job->m_monitor) job->m_monitor->FinishTask();
-      job->m_monitor = nullptr;
-      job->m_started = 0;
-    }
-  } finish{this};
+  IProgressMonitor* monitor = Monitor();
+  FinishGuard finish(monitor);
+  struct StopClock {
+    std::atomic<DWORD>& started;
+    ~StopClock() { started = 0; }
+  } stopClock{m_started};
   if (monitor) {
     KEL::LocalString label;
     LoadKelString(label.Get(), IDS_CHECKING_VERSION);
@@ -228,39 +239,30 @@ void VersionCheckJob::Run(IProgressMonitor* monitor) {
     KEL::ThrowFailure();
   }
   TemporaryFile file(name.data());
-  Worked(1);
+  Step(1);
   IBindStatusCallback* callback = new (std::nothrow) DownloadCallback(this);
   if (!callback) KEL::ThrowComError(E_OUTOFMEMORY);
-  Worked(1);
+  Step(1);
 
   SetInternetTimeout(INTERNET_OPTION_CONNECT_TIMEOUT, m_timeouts.connect);
   SetInternetTimeout(INTERNET_OPTION_RECEIVE_TIMEOUT, m_timeouts.receive);
   SetInternetTimeout(INTERNET_OPTION_SEND_TIMEOUT, m_timeouts.receive);
   DeleteUrlCacheEntryW(m_url.c_str());
-  m_started = GetTickCount();
-  if (!m_started) m_started = 1;
+  DWORD now = GetTickCount();
+  m_started = now ? now : 1;
   HRESULT hr = E_FAIL;
   {
     DownloadWatchdog watchdog(
         this, [](VersionCheckJob* job) { return job->CancelRequested() || job->OverTime(); },
-        [](VersionCheckJob* job) {
-          KEL_MutexLock(job->m_lock);
-          IBinding* binding = job->m_binding;
-          if (binding) binding->AddRef();
-          KEL_MutexUnlock(job->m_lock);
-          if (binding) {
-            binding->Abort();
-            binding->Release();
-          }
-        });
+        [](VersionCheckJob* job) { job->AbortDownload(); });
     hr = URLDownloadToFileW(nullptr, m_url.c_str(), file.Path().c_str(), 0, callback);
   }
   callback->Release();
   SetBinding(nullptr);
-  if (OverTime()) KEL::ThrowComError(E_FAIL);
   DeleteUrlCacheEntryW(m_url.c_str());
 
   if (CancelRequested()) KEL::ThrowComError(KEL_E_CANCELLED);
+  if (OverTime()) KEL::ThrowFailure();
   if (hr == E_ABORT) KEL::ThrowComError(KEL_E_CANCELLED);
   if (FAILED(hr)) KEL::ThrowFailure();
 
@@ -302,7 +304,7 @@ qvresult VersionCheckRunner::Run() {
   HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   qvresult rv = KEL_OK;
   try {
-    m_job->Run(nullptr);
+    KEL::CheckResult(m_job->Execute(nullptr));
     if (!m_cancelled) {
       KEL::ComPtr<IVersion> version = m_job->GetResult();
       uint32 packed = 0;
@@ -391,6 +393,23 @@ INT_PTR RunUpdateDialog(AccountHost& host, HWND owner, const std::wstring& dotte
 INT_PTR RunNoUpdateDialog(AccountHost& host, HWND owner) {
   VersionDialog dialog(host, std::wstring());
   return dialog.DoModal(owner, IDD_NO_UPDATE);
+}
+
+void RunVersionCheckNow(AccountHost& host, HWND owner, uint32 ownVersion) {
+  KEL::ComPtr<VersionCheckJob> job(new VersionCheckJob(host.Service().VersionUrl()));
+  {
+    ProgressDialog dialog(true);
+    dialog.SetOperation(static_cast<IOperation*>(job.Get()), ProgressDialog::kThreaded);
+    dialog.Run(owner);
+  }
+  KEL::ComPtr<IVersion> version = job->GetResult();
+  uint32 packed = 0;
+  if (!version || KEL_FAILED(version->GetValue(&packed))) return;
+  if (packed > ownVersion) {
+    RunUpdateDialog(host, owner, DottedVersion(packed));
+  } else {
+    RunNoUpdateDialog(host, owner);
+  }
 }
 
 void OnVersionCheckResult(AccountHost& host, WPARAM wParam, LPARAM lParam, uint32 ownVersion) {

@@ -15,6 +15,7 @@
 #include "kelaux/version.h"
 #include "kelhelpers/com_ptr.h"
 #include "kelhelpers/ref_count.h"
+#include "operation_base.h"
 
 namespace tovemo {
 
@@ -23,7 +24,7 @@ class AccountHost;
 // WM_VERSIONCHECKRESULT: wParam 1 with the packed version in lParam, or 0/0.
 constexpr UINT kVersionCheckResultMessage = WM_APP + 301;
 
-class VersionCheckJob {
+class VersionCheckJob : public OperationBase {
  public:
   // Limits of one download (ms).
   struct Timeouts {
@@ -33,38 +34,33 @@ class VersionCheckJob {
 
   explicit VersionCheckJob(const std::wstring& url);
 
-  uint32 AddRef() { return KEL::ComObjectAddRef(m_refCount); }
-  uint32 Release() {
-    return KEL::ComObjectRelease(m_refCount, [this] { delete this; });
-  }
-
   void SetTimeouts(const Timeouts& timeouts) { m_timeouts = timeouts; }
-  // The download and parse; a failure is thrown as KEL::ComError (a
-  // cancellation as KEL_E_CANCELLED). `monitor` may be null.
-  void Run(IProgressMonitor* monitor);
-  // The version read by the last Run, AddRef'd, or null.
+  // The version read by the last run, AddRef'd, or null.
   KEL::ComPtr<IVersion> GetResult();
 
   // Any thread: asks the running download to stop.
   void Cancel() { m_cancelled = true; }
+  // The job's own cancel or the monitor's.
   bool CancelRequested();
-  // Adds `units` on the monitor, then throws KEL_E_CANCELLED when a cancel
-  // was asked for.
-  void Worked(int32 units);
+  // Worked, with the job's own cancel as a cancellation point too.
+  void Step(int32 units);
   // Whether the download has run longer than its limits allow.
   bool OverTime() const;
   // The running download's binding, kept so a watchdog can abort it.
   void SetBinding(IBinding* binding);
 
+ protected:
+  ~VersionCheckJob() override;
+  // The download and parse; a failure is thrown (a cancel as KEL_E_CANCELLED).
+  void Run() override;
+
  private:
-  ~VersionCheckJob();
+  void AbortDownload();
 
   std::wstring m_url;
   Timeouts m_timeouts;
-  int32 m_refCount = 0;
   KEL_Mutex* m_lock;
-  IVersion* m_result = nullptr;
-  IProgressMonitor* m_monitor = nullptr;  // only while Run runs
+  IVersion* m_result = nullptr;  // under m_lock
   std::atomic<bool> m_cancelled{false};
   std::atomic<DWORD> m_started{0};
   IBinding* m_binding = nullptr;  // under m_lock
@@ -91,6 +87,12 @@ class VersionCheckRunner final : public qvIRunnable {
   VersionCheckJob* m_job;
   std::atomic<bool> m_cancelled{false};
 };
+
+// The on-demand check (command 32807): a job under the progress dialog as
+// a threaded operation with error reports; then the update dialog for a
+// version above `ownVersion`, the no-update dialog otherwise, nothing when
+// the check failed or was cancelled.
+void RunVersionCheckNow(AccountHost& host, HWND owner, uint32 ownVersion);
 
 // The dotted text of a packed version ("1.2.3").
 std::wstring DottedVersion(uint32 packed);

@@ -119,13 +119,9 @@ struct Outcome {
 };
 Outcome RunJob(tovemo::VersionCheckJob* job, IProgressMonitor* monitor = nullptr) {
   Outcome outcome;
-  try {
-    job->Run(monitor);
-    KEL::ComPtr<IVersion> version = job->GetResult();
-    if (version) version->GetValue(&outcome.version);
-  } catch (...) {
-    outcome.code = KEL::ResultFromException();
-  }
+  outcome.code = job->Execute(monitor);
+  KEL::ComPtr<IVersion> version = job->GetResult();
+  if (version) version->GetValue(&outcome.version);
   return outcome;
 }
 
@@ -343,6 +339,79 @@ TEST(VersionDialogs, NoUpdateDialogCancelStoresNothing) {
   EXPECT_TRUE(ticked);
   EXPECT_TRUE(host.m_settings.m_auto_check_updates);
   EXPECT_EQ(host.IniValue(L"general", L"auto_check_updates"), L"<none>");
+}
+
+}  // namespace
+
+namespace {
+
+class OnDemandTest : public ::testing::Test {
+ protected:
+  void Point(unsigned short registrationPort) {
+    m_ini = WriteServiceIni(80, registrationPort);
+    ASSERT_TRUE(m_host.m_service.Load(m_ini));
+  }
+  void TearDown() override { DeleteFileW(m_ini.c_str()); }
+  TestHost m_host;
+  std::wstring m_ini;
+};
+
+TEST_F(OnDemandTest, SameVersionSaysSoAndANewerOneIsOffered) {
+  RunningService service("--service-version 0.6.5");
+  ASSERT_TRUE(service.Ready()) << service.Problem();
+  ASSERT_NO_FATAL_FAILURE(Point(service.RegistrationPort()));
+  bool progressSeen = false, updateSeen = false;
+  UiScript script(20000);
+  script.Then("the no-update dialog", [&] {
+    progressSeen = progressSeen || FindDialogWith(1012, L"msctls_progress32") != nullptr;
+    updateSeen = updateSeen || FindDialogWith(IDC_DOWNLOAD) != nullptr;
+    HWND dialog = FindDialogWith(IDC_AUTO_CHECK);
+    if (!dialog || FindDialogWith(IDC_DOWNLOAD)) return false;
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+  tovemo::RunVersionCheckNow(m_host, nullptr, 0x00060005);
+  ASSERT_TRUE(script.Finished()) << script.Failure();
+  EXPECT_FALSE(updateSeen);
+  EXPECT_EQ(m_host.IniValue(L"general", L"auto_check_updates"), L"1");
+
+  std::wstring text;
+  UiScript offer(20000);
+  offer.Then("the update dialog", [&] {
+    HWND dialog = FindDialogWith(IDC_DOWNLOAD);
+    if (!dialog) return false;
+    text = ControlText(dialog, IDC_VERSION_TEXT);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    return true;
+  });
+  tovemo::RunVersionCheckNow(m_host, nullptr, 0x00060004);
+  ASSERT_TRUE(offer.Finished()) << offer.Failure();
+  EXPECT_NE(text.find(L"0.6.5"), std::wstring::npos) << text;
+  (void)progressSeen;
+}
+
+TEST_F(OnDemandTest, CancelOfTheProgressDialogAbortsAStalledDownload) {
+  TinyHost host(TinyHost::kStall);
+  ASSERT_NO_FATAL_FAILURE(Point(host.Port()));
+  bool other = false;
+  DWORD cancelled = 0;
+  UiScript script(20000);
+  script.Then("the progress dialog", [&] {
+    HWND dialog = FindDialogWith(1012, L"msctls_progress32");
+    if (!dialog || host.Requests() == 0) return false;
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    cancelled = GetTickCount();
+    return true;
+  });
+  DWORD started = GetTickCount();
+  tovemo::RunVersionCheckNow(m_host, nullptr, 0x00060005);
+  DWORD ended = GetTickCount();
+  other = FindDialogWith(IDC_AUTO_CHECK) != nullptr || FindMessageBox() != nullptr;
+  ASSERT_TRUE(script.Finished()) << script.Failure();
+  EXPECT_FALSE(other);
+  // Well inside the 30 s the download would otherwise be given.
+  EXPECT_LT(ended - cancelled, 5000u);
+  EXPECT_LT(ended - started, 15000u);
 }
 
 }  // namespace
