@@ -333,7 +333,14 @@ void NetBarWindow::UpdateTooltip() {
   SendMessageW(m_tooltip, TTM_ACTIVATE, active ? TRUE : FALSE, 0);
 }
 
-LRESULT NetBarWindow::OnEraseBackground(UINT, WPARAM, LPARAM, bool&) { return 1; }
+// The bar paints itself in WM_PAINT; the transparent toolbar asks here for
+// the background behind its buttons (with the origin moved to the bar's).
+LRESULT NetBarWindow::OnEraseBackground(UINT, WPARAM wParam, LPARAM, bool&) {
+  RECT client;
+  GetClientRect(m_hwnd, &client);
+  m_host.Palette().DrawBarBackground(reinterpret_cast<HDC>(wParam), client);
+  return 1;
+}
 
 LRESULT NetBarWindow::OnPaint(UINT, WPARAM, LPARAM, bool&) {
   PAINTSTRUCT paint;

@@ -47,8 +47,9 @@ bool SignInPage::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, 
 
 LRESULT SignInPage::OnInitDialog(UINT, WPARAM, LPARAM, bool&) {
   UrlLauncher launch = m_launch;
-  m_forgotLink.Attach(GetDlgItem(m_hwnd, IDC_FORGOT_LINK), m_host.Service().WebPage(L"/forgotpassword"),
-                      std::wstring(), [launch](const std::wstring& target) { launch(target.c_str()); });
+  HWND forgot = GetDlgItem(m_hwnd, IDC_FORGOT_LINK);
+  m_forgotLink.Attach(forgot, m_host.Service().WebPage(L"/forgotpassword"), winkit::WindowText(forgot),
+                      [launch](const std::wstring& target) { launch(target.c_str()); });
 
   Settings& settings = m_host.AccountSettings();
   m_userName = settings.m_username;

@@ -195,6 +195,12 @@ std::wstring WriteServiceIni(unsigned webPort, unsigned registrationPort, const 
   return path;
 }
 
+void PauseForLooking() {
+  wchar_t pause[32] = {};
+  if (!GetEnvironmentVariableW(L"TOVEMO_TEST_PAUSE_MS", pause, 32)) return;
+  PumpUntil([] { return false; }, static_cast<DWORD>(_wtoi(pause)));
+}
+
 HWND FindDialogWith(int id, const wchar_t* controlClass) {
   Search search = {id, controlClass, nullptr};
   EnumThreadWindows(GetCurrentThreadId(), &SearchTop, reinterpret_cast<LPARAM>(&search));
@@ -242,6 +248,11 @@ void Click(HWND dialog, int id) {
 }
 
 UiScript::UiScript(DWORD limitMs) : m_started(GetTickCount()), m_limit(limitMs) {
+  // TOVEMO_TEST_PAUSE_MS holds every step that long, so a person can look
+  // at (or take a picture of) what each step sees.
+  wchar_t pause[32] = {};
+  if (GetEnvironmentVariableW(L"TOVEMO_TEST_PAUSE_MS", pause, 32)) m_pause = static_cast<DWORD>(_wtoi(pause));
+  m_limit += 20 * m_pause;
   g_script = this;
   m_timer = SetTimer(nullptr, 0, 25, &UiScript::Tick);
 }
@@ -271,11 +282,16 @@ void UiScript::Run() {
     }
     size_t index = m_next;
     if (m_running) return;
+    if (m_pause) {
+      if (!m_stepSince) m_stepSince = GetTickCount();
+      if (GetTickCount() - m_stepSince < m_pause) return;
+    }
     m_running = true;
     bool done = m_steps[index].step();
     m_running = false;
     if (!done) return;
     if (m_next == index) m_next = index + 1;
+    m_stepSince = 0;
   }
   if (!m_failure.empty()) EnumThreadWindows(GetCurrentThreadId(), &CloseDialog, 0);
 }

@@ -94,6 +94,10 @@ bool PumpUntil(const std::function<bool()>& done, DWORD ms);
 // A service ini of the test's own: the web domain and the ports.
 std::wstring WriteServiceIni(unsigned webPort, unsigned registrationPort, const wchar_t* domain = L"tovemo.test");
 
+// Pumps for TOVEMO_TEST_PAUSE_MS (nothing when it is not set), so a person
+// can look at the windows.
+void PauseForLooking();
+
 // Window lookups among the windows of this thread.
 // The dialog (top-level or child) that holds a control `id` of class
 // `controlClass` (null: any class), visible ones only.
@@ -135,6 +139,8 @@ class UiScript {
   DWORD m_limit;
   UINT_PTR m_timer = 0;
   bool m_running = false;
+  DWORD m_pause = 0;
+  DWORD m_stepSince = 0;
   std::string m_failure;
 };
 

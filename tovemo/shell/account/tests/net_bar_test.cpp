@@ -133,6 +133,7 @@ TEST_F(NetBarTest, OfflineFirstButtonFollowsTheSavedAccount) {
   first = Button(m_bar.Toolbar(), ID_NET_SIGN_IN_SAVED);
   EXPECT_TRUE(first.exists && first.enabled && !first.hidden && first.dropDown);
   EXPECT_EQ(first.text, tovemo::FormatResource(IDS_SIGN_IN_AS, std::wstring(L"saved-user")));
+  PauseForLooking();
 
   // The toolbar's clicks go up to the frame.
   SendMessageW(m_bar.Handle(), WM_COMMAND, MAKEWPARAM(ID_NET_SIGN_IN_SAVED, BN_CLICKED),
@@ -231,6 +232,7 @@ TEST_F(NetBarTest, OnlineShowsTheAddressThenAKickWaitsForTheReconnect) {
   EXPECT_EQ(m_bar.Kind(), tovemo::NetBarWindow::kPlainText);
   EXPECT_TRUE(m_bar.LinkUrl().empty());
   EXPECT_TRUE(Button(m_bar.Toolbar(), ID_NET_CANCEL_SIGN_IN).enabled);
+  PauseForLooking();
   // A click on the problem text opens nothing.
   centre = LinkCentre();
   SendMessageW(m_bar.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
