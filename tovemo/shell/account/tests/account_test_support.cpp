@@ -213,20 +213,23 @@ HWND FindMessageBox(std::wstring* text) {
   return box;
 }
 
+namespace {
+
+BOOL CALLBACK MatchClass(HWND window, LPARAM data) {
+  auto* found = reinterpret_cast<std::pair<const wchar_t*, HWND>*>(data);
+  wchar_t name[64];
+  if (GetClassNameW(window, name, 64) && wcscmp(name, found->first) == 0) {
+    found->second = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
 HWND FindThreadWindow(const wchar_t* className) {
   std::pair<const wchar_t*, HWND> search(className, nullptr);
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM data) -> BOOL {
-        auto* found = reinterpret_cast<std::pair<const wchar_t*, HWND>*>(data);
-        wchar_t name[64];
-        if (GetClassNameW(window, name, 64) && wcscmp(name, found->first) == 0) {
-          found->second = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  EnumThreadWindows(GetCurrentThreadId(), &MatchClass, reinterpret_cast<LPARAM>(&search));
   return search.second;
 }
 
