@@ -26,12 +26,4 @@ std::wstring OwnedBstr::Text() const {
   return m_value ? std::wstring(m_value, SysStringLen(m_value)) : std::wstring();
 }
 
-BusyScope::BusyScope(HWND applicationWindow) : m_window(applicationWindow) {
-  if (m_window && IsWindow(m_window)) SendMessageW(m_window, kOperationBusyMessage, 0, 0);
-}
-
-BusyScope::~BusyScope() {
-  if (m_window && IsWindow(m_window)) SendMessageW(m_window, kOperationBusyMessage, 1, 0);
-}
-
 }  // namespace tovemo

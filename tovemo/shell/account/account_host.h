@@ -34,10 +34,6 @@ class AccountHost {
   virtual HWND ApplicationWindow() = 0;
 };
 
-// WM_OPERATIONBUSY, sent to the application window around a wait for the
-// service: wParam 0 when the wait starts, 1 when it ends.
-constexpr UINT kOperationBusyMessage = WM_APP + 1002;
-
 // A BSTR owned by the holder; wiped before it is freed when it held a secret.
 class OwnedBstr {
  public:
@@ -55,18 +51,6 @@ class OwnedBstr {
   void Free();
   BSTR m_value = nullptr;
   bool m_secret = false;
-};
-
-// Sends WM_OPERATIONBUSY 0 now and 1 when it goes.
-class BusyScope {
- public:
-  explicit BusyScope(HWND applicationWindow);
-  ~BusyScope();
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  HWND m_window;
 };
 
 }  // namespace tovemo

@@ -11,6 +11,7 @@
 #include "kelhelpers/com_ptr.h"
 #include "kelhelpers/errors.h"
 #include "settings.h"
+#include "shell_messages.h"
 #include "sign_up_quota.h"
 #include "skinpak/account_ids.h"
 #include "skinpak/resource_ids.h"
@@ -429,7 +430,7 @@ void SignUpDialog::End(INT_PTR result) {
 
 void SignUpDialog::SetBusy(bool busy) {
   if (HWND app = m_host.ApplicationWindow()) {
-    if (::IsWindow(app)) SendMessageW(app, kOperationBusyMessage, busy ? 0 : 1, 0);
+    if (::IsWindow(app)) SendMessageW(app, WM_OPERATIONBUSY, busy ? 0 : 1, 0);
   }
   if (m_form) m_form->SetBusy(busy);
   m_busy = busy;

@@ -4,6 +4,7 @@
 #include "account_rules.h"
 #include "account_test_support.h"
 #include "running_service.h"
+#include "shell_messages.h"
 #include "sign_in_sheet.h"
 #include "sign_up_quota.h"
 #include "skinpak/account_ids.h"
@@ -31,7 +32,7 @@ struct BusyCounter {
   ~BusyCounter() { DestroyWindow(window); }
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<BusyCounter*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (self && message == tovemo::kOperationBusyMessage) self->events.push_back(static_cast<int>(wParam));
+    if (self && message == tovemo::WM_OPERATIONBUSY) self->events.push_back(static_cast<int>(wParam));
     return DefWindowProcW(window, message, wParam, lParam);
   }
   HWND window = nullptr;
