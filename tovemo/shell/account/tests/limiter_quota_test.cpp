@@ -39,17 +39,20 @@ TEST(AccountCheckLimiter, FortyInTheFirstWindowThenFifteen) {
 }
 
 TEST(AccountCheckLimiter, ElapsedTicksDecideAcrossTheWrap) {
-  // A window that starts just before the tick count wraps: a check a few
-  // ticks after the wrap lies inside it (a comparison of tick values would
-  // take it for a time long after the window's end and reset the count).
+  // A window that starts just before the tick count wraps ends after the
+  // wrap: its end tick is small. Checks still before the wrap have large
+  // ticks; compared with the end tick they would look past the window and
+  // restart it every time. Elapsed ticks keep them inside it.
   tovemo::AccountCheckLimiter limiter;
   DWORD delay = 0;
   DWORD start = 0xFFFFFF00u;
   ASSERT_TRUE(limiter.Consult(start, delay));
-  for (int i = 2; i < 40; ++i) ASSERT_TRUE(limiter.Consult(start + 0x200u, delay)) << i;
-  EXPECT_FALSE(limiter.Consult(start + 0x300u, delay));
+  // Checks 8 ticks apart: the 32nd comes at the wrap.
+  for (DWORD i = 1; i < 39; ++i) ASSERT_TRUE(limiter.Consult(start + 8 * i, delay)) << i;
+  EXPECT_FALSE(limiter.Consult(start + 8 * 39, delay));
   EXPECT_EQ(limiter.Count(), 40u);
-  EXPECT_EQ(delay, 120000u - 0x300u + 1000u);
+  EXPECT_EQ(limiter.WindowStart(), start);
+  EXPECT_EQ(delay, 120000u - 8 * 39 + 1000u);
 }
 
 class SignUpQuotaTest : public ::testing::Test {
