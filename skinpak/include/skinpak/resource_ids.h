@@ -13,3 +13,5 @@
 
 // Bitmaps
 #define IDB_SKIN 302
+
+#include "account_ids.h"

@@ -1,0 +1,302 @@
+#include "account_test_support.h"
+
+#include <objbase.h>
+
+#include <string.h>
+
+#include "kelcore.h"
+#include "kelhelpers/strings.h"
+#include "winkit/common_controls.h"
+#include "winkit/window.h"
+#include "winkit/window_module.h"
+
+namespace accounttest {
+
+namespace {
+
+qvresult RegisterModule(const char* fileName) {
+  KEL::ComPtr<qvIServiceManager> services;
+  qvresult rv = KEL_GetServices(services.Receive());
+  if (KEL_FAILED(rv)) return rv;
+  KEL::ComPtr<qvIProperties> directory;
+  rv = services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
+                                        directory.ReceiveVoid());
+  if (KEL_FAILED(rv)) return rv;
+  KEL::ComPtr<qvIFile> file;
+  rv = directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid());
+  if (KEL_FAILED(rv)) return rv;
+  KEL::LocalString name(fileName);
+  rv = file->AppendNative(name.Ptr());
+  if (KEL_FAILED(rv)) return rv;
+  KEL::ComPtr<qvIComponentRegistrar> registrar;
+  rv = KEL_GetRegistrar(registrar.Receive());
+  if (KEL_FAILED(rv)) return rv;
+  return registrar->AutoRegister(file.Get());
+}
+
+class AccountEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    ASSERT_TRUE(winkit::InitCommonControlClasses());
+    m_skin = LoadLibraryW(L"skinpak.dll");
+    ASSERT_NE(m_skin, nullptr);
+    winkit::WindowModule().SetResourceInstance(m_skin);
+    ASSERT_EQ(KEL_Init(&m_services, nullptr, nullptr, nullptr, 0), KEL_OK);
+    ASSERT_EQ(RegisterModule("kelaux.dll"), KEL_OK);
+    ASSERT_EQ(RegisterModule("net.dll"), KEL_OK);
+  }
+  void TearDown() override {
+    KEL_Shutdown(m_services);
+    winkit::WindowModule().SetResourceInstance(nullptr);
+    CoUninitialize();
+  }
+
+ private:
+  qvIServiceManager* m_services = nullptr;
+  HMODULE m_skin = nullptr;
+};
+
+::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new AccountEnvironment);
+
+std::wstring TempFile(const wchar_t* prefix) {
+  wchar_t folder[MAX_PATH], name[MAX_PATH];
+  GetTempPathW(MAX_PATH, folder);
+  GetTempFileNameW(folder, prefix, 0, name);
+  return name;
+}
+
+struct Search {
+  int id;
+  const wchar_t* controlClass;
+  HWND found;
+};
+
+BOOL CALLBACK SearchChild(HWND window, LPARAM data) {
+  Search* search = reinterpret_cast<Search*>(data);
+  if (GetDlgCtrlID(window) != search->id || !IsWindowVisible(GetParent(window))) return TRUE;
+  if (search->controlClass) {
+    wchar_t name[64];
+    if (!GetClassNameW(window, name, 64) || _wcsicmp(name, search->controlClass) != 0) return TRUE;
+  }
+  search->found = GetParent(window);
+  return FALSE;
+}
+
+BOOL CALLBACK SearchTop(HWND window, LPARAM data) {
+  Search* search = reinterpret_cast<Search*>(data);
+  if (!IsWindowVisible(window)) return TRUE;
+  EnumChildWindows(window, &SearchChild, data);
+  return search->found ? FALSE : TRUE;
+}
+
+UiScript* g_script = nullptr;
+
+BOOL CALLBACK CloseDialog(HWND window, LPARAM) {
+  wchar_t name[16];
+  if (GetClassNameW(window, name, 16) && wcscmp(name, L"#32770") == 0) PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  return TRUE;
+}
+
+}  // namespace
+
+qvresult PropertyRepository::QueryInterface(const qvID& iid, void** out) {
+  if (!out) return KEL_E_POINTER;
+  *out = nullptr;
+  if (iid != repos::IRepository::kIID && iid != qvIBase::kIID) {
+    return KEL_E_NOINTERFACE;
+  }
+  *out = static_cast<repos::IRepository*>(this);
+  return KEL_OK;
+}
+
+qvresult PropertyRepository::GetProperty(const char* name, qvStringContainer* value) {
+  if (m_failing) return KEL_E_FAIL;
+  auto found = m_properties.find(name);
+  if (found == m_properties.end()) {
+    KEL_StringAlloc(value, nullptr, 0, 0);
+    KEL_StringSetNull(value, 1);
+    return KEL_S_FALSE;
+  }
+  return KEL_StringAlloc(value, found->second.c_str(), static_cast<uint32>(found->second.size()), 0);
+}
+
+qvresult PropertyRepository::SetProperty(const char* name, const qvStringContainer* value) {
+  if (m_failing) return KEL_E_FAIL;
+  if (!value || !value->m_data) {
+    m_properties.erase(name);
+  } else {
+    m_properties[name] = std::string(value->m_data, value->m_length);
+  }
+  return KEL_OK;
+}
+
+TestHost::TestHost() : m_file(TempFile(L"tin")) {
+  DeleteFileW(m_file.c_str());
+  m_settings.UseFile(m_file);
+  m_settings.Load();
+  m_palette.LoadFixedColours();
+  m_palette.LoadSystemColoursAndFonts(GetDesktopWindow());
+}
+
+TestHost::~TestHost() {
+  if (m_node) m_node->Shutdown();
+  m_node.Reset();
+  DeleteFileW(m_file.c_str());
+}
+
+std::wstring TestHost::IniValue(const wchar_t* section, const wchar_t* key) {
+  wchar_t buffer[1024] = {};
+  GetPrivateProfileStringW(section, key, L"<none>", buffer, 1024, m_file.c_str());
+  return buffer;
+}
+
+KEL::ComPtr<INodeDispatch> MakeNode(unsigned short nodePort) {
+  KEL::ComPtr<INodeDispatch> node;
+  EXPECT_EQ(UICreateNode(node.Receive()), S_OK);
+  if (!node) return node;
+  BSTR host = SysAllocString(L"127.0.0.1");
+  node->put_RemoteAddress(host);
+  node->put_LocalAddress(host);
+  SysFreeString(host);
+  node->put_RemotePort(nodePort);
+  node->put_LocalPort(0);
+  return node;
+}
+
+NodeStateEnum StateOf(INodeDispatch* node) {
+  NodeStateEnum state = static_cast<NodeStateEnum>(-100);
+  if (node) node->get_State(&state);
+  return state;
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
+  DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > ms) return false;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+  return true;
+}
+
+std::wstring WriteServiceIni(unsigned webPort, unsigned registrationPort, const wchar_t* domain) {
+  std::wstring path = TempFile(L"tsv");
+  WritePrivateProfileStringW(L"service", L"registration_host", L"127.0.0.1", path.c_str());
+  WritePrivateProfileStringW(L"service", L"registration_port", std::to_wstring(registrationPort).c_str(),
+                             path.c_str());
+  WritePrivateProfileStringW(L"service", L"web_host", L"127.0.0.1", path.c_str());
+  WritePrivateProfileStringW(L"service", L"web_port", std::to_wstring(webPort).c_str(), path.c_str());
+  WritePrivateProfileStringW(L"service", L"web_domain", domain, path.c_str());
+  return path;
+}
+
+void PauseForLooking() {
+  wchar_t pause[32] = {};
+  if (!GetEnvironmentVariableW(L"TOVEMO_TEST_PAUSE_MS", pause, 32)) return;
+  PumpUntil([] { return false; }, static_cast<DWORD>(_wtoi(pause)));
+}
+
+HWND FindDialogWith(int id, const wchar_t* controlClass) {
+  Search search = {id, controlClass, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), &SearchTop, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND FindMessageBox(std::wstring* text) {
+  HWND box = FindDialogWith(0xFFFF, L"Static");
+  if (box && text) *text = ControlText(box, 0xFFFF);
+  return box;
+}
+
+namespace {
+
+BOOL CALLBACK MatchClass(HWND window, LPARAM data) {
+  auto* found = reinterpret_cast<std::pair<const wchar_t*, HWND>*>(data);
+  wchar_t name[64];
+  if (GetClassNameW(window, name, 64) && wcscmp(name, found->first) == 0) {
+    found->second = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+HWND FindThreadWindow(const wchar_t* className) {
+  std::pair<const wchar_t*, HWND> search(className, nullptr);
+  EnumThreadWindows(GetCurrentThreadId(), &MatchClass, reinterpret_cast<LPARAM>(&search));
+  return search.second;
+}
+
+std::wstring ControlText(HWND dialog, int id) { return winkit::WindowText(GetDlgItem(dialog, id)); }
+
+void SetControlText(HWND dialog, int id, const std::wstring& text) {
+  HWND control = GetDlgItem(dialog, id);
+  SetWindowTextW(control, text.c_str());
+  // An edit reports the change itself; a combo box does not for a set text.
+  wchar_t name[32];
+  if (GetClassNameW(control, name, 32) && _wcsicmp(name, L"ComboBox") == 0) {
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_EDITCHANGE), reinterpret_cast<LPARAM>(control));
+  }
+}
+
+void Click(HWND dialog, int id) {
+  HWND control = GetDlgItem(dialog, id);
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+}
+
+UiScript::UiScript(DWORD limitMs) : m_started(GetTickCount()), m_limit(limitMs) {
+  // TOVEMO_TEST_PAUSE_MS holds every step that long, so a person can look
+  // at (or take a picture of) what each step sees.
+  wchar_t pause[32] = {};
+  if (GetEnvironmentVariableW(L"TOVEMO_TEST_PAUSE_MS", pause, 32)) m_pause = static_cast<DWORD>(_wtoi(pause));
+  m_limit += 20 * m_pause;
+  g_script = this;
+  m_timer = SetTimer(nullptr, 0, 25, &UiScript::Tick);
+}
+
+UiScript::~UiScript() {
+  if (m_timer) KillTimer(nullptr, m_timer);
+  g_script = nullptr;
+}
+
+UiScript& UiScript::Then(const char* what, std::function<bool()> step) {
+  m_steps.push_back({what, std::move(step)});
+  return *this;
+}
+
+void CALLBACK UiScript::Tick(HWND, UINT, UINT_PTR, DWORD) {
+  if (g_script) g_script->Run();
+}
+
+void UiScript::Run() {
+  // Steps post their clicks, so a dialog they open runs its modal loop
+  // outside the step; a tick that comes while a step runs is skipped.
+  while (m_next < m_steps.size() && m_failure.empty()) {
+    if (GetTickCount() - m_started > m_limit) {
+      m_failure = m_steps[m_next].what;
+      EnumThreadWindows(GetCurrentThreadId(), &CloseDialog, 0);
+      return;
+    }
+    size_t index = m_next;
+    if (m_running) return;
+    if (m_pause) {
+      if (!m_stepSince) m_stepSince = GetTickCount();
+      if (GetTickCount() - m_stepSince < m_pause) return;
+    }
+    m_running = true;
+    bool done = m_steps[index].step();
+    m_running = false;
+    if (!done) return;
+    if (m_next == index) m_next = index + 1;
+    m_stepSince = 0;
+  }
+  if (!m_failure.empty()) EnumThreadWindows(GetCurrentThreadId(), &CloseDialog, 0);
+}
+
+}  // namespace accounttest
