@@ -2,6 +2,9 @@
 
 #include <olectl.h>
 
+#include <winkit/create_instance.h>
+
+#include "repository_view.h"
 #include "resource_ids.h"
 #include "ui.h"
 
@@ -14,6 +17,7 @@ constexpr DWORD kRepositoryViewOleMisc = OLEMISC_RECOMPOSEONRESIZE | OLEMISC_CAN
                                          OLEMISC_INSIDEOUT | OLEMISC_ACTIVATEWHENVISIBLE |
                                          OLEMISC_SETCLIENTSITEFIRST;
 static_assert(kRepositoryViewOleMisc == 131473, "the registered OLEMISC text below");
+static_assert(kRepositoryViewOleMisc == RepositoryView::kMiscStatus, "the control answers what is registered");
 
 // Aggregation is refused by the four resource and repository dispatch
 // classes and allowed by every other class; each class states it itself.
@@ -29,7 +33,7 @@ winkit::ClassEntry g_classes[] = {
     {&CLSID_PictureInfoView, IDR_PICTUREINFOVIEW, nullptr, nullptr, nullptr},
     {&CLSID_RepositoryDispatch, IDR_REPOSITORYDISPATCH, nullptr, nullptr, nullptr},
     {&CLSID_RepositoryNavigatorView, IDR_REPOSITORYNAVIGATORVIEW, nullptr, nullptr, nullptr},
-    {&CLSID_RepositoryView, IDR_REPOSITORYVIEW, nullptr, L"131473", nullptr},
+    {&CLSID_RepositoryView, IDR_REPOSITORYVIEW, &winkit::CreateInstance<RepositoryView>, L"131473", nullptr},
 };
 
 }  // namespace

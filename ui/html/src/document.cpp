@@ -28,9 +28,7 @@ Document* Document::Create(HWND parent, winkit::IDocHostUIHandlerDispatch* host)
 }
 
 Document::Document(winkit::IDocHostUIHandlerDispatch* host)
-    : m_host(host), m_layout(new LayoutResult()), m_fonts(new FontCache()) {
-  if (m_host) m_host->AddRef();
-}
+    : m_host(host), m_layout(new LayoutResult()), m_fonts(new FontCache()) {}
 
 Document::~Document() { Close(); }
 
@@ -85,7 +83,6 @@ void Document::Close() {
       delete page;
     }
   }
-  if (m_host) m_host->Release();
   m_host = nullptr;
 }
 

@@ -146,6 +146,13 @@ TEST(Script, TimersRunOnTheMessageLoop) {
   EXPECT_EQ(page.Eval(L"ticks + ':' + once"), L"3:101");
 }
 
+BOOL CALLBACK FindVisibleDialog(HWND window, LPARAM found) {
+  wchar_t name[16];
+  GetClassNameW(window, name, 16);
+  if (lstrcmpW(name, L"#32770") == 0 && IsWindowVisible(window)) *reinterpret_cast<bool*>(found) = true;
+  return TRUE;
+}
+
 TEST(Script, ErrorsAreReportedAndTheRestOfThePageRuns) {
   TestPage page;
   std::vector<std::wstring> sink;
@@ -168,15 +175,7 @@ TEST(Script, ErrorsAreReportedAndTheRestOfThePageRuns) {
   EXPECT_EQ(page->ScriptErrors().size(), 4u);
   // Nothing was shown: no dialog belongs to this thread.
   bool dialog = false;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM found) -> BOOL {
-        wchar_t name[16];
-        GetClassNameW(window, name, 16);
-        if (lstrcmpW(name, L"#32770") == 0 && IsWindowVisible(window)) *reinterpret_cast<bool*>(found) = true;
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&dialog));
+  EnumThreadWindows(GetCurrentThreadId(), &FindVisibleDialog, reinterpret_cast<LPARAM>(&dialog));
   EXPECT_FALSE(dialog);
 }
 

@@ -46,7 +46,8 @@ class Document {
 
   // A document with its page window as a child of `parent`; with a null
   // parent the window is a message-only one (no painting; for tests that
-  // lay out at SetBounds' size). `host` may be null and is held.
+  // lay out at SetBounds' size). `host` may be null; it is not counted (it
+  // owns the document and closes it before it goes).
   static Document* Create(HWND parent, winkit::IDocHostUIHandlerDispatch* host);
 
   ULONG AddRef() { return ++m_refCount; }
