@@ -29,3 +29,33 @@ add_library(cryptopp STATIC IMPORTED GLOBAL)
 set_target_properties(cryptopp PROPERTIES
   IMPORTED_LOCATION ${CRYPTOPP_ROOT}/lib/libcryptopp.a
   INTERFACE_INCLUDE_DIRECTORIES ${CRYPTOPP_ROOT}/include)
+
+# cpp-httplib, header-only; the node's local connection server.
+set(HTTPLIB_ROOT ${TOVEMO_DEPS}/cpp-httplib-0.11.4)
+if(NOT EXISTS ${HTTPLIB_ROOT}/.stamp)
+  message(FATAL_ERROR "cpp-httplib is not fetched into ${HTTPLIB_ROOT}: run tools/setup.sh")
+endif()
+add_library(httplib INTERFACE IMPORTED GLOBAL)
+set_target_properties(httplib PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES ${HTTPLIB_ROOT}/include
+  INTERFACE_LINK_LIBRARIES ws2_32)
+
+# SQLite (its amalgamation) and libjpeg-turbo (with SIMD): static libraries
+# linked into the engine modules that use them.
+set(SQLITE_ROOT ${TOVEMO_DEPS}/sqlite-3.40.1)
+if(NOT EXISTS ${SQLITE_ROOT}/.stamp)
+  message(FATAL_ERROR "SQLite is not built in ${SQLITE_ROOT}: run tools/setup.sh")
+endif()
+add_library(sqlite3 STATIC IMPORTED GLOBAL)
+set_target_properties(sqlite3 PROPERTIES
+  IMPORTED_LOCATION ${SQLITE_ROOT}/lib/libsqlite3.a
+  INTERFACE_INCLUDE_DIRECTORIES ${SQLITE_ROOT}/include)
+
+set(LIBJPEG_TURBO_ROOT ${TOVEMO_DEPS}/libjpeg-turbo-2.1.5)
+if(NOT EXISTS ${LIBJPEG_TURBO_ROOT}/.stamp)
+  message(FATAL_ERROR "libjpeg-turbo is not built in ${LIBJPEG_TURBO_ROOT}: run tools/setup.sh")
+endif()
+add_library(jpeg STATIC IMPORTED GLOBAL)
+set_target_properties(jpeg PROPERTIES
+  IMPORTED_LOCATION ${LIBJPEG_TURBO_ROOT}/lib/libjpeg.a
+  INTERFACE_INCLUDE_DIRECTORIES ${LIBJPEG_TURBO_ROOT}/include)

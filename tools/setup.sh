@@ -12,6 +12,7 @@ PACKAGES=(
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   wine wine32:i386 wine64 libwine-dev xvfb xauth
   cmake ninja-build ccache googletest dpkg-dev make python3
+  nasm tcl
 )
 
 missing_packages() {
@@ -120,6 +121,77 @@ build_cryptopp() {
   rm -rf "$work"
 }
 
+# cpp-httplib is header-only: its header (with Debian's patches) and licence
+# are kept per target like the built dependencies.
+build_httplib() {
+  local prefix="$TARGET_DEPS/cpp-httplib-$HTTPLIB_VERSION"
+  [ -f "$prefix/.stamp" ] && return 0
+  log "fetching cpp-httplib $HTTPLIB_VERSION for $TARGET into $prefix"
+  local work="$TARGET_DEPS/src/cpp-httplib"
+  fetch_source cpp-httplib "$work"
+  local src
+  src=$(ls -d "$work"/cpp-httplib-*/ | head -n1)
+  grep -q "CPPHTTPLIB_VERSION \"$HTTPLIB_VERSION\"" "$src/httplib.h" || die "cpp-httplib source is not $HTTPLIB_VERSION"
+  mkdir -p "$prefix/include"
+  cp "$src/httplib.h" "$prefix/include/"
+  cp "$src/LICENSE" "$prefix/"
+  touch "$prefix/.stamp"
+  rm -rf "$work"
+}
+
+# SQLite's amalgamation (made on the build machine with tclsh) compiled into a
+# static library for the target.
+build_sqlite() {
+  local prefix="$TARGET_DEPS/sqlite-$SQLITE_VERSION"
+  [ -f "$prefix/.stamp" ] && return 0
+  log "cross-building SQLite $SQLITE_VERSION for $TARGET into $prefix"
+  local work="$TARGET_DEPS/src/sqlite"
+  fetch_source sqlite3 "$work"
+  local src
+  src=$(ls -d "$work"/sqlite3-*/ | head -n1)
+  mkdir -p "$work/build"
+  (
+    cd "$work/build"
+    "$src/configure" --disable-tcl >configure.log 2>&1
+    make -j"$TOVEMO_JOBS" sqlite3.c >make.log 2>&1
+    # No extension loading and no double-quoted string literals; the
+    # engines open one connection per thread.
+    "$TRIPLE-gcc-posix" -O2 -c sqlite3.c -o sqlite3.o \
+      -DSQLITE_THREADSAFE=1 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DQS=0 \
+      -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_DEFAULT_WAL_SYNCHRONOUS=1 -DSQLITE_MAX_ATTACHED=4 >cc.log 2>&1
+    mkdir -p "$prefix/include" "$prefix/lib"
+    "$TRIPLE-ar" rcs "$prefix/lib/libsqlite3.a" sqlite3.o
+    cp sqlite3.h "$prefix/include/"
+  ) || { tail -n 40 "$work"/build/*.log; die "SQLite build failed"; }
+  touch "$prefix/.stamp"
+  rm -rf "$work"
+}
+
+# libjpeg-turbo as a static library with its SIMD code (nasm).
+build_libjpeg_turbo() {
+  local prefix="$TARGET_DEPS/libjpeg-turbo-$LIBJPEG_TURBO_VERSION"
+  [ -f "$prefix/.stamp" ] && return 0
+  log "cross-building libjpeg-turbo $LIBJPEG_TURBO_VERSION for $TARGET into $prefix"
+  local work="$TARGET_DEPS/src/libjpeg-turbo"
+  fetch_source libjpeg-turbo "$work"
+  local src processor
+  src=$(ls -d "$work"/libjpeg-turbo-*/ | head -n1)
+  case "$TARGET" in i686) processor=i686 ;; *) processor=AMD64 ;; esac
+  (
+    cmake -S "$src" -B "$work/build" -G Ninja \
+      -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR="$processor" \
+      -DCMAKE_C_COMPILER="$TRIPLE-gcc-posix" -DCMAKE_RC_COMPILER="$TRIPLE-windres" \
+      -DCMAKE_AR="$(command -v "$TRIPLE-ar")" -DCMAKE_RANLIB="$(command -v "$TRIPLE-ranlib")" \
+      -DCMAKE_ASM_NASM_COMPILER=nasm -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+      -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=ON -DREQUIRE_SIMD=ON \
+      -DWITH_JPEG8=OFF >"$work/configure.log" 2>&1
+    cmake --build "$work/build" -j "$TOVEMO_JOBS" >"$work/make.log" 2>&1
+    cmake --install "$work/build" >"$work/install.log" 2>&1
+  ) || { tail -n 40 "$work"/*.log; die "libjpeg-turbo build failed"; }
+  touch "$prefix/.stamp"
+  rm -rf "$work"
+}
+
 # The prefix of the current target, made only where its programs can run.
 setup_wineprefix() {
   [ -f "$WINEPREFIX/.tovemo-stamp" ] && return 0
@@ -137,6 +209,9 @@ setup_target() {
   mkdir -p "$TARGET_DEPS"
   build_nspr
   build_cryptopp
+  build_httplib
+  build_sqlite
+  build_libjpeg_turbo
   if target_runs "$1"; then setup_wineprefix; fi
 }
 

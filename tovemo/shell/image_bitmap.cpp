@@ -26,11 +26,11 @@ bool UsableHeader(const BITMAPINFOHEADER* header) {
 
 }  // namespace
 
-HBITMAP CreateBitmapFromImage(HDC dc, IUnknown* object) {
+HBITMAP CreateBitmapFromImage(HDC dc, qvIBase* object) {
   if (!object) return nullptr;
   image::IImage* picture = nullptr;
   try {
-    if (FAILED(object->QueryInterface(image::IID_IImage, reinterpret_cast<void**>(&picture))) || !picture) {
+    if (KEL_FAILED(object->QueryInterface(image::IImage::kIID, reinterpret_cast<void**>(&picture))) || !picture) {
       return nullptr;
     }
     BITMAPINFOHEADER* header = nullptr;

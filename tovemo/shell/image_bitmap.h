@@ -2,7 +2,7 @@
 #pragma once
 
 #include <windows.h>
-#include <unknwn.h>
+#include "kel/ibase.h"
 
 namespace tovemo {
 
@@ -10,6 +10,6 @@ namespace tovemo {
 // call, or a header that does not describe a readable bitmap (checked
 // before CreateDIBitmap reads it). The image reference taken is released
 // in every case.
-HBITMAP CreateBitmapFromImage(HDC dc, IUnknown* image);
+HBITMAP CreateBitmapFromImage(HDC dc, qvIBase* image);
 
 }  // namespace tovemo

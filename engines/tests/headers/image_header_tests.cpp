@@ -1,11 +1,12 @@
 // The image module's interfaces: the header stands alone, every method sits
-// in its slot, and the IDs are the ones callers use.
+// in its slot, and the IDs are the ones callers are written against.
 #include "image/image.h"
 
 #include <gtest/gtest.h>
 
 #include <type_traits>
 
+#include "id_text.h"
 #include "slot_of.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 using namespace image;
 
 static_assert(std::is_same_v<decltype(&IImageProcessor::DrawImage),
-                             qvresult (STDMETHODCALLTYPE IImageProcessor::*)(IImage*, IImage*, int32, int32, uint32)>,
+                             qvresult (__stdcall IImageProcessor::*)(IImage*, IImage*, int32, int32, uint32)>,
               "interface methods use the COM calling convention");
 
 TEST(ImageHeader, Slots) {
@@ -23,22 +24,16 @@ TEST(ImageHeader, Slots) {
                                        &IImageService::CreateImage, &IImageService::Scale));
   EXPECT_EQ(Consecutive(3, 4), SlotsOf(&IImageProcessor::Convert, &IImageProcessor::ScaleImage,
                                        &IImageProcessor::ResizeImage, &IImageProcessor::DrawImage));
+  EXPECT_EQ(Consecutive(3, 3),
+            SlotsOf(&IImageCodec::ReadImageInfo, &IImageCodec::DecodeImage, &IImageCodec::EncodeJpeg));
 }
 
-TEST(ImageHeader, Ids) {
-  const IID imageId = {0xf489ad32, 0x769a, 0x4664, {0xa7, 0xd4, 0x42, 0xbe, 0x1e, 0x19, 0xea, 0x66}};
-  const IID serviceId = {0x33f429e8, 0xc852, 0x4218, {0xb6, 0xb8, 0x68, 0x15, 0x9f, 0xa2, 0x05, 0xbc}};
-  const IID processorId = {0x23faa3e8, 0x153e, 0x4467, {0xa6, 0x96, 0x96, 0x56, 0x9f, 0xd8, 0xa6, 0xb1}};
-  const CLSID serviceClass = {0x39ef2a1f, 0x092e, 0x4dc8, {0x95, 0x59, 0x12, 0xb1, 0x01, 0x8b, 0xbb, 0x4f}};
-  const CLSID processorClass = {0x88cbb426, 0x4671, 0x45b6, {0x86, 0x94, 0x68, 0xcc, 0xc9, 0xc8, 0x02, 0x8b}};
-  EXPECT_TRUE(IsEqualGUID(imageId, IID_IImage));
-  EXPECT_TRUE(IsEqualGUID(imageId, __uuidof(IImage)));
-  EXPECT_TRUE(IsEqualGUID(serviceId, IID_IImageService));
-  EXPECT_TRUE(IsEqualGUID(serviceId, __uuidof(IImageService)));
-  EXPECT_TRUE(IsEqualGUID(processorId, IID_IImageProcessor));
-  EXPECT_TRUE(IsEqualGUID(processorId, __uuidof(IImageProcessor)));
-  EXPECT_TRUE(IsEqualGUID(serviceClass, CLSID_ImageService));
-  EXPECT_TRUE(IsEqualGUID(processorClass, CLSID_ImageProcessor));
+TEST(ImageHeader, IdsCallersUse) {
+  EXPECT_EQ(IdText(IImage::kIID), "{F489AD32-769A-4664-A7D4-42BE1E19EA66}");
+  EXPECT_EQ(IdText(IImageService::kIID), "{33F429E8-C852-4218-B6B8-68159FA205BC}");
+  EXPECT_EQ(IdText(IImageProcessor::kIID), "{23FAA3E8-153E-4467-A696-96569FD8A6B1}");
+  EXPECT_EQ(IdText(kImageServiceCid), "{39EF2A1F-092E-4DC8-9559-12B1018BBB4F}");
+  EXPECT_EQ(IdText(kImageProcessorCid), "{88CBB426-4671-45B6-8694-68CCC9C8028B}");
   EXPECT_STREQ("@kel/image-service;1", kImageServiceContractId);
 }
 

@@ -1,11 +1,12 @@
 // The repository module's interfaces: the header stands alone, every method
-// sits in its slot, and each interface ID matches its __uuidof.
+// sits in its slot, and the IDs are the ones callers are written against.
 #include "repos/repository.h"
 
 #include <gtest/gtest.h>
 
 #include <type_traits>
 
+#include "id_text.h"
 #include "slot_of.h"
 
 namespace {
@@ -13,9 +14,9 @@ namespace {
 using namespace repos;
 
 static_assert(std::is_same_v<decltype(&IRepositoryListener::OnRepositoryChange),
-                             qvresult (STDMETHODCALLTYPE IRepositoryListener::*)(IRepositoryDelta*)>,
+                             qvresult (__stdcall IRepositoryListener::*)(IRepositoryDelta*)>,
               "interface methods use the COM calling convention");
-static_assert(std::is_abstract_v<IRepository> && std::is_polymorphic_v<IPicture>);
+static_assert(std::is_base_of_v<qvIBase, IRepository> && std::is_base_of_v<IResource, IPicture>);
 
 TEST(RepositoryHeader, ResourceSlots) {
   EXPECT_EQ(Consecutive(3, 12),
@@ -54,6 +55,8 @@ TEST(RepositoryHeader, RepositorySlots) {
                     &IRepository::RunOperation));
   EXPECT_EQ(Consecutive(3, 1), SlotsOf(&IRepositoryTransaction::Commit));
   EXPECT_EQ(Consecutive(3, 1), SlotsOf(&IRepositoryListener::OnRepositoryChange));
+  EXPECT_EQ(Consecutive(3, 1), SlotsOf(&IRepositoryOperation::Run));
+  EXPECT_EQ(Consecutive(3, 1), SlotsOf(&IOperationListener::OnDone));
 }
 
 TEST(RepositoryHeader, DescriptionSlots) {
@@ -73,8 +76,8 @@ TEST(RepositoryHeader, DeltaSlots) {
             SlotsOf(&IResourceDelta::GetResourceId, &IResourceDelta::GetType, &IResourceDelta::GetChangeFlags));
   EXPECT_EQ(Consecutive(6, 1), SlotsOf(&ICategoryDelta::GetCategoryId));
   EXPECT_EQ(Consecutive(6, 1), SlotsOf(&IPictureDelta::GetPictureId));
-  EXPECT_EQ(Consecutive(6, 4),
-            SlotsOf(&IAlbumDelta::GetPictureDeltas, &IAlbumDelta::GetAddedPictureDeltas,
+  EXPECT_EQ(Consecutive(6, 5),
+            SlotsOf(&IAlbumDelta::GetAlbumId, &IAlbumDelta::GetPictureDeltas, &IAlbumDelta::GetAddedPictureDeltas,
                     &IAlbumDelta::GetRemovedPictureDeltas, &IAlbumDelta::GetChangedPictureDeltas));
   EXPECT_EQ(Consecutive(3, 11),
             SlotsOf(&IRepositoryDelta::GetCategoryDeltas, &IRepositoryDelta::GetAddedCategoryDeltas,
@@ -85,39 +88,22 @@ TEST(RepositoryHeader, DeltaSlots) {
                     &IRepositoryDelta::GetPictureDelta));
 }
 
-TEST(RepositoryHeader, InterfaceIds) {
+// The IDs the main program and the user-interface library name in text.
+TEST(RepositoryHeader, IdsCallersUse) {
   struct Case {
     const char* name;
-    const IID& declared;
-    const IID& constant;
+    const qvID& declared;
+    const char* text;
   };
   const Case cases[] = {
-      {"IRepository", __uuidof(IRepository), IID_IRepository},
-      {"IRepositoryTransaction", __uuidof(IRepositoryTransaction), IID_IRepositoryTransaction},
-      {"IResource", __uuidof(IResource), IID_IResource},
-      {"ICategory", __uuidof(ICategory), IID_ICategory},
-      {"IAlbum", __uuidof(IAlbum), IID_IAlbum},
-      {"IPicture", __uuidof(IPicture), IID_IPicture},
-      {"ICategoryInfo", __uuidof(ICategoryInfo), IID_ICategoryInfo},
-      {"IAlbumInfo", __uuidof(IAlbumInfo), IID_IAlbumInfo},
-      {"IResourceDelta", __uuidof(IResourceDelta), IID_IResourceDelta},
-      {"ICategoryDelta", __uuidof(ICategoryDelta), IID_ICategoryDelta},
-      {"IAlbumDelta", __uuidof(IAlbumDelta), IID_IAlbumDelta},
-      {"IPictureDelta", __uuidof(IPictureDelta), IID_IPictureDelta},
-      {"IRepositoryDelta", __uuidof(IRepositoryDelta), IID_IRepositoryDelta},
-      {"IRepositoryListener", __uuidof(IRepositoryListener), IID_IRepositoryListener},
+      {"IRepository", IRepository::kIID, "{7DD2F15E-7FAE-4867-8409-49C72DF2F21D}"},
+      {"repository class", kRepositoryCid, "{6B92131E-B208-47FB-BE02-66DE2EAEA78E}"},
+      {"IRepositoryListener", IRepositoryListener::kIID, "{B38BBD7C-3E6F-4406-97F4-114B537CA53B}"},
+      {"IPicture", IPicture::kIID, "{15090B14-019A-4D2F-8B61-EDB2368DC7E1}"},
+      {"IRepositoryOperation", IRepositoryOperation::kIID, "{49E73651-53E1-44C1-9A7B-DF4EF3D9D982}"},
+      {"IOperationListener", IOperationListener::kIID, "{C1688723-63EA-4340-8516-66201DCF93CD}"},
   };
-  for (const Case& c : cases) EXPECT_TRUE(IsEqualGUID(c.declared, c.constant)) << c.name;
-
-  // The IDs the other modules and the main program already rely on.
-  const IID repository = {0x7dd2f15e, 0x7fae, 0x4867, {0x84, 0x09, 0x49, 0xc7, 0x2d, 0xf2, 0xf2, 0x1d}};
-  const IID picture = {0x15090b14, 0x019a, 0x4d2f, {0x8b, 0x61, 0xed, 0xb2, 0x36, 0x8d, 0xc7, 0xe1}};
-  const IID listener = {0xb38bbd7c, 0x3e6f, 0x4406, {0x97, 0xf4, 0x11, 0x4b, 0x53, 0x7c, 0xa5, 0x3b}};
-  const CLSID repositoryClass = {0x6b92131e, 0xb208, 0x47fb, {0xbe, 0x02, 0x66, 0xde, 0x2e, 0xae, 0xa7, 0x8e}};
-  EXPECT_TRUE(IsEqualGUID(repository, IID_IRepository));
-  EXPECT_TRUE(IsEqualGUID(picture, IID_IPicture));
-  EXPECT_TRUE(IsEqualGUID(listener, IID_IRepositoryListener));
-  EXPECT_TRUE(IsEqualGUID(repositoryClass, CLSID_Repository));
+  for (const Case& c : cases) EXPECT_EQ(IdText(c.declared), c.text) << c.name;
 }
 
 }  // namespace

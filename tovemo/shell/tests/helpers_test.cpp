@@ -78,15 +78,15 @@ class FakeImage final : public image::IImage {
   bool answersImage = true;
   ULONG references = 1;
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+  KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
     *out = nullptr;
-    if (!answersImage || (!IsEqualIID(iid, image::IID_IImage) && !IsEqualIID(iid, IID_IUnknown))) return E_NOINTERFACE;
+    if (!answersImage || (iid != image::IImage::kIID && iid != qvIBase::kIID)) return E_NOINTERFACE;
     *out = static_cast<image::IImage*>(this);
     AddRef();
     return S_OK;
   }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references; }
-  STDMETHODIMP_(ULONG) Release() override { return --references; }
+  KEL_METHOD_(uint32) AddRef() override { return ++references; }
+  KEL_METHOD_(uint32) Release() override { return --references; }
   qvresult STDMETHODCALLTYPE GetWidth(uint32* width) override {
     *width = 4;
     return 0;

@@ -1,0 +1,13 @@
+// The delta objects handed to listeners, made once from a change set and
+// never changed afterwards, so any thread may read them.
+#pragma once
+
+#include "changes.h"
+#include "kelhelpers/com_ptr.h"
+#include "repos/deltas.h"
+
+namespace repos {
+
+KEL::ComPtr<IRepositoryDelta> MakeRepositoryDelta(const ChangeSet& changes);
+
+}  // namespace repos

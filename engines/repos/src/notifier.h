@@ -1,0 +1,57 @@
+// The repository's notifier thread: committed changes are queued in commit
+// order and handed to every listener there, one call at a time. Listeners
+// hold no reference: RemoveListener waits until a call to that listener in
+// flight has returned (unless it comes from that call), and no call follows.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <vector>
+
+#include "kelhelpers/com_ptr.h"
+#include "kelhelpers/ref_count.h"
+#include "repos/repository.h"
+
+namespace repos {
+
+class Notifier final : public qvIRunnable {
+  KEL_COMPONENT_REFCOUNT(Notifier)
+
+ public:
+  // Starts the thread (thrown on failure).
+  static KEL::ComPtr<Notifier> Start();
+
+  // Delivers what is queued, then ends the thread and waits for it.
+  void Stop();
+  void Enqueue(IRepositoryDelta* delta);
+  // Adding a listener twice keeps one entry.
+  void Add(IRepositoryListener* listener);
+  void Remove(IRepositoryListener* listener);
+
+  KEL_METHOD QueryInterface(const qvID& iid, void** out) override;
+  KEL_METHOD Run() override;
+
+ private:
+  Notifier();
+  ~Notifier();
+  Notifier(const Notifier&) = delete;
+  Notifier& operator=(const Notifier&) = delete;
+
+  struct Entry {
+    IRepositoryListener* m_listener;
+    uint64 m_serial;
+  };
+
+  KEL_Monitor* m_monitor;
+  HANDLE m_ended;
+  KEL::ComPtr<qvIThread> m_thread;
+  std::deque<KEL::ComPtr<IRepositoryDelta>> m_queue;
+  std::vector<Entry> m_listeners;
+  uint64 m_nextSerial = 1;
+  IRepositoryListener* m_inFlight = nullptr;
+  DWORD m_threadId = 0;
+  bool m_stopping = false;
+};
+
+}  // namespace repos

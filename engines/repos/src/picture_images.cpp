@@ -1,0 +1,131 @@
+#include "picture_images.h"
+
+#include "files.h"
+#include "kelhelpers/strings.h"
+
+namespace repos {
+namespace {
+
+// Cached images are small JPEGs of this quality.
+constexpr int32 kCacheQuality = 85;
+
+struct CachedImage {
+  bool m_found = false;
+  FileStamp m_stamp;
+  std::vector<unsigned char> m_data;
+};
+
+CachedImage ReadCached(Store& store, int64 pictureId, int32 kind, bool withData) {
+  auto db = store.ReadCache();
+  engines::Statement query = db->Prepare(withData ? "SELECT file_size, file_time, data FROM images WHERE picture_id = ? AND kind = ?"
+                                                  : "SELECT file_size, file_time FROM images WHERE picture_id = ? AND kind = ?");
+  query.Bind(1, pictureId).Bind(2, kind);
+  CachedImage cached;
+  if (!query.Step()) return cached;
+  cached.m_found = true;
+  cached.m_stamp.m_size = query.Int64(0);
+  cached.m_stamp.m_time = query.Int64(1);
+  if (withData) cached.m_data = query.Blob(2);
+  return cached;
+}
+
+void WriteCached(Store& store, int64 pictureId, int32 kind, const FileStamp& stamp, image::IImage* image) {
+  void* data = nullptr;
+  uint32 size = 0;
+  KEL::CheckResult(store.Codec()->EncodeJpeg(image, kCacheQuality, &data, &size));
+  std::vector<unsigned char> bytes(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+  KEL_Free(data);
+  uint32 width = 0, height = 0;
+  image->GetWidth(&width);
+  image->GetHeight(&height);
+  store.WriteCache([&](engines::Database& db) {
+    db.Prepare(
+          "INSERT OR REPLACE INTO images(picture_id, kind, file_size, file_time, width, height, data) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?)")
+        .Bind(1, pictureId)
+        .Bind(2, kind)
+        .Bind(3, stamp.m_size)
+        .Bind(4, stamp.m_time)
+        .Bind(5, width)
+        .Bind(6, height)
+        .BindBlob(7, bytes.data(), bytes.size())
+        .Run();
+  });
+}
+
+bool SameStamp(const FileStamp& a, const FileStamp& b) { return a.m_size == b.m_size && a.m_time == b.m_time; }
+
+KEL::ComPtr<image::IImage> FromFile(Store& store, const std::wstring& path, engines::Size box) {
+  KEL::LocalWideString text(path.c_str());
+  KEL::ComPtr<qvILocalFile> file;
+  KEL::CheckResult(KEL_NewFile(&text.Get(), 0, file.Receive()));
+  KEL::ComPtr<image::IImage> image;
+  KEL::CheckResult(store.Images()->Scale(file.Get(), box.m_width, box.m_height, image::kFilterGood,
+                                         image::kScaleKeepAspect, 0, image.Receive()));
+  return image;
+}
+
+}  // namespace
+
+engines::Size KindBox(int32 kind) {
+  switch (kind) {
+    case kImageNormal: return {640, 640};
+    case kImageSmallNormal: return {320, 320};
+    case kImageThumbnail: return {120, 120};
+    case kImageSmallThumbnail: return {60, 60};
+    case kImageFull: return {1600, 1600};
+    default: return {0, 0};
+  }
+}
+
+bool IsCachedKind(int32 kind) { return kind >= kImageNormal && kind <= kImageSmallThumbnail; }
+
+void CheckKind(int32 kind) {
+  if (kind < kImageNormal || kind > kImageOriginal) KEL::ThrowInvalidArg();
+}
+
+KEL::ComPtr<image::IImage> PictureImage(Store& store, const PictureRecord& picture, int32 kind) {
+  CheckKind(kind);
+  const std::wstring path = JoinPath(picture.m_folder, picture.m_fileName);
+  FileStamp stamp;
+  if (!StampOf(path, &stamp)) KEL::ThrowComError(IMAGE_E_READ_FAILED);
+  const bool cachedKind = IsCachedKind(kind);
+  if (cachedKind) {
+    CachedImage cached = ReadCached(store, picture.m_id, kind, true);
+    if (cached.m_found && SameStamp(cached.m_stamp, stamp)) {
+      KEL::ComPtr<image::IImage> image;
+      if (KEL_SUCCEEDED(store.Codec()->DecodeImage(cached.m_data.data(), static_cast<uint32>(cached.m_data.size()),
+                                                   0, 0, image.Receive())))
+        return image;
+      // A cache entry that does not decode is made again below.
+    }
+  }
+  const engines::Size box = KindBox(kind);
+  KEL::ComPtr<image::IImage> image;
+  if (kind == kImageSmallThumbnail) {
+    // Made from the thumbnail, which is cached on the way.
+    KEL::ComPtr<image::IImage> thumbnail = PictureImage(store, picture, kImageThumbnail);
+    KEL::CheckResult(store.Processor()->ScaleImage(thumbnail.Get(), box.m_width, box.m_height, image::kFilterGood,
+                                                   image::kScaleKeepAspect, image.Receive()));
+  } else {
+    image = FromFile(store, path, box);
+  }
+  if (cachedKind) {
+    try {
+      WriteCached(store, picture.m_id, kind, stamp, image.Get());
+    } catch (...) {
+      // The image is good even when the cache cannot keep it.
+      KEL::ResultFromException();
+    }
+  }
+  return image;
+}
+
+bool ImageCached(Store& store, const PictureRecord& picture, int32 kind) {
+  CheckKind(kind);
+  if (!IsCachedKind(kind)) return false;
+  CachedImage cached = ReadCached(store, picture.m_id, kind, false);
+  return cached.m_found && cached.m_stamp.m_size == picture.m_fileSize && cached.m_stamp.m_time == picture.m_fileTime;
+}
+
+}  // namespace repos
