@@ -134,7 +134,7 @@ STDMETHODIMP TestDispatch::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch) &&
-      !IsEqualIID(iid, DIID__IRepositoryViewEvents)) {
+      !IsEqualIID(iid, events)) {
     return E_NOINTERFACE;
   }
   *out = static_cast<IDispatch*>(this);

@@ -38,6 +38,8 @@ class TestDispatch : public IDispatch {
                       UINT*) override;
 
   ULONG refCount = 1;
+  // The event interface answered besides IDispatch (as a sink).
+  IID events = DIID__IRepositoryViewEvents;
   // Names answered (DISPID = index + 1) and what each call got.
   std::vector<std::wstring> names;
   struct Call {
