@@ -9,6 +9,7 @@
 #include <winkit/window_module.h>
 
 #include "ui/exports.h"
+#include "page_url.h"
 #include "view_host.h"
 #include "view_test_support.h"
 
@@ -24,7 +25,7 @@ class TestEnvironment : public tovemo::ViewEnvironment {
   BSTR LocalConnectionHost() override { return m_host; }
   BSTR ResourceUrl(UINT pageId) override {
     ++urlsMade;
-    return SysAllocString(PageUrl(static_cast<int>(pageId)).c_str());
+    return tovemo::MakePageUrl(GetModuleHandleW(nullptr), pageId);
   }
   FakeRepository repository;
   int urlsMade = 0;
@@ -156,6 +157,16 @@ TEST_F(Hosting, TheControlGetsRepositoryHostAndPageBeforeThePageRuns) {
   EXPECT_EQ(PageText(second, L"func_which"), L"second");
   DestroyWindow(empty);
   second->Release();
+}
+
+TEST(PageUrl, NamesTheModulesFullPathAndTheDecimalId) {
+  BSTR url = tovemo::MakePageUrl(GetModuleHandleW(nullptr), 10001);
+  ASSERT_NE(url, nullptr);
+  EXPECT_EQ(std::wstring(url), PageUrl(10001));
+  EXPECT_EQ(std::wstring(url).rfind(L"res://", 0), 0u);
+  SysFreeString(url);
+  // A handle that is no module gives no URL.
+  EXPECT_EQ(tovemo::MakePageUrl(reinterpret_cast<HMODULE>(static_cast<INT_PTR>(0x10)), 1), nullptr);
 }
 
 TEST_F(Hosting, ShowPageSwitchesOnlyTheUrl) {
