@@ -257,3 +257,29 @@ TEST_F(Hosting, KeysOfThePageReachTheControlThroughTheThreadsLoop) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Hosting, TheLicensedClassIsTheSameHost) {
+  HWND window = CreateWindowExW(0, winkit::kAxHostLicenseClass, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, frame,
+                                nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(winkit::AxAttachControl(view, window), S_OK);
+  // A second control is refused; the first stays.
+  IRepositoryView* second = nullptr;
+  ASSERT_EQ(UICreateRepositoryView(&second), S_OK);
+  EXPECT_EQ(winkit::AxAttachControl(second, window), E_INVALIDARG);
+  EXPECT_EQ(second->Release(), 0u);
+  IRepositoryView* attached = ViewOf(window);
+  EXPECT_EQ(attached, view);
+  if (attached) attached->Release();
+  BSTR url = tovemo::MakePageUrl(GetModuleHandleW(nullptr), 201);
+  EXPECT_EQ(view->put_URL(url), S_OK);
+  SysFreeString(url);
+  EXPECT_EQ(PageText(view, L"func_which"), L"second");
+  // Not a host window at all.
+  EXPECT_EQ(winkit::AxAttachControl(view, frame), E_INVALIDARG);
+  DestroyWindow(window);
+}
+
+}  // namespace
