@@ -11,3 +11,5 @@
 
 // Bitmaps
 #define IDB_SKIN 302
+
+#include "pages_ids.h"

@@ -322,3 +322,90 @@ bool HostedView::Capture(const std::wstring& name) {
   CloseHandle(out);
   return true;
 }
+
+PropertyDispatch::~PropertyDispatch() {
+  for (auto& value : m_values) VariantClear(&value.second);
+}
+
+void PropertyDispatch::Set(const wchar_t* name, const VARIANT& value) {
+  VARIANT copy;
+  VariantInit(&copy);
+  VariantCopy(&copy, const_cast<VARIANT*>(&value));
+  for (auto& entry : m_values) {
+    if (entry.first == name) {
+      VariantClear(&entry.second);
+      entry.second = copy;
+      return;
+    }
+  }
+  m_values.emplace_back(name, copy);
+}
+
+void PropertyDispatch::SetText(const wchar_t* name, const wchar_t* text) {
+  VARIANT value = Bstr(text);
+  Set(name, value);
+  VariantClear(&value);
+}
+
+void PropertyDispatch::SetList(const wchar_t* name, const std::vector<IDispatch*>& items) {
+  SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(items.size()));
+  for (LONG i = 0; i < static_cast<LONG>(items.size()); ++i) {
+    VARIANT item;
+    item.vt = VT_DISPATCH;
+    item.pdispVal = items[i];
+    SafeArrayPutElement(array, &i, &item);
+  }
+  VARIANT value;
+  value.vt = VT_ARRAY | VT_VARIANT;
+  value.parray = array;
+  Set(name, value);
+  VariantClear(&value);
+}
+
+STDMETHODIMP PropertyDispatch::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch)) return E_NOINTERFACE;
+  *out = static_cast<IDispatch*>(this);
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP PropertyDispatch::GetTypeInfoCount(UINT* count) {
+  *count = 0;
+  return S_OK;
+}
+
+STDMETHODIMP PropertyDispatch::GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) {
+  if (lstrcmpW(names[0], L"commit") == 0) {
+    *ids = 1000;
+    return S_OK;
+  }
+  for (size_t i = 0; i < m_values.size(); ++i) {
+    if (m_values[i].first == names[0]) {
+      *ids = static_cast<DISPID>(i + 1);
+      return S_OK;
+    }
+  }
+  *ids = DISPID_UNKNOWN;
+  return DISP_E_UNKNOWNNAME;
+}
+
+STDMETHODIMP PropertyDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                      EXCEPINFO*, UINT*) {
+  if (result) VariantInit(result);
+  if (id == 1000) {
+    puts.push_back(L"commit");
+    return S_OK;
+  }
+  if (id < 1 || static_cast<size_t>(id) > m_values.size()) return DISP_E_MEMBERNOTFOUND;
+  auto& entry = m_values[static_cast<size_t>(id - 1)];
+  if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
+    if (!params || params->cArgs < 1) return DISP_E_BADPARAMCOUNT;
+    puts.push_back(entry.first + L"=" + Text(params->rgvarg[0]));
+    VariantClear(&entry.second);
+    VariantCopy(&entry.second, &params->rgvarg[0]);
+    return S_OK;
+  }
+  return result ? VariantCopy(result, &entry.second) : S_OK;
+}

@@ -52,6 +52,33 @@ class TestDispatch : public IDispatch {
   VARIANT answer = {};  // what a property get answers
 };
 
+// An object a page reads by name: named properties with fixed values, and
+// the names put by the page recorded ("name=value"); "commit" is a method.
+class PropertyDispatch : public IDispatch {
+ public:
+  PropertyDispatch() = default;
+  ~PropertyDispatch();
+  void Set(const wchar_t* name, const VARIANT& value);  // takes a copy
+  void SetText(const wchar_t* name, const wchar_t* text);
+  // An array of VARIANTs holding `items` as VT_DISPATCH.
+  void SetList(const wchar_t* name, const std::vector<IDispatch*>& items);
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refCount; }
+  STDMETHODIMP_(ULONG) Release() override { return --refCount; }
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override;
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override;
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                      UINT*) override;
+
+  ULONG refCount = 1;
+  std::vector<std::wstring> puts;
+
+ private:
+  std::vector<std::pair<std::wstring, VARIANT>> m_values;
+};
+
 // The repository of the tests: only its change event is real.
 class FakeRepository : public IRepositoryDispatch, public winkit::ConnectionPointContainerImpl {
  public:
@@ -66,10 +93,16 @@ class FakeRepository : public IRepositoryDispatch, public winkit::ConnectionPoin
   STDMETHODIMP_(ULONG) Release() override { return --m_refCount; }
   STDMETHODIMP GetTypeInfoCount(UINT* count) override;
   STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
-  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return DISP_E_MEMBERNOTFOUND;
+  // Names are answered by `script` when the test gives one.
+  STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override {
+    return script ? script->GetIDsOfNames(iid, names, count, locale, ids) : DISP_E_UNKNOWNNAME;
   }
+  STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
+                      EXCEPINFO* exception, UINT* argError) override {
+    return script ? script->Invoke(id, iid, locale, flags, params, result, exception, argError)
+                  : DISP_E_MEMBERNOTFOUND;
+  }
+  IDispatch* script = nullptr;
   STDMETHODIMP get_Handle(void** out) override;
   STDMETHODIMP put_Handle(void*) override { return E_NOTIMPL; }
   STDMETHODIMP get_id(BSTR* out) override;
