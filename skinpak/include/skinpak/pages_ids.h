@@ -3,3 +3,5 @@
 #pragma once
 
 #define IDR_PAGE_NAVIGATOR 10001
+#define IDR_PAGE_ALBUM 10003
+#define IDR_PAGE_CATEGORY 10004

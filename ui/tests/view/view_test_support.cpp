@@ -2,6 +2,8 @@
 
 #include <objbase.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <winkit/ax_host.h>
@@ -407,5 +409,6 @@ STDMETHODIMP PropertyDispatch::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPP
     VariantCopy(&entry.second, &params->rgvarg[0]);
     return S_OK;
   }
+  if (std::find(gets.begin(), gets.end(), entry.first) == gets.end()) gets.push_back(entry.first);
   return result ? VariantCopy(result, &entry.second) : S_OK;
 }

@@ -74,6 +74,7 @@ class PropertyDispatch : public IDispatch {
 
   ULONG refCount = 1;
   std::vector<std::wstring> puts;
+  std::vector<std::wstring> gets;  // names read, each once
 
  private:
   std::vector<std::pair<std::wstring, VARIANT>> m_values;
