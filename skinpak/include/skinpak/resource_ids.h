@@ -15,3 +15,4 @@
 #define IDB_SKIN 302
 
 #include "account_ids.h"
+#include "pages_ids.h"

@@ -28,11 +28,11 @@ const ClassExport kClassExports[] = {
     {"UICreateCategoryDispatch", &CLSID_CategoryDispatch, &IID_ICategoryDispatch},
     {"UICreateAlbumDispatch", &CLSID_AlbumDispatch, &IID_IAlbumDispatch},
     {"UICreatePictureDispatch", &CLSID_PictureDispatch, &IID_IPictureDispatch},
-    {"UICreateRepositoryView", &CLSID_RepositoryView, nullptr},
-    {"UICreateRepositoryNavigatorView", &CLSID_RepositoryNavigatorView, nullptr},
-    {"UICreateCategoryInfoView", &CLSID_CategoryInfoView, nullptr},
-    {"UICreateAlbumInfoView", &CLSID_AlbumInfoView, nullptr},
-    {"UICreatePictureInfoView", &CLSID_PictureInfoView, nullptr},
+    {"UICreateRepositoryView", &CLSID_RepositoryView, &IID_IRepositoryView, true},
+    {"UICreateRepositoryNavigatorView", &CLSID_RepositoryNavigatorView, &IID_IRepositoryNavigatorView, true},
+    {"UICreateCategoryInfoView", &CLSID_CategoryInfoView, &IID_ICategoryInfoView, true},
+    {"UICreateAlbumInfoView", &CLSID_AlbumInfoView, &IID_IAlbumInfoView, true},
+    {"UICreatePictureInfoView", &CLSID_PictureInfoView, &IID_IPictureInfoView, true},
     {"UICreateNode", &CLSID_NodeDispatch, &IID_INodeDispatch, true, true},
     {"UICreateNodeAccountInfo", &CLSID_NodeAccountInfoDispatch, &IID_INodeAccountInfoDispatch, true},
     {"UICreateNodeAccountCheckInfo", &CLSID_NodeAccountCheckInfoDispatch, &IID_INodeAccountCheckInfoDispatch, true},
@@ -170,7 +170,7 @@ TEST_F(UiExports, CanUnloadOnceNothingIsHeld) {
   EXPECT_EQ(canUnload(), S_OK);  // the type library is oleaut32's object, not ours
   typeLib->Release();
   void* out = nullptr;
-  EXPECT_EQ(getClassObject(CLSID_RepositoryView, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(getClassObject(CLSID_RepositoryNavigatorTool, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_TRUE(FAILED(m_ui.Get<UICreateFn>("UICreateNode")(&out)));
   EXPECT_EQ(canUnload(), S_OK);
 

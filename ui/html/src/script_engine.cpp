@@ -1,0 +1,243 @@
+#include "html/script_engine.h"
+
+#include <objsafe.h>
+
+#include <winkit/com_boundary.h>
+
+#include "html/script_guids.h"
+
+namespace html {
+
+namespace {
+
+// {F414C260-6AC0-11CF-B6D1-00AA00BBBB58}
+const CLSID kJScript = {0xf414c260, 0x6ac0, 0x11cf, {0xb6, 0xd1, 0x00, 0xaa, 0x00, 0xbb, 0xbb, 0x58}};
+
+// Defined before any page script: neither may create objects of the machine.
+const wchar_t kPrelude[] =
+    L"(function (g) {"
+    L"  var names = ['ActiveXObject', 'GetObject'];"
+    L"  for (var i = 0; i < names.length; ++i) {"
+    L"    Object.defineProperty(g, names[i], {value: undefined, writable: false});"
+    L"  }"
+    L"})(this);";
+
+// One script call may run this long where the engine asks (Wine's does not).
+constexpr DWORD kScriptBound = 10000;
+
+}  // namespace
+
+class ScriptSite final : public IActiveScriptSite, public IActiveScriptSiteWindow,
+                         public IActiveScriptSiteInterruptPoll {
+ public:
+  ScriptSite(IDispatch* window, HWND owner, ScriptEngine::Report report)
+      : m_window(window), m_owner(owner), m_report(std::move(report)) {
+    m_window->AddRef();
+  }
+
+  // Where the code being parsed comes from, for error reports.
+  void SetSource(const std::wstring& source) { m_source = source; }
+
+  void Close() {
+    if (m_window) m_window->Release();
+    m_window = nullptr;
+    m_report = nullptr;
+  }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IActiveScriptSite)) {
+      *out = static_cast<IActiveScriptSite*>(this);
+    } else if (IsEqualIID(iid, IID_IActiveScriptSiteWindow)) {
+      *out = static_cast<IActiveScriptSiteWindow*>(this);
+    } else if (IsEqualIID(iid, kIidActiveScriptSiteInterruptPoll)) {
+      *out = static_cast<IActiveScriptSiteInterruptPoll*>(this);
+    } else {
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++m_refCount; }
+  STDMETHODIMP_(ULONG) Release() override {
+    ULONG count = --m_refCount;
+    if (count == 0) delete this;
+    return count;
+  }
+
+  STDMETHODIMP GetLCID(LCID* locale) override { return E_NOTIMPL; }
+  STDMETHODIMP GetItemInfo(LPCOLESTR name, DWORD mask, IUnknown** item, ITypeInfo** info) override {
+    if (item) *item = nullptr;
+    if (info) *info = nullptr;
+    if (!name || lstrcmpW(name, L"window") != 0 || !m_window) return TYPE_E_ELEMENTNOTFOUND;
+    if (mask & SCRIPTINFO_IUNKNOWN) {
+      if (!item) return E_POINTER;
+      m_window->AddRef();
+      *item = m_window;
+    }
+    return S_OK;
+  }
+  STDMETHODIMP GetDocVersionString(BSTR* version) override {
+    if (version) *version = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP OnScriptTerminate(const VARIANT*, const EXCEPINFO*) override { return S_OK; }
+  STDMETHODIMP OnStateChange(SCRIPTSTATE) override { return S_OK; }
+  STDMETHODIMP OnScriptError(IActiveScriptError* error) override {
+    if (!error) return E_POINTER;
+    try {
+      EXCEPINFO info = {};
+      error->GetExceptionInfo(&info);
+      if (info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
+      DWORD context = 0;
+      ULONG line = 0;
+      LONG column = 0;
+      error->GetSourcePosition(&context, &line, &column);
+      wchar_t text[96];
+      wsprintfW(text, L"line %lu, 0x%08lX: ", line + 1, static_cast<unsigned long>(info.scode));
+      std::wstring message = m_source.empty() ? std::wstring() : m_source + L", ";
+      message += text;
+      if (info.bstrDescription) message += info.bstrDescription;
+      SysFreeString(info.bstrSource);
+      SysFreeString(info.bstrDescription);
+      SysFreeString(info.bstrHelpFile);
+      if (m_report) m_report(message);
+    } catch (...) {
+      return winkit::ResultOfCurrentException();
+    }
+    // Handled: the engine shows nothing.
+    return S_OK;
+  }
+  STDMETHODIMP OnEnterScript() override {
+    if (m_depth++ == 0) m_entered = GetTickCount();
+    return S_OK;
+  }
+  STDMETHODIMP OnLeaveScript() override {
+    if (m_depth > 0) --m_depth;
+    return S_OK;
+  }
+
+  // No dialog ever gets an owner from here.
+  STDMETHODIMP GetWindow(HWND* window) override {
+    if (!window) return E_POINTER;
+    *window = m_owner;
+    return S_OK;
+  }
+  STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
+
+  STDMETHODIMP QueryContinue() override {
+    return m_depth > 0 && GetTickCount() - m_entered > kScriptBound ? S_FALSE : S_OK;
+  }
+
+ private:
+  ~ScriptSite() { Close(); }
+
+  ULONG m_refCount = 1;
+  IDispatch* m_window;
+  HWND m_owner;
+  ScriptEngine::Report m_report;
+  std::wstring m_source;
+  int m_depth = 0;
+  DWORD m_entered = 0;
+};
+
+HRESULT ScriptEngine::Create(IDispatch* window, HWND owner, Report report, std::unique_ptr<ScriptEngine>* out) {
+  out->reset();
+  std::unique_ptr<ScriptEngine> engine(new ScriptEngine());
+  HRESULT hr = CoCreateInstance(kJScript, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
+                                reinterpret_cast<void**>(&engine->m_script));
+  if (FAILED(hr)) return hr;
+  IActiveScriptProperty* property = nullptr;
+  hr = engine->m_script->QueryInterface(kIidActiveScriptProperty, reinterpret_cast<void**>(&property));
+  if (FAILED(hr)) return hr;
+  VARIANT version;
+  version.vt = VT_I4;
+  version.lVal = kLanguageVersion;
+  hr = property->SetProperty(SCRIPTPROP_INVOKEVERSIONING, nullptr, &version);
+  property->Release();
+  if (FAILED(hr)) return hr;
+  // Untrusted data, and a security manager that is not there: the engine
+  // refuses to create objects.
+  IObjectSafety* safety = nullptr;
+  if (SUCCEEDED(engine->m_script->QueryInterface(IID_IObjectSafety, reinterpret_cast<void**>(&safety)))) {
+    DWORD options = INTERFACESAFE_FOR_UNTRUSTED_DATA | INTERFACE_USES_SECURITY_MANAGER;
+    safety->SetInterfaceSafetyOptions(kIidActiveScriptParse, options, options);
+    safety->Release();
+  }
+  hr = engine->m_script->QueryInterface(kIidActiveScriptParse, reinterpret_cast<void**>(&engine->m_parse));
+  if (FAILED(hr)) return hr;
+  hr = engine->m_parse->InitNew();
+  if (FAILED(hr)) return hr;
+  engine->m_site = new ScriptSite(window, owner, std::move(report));
+  hr = engine->m_script->SetScriptSite(engine->m_site);
+  if (FAILED(hr)) return hr;
+  hr = engine->m_script->SetScriptState(SCRIPTSTATE_STARTED);
+  if (FAILED(hr)) return hr;
+  hr = engine->m_script->GetScriptDispatch(nullptr, &engine->m_global);
+  if (FAILED(hr)) return hr;
+  // Before the window joins the global scope: with it there, the engine
+  // cannot redefine its own globals.
+  hr = engine->Run(kPrelude, L"prelude");
+  if (FAILED(hr)) return hr;
+  hr = engine->m_script->AddNamedItem(L"window", SCRIPTITEM_ISVISIBLE | SCRIPTITEM_GLOBALMEMBERS);
+  if (FAILED(hr)) return hr;
+  *out = std::move(engine);
+  return S_OK;
+}
+
+ScriptEngine::~ScriptEngine() { Close(); }
+
+void ScriptEngine::Close() {
+  if (m_global) m_global->Release();
+  m_global = nullptr;
+  if (m_parse) m_parse->Release();
+  m_parse = nullptr;
+  if (m_script) {
+    m_script->Close();
+    m_script->Release();
+  }
+  m_script = nullptr;
+  if (m_site) {
+    m_site->Close();
+    m_site->Release();
+  }
+  m_site = nullptr;
+}
+
+HRESULT ScriptEngine::Run(const std::wstring& code, const std::wstring& source) {
+  if (!m_parse) return E_UNEXPECTED;
+  m_site->SetSource(source);
+  EXCEPINFO exception = {};
+  HRESULT hr = m_parse->ParseScriptText(code.c_str(), nullptr, nullptr, nullptr, 0, 0, SCRIPTTEXT_ISVISIBLE,
+                                        nullptr, &exception);
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrHelpFile);
+  m_site->SetSource(std::wstring());
+  return hr;
+}
+
+HRESULT ScriptEngine::Evaluate(const std::wstring& expression, VARIANT* result) {
+  if (!m_parse) return E_UNEXPECTED;
+  VariantInit(result);
+  EXCEPINFO exception = {};
+  HRESULT hr = m_parse->ParseScriptText(expression.c_str(), nullptr, nullptr, nullptr, 0, 0,
+                                        SCRIPTTEXT_ISEXPRESSION, result, &exception);
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrHelpFile);
+  return hr;
+}
+
+IDispatch* ScriptEngine::Compile(const std::wstring& body) {
+  VARIANT function;
+  if (FAILED(Evaluate(L"(function (event) {\n" + body + L"\n})", &function))) return nullptr;
+  if (function.vt != VT_DISPATCH || !function.pdispVal) {
+    VariantClear(&function);
+    return nullptr;
+  }
+  return function.pdispVal;
+}
+
+}  // namespace html

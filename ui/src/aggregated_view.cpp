@@ -1,0 +1,133 @@
+#include "aggregated_view.h"
+
+#include <winkit/aggregation.h>
+
+#include "page_call.h"
+#include "repository_view.h"
+
+namespace ui {
+
+HRESULT AggregatedView::QueryInner(void* object, REFIID iid, void** out) {
+  IUnknown* inner = static_cast<AggregatedView*>(object)->m_inner;
+  if (!inner) return E_NOINTERFACE;
+  return inner->QueryInterface(iid, out);
+}
+
+HRESULT AggregatedView::CreateInner(IUnknown* outer) {
+  if (m_inner) return S_OK;
+  return winkit::AggregatedObject<RepositoryView>::Create(outer, &m_inner);
+}
+
+void AggregatedView::ReleaseInner() {
+  IUnknown* inner = m_inner;
+  m_inner = nullptr;
+  if (inner) inner->Release();
+}
+
+IRepositoryView* AggregatedView::InnerView() const {
+  IRepositoryView* view = nullptr;
+  if (m_inner) m_inner->QueryInterface(IID_IRepositoryView, reinterpret_cast<void**>(&view));
+  return view;
+}
+
+IDispatch* AggregatedView::PageScript() const {
+  IRepositoryView* view = InnerView();
+  if (!view) return nullptr;
+  IDispatch* script = nullptr;
+  if (FAILED(view->get_Script(&script))) script = nullptr;
+  view->Release();
+  return script;
+}
+
+HRESULT AggregatedView::GetUrl(BSTR* out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  IRepositoryView* view = InnerView();
+  if (!view) return S_FALSE;
+  HRESULT hr = view->get_URL(out);
+  view->Release();
+  return hr;
+}
+
+HRESULT AggregatedView::PutUrl(BSTR value) {
+  IRepositoryView* view = InnerView();
+  if (!view) return S_FALSE;
+  HRESULT hr = view->put_URL(value);
+  view->Release();
+  return hr;
+}
+
+HRESULT AggregatedView::GetRepository(IRepositoryDispatch** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  IRepositoryView* view = InnerView();
+  if (!view) return S_FALSE;
+  HRESULT hr = view->get_Repository(out);
+  view->Release();
+  return hr;
+}
+
+HRESULT AggregatedView::PutRepository(IRepositoryDispatch* value) {
+  IRepositoryView* view = InnerView();
+  if (!view) return S_FALSE;
+  HRESULT hr = view->put_Repository(value);
+  view->Release();
+  return hr;
+}
+
+HRESULT AggregatedView::GetRepositoryHost(BSTR* out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  IRepositoryView* view = InnerView();
+  if (!view) return S_FALSE;
+  HRESULT hr = view->get_RepositoryHost(out);
+  view->Release();
+  return hr;
+}
+
+HRESULT AggregatedView::PutRepositoryHost(BSTR value) {
+  IRepositoryView* view = InnerView();
+  if (!view) return S_FALSE;
+  HRESULT hr = view->put_RepositoryHost(value);
+  view->Release();
+  return hr;
+}
+
+HRESULT AggregatedView::LoadIntoPage(const VARIANT& argument) {
+  IRepositoryView* view = InnerView();
+  if (!view) return S_FALSE;
+  HRESULT hr = view->Load(argument);
+  view->Release();
+  return hr;
+}
+
+HRESULT AggregatedView::CallPage(const wchar_t* name, const VARIANT* args, UINT count, VARIANT* result) {
+  IDispatch* script = PageScript();
+  if (!script) return S_FALSE;
+  HRESULT hr = CallPageFunction(script, name, args, count, result);
+  script->Release();
+  return hr;
+}
+
+HRESULT AggregatedView::RefireAction(winkit::ConnectionPoint& events, IUnknown* self, DISPPARAMS* params) {
+  const VARIANT* id = winkit::EventArgument(params, 0);
+  const VARIANT* first = winkit::EventArgument(params, 1);
+  const VARIANT* second = winkit::EventArgument(params, 2);
+  VARIANT empty1, empty2;
+  VariantInit(&empty1);
+  VariantInit(&empty2);
+  VARIANT args[3];
+  args[0].vt = VT_I4;
+  args[0].lVal = id && id->vt == VT_I4 ? id->lVal : 0;
+  // The page's own VARIANTs go on by reference, as the inner view gave them.
+  args[1].vt = VT_BYREF | VT_VARIANT;
+  args[1].pvarVal = first && first->vt == (VT_BYREF | VT_VARIANT) ? first->pvarVal : &empty1;
+  args[2].vt = VT_BYREF | VT_VARIANT;
+  args[2].pvarVal = second && second->vt == (VT_BYREF | VT_VARIANT) ? second->pvarVal : &empty2;
+  self->AddRef();
+  events.Fire(kActionEvent, args, 3);
+  self->Release();
+  return S_OK;
+}
+
+}  // namespace ui

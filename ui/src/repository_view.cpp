@@ -1,0 +1,434 @@
+#include "repository_view.h"
+
+#include <winkit/com_boundary.h>
+#include <winkit/message_map.h>
+
+#include "html/document.h"
+#include "html/node.h"
+#include "page_call.h"
+#include "repository_view_ui.h"
+
+namespace ui {
+
+namespace {
+
+// Flags of the page's host: a dialog (no text selection), no 3-D border, themes.
+constexpr DWORD kHostFlags = winkit::kDocHostDialog | winkit::kDocHostNo3DBorder | winkit::kDocHostTheme;
+static_assert(kHostFlags == 0x40005, "the host flags of the page");
+
+constexpr DISPID kRepositoryChangeEvent = 0x1F5;
+constexpr LONG kActionSynchronize = 21;  // UIAction_Synchronize
+
+bool SameText(BSTR a, BSTR b) {
+  if (!a || !b) return a == b;
+  return VarBstrCmp(a, b, LOCALE_USER_DEFAULT, 0) == static_cast<HRESULT>(VARCMP_EQ);
+}
+
+HRESULT CopyText(BSTR value, BSTR* out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (!value) return S_OK;
+  *out = SysAllocStringLen(value, SysStringLen(value));
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+}  // namespace
+
+// ---- the window ----
+
+bool RepositoryViewWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                                LRESULT& result) {
+  static const winkit::MessageEntry<RepositoryViewWindow> map[] = {
+      winkit::OnMessage(WM_CREATE, &RepositoryViewWindow::OnCreate),
+      winkit::OnMessage(WM_SIZE, &RepositoryViewWindow::OnSize),
+      winkit::OnMessage(WM_SETFOCUS, &RepositoryViewWindow::OnSetFocus),
+      winkit::OnMessage(WM_DESTROY, &RepositoryViewWindow::OnDestroy),
+  };
+  return winkit::DispatchMap(this, map, window, message, wParam, lParam, result);
+}
+
+LRESULT RepositoryViewWindow::OnCreate(UINT, WPARAM, LPARAM, bool&) {
+  return SUCCEEDED(m_view->OnWindowCreate(Handle())) ? 0 : -1;
+}
+
+LRESULT RepositoryViewWindow::OnSize(UINT, WPARAM, LPARAM lParam, bool&) {
+  m_view->OnWindowSize(LOWORD(lParam), HIWORD(lParam));
+  return 0;
+}
+
+LRESULT RepositoryViewWindow::OnSetFocus(UINT, WPARAM, LPARAM, bool&) {
+  m_view->OnWindowFocus();
+  return 0;
+}
+
+LRESULT RepositoryViewWindow::OnDestroy(UINT, WPARAM, LPARAM, bool&) {
+  m_view->OnWindowDestroy();
+  return 0;
+}
+
+STDMETHODIMP UiHandlerDispatch::GetTypeInfoCount(UINT* count) {
+  if (!count) return E_POINTER;
+  *count = 0;
+  return S_OK;
+}
+
+STDMETHODIMP UiHandlerDispatch::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+  if (info) *info = nullptr;
+  return E_NOTIMPL;
+}
+
+// ---- the control ----
+
+const winkit::EventSink<RepositoryView>::Entry RepositoryView::kRepositoryEvents[] = {
+    {kRepositoryChangeEvent, &RepositoryView::OnRepositoryChange}};
+
+const winkit::InterfaceEntry* RepositoryView::Interfaces() {
+  static const winkit::InterfaceEntry list[] = {
+      winkit::Interface<RepositoryView, IRepositoryView>(IID_IRepositoryView),
+      winkit::Interface<RepositoryView, IRepositoryView>(IID_IDispatch),
+      winkit::Interface<RepositoryView, IViewObjectEx>(IID_IViewObjectEx),
+      winkit::Interface<RepositoryView, IViewObjectEx>(IID_IViewObject2),
+      winkit::Interface<RepositoryView, IViewObjectEx>(IID_IViewObject),
+      winkit::Interface<RepositoryView, IOleInPlaceObjectWindowless>(IID_IOleInPlaceObjectWindowless),
+      winkit::Interface<RepositoryView, IOleInPlaceObjectWindowless>(IID_IOleInPlaceObject),
+      winkit::Interface<RepositoryView, IOleInPlaceObjectWindowless>(IID_IOleWindow),
+      winkit::Interface<RepositoryView, IOleInPlaceActiveObject>(IID_IOleInPlaceActiveObject),
+      winkit::Interface<RepositoryView, IOleControl>(IID_IOleControl),
+      winkit::Interface<RepositoryView, IOleObject>(IID_IOleObject),
+      winkit::Interface<RepositoryView, IPersistStreamInit>(IID_IPersistStreamInit),
+      winkit::Interface<RepositoryView, IPersistStreamInit>(IID_IPersist),
+      winkit::Interface<RepositoryView, IProvideClassInfo2>(IID_IProvideClassInfo2),
+      winkit::Interface<RepositoryView, IProvideClassInfo2>(IID_IProvideClassInfo),
+      winkit::Interface<RepositoryView, IConnectionPointContainer>(IID_IConnectionPointContainer),
+      winkit::Interface<RepositoryView, winkit::IDocHostUIHandlerDispatch>(winkit::IID_IDocHostUIHandlerDispatch),
+      winkit::EndOfInterfaces()};
+  return list;
+}
+
+RepositoryView::RepositoryView()
+    : m_thread(GetCurrentThreadId()),
+      m_window(this),
+      m_events(this, DIID__IRepositoryViewEvents),
+      m_repositorySink(this, DIID__IRepositoryDispatchEvents, kRepositoryEvents, 1) {
+  AddConnectionPoint(&m_events);
+}
+
+RepositoryView::~RepositoryView() {
+  SysFreeString(m_url);
+  SysFreeString(m_host);
+}
+
+HRESULT RepositoryView::FinalConstruct() { return S_OK; }
+
+void RepositoryView::FinalRelease() {
+  if (m_window.IsWindow()) DestroyWindow(m_window.Handle());
+  ReleaseContainer();
+  m_events.ReleaseSinks();
+  m_repositorySink.Unadvise();
+  if (m_repository) m_repository->Release();
+  m_repository = nullptr;
+  if (m_externalDispatch) m_externalDispatch->Release();
+  m_externalDispatch = nullptr;
+}
+
+// ---- IRepositoryView ----
+
+STDMETHODIMP RepositoryView::get_URL(BSTR* out) {
+  if (!OnUiThread()) return RPC_E_WRONG_THREAD;
+  return CopyText(m_url, out);
+}
+
+STDMETHODIMP RepositoryView::put_URL(BSTR value) {
+  if (!OnUiThread()) return RPC_E_WRONG_THREAD;
+  if (!value) return E_INVALIDARG;
+  if (SameText(m_url, value)) return S_OK;
+  BSTR copy = nullptr;
+  HRESULT hr = CopyText(value, &copy);
+  if (FAILED(hr)) return hr;
+  SysFreeString(m_url);
+  m_url = copy;
+  return LoadUrl();
+}
+
+STDMETHODIMP RepositoryView::get_ExternalDispatch(IDispatch** out) {
+  if (!OnUiThread()) return RPC_E_WRONG_THREAD;
+  if (!out) return E_POINTER;
+  *out = m_externalDispatch;
+  if (m_externalDispatch) m_externalDispatch->AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP RepositoryView::put_ExternalDispatch(IDispatch* value) {
+  if (!OnUiThread()) return RPC_E_WRONG_THREAD;
+  if (value == m_externalDispatch) return S_OK;
+  if (value) value->AddRef();
+  if (m_externalDispatch) m_externalDispatch->Release();
+  m_externalDispatch = value;
+  if (m_external) m_external->SetExternalDispatch(value);
+  return S_OK;
+}
+
+STDMETHODIMP RepositoryView::get_Repository(IRepositoryDispatch** out) {
+  if (!OnUiThread()) return RPC_E_WRONG_THREAD;
+  if (!out) return E_POINTER;
+  *out = m_repository;
+  if (m_repository) m_repository->AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP RepositoryView::put_Repository(IRepositoryDispatch* value) {
+  if (!OnUiThread()) return RPC_E_WRONG_THREAD;
+  if (value == m_repository) return S_OK;
+  m_repositorySink.Unadvise();
+  if (value) value->AddRef();
+  if (m_repository) m_repository->Release();
+  m_repository = value;
+  if (m_repository) {
+    HRESULT hr = m_repositorySink.Advise(m_repository);
+    if (FAILED(hr)) {
+      wchar_t text[96];
+      wsprintfW(text, L"ui: the view cannot follow the repository's changes (0x%08lX)\n",
+                static_cast<unsigned long>(hr));
+      OutputDebugStringW(text);
+    }
+  }
+  if (m_external) m_external->SetRepository(m_repository);
+  return S_OK;
+}
+
+STDMETHODIMP RepositoryView::get_RepositoryHost(BSTR* out) {
+  if (!OnUiThread()) return RPC_E_WRONG_THREAD;
+  return CopyText(m_host, out);
+}
+
+STDMETHODIMP RepositoryView::put_RepositoryHost(BSTR value) {
+  if (!OnUiThread()) return RPC_E_WRONG_THREAD;
+  if (!value) return E_INVALIDARG;
+  if (SameText(m_host, value)) return S_OK;
+  BSTR copy = nullptr;
+  HRESULT hr = CopyText(value, &copy);
+  if (FAILED(hr)) return hr;
+  SysFreeString(m_host);
+  m_host = copy;
+  return m_external ? m_external->SetRepositoryHost(m_host) : S_OK;
+}
+
+STDMETHODIMP RepositoryView::get_Document(IDispatch** out) {
+  if (!OnUiThread()) return RPC_E_WRONG_THREAD;
+  if (!out) return E_POINTER;
+  *out = m_document ? static_cast<IDispatch*>(m_document->Root()) : nullptr;
+  if (*out) (*out)->AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP RepositoryView::get_Script(IDispatch** out) {
+  if (!OnUiThread()) return RPC_E_WRONG_THREAD;
+  if (!out) return E_POINTER;
+  // The document's current script object: a load may replace it.
+  *out = m_document ? m_document->Script() : nullptr;
+  if (*out) (*out)->AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP RepositoryView::Load(VARIANT argument) {
+  if (!OnUiThread()) return RPC_E_WRONG_THREAD;
+  IDispatch* script = m_document ? m_document->Script() : nullptr;
+  if (!script) return S_FALSE;
+  script->AddRef();
+  HRESULT hr;
+  try {
+    hr = CallPageFunction(script, L"func_load", &argument, 1, nullptr);
+  } catch (...) {
+    hr = winkit::ResultOfCurrentException();
+  }
+  script->Release();
+  return hr;
+}
+
+HRESULT RepositoryView::LoadUrl() {
+  if (!m_document || !m_url) return S_OK;
+  html::DocumentHold hold(m_document);
+  return m_document->Load(m_url);
+}
+
+// ---- events ----
+
+HRESULT RepositoryView::FireAction(LONG actionId, VARIANT* arg1, VARIANT* arg2) {
+  if (!OnUiThread()) return RPC_E_WRONG_THREAD;
+  VARIANT empty1, empty2;
+  VariantInit(&empty1);
+  VariantInit(&empty2);
+  VARIANT args[3];
+  args[0].vt = VT_I4;
+  args[0].lVal = actionId;
+  args[1].vt = VT_BYREF | VT_VARIANT;
+  args[1].pvarVal = arg1 ? arg1 : &empty1;
+  args[2].vt = VT_BYREF | VT_VARIANT;
+  args[2].pvarVal = arg2 ? arg2 : &empty2;
+  // The sinks may release this control.
+  IUnknown* self = ControllingUnknown();
+  self->AddRef();
+  m_events.Fire(kActionEvent, args, 3);
+  self->Release();
+  return S_OK;
+}
+
+void RepositoryView::FireContextMenu(long x, long y, IDispatch* element) {
+  VARIANT args[3];
+  args[0].vt = VT_I4;
+  args[0].lVal = x;
+  args[1].vt = VT_I4;
+  args[1].lVal = y;
+  args[2].vt = VT_DISPATCH;
+  args[2].pdispVal = element;
+  IUnknown* self = ControllingUnknown();
+  self->AddRef();
+  m_events.Fire(kContextMenuEvent, args, 3);
+  self->Release();
+}
+
+HRESULT RepositoryView::OnRepositoryChange(DISPPARAMS* params) {
+  if (!OnUiThread()) return RPC_E_WRONG_THREAD;
+  IDispatch* callback = m_external ? m_external->Callback() : nullptr;
+  const VARIANT* delta = winkit::EventArgument(params, 0);
+  if (!callback) return S_OK;
+  callback->AddRef();
+  VARIANT argument;
+  argument.vt = VT_DISPATCH;
+  argument.pdispVal = delta && delta->vt == VT_DISPATCH ? delta->pdispVal : nullptr;
+  DISPPARAMS call = {&argument, nullptr, 1, 0};
+  VARIANT result;
+  VariantInit(&result);
+  EXCEPINFO exception = {};
+  callback->Invoke(DISPID_VALUE, IID_NULL, 0x400, DISPATCH_METHOD, &call, &result, &exception, nullptr);
+  VariantClear(&result);
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrHelpFile);
+  callback->Release();
+  return S_OK;
+}
+
+// ---- the page's host ----
+
+STDMETHODIMP RepositoryView::ShowContextMenu(DWORD kind, DWORD x, DWORD y, IUnknown*, IDispatch* element,
+                                             HRESULT* result) {
+  if (!result) return E_POINTER;
+  if (!OnUiThread()) return RPC_E_WRONG_THREAD;
+  if (kind == winkit::kContextMenuControl || kind == winkit::kContextMenuVerticalScroll ||
+      kind == winkit::kContextMenuHorizontalScroll) {
+    *result = S_FALSE;
+    return S_OK;
+  }
+  *result = S_OK;
+  try {
+    IDispatch* target = element;
+    if (!target && m_document && m_document->PageHandle()) {
+      POINT point = {static_cast<LONG>(static_cast<int>(x)), static_cast<LONG>(static_cast<int>(y))};
+      ScreenToClient(m_document->PageHandle(), &point);
+      target = m_document->ElementFromPoint(point.x, point.y);
+      if (!target) target = m_document->Root();
+    }
+    FireContextMenu(static_cast<int>(x), static_cast<int>(y), target);
+  } catch (...) {
+    return winkit::ResultOfCurrentException();
+  }
+  return S_OK;
+}
+
+STDMETHODIMP RepositoryView::GetHostInfo(DWORD* flags, DWORD* doubleClick) {
+  if (!flags || !doubleClick) return E_POINTER;
+  *flags = kHostFlags;
+  *doubleClick = 0;
+  return S_OK;
+}
+
+STDMETHODIMP RepositoryView::GetExternal(IDispatch** external) {
+  if (!external) return E_POINTER;
+  *external = m_external;
+  if (!m_external) return S_FALSE;
+  m_external->AddRef();
+  return S_OK;
+}
+
+HRESULT RepositoryView::OnTranslateAccelerator(MSG* message) {
+  if (!OnUiThread()) return RPC_E_WRONG_THREAD;
+  if (message->message == WM_KEYDOWN && message->wParam == VK_F5) {
+    if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_MENU) < 0) return S_FALSE;
+    // The page never reloads itself on F5: the container synchronises.
+    FireAction(kActionSynchronize, nullptr, nullptr);
+    return S_OK;
+  }
+  if (m_document) {
+    html::DocumentHold hold(m_document);
+    if (m_document->TranslateAccelerator(message) == S_OK) return S_OK;
+  }
+  return S_FALSE;
+}
+
+// ---- the window ----
+
+HWND RepositoryView::CreateControlWindow(HWND parent, const RECT& rect) {
+  if (m_window.IsWindow()) return m_window.Handle();
+  return m_window.Create(parent, &rect, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+}
+
+void RepositoryView::DestroyControlWindow() {
+  if (m_window.IsWindow()) DestroyWindow(m_window.Handle());
+}
+
+HRESULT RepositoryView::OnWindowCreate(HWND window) {
+  if (m_document) {
+    m_document->Close();
+    m_document->Release();
+    m_document = nullptr;
+  }
+  SetWindowLongPtrW(window, GWL_STYLE, GetWindowLongPtrW(window, GWL_STYLE) & ~(WS_HSCROLL | WS_VSCROLL));
+  // The page document, with this control as its UI handler.
+  m_document = html::Document::Create(window, static_cast<winkit::IDocHostUIHandlerDispatch*>(this));
+  if (!m_document) return E_FAIL;
+  if (m_external) m_external->Release();
+  m_external = RepositoryViewUI::Create();
+  if (!m_external) return E_OUTOFMEMORY;
+  m_external->SetOwner(this);
+  // The page's scripts see the properties while the page loads.
+  m_external->SetExternalDispatch(m_externalDispatch);
+  m_external->SetRepository(m_repository);
+  if (m_host) {
+    HRESULT hr = m_external->SetRepositoryHost(m_host);
+    if (FAILED(hr)) return hr;
+  }
+  return LoadUrl();
+}
+
+void RepositoryView::OnWindowSize(int width, int height) {
+  if (m_document) m_document->SetBounds({0, 0, width, height});
+}
+
+void RepositoryView::OnWindowFocus() {
+  if (m_document && m_document->PageHandle()) SetFocus(m_document->PageHandle());
+}
+
+void RepositoryView::OnWindowDestroy() {
+  // The connections end with the window.
+  m_events.ReleaseSinks();
+  m_repositorySink.Unadvise();
+  if (m_repository) m_repository->Release();
+  m_repository = nullptr;
+  if (m_external) {
+    m_external->SetOwner(nullptr);
+    m_external->ClearCallback();
+    m_external->Release();
+    m_external = nullptr;
+  }
+  if (m_externalDispatch) m_externalDispatch->Release();
+  m_externalDispatch = nullptr;
+  if (m_document) {
+    html::Document* document = m_document;
+    m_document = nullptr;
+    document->Close();
+    document->Release();
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,185 @@
+#include "repository_view_ui.h"
+
+#include <new>
+
+#include "image_url.h"
+#include "repository_view.h"
+
+namespace ui {
+
+namespace {
+
+template <class I>
+void Assign(I*& field, I* value) {
+  if (value) value->AddRef();
+  if (field) field->Release();
+  field = value;
+}
+
+}  // namespace
+
+const winkit::InterfaceEntry* RepositoryViewUI::Interfaces() {
+  static const winkit::InterfaceEntry list[] = {
+      winkit::Interface<RepositoryViewUI, IRepositoryViewUI>(IID_IRepositoryViewUI),
+      winkit::Interface<RepositoryViewUI, IRepositoryViewUI>(IID_IDispatch),
+      winkit::EndOfInterfaces()};
+  return list;
+}
+
+RepositoryViewUI* RepositoryViewUI::Create() {
+  winkit::ComObject<RepositoryViewUI>* object = new (std::nothrow) winkit::ComObject<RepositoryViewUI>();
+  if (!object) return nullptr;
+  object->AddRef();
+  return object;
+}
+
+RepositoryViewUI::RepositoryViewUI() : m_host(SysAllocString(L"")) {}
+
+RepositoryViewUI::~RepositoryViewUI() { SysFreeString(m_host); }
+
+void RepositoryViewUI::FinalRelease() {
+  Assign<IDispatch>(m_external, nullptr);
+  Assign<IRepositoryDispatch>(m_repository, nullptr);
+  ClearCallback();
+}
+
+void RepositoryViewUI::SetExternalDispatch(IDispatch* external) { Assign(m_external, external); }
+
+void RepositoryViewUI::SetRepository(IRepositoryDispatch* repository) { Assign(m_repository, repository); }
+
+HRESULT RepositoryViewUI::SetRepositoryHost(BSTR host) {
+  BSTR copy = SysAllocStringLen(host, SysStringLen(host));
+  if (!copy) return E_OUTOFMEMORY;
+  SysFreeString(m_host);
+  m_host = copy;
+  return S_OK;
+}
+
+void RepositoryViewUI::ClearCallback() { Assign<IDispatch>(m_callback, nullptr); }
+
+STDMETHODIMP RepositoryViewUI::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) {
+  HRESULT hr = Dispatch::GetIDsOfNames(iid, names, count, locale, ids);
+  if (hr == DISP_E_UNKNOWNNAME && m_external) hr = m_external->GetIDsOfNames(iid, names, count, locale, ids);
+  return hr;
+}
+
+STDMETHODIMP RepositoryViewUI::Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
+                                      VARIANT* result, EXCEPINFO* exception, UINT* argError) {
+  if (m_external) {
+    IDispatch* external = m_external;
+    external->AddRef();
+    HRESULT hr = external->Invoke(id, iid, locale, flags, params, result, exception, argError);
+    external->Release();
+    if (hr != DISP_E_MEMBERNOTFOUND && hr != TYPE_E_ELEMENTNOTFOUND) return hr;
+  }
+  return Dispatch::Invoke(id, iid, locale, flags, params, result, exception, argError);
+}
+
+STDMETHODIMP RepositoryViewUI::get_Repository(IDispatch** out) {
+  if (!out) return E_POINTER;
+  *out = m_repository;
+  if (m_repository) m_repository->AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP RepositoryViewUI::get_RepositoryHost(BSTR* out) {
+  if (!out) return E_POINTER;
+  *out = SysAllocStringLen(m_host, SysStringLen(m_host));
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+STDMETHODIMP RepositoryViewUI::get_onRepositoryChange(VARIANT* out) {
+  if (!out) return E_POINTER;
+  VariantInit(out);
+  out->vt = VT_DISPATCH;
+  out->pdispVal = m_callback;
+  if (m_callback) m_callback->AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP RepositoryViewUI::put_onRepositoryChange(VARIANT value) {
+  switch (value.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+      ClearCallback();
+      return S_OK;
+    case VT_DISPATCH:
+      Assign(m_callback, value.pdispVal);
+      return S_OK;
+    default:
+      return DISP_E_TYPEMISMATCH;
+  }
+}
+
+STDMETHODIMP RepositoryViewUI::notifyAction(LONG actionId, VARIANT* arg1, VARIANT* arg2) {
+  if (!m_owner) return S_FALSE;
+  return m_owner->FireAction(actionId, arg1, arg2);
+}
+
+STDMETHODIMP RepositoryViewUI::getAlbumCoverUrl(VARIANT id, AlbumCoverTypeEnum type, BSTR* url) {
+  return BuildImageUrl(m_host, ImageOwner::kAlbum, id, ImageSuffix(ImageOwner::kAlbum, static_cast<long>(type)),
+                       nullptr, url);
+}
+
+STDMETHODIMP RepositoryViewUI::getCustomAlbumCoverUrl(VARIANT id, ULONG width, ULONG height, BSTR* url) {
+  SIZE size = {static_cast<LONG>(width), static_cast<LONG>(height)};
+  return BuildImageUrl(m_host, ImageOwner::kAlbum, id, CustomImageSuffix(ImageOwner::kAlbum, false), &size, url);
+}
+
+STDMETHODIMP RepositoryViewUI::getLargeAlbumCoverUrl(VARIANT id, BSTR* url) {
+  return getAlbumCoverUrl(id, _AlbumCover_Large, url);
+}
+
+STDMETHODIMP RepositoryViewUI::getMediumAlbumCoverUrl(VARIANT id, BSTR* url) {
+  return getAlbumCoverUrl(id, _AlbumCover_Medium, url);
+}
+
+STDMETHODIMP RepositoryViewUI::getSmallAlbumCoverUrl(VARIANT id, BSTR* url) {
+  return getAlbumCoverUrl(id, _AlbumCover_Small, url);
+}
+
+STDMETHODIMP RepositoryViewUI::getTinyAlbumCoverUrl(VARIANT id, BSTR* url) {
+  return getAlbumCoverUrl(id, _AlbumCover_Tiny, url);
+}
+
+STDMETHODIMP RepositoryViewUI::getPictureImageUrl(VARIANT id, PictureImageTypeEnum type, BSTR* url) {
+  return BuildImageUrl(m_host, ImageOwner::kPicture, id,
+                       ImageSuffix(ImageOwner::kPicture, static_cast<long>(type)), nullptr, url);
+}
+
+STDMETHODIMP RepositoryViewUI::getCustomPictureImageUrl(VARIANT id, ULONG width, ULONG height, BSTR* url) {
+  SIZE size = {static_cast<LONG>(width), static_cast<LONG>(height)};
+  return BuildImageUrl(m_host, ImageOwner::kPicture, id, CustomImageSuffix(ImageOwner::kPicture, false), &size,
+                       url);
+}
+
+STDMETHODIMP RepositoryViewUI::getCustomPictureImageUrl2(VARIANT id, ULONG width, ULONG height, BSTR* url) {
+  SIZE size = {static_cast<LONG>(width), static_cast<LONG>(height)};
+  return BuildImageUrl(m_host, ImageOwner::kPicture, id, CustomImageSuffix(ImageOwner::kPicture, true), &size, url);
+}
+
+STDMETHODIMP RepositoryViewUI::getNormalPictureImageUrl(VARIANT id, BSTR* url) {
+  return getPictureImageUrl(id, _PictureImage_Normal, url);
+}
+
+STDMETHODIMP RepositoryViewUI::getSmallNormalPictureImageUrl(VARIANT id, BSTR* url) {
+  return getPictureImageUrl(id, _PictureImage_SmallNormal, url);
+}
+
+STDMETHODIMP RepositoryViewUI::getThumbnailPictureImageUrl(VARIANT id, BSTR* url) {
+  return getPictureImageUrl(id, _PictureImage_Thumbnail, url);
+}
+
+STDMETHODIMP RepositoryViewUI::getSmallThumbnailPictureImageUrl(VARIANT id, BSTR* url) {
+  return getPictureImageUrl(id, _PictureImage_SmallThumbnail, url);
+}
+
+STDMETHODIMP RepositoryViewUI::getFullPictureImageUrl(VARIANT id, BSTR* url) {
+  return getPictureImageUrl(id, _PictureImage_Full, url);
+}
+
+STDMETHODIMP RepositoryViewUI::getOriginalPictureImageUrl(VARIANT id, BSTR* url) {
+  return getPictureImageUrl(id, _PictureImage_Original, url);
+}
+
+}  // namespace ui

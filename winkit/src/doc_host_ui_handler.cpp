@@ -1,0 +1,7 @@
+#include "winkit/doc_host_ui_handler.h"
+
+namespace winkit {
+
+const IID IID_IDocHostUIHandlerDispatch = {0x425B5AF0, 0x65F1, 0x11D1, {0x96, 0x11, 0x00, 0x00, 0xF8, 0x1E, 0x0D, 0x0D}};
+
+}  // namespace winkit
