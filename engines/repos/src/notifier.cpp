@@ -50,7 +50,7 @@ void Notifier::Stop() {
 void Notifier::Enqueue(IRepositoryDelta* delta) {
   KEL::MonitorGuard guard(m_monitor);
   guard.Enter();
-  m_queue.push_back(KEL::ComPtr<IRepositoryDelta>(delta));
+  m_queue.push_back({KEL::ComPtr<IRepositoryDelta>(delta), m_nextSerial});
   guard.NotifyAll();
 }
 
@@ -83,10 +83,9 @@ qvresult Notifier::Run() {
     for (;;) {
       while (m_queue.empty() && !m_stopping) guard.Wait();
       if (m_queue.empty()) break;
-      KEL::ComPtr<IRepositoryDelta> delta = std::move(m_queue.front());
+      KEL::ComPtr<IRepositoryDelta> delta = std::move(m_queue.front().m_delta);
+      const uint64 last = m_queue.front().m_listenersBefore;
       m_queue.pop_front();
-      // Listeners added from here on are not told of this change.
-      const uint64 last = m_nextSerial;
       uint64 done = 0;
       for (;;) {
         auto next = std::find_if(m_listeners.begin(), m_listeners.end(),

@@ -1,5 +1,6 @@
 // The repository's notifier thread: committed changes are queued in commit
-// order and handed to every listener there, one call at a time. Listeners
+// order and handed, one call at a time, to every listener that was added
+// before the change was committed. Listeners
 // hold no reference: RemoveListener waits until a call to that listener in
 // flight has returned (unless it comes from that call), and no call follows.
 #pragma once
@@ -46,7 +47,12 @@ class Notifier final : public qvIRunnable {
   KEL_Monitor* m_monitor;
   HANDLE m_ended;
   KEL::ComPtr<qvIThread> m_thread;
-  std::deque<KEL::ComPtr<IRepositoryDelta>> m_queue;
+  struct Queued {
+    KEL::ComPtr<IRepositoryDelta> m_delta;
+    uint64 m_listenersBefore;  // listeners added from this serial on came later
+  };
+
+  std::deque<Queued> m_queue;
   std::vector<Entry> m_listeners;
   uint64 m_nextSerial = 1;
   IRepositoryListener* m_inFlight = nullptr;
