@@ -15,10 +15,14 @@ KEL::ComPtr<Notifier> Notifier::Start() {
   return notifier;
 }
 
-Notifier::Notifier() : m_monitor(KEL_MonitorCreate()), m_ended(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-  if (!m_monitor || !m_ended) {
+Notifier::Notifier()
+    : m_monitor(KEL_MonitorCreate()),
+      m_ended(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_callDone(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  if (!m_monitor || !m_ended || !m_callDone) {
     if (m_monitor) KEL_MonitorDestroy(m_monitor);
     if (m_ended) CloseHandle(m_ended);
+    if (m_callDone) CloseHandle(m_callDone);
     KEL::ThrowComError(KEL_E_OUTOFMEMORY);
   }
 }
@@ -26,6 +30,7 @@ Notifier::Notifier() : m_monitor(KEL_MonitorCreate()), m_ended(CreateEventW(null
 Notifier::~Notifier() {
   KEL::DestroyKelMonitor(m_monitor);
   CloseHandle(m_ended);
+  CloseHandle(m_callDone);
 }
 
 qvresult Notifier::QueryInterface(const qvID& iid, void** out) {
@@ -72,7 +77,14 @@ void Notifier::Remove(IRepositoryListener* listener) {
                     m_listeners.end());
   // From the listener's own call the call in flight is the caller's.
   if (GetCurrentThreadId() == m_threadId) return;
-  while (m_inFlight == listener) guard.Wait();
+  while (m_inFlight == listener) {
+    // Reset while the call cannot end (its end needs the monitor), so its
+    // signal is not missed.
+    ResetEvent(m_callDone);
+    guard.Exit();
+    WaitPumping(m_callDone);
+    guard.Enter();
+  }
 }
 
 qvresult Notifier::Run() {
@@ -102,7 +114,7 @@ qvresult Notifier::Run() {
         }
         guard.Enter();
         m_inFlight = nullptr;
-        guard.NotifyAll();
+        SetEvent(m_callDone);
       }
     }
     guard.Exit();

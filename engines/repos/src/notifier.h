@@ -2,7 +2,8 @@
 // order and handed, one call at a time, to every listener that was added
 // before the change was committed. Listeners
 // hold no reference: RemoveListener waits until a call to that listener in
-// flight has returned (unless it comes from that call), and no call follows.
+// flight has returned (unless it comes from that call), dispatching messages
+// sent to the waiting thread meanwhile, and no call follows.
 #pragma once
 
 #include <windows.h>
@@ -46,6 +47,7 @@ class Notifier final : public qvIRunnable {
 
   KEL_Monitor* m_monitor;
   HANDLE m_ended;
+  HANDLE m_callDone;  // set when a call to a listener has returned
   KEL::ComPtr<qvIThread> m_thread;
   struct Queued {
     KEL::ComPtr<IRepositoryDelta> m_delta;

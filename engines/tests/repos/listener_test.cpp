@@ -194,6 +194,38 @@ TEST_F(ListenerTest, RemoveListenerWaitsForTheCallInFlightAndNoCallFollows) {
   CloseHandle(release);
 }
 
+// A listener that sends to a window of the thread removing it: the remover
+// dispatches the message while it waits, so neither blocks the other.
+TEST_F(ListenerTest, RemoveListenerDispatchesMessagesSentToTheWaitingThread) {
+  static std::atomic<int> handled{0};
+  handled = 0;
+  WNDCLASSW type = {};
+  type.lpfnWndProc = [](HWND window, UINT message, WPARAM w, LPARAM l) -> LRESULT {
+    if (message == WM_APP) return ++handled;
+    return DefWindowProcW(window, message, w, l);
+  };
+  type.hInstance = GetModuleHandleW(nullptr);
+  type.lpszClassName = L"EnginesListenerTestWindow";
+  RegisterClassW(&type);
+  HWND window = CreateWindowExW(0, type.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, type.hInstance, nullptr);
+  ASSERT_NE(window, nullptr);
+  HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> answered{false};
+  m_first.m_onChange = [&](IRepositoryDelta*) {
+    SetEvent(entered);
+    DWORD_PTR result = 0;
+    answered = SendMessageTimeoutW(window, WM_APP, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+  };
+  ASSERT_EQ(m_repository->AddListener(&m_first), KEL_OK);
+  Rename(m_album.Get(), "One");
+  ASSERT_EQ(WaitForSingleObject(entered, 20000), WAIT_OBJECT_0);
+  ASSERT_EQ(m_repository->RemoveListener(&m_first), KEL_OK);
+  EXPECT_TRUE(answered.load());
+  EXPECT_EQ(handled.load(), 1);
+  DestroyWindow(window);
+  CloseHandle(entered);
+}
+
 TEST_F(ListenerTest, ListenerMayRemoveItselfFromItsCall) {
   m_first.m_onChange = [&](IRepositoryDelta*) { EXPECT_EQ(m_repository->RemoveListener(&m_first), KEL_OK); };
   ASSERT_EQ(m_repository->AddListener(&m_first), KEL_OK);
