@@ -194,16 +194,19 @@ TEST_F(ListenerTest, RemoveListenerWaitsForTheCallInFlightAndNoCallFollows) {
   CloseHandle(release);
 }
 
+std::atomic<int> g_handled{0};
+
+LRESULT CALLBACK CountingWindow(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_APP) return ++g_handled;
+  return DefWindowProcW(window, message, w, l);
+}
+
 // A listener that sends to a window of the thread removing it: the remover
 // dispatches the message while it waits, so neither blocks the other.
 TEST_F(ListenerTest, RemoveListenerDispatchesMessagesSentToTheWaitingThread) {
-  static std::atomic<int> handled{0};
-  handled = 0;
+  g_handled = 0;
   WNDCLASSW type = {};
-  type.lpfnWndProc = [](HWND window, UINT message, WPARAM w, LPARAM l) -> LRESULT {
-    if (message == WM_APP) return ++handled;
-    return DefWindowProcW(window, message, w, l);
-  };
+  type.lpfnWndProc = CountingWindow;
   type.hInstance = GetModuleHandleW(nullptr);
   type.lpszClassName = L"EnginesListenerTestWindow";
   RegisterClassW(&type);
@@ -221,7 +224,7 @@ TEST_F(ListenerTest, RemoveListenerDispatchesMessagesSentToTheWaitingThread) {
   ASSERT_EQ(WaitForSingleObject(entered, 20000), WAIT_OBJECT_0);
   ASSERT_EQ(m_repository->RemoveListener(&m_first), KEL_OK);
   EXPECT_TRUE(answered.load());
-  EXPECT_EQ(handled.load(), 1);
+  EXPECT_EQ(g_handled.load(), 1);
   DestroyWindow(window);
   CloseHandle(entered);
 }
