@@ -30,6 +30,16 @@ set_target_properties(cryptopp PROPERTIES
   IMPORTED_LOCATION ${CRYPTOPP_ROOT}/lib/libcryptopp.a
   INTERFACE_INCLUDE_DIRECTORIES ${CRYPTOPP_ROOT}/include)
 
+# cpp-httplib, header-only; the node's local connection server.
+set(HTTPLIB_ROOT ${TOVEMO_DEPS}/cpp-httplib-0.11.4)
+if(NOT EXISTS ${HTTPLIB_ROOT}/.stamp)
+  message(FATAL_ERROR "cpp-httplib is not fetched into ${HTTPLIB_ROOT}: run tools/setup.sh")
+endif()
+add_library(httplib INTERFACE IMPORTED GLOBAL)
+set_target_properties(httplib PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES ${HTTPLIB_ROOT}/include
+  INTERFACE_LINK_LIBRARIES ws2_32)
+
 # SQLite (its amalgamation) and libjpeg-turbo (with SIMD): static libraries
 # linked into the engine modules that use them.
 set(SQLITE_ROOT ${TOVEMO_DEPS}/sqlite-3.40.1)

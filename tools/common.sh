@@ -8,6 +8,7 @@ export TOVEMO_BUILD=${TOVEMO_BUILD:-$TOVEMO_ROOT/build}
 
 export NSPR_VERSION=4.35
 export CRYPTOPP_VERSION=8.7.0
+export HTTPLIB_VERSION=0.11.4
 export SQLITE_VERSION=3.40.1
 export LIBJPEG_TURBO_VERSION=2.1.5
 
@@ -16,8 +17,9 @@ export LIBJPEG_TURBO_VERSION=2.1.5
 ALL_TARGETS=(i686 x86_64)
 
 export WINEDEBUG=${WINEDEBUG:--all}
-# No Gecko or Mono installers: the prefix must come up without network.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# No Gecko or Mono installers: the prefix must come up without network. No
+# debugger either: a crashing test fails at once instead of waiting in it.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}
 
 # Parallel jobs of the build and of ctest.
 export TOVEMO_JOBS=${TOVEMO_JOBS:-$(nproc)}

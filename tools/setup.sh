@@ -11,7 +11,7 @@ PACKAGES=(
   gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
   wine wine32:i386 wine64 libwine-dev xvfb xauth
-  cmake ninja-build ccache googletest dpkg-dev make
+  cmake ninja-build ccache googletest dpkg-dev make python3
   nasm tcl
 )
 
@@ -121,6 +121,24 @@ build_cryptopp() {
   rm -rf "$work"
 }
 
+# cpp-httplib is header-only: its header (with Debian's patches) and licence
+# are kept per target like the built dependencies.
+build_httplib() {
+  local prefix="$TARGET_DEPS/cpp-httplib-$HTTPLIB_VERSION"
+  [ -f "$prefix/.stamp" ] && return 0
+  log "fetching cpp-httplib $HTTPLIB_VERSION for $TARGET into $prefix"
+  local work="$TARGET_DEPS/src/cpp-httplib"
+  fetch_source cpp-httplib "$work"
+  local src
+  src=$(ls -d "$work"/cpp-httplib-*/ | head -n1)
+  grep -q "CPPHTTPLIB_VERSION \"$HTTPLIB_VERSION\"" "$src/httplib.h" || die "cpp-httplib source is not $HTTPLIB_VERSION"
+  mkdir -p "$prefix/include"
+  cp "$src/httplib.h" "$prefix/include/"
+  cp "$src/LICENSE" "$prefix/"
+  touch "$prefix/.stamp"
+  rm -rf "$work"
+}
+
 # SQLite's amalgamation (made on the build machine with tclsh) compiled into a
 # static library for the target.
 build_sqlite() {
@@ -191,6 +209,7 @@ setup_target() {
   mkdir -p "$TARGET_DEPS"
   build_nspr
   build_cryptopp
+  build_httplib
   build_sqlite
   build_libjpeg_turbo
   if target_runs "$1"; then setup_wineprefix; fi

@@ -156,6 +156,7 @@ class ThreadPool final : public IThreadPool, public qvIRunnable, public qvIObser
   int32 m_threadCount = 0;  // workers started and not yet ended
   int32 m_idleCount = 0;    // workers waiting for work
   bool m_stopped = true;
+  bool m_shuttingDown = false;  // a Shutdown waits for the workers to leave
   std::deque<ThreadPoolTask> m_queue;  // max-heap on the key
 };
 
@@ -163,6 +164,7 @@ qvresult ThreadPool::Start() {
   try {
     KEL::MutexGuard guard(m_lock);
     guard.Lock();
+    if (m_shuttingDown) return KEL_E_UNEXPECTED;  // a Shutdown waits for its workers
     if (!m_stopped) return KEL_OK;
     KEL::ComPtr<qvIObserverService> observers;
     KEL::ServiceByContract(KEL_OBSERVER_SERVICE_CONTRACTID, nullptr, qvIObserverService::kIID,
@@ -182,9 +184,14 @@ qvresult ThreadPool::Shutdown() {
     KEL::MutexGuard guard(m_lock);
     guard.Lock();
     if (m_stopped) return KEL_OK;
+    // Until this Shutdown is over no Start takes effect, so no worker can
+    // join while it waits for the others (Enqueue is refused while stopped).
     m_stopped = true;
+    m_shuttingDown = true;
     dropped.swap(m_queue);
     KEL_CondVarNotifyAll(m_work);
+    // The dropped runnables go at once, without the mutex: their
+    // destructors may use the pool.
     guard.Unlock();
     ReleaseAll(dropped);
     guard.Lock();
@@ -199,6 +206,7 @@ qvresult ThreadPool::Shutdown() {
     }
     m_threadCount = own;
     m_idleCount = 0;
+    m_shuttingDown = false;
   } catch (...) {
     rv = KEL::ResultFromException();
   }
@@ -357,8 +365,8 @@ qvresult ThreadPool::Run() {
   ThreadPool* outer = t_workerOf;
   t_workerOf = this;
   qvresult rv = KEL_OK;
+  KEL::MutexGuard guard(m_lock);
   try {
-    KEL::MutexGuard guard(m_lock);
     guard.Lock();
     for (;;) {
       // A worker back from a task that stopped the pool leaves at once.
@@ -378,10 +386,18 @@ qvresult ThreadPool::Run() {
         guard.Lock();
       }
     }
-    --m_threadCount;
-    KEL_CondVarNotify(m_threadExit);
   } catch (...) {
     rv = KEL::ResultFromException();
+  }
+  // Leaving, whatever happened above: the count goes down under the mutex,
+  // or a Shutdown would wait for this worker for ever.
+  if (!guard.Held()) KEL_MutexLock(m_lock);
+  --m_threadCount;
+  KEL_CondVarNotify(m_threadExit);
+  if (guard.Held()) {
+    guard.UnlockIfHeld();
+  } else {
+    KEL_MutexUnlock(m_lock);
   }
   t_workerOf = outer;
   return rv;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,18 @@
 namespace {
 
 #ifdef _WIN64
+// The core library's lock as kelaux calls it: the next call on a thread
+// that asked for it throws, as a misused or broken lock would.
+thread_local bool t_failNextLock = false;
+void(__cdecl* g_realMutexLock)(KEL_Mutex*) = nullptr;
+void __cdecl ThrowingMutexLock(KEL_Mutex* lock) {
+  if (t_failNextLock) {
+    t_failNextLock = false;
+    throw std::runtime_error("the lock failed");
+  }
+  g_realMutexLock(lock);
+}
+
 // The runtime's thread start, refused as when no stack can be had.
 uintptr_t __cdecl RefuseThreadStart(void*, unsigned, unsigned(__stdcall*)(void*), void*, unsigned, unsigned*) {
   errno = EAGAIN;
@@ -508,6 +521,57 @@ TEST_F(ThreadPoolTest, TheFrameworkShutdownNoticeStopsThePool) {
   ASSERT_EQ(m_pool->QueryInterface(qvIObserver::kIID, observer.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(observer->Observe(nullptr, "anything", nullptr), KEL_OK);
   EXPECT_EQ(m_pool->Enqueue(&task, 1), KEL_E_UNEXPECTED);
+}
+
+TEST_F(ThreadPoolTest, AStartWhileShutdownWaitsIsRefusedAndShutdownStillEnds) {
+  Journal journal;
+  Gate gate;
+  Task blocker(&journal, 1000, &gate);
+  StartWithBusyWorker(blocker, gate);
+  auto stopped = std::make_shared<std::atomic<bool>>(false);
+  IThreadPool* pool = m_pool.Get();
+  std::thread stopper([pool, stopped] {
+    pool->Shutdown();
+    *stopped = true;
+  });
+  stopper.detach();
+  std::this_thread::sleep_for(200ms);
+  ASSERT_FALSE(*stopped) << "Shutdown waits for the busy worker";
+  // Another thread starts the pool again and gives it work meanwhile.
+  EXPECT_EQ(m_pool->Start(), KEL_E_UNEXPECTED);
+  Task late(&journal, 2);
+  EXPECT_EQ(m_pool->Enqueue(&late, 2), KEL_E_UNEXPECTED);
+  gate.Open();
+  auto until = Clock::now() + kBound;
+  while (!*stopped && Clock::now() < until) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(*stopped) << "Shutdown waited for a worker it had not stopped";
+  EXPECT_EQ(journal.Keys(), (std::vector<int32>{1000}));
+
+  // The count is whole again: a new start gets a worker for its work.
+  ASSERT_EQ(m_pool->Start(), KEL_OK);
+  ASSERT_EQ(m_pool->Enqueue(&late, 2), KEL_OK);
+  EXPECT_TRUE(journal.WaitForCount(2));
+}
+
+TEST_F(ThreadPoolTest, AWorkerWhoseLockFailsStillLeavesTheCount) {
+#ifndef _WIN64
+  GTEST_SKIP() << "an exception thrown by a patched import cannot unwind through kelaux's DWARF frames on i686";
+#else
+  ImportPatch throwingLock(L"kelaux.dll", "kelcore.dll", "KEL_MutexLock", reinterpret_cast<void*>(&ThrowingMutexLock));
+  ASSERT_TRUE(throwingLock.Installed());
+  g_realMutexLock = reinterpret_cast<void(__cdecl*)(KEL_Mutex*)>(throwingLock.Original());
+  ASSERT_EQ(m_pool->Start(), KEL_OK);
+  Journal journal;
+  Task task(&journal, 1);
+  task.m_action = [] {
+    t_failNextLock = true;  // the worker's lock after this task
+    return KEL_OK;
+  };
+  ASSERT_EQ(m_pool->Enqueue(&task, 1), KEL_OK);
+  ASSERT_TRUE(journal.WaitForCount(1));
+  for (DWORD thread : journal.Threads()) EXPECT_TRUE(ThreadEndsWithin(thread, 5000ms));
+  EXPECT_TRUE(FinishesWithin(kBound, [this] { m_pool->Shutdown(); })) << "the failed worker is still counted";
+#endif
 }
 
 }  // namespace

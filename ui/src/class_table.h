@@ -1,7 +1,7 @@
 // The classes of ui.dll in registration order, each with its registry script
 // and its creation. A class whose code is not in the library yet has no
-// creation: no class factory serves it, registration skips it and its
-// creating export answers CLASS_E_CLASSNOTAVAILABLE.
+// creation: no class factory serves it and its creating export answers
+// CLASS_E_CLASSNOTAVAILABLE; it is registered all the same.
 #pragma once
 
 #include <windows.h>

@@ -5,6 +5,8 @@
 #include <winkit/com_module.h>
 
 #include "class_table.h"
+#include "message_window.h"
+#include "object_pools.h"
 #include "resource_ids.h"
 #include "ui.h"
 
@@ -33,7 +35,13 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
       return SUCCEEDED(winkit::Module().Init(info));
     }
     case DLL_PROCESS_DETACH:
-      // A null `reserved` means FreeLibrary: the other libraries are still there.
+      // A null `reserved` means FreeLibrary: the other libraries are still
+      // there, and what waits in the pools is freed; at process exit the
+      // process takes it.
+      if (!reserved) {
+        ui::EmptyObjectPools();
+        ui::UnregisterMessageWindowClasses();
+      }
       winkit::Module().Term(reserved != nullptr);
       break;
     default:

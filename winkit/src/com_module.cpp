@@ -1,8 +1,12 @@
 #include "winkit/com_module.h"
 
+#include <algorithm>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "winkit/class_factory.h"
+#include "winkit/com_boundary.h"
 #include "winkit/registry_script.h"
 
 namespace winkit {
@@ -31,6 +35,39 @@ void LogFailure(const wchar_t* what, HRESULT hr) {
   OutputDebugStringW(text);
 }
 
+// Adds the DISPIDs of the restricted members of `info` and of the
+// interfaces it derives from to `ids`; a failure to read a description is
+// returned.
+HRESULT CollectRestricted(ITypeInfo* info, std::vector<DISPID>* ids, int depth) {
+  if (depth > 16) return TYPE_E_CIRCULARTYPE;
+  TYPEATTR* attr = nullptr;
+  HRESULT hr = info->GetTypeAttr(&attr);
+  if (FAILED(hr)) return hr;
+  WORD funcs = attr->cFuncs;
+  WORD bases = attr->cImplTypes;
+  info->ReleaseTypeAttr(attr);
+  for (WORD i = 0; i < funcs; ++i) {
+    FUNCDESC* func = nullptr;
+    hr = info->GetFuncDesc(i, &func);
+    if (FAILED(hr)) return hr;
+    bool restricted = (func->wFuncFlags & FUNCFLAG_FRESTRICTED) != 0;
+    DISPID id = func->memid;
+    info->ReleaseFuncDesc(func);
+    if (restricted && std::find(ids->begin(), ids->end(), id) == ids->end()) ids->push_back(id);
+  }
+  for (WORD i = 0; i < bases; ++i) {
+    HREFTYPE ref;
+    ITypeInfo* base = nullptr;
+    hr = info->GetRefTypeOfImplType(i, &ref);
+    if (SUCCEEDED(hr)) hr = info->GetRefTypeInfo(ref, &base);
+    if (FAILED(hr)) return hr;
+    hr = CollectRestricted(base, ids, depth + 1);
+    base->Release();
+    if (FAILED(hr)) return hr;
+  }
+  return S_OK;
+}
+
 }  // namespace
 
 ComModule& Module() { return g_module; }
@@ -39,6 +76,7 @@ struct ComModule::TypeInfoEntry {
   GUID guid;
   ITypeInfo* info;    // as the type library gives it
   ITypeInfo* vtable;  // the interface half of a dual interface, else `info` again
+  std::vector<DISPID> restricted;  // members Invoke refuses
   TypeInfoEntry* next;
 };
 
@@ -134,47 +172,81 @@ HRESULT ComModule::GetTypeLib(ITypeLib** out) {
   return S_OK;
 }
 
+HRESULT ComModule::FindTypeInfo(REFGUID guid, TypeInfoEntry** out) {
+  *out = nullptr;
+  TypeInfoEntry* entry = m_typeInfos;
+  while (entry && !IsEqualGUID(entry->guid, guid)) entry = entry->next;
+  if (entry) {
+    *out = entry;
+    return S_OK;
+  }
+  ITypeInfo* info = nullptr;
+  HRESULT hr = m_typeLib->GetTypeInfoOfGuid(guid, &info);
+  if (FAILED(hr)) return hr;
+  // A dual interface's dispatch description points at its interface
+  // description (reference -1); calls through the vtable use that one.
+  ITypeInfo* half = info;
+  TYPEATTR* attr = nullptr;
+  if (SUCCEEDED(info->GetTypeAttr(&attr))) {
+    bool dual = attr->typekind == TKIND_DISPATCH && (attr->wTypeFlags & TYPEFLAG_FDUAL);
+    info->ReleaseTypeAttr(attr);
+    HREFTYPE ref;
+    ITypeInfo* other = nullptr;
+    if (dual && SUCCEEDED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref)) &&
+        SUCCEEDED(info->GetRefTypeInfo(ref, &other))) {
+      half = other;
+    }
+  }
+  // Invoke refuses the restricted members, so an entry whose list cannot
+  // be read is not made: every call fails until it can be.
+  try {
+    std::unique_ptr<TypeInfoEntry> made(new TypeInfoEntry{guid, info, half, {}, m_typeInfos});
+    hr = CollectRestricted(half, &made->restricted, 0);
+    if (SUCCEEDED(hr)) entry = made.release();
+  } catch (...) {
+    hr = ResultOfCurrentException();
+  }
+  if (FAILED(hr)) {
+    if (half != info) half->Release();
+    info->Release();
+    return hr;
+  }
+  m_typeInfos = entry;
+  *out = entry;
+  return S_OK;
+}
+
 HRESULT ComModule::GetTypeInfo(REFGUID guid, bool vtable, ITypeInfo** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   ITypeLib* typeLib;
   HRESULT hr = GetTypeLib(&typeLib);
   if (FAILED(hr)) return hr;
+  typeLib->Release();  // the module keeps its own reference
   CriticalSectionScope scope(&m_lock);
-  TypeInfoEntry* entry = m_typeInfos;
-  while (entry && !IsEqualGUID(entry->guid, guid)) entry = entry->next;
-  if (!entry) {
-    ITypeInfo* info = nullptr;
-    hr = typeLib->GetTypeInfoOfGuid(guid, &info);
-    if (FAILED(hr)) {
-      typeLib->Release();
-      return hr;
-    }
-    // A dual interface's dispatch description points at its interface
-    // description (reference -1); calls through the vtable use that one.
-    ITypeInfo* half = info;
-    TYPEATTR* attr = nullptr;
-    if (SUCCEEDED(info->GetTypeAttr(&attr))) {
-      bool dual = attr->typekind == TKIND_DISPATCH && (attr->wTypeFlags & TYPEFLAG_FDUAL);
-      info->ReleaseTypeAttr(attr);
-      HREFTYPE ref;
-      ITypeInfo* other = nullptr;
-      if (dual && SUCCEEDED(info->GetRefTypeOfImplType(static_cast<UINT>(-1), &ref)) &&
-          SUCCEEDED(info->GetRefTypeInfo(ref, &other))) {
-        half = other;
-      }
-    }
-    entry = new (std::nothrow) TypeInfoEntry{guid, info, half, m_typeInfos};
-    if (!entry) {
-      if (half != info) half->Release();
-      info->Release();
-      typeLib->Release();
-      return E_OUTOFMEMORY;
-    }
-    m_typeInfos = entry;
-  }
-  typeLib->Release();
+  TypeInfoEntry* entry;
+  hr = FindTypeInfo(guid, &entry);
+  if (FAILED(hr)) return hr;
   *out = vtable ? entry->vtable : entry->info;
+  (*out)->AddRef();
+  return S_OK;
+}
+
+HRESULT ComModule::GetInvokeTypeInfo(REFIID iid, DISPID id, ITypeInfo** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  ITypeLib* typeLib;
+  HRESULT hr = GetTypeLib(&typeLib);
+  if (FAILED(hr)) return hr;
+  typeLib->Release();
+  CriticalSectionScope scope(&m_lock);
+  TypeInfoEntry* entry;
+  hr = FindTypeInfo(iid, &entry);
+  if (FAILED(hr)) return hr;
+  if (std::find(entry->restricted.begin(), entry->restricted.end(), id) != entry->restricted.end()) {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+  *out = entry->vtable;
   (*out)->AddRef();
   return S_OK;
 }

@@ -134,7 +134,12 @@ HRESULT ConnectionPoint::Fire(DISPID id, const VARIANT* args, UINT count) {
     for (UINT a = 0; a < count; ++a) reversed[count - 1 - a] = args[a];
     DISPPARAMS params = {count ? reversed : nullptr, nullptr, count, 0};
     sink->AddRef();
-    sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    // A sink that throws (it must not) does not stop the others.
+    try {
+      sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+    } catch (...) {
+      OutputDebugStringW(L"winkit: an event sink threw\n");
+    }
     sink->Release();
   }
   m_container->Release();

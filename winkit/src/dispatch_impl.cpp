@@ -22,11 +22,14 @@ HRESULT DispatchGetIDsOfNames(REFIID iid, REFIID reserved, LPOLESTR* names, UINT
   return hr;
 }
 
-HRESULT DispatchInvoke(REFIID iid, void* instance, DISPID id, REFIID reserved, WORD flags,
-                       DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception, UINT* argError) {
+HRESULT DispatchInvoke(REFIID iid, const ScriptRefusal* refusals, void* instance, DISPID id, REFIID reserved,
+                       WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception, UINT* argError) {
   if (!IsEqualIID(reserved, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+  for (const ScriptRefusal* refusal = refusals; refusal && refusal->flags; ++refusal) {
+    if (refusal->id == id && (refusal->flags & flags)) return refusal->result;
+  }
   ITypeInfo* info;
-  HRESULT hr = Module().GetTypeInfo(iid, true, &info);
+  HRESULT hr = Module().GetInvokeTypeInfo(iid, id, &info);
   if (FAILED(hr)) return hr;
   hr = info->Invoke(instance, id, flags, params, result, exception, argError);
   info->Release();

@@ -3,6 +3,7 @@
 
 #include <winkit/create_instance.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,20 @@ TEST_F(ConnectionPointTest, SinkThatUnadvisesDuringTheEventDoesNotStopTheOthers)
   m_log.clear();
   ASSERT_EQ(m_widget->Fire(2), S_OK);
   EXPECT_EQ(m_log, (std::vector<std::wstring>{L"b:1:2"}));
+  EXPECT_EQ(m_point->Unadvise(cookieB), S_OK);
+}
+
+// A sink must not throw; one that does anyway ends its own call only, and
+// keeps no extra reference.
+TEST_F(ConnectionPointTest, ASinkThatThrowsDoesNotStopTheOthers) {
+  DWORD cookieA = 0, cookieB = 0;
+  ASSERT_EQ(m_point->Advise(&a, &cookieA), S_OK);
+  ASSERT_EQ(m_point->Advise(&b, &cookieB), S_OK);
+  a.onEvent = [] { throw std::runtime_error("sink"); };
+  ASSERT_EQ(m_widget->Fire(3), S_OK);
+  EXPECT_EQ(m_log, (std::vector<std::wstring>{L"a:1:3", L"b:1:3"}));
+  EXPECT_EQ(a.References(), 1u);
+  EXPECT_EQ(m_point->Unadvise(cookieA), S_OK);
   EXPECT_EQ(m_point->Unadvise(cookieB), S_OK);
 }
 

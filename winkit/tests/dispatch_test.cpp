@@ -136,3 +136,62 @@ TEST(ProvideClassInfo, ClassInfoAndDefaultSource) {
   EXPECT_TRUE(IsEqualGUID(guid, GUID_NULL));
   EXPECT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, nullptr), E_POINTER);
 }
+
+// Restricted members are refused by the dispatch layer itself, and so is a
+// member the class lists as refused; the vtable still reaches both.
+TEST_F(DispatchTest, InvokeRefusesRestrictedAndListedMembersWhileTheVtableWorks) {
+  Held<ITestWidget> widget;
+  ASSERT_EQ(m_dispatch->QueryInterface(IID_ITestWidget, widget.OutVoid()), S_OK);
+  TestWidget* object = static_cast<TestWidget*>(widget.get());
+  EXPECT_EQ(IdOf(L"Secret"), 5);  // a script may name it
+
+  struct Case {
+    DISPID id;
+    WORD flags;
+    HRESULT expected;
+  };
+  const Case refused[] = {
+      {5, DISPATCH_PROPERTYGET, DISP_E_MEMBERNOTFOUND},
+      {5, DISPATCH_METHOD | DISPATCH_PROPERTYGET, DISP_E_MEMBERNOTFOUND},
+      {0x60000000, DISPATCH_METHOD, DISP_E_MEMBERNOTFOUND},  // IUnknown's QueryInterface, restricted in stdole
+      {6, DISPATCH_PROPERTYGET, E_ACCESSDENIED},
+      {6, DISPATCH_METHOD | DISPATCH_PROPERTYGET, E_ACCESSDENIED},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.id);
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(m_dispatch->Invoke(c.id, IID_NULL, LOCALE_USER_DEFAULT, c.flags, &none, &result, nullptr, nullptr),
+              c.expected);
+    EXPECT_EQ(V_VT(&result), VT_EMPTY);
+  }
+  EXPECT_EQ(object->m_accessorCalls, 0);
+
+  // The refusal is the layer's own decision, whatever the platform's
+  // dispatcher would do after it.
+  Held<ITypeInfo> info;
+  EXPECT_EQ(winkit::Module().GetInvokeTypeInfo(IID_ITestWidget, 5, info.Out()), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(info.get(), nullptr);
+  EXPECT_EQ(winkit::Module().GetInvokeTypeInfo(IID_ITestWidget, 0x60010000, info.Out()), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(winkit::Module().GetInvokeTypeInfo(IID_ITestWidget, 6, info.Out()), S_OK);
+  EXPECT_NE(info.get(), nullptr);
+
+  // Writing the listed member is not refused.
+  VARIANT value;
+  VariantInit(&value);
+  V_VT(&value) = VT_I4;
+  V_I4(&value) = 4321;
+  DISPID named = DISPID_PROPERTYPUT;
+  DISPPARAMS put = {&value, &named, 1, 1};
+  EXPECT_EQ(m_dispatch->Invoke(6, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr,
+                               nullptr),
+            S_OK);
+
+  LONG read = 0;
+  EXPECT_EQ(widget->get_Secret(&read), S_OK);
+  EXPECT_EQ(read, 77);
+  EXPECT_EQ(widget->get_Pin(&read), S_OK);
+  EXPECT_EQ(read, 4321);
+  EXPECT_EQ(object->m_accessorCalls, 3);
+}

@@ -3,6 +3,13 @@
 int g_widgetsAlive = 0;
 HRESULT g_finalConstructResult = S_OK;
 int g_finalReleases = 0;
+int g_pooledRecycled = 0;
+int g_pooledDestroyed = 0;
+
+const winkit::ScriptRefusal kTestWidgetRefusals[] = {
+    {6, DISPATCH_PROPERTYGET | DISPATCH_METHOD, E_ACCESSDENIED},
+    {0, 0, S_OK},
+};
 
 const winkit::InterfaceEntry* TestWidget::Interfaces() {
   static const winkit::InterfaceEntry list[] = {
@@ -64,5 +71,39 @@ STDMETHODIMP TestWidget::Fire(LONG n) {
 STDMETHODIMP TestWidget::get_FireCount(LONG* count) {
   if (!count) return E_POINTER;
   *count = m_fireCount;
+  return S_OK;
+}
+
+STDMETHODIMP TestWidget::get_Secret(LONG* value) {
+  if (!value) return E_POINTER;
+  ++m_accessorCalls;
+  *value = 77;
+  return S_OK;
+}
+
+STDMETHODIMP TestWidget::get_Pin(LONG* value) {
+  if (!value) return E_POINTER;
+  ++m_accessorCalls;
+  *value = m_pin;
+  return S_OK;
+}
+
+STDMETHODIMP TestWidget::put_Pin(LONG value) {
+  ++m_accessorCalls;
+  m_pin = value;
+  return S_OK;
+}
+
+const winkit::InterfaceEntry* PooledWidget::Interfaces() {
+  static const winkit::InterfaceEntry list[] = {
+      winkit::Interface<PooledWidget, ITestBase>(IID_ITestBase),
+      winkit::Interface<PooledWidget, ITestBase>(IID_IDispatch),
+      winkit::EndOfInterfaces()};
+  return list;
+}
+
+STDMETHODIMP PooledWidget::Add(LONG a, LONG b, LONG* sum) {
+  if (!sum) return E_POINTER;
+  *sum = a + b;
   return S_OK;
 }

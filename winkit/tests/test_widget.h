@@ -1,6 +1,7 @@
-// The test classes: TestWidget (aggregation allowed, events, class info) and
-// TestSealed (aggregation refused), both serving ITestWidget; FailingWidget
-// fails its final construction step.
+// The test classes: TestWidget (aggregation allowed, events, class info, a
+// restricted member and one refused to scripts) and TestSealed (aggregation
+// refused), both serving ITestWidget; FailingWidget fails its final
+// construction step; PooledWidget is kept in a pool.
 #pragma once
 
 #include <windows.h>
@@ -14,8 +15,11 @@
 
 extern int g_widgetsAlive;  // TestWidget objects constructed and not yet destroyed
 
+// Pin cannot be read through Invoke (E_ACCESSDENIED); it can be written.
+extern const winkit::ScriptRefusal kTestWidgetRefusals[];
+
 class TestWidget : public winkit::ComObjectRoot,
-                   public winkit::DispatchImpl<ITestWidget, &IID_ITestWidget>,
+                   public winkit::DispatchImpl<ITestWidget, &IID_ITestWidget, kTestWidgetRefusals>,
                    public winkit::SupportErrorInfoImpl<&IID_ITestWidget>,
                    public winkit::ProvideClassInfo2Impl<&CLSID_TestWidget, &DIID__ITestWidgetEvents>,
                    public winkit::ConnectionPointContainerImpl {
@@ -28,6 +32,11 @@ class TestWidget : public winkit::ComObjectRoot,
   STDMETHODIMP Add(LONG a, LONG b, LONG* sum) override;
   STDMETHODIMP Fire(LONG n) override;
   STDMETHODIMP get_FireCount(LONG* count) override;
+  STDMETHODIMP get_Secret(LONG* value) override;
+  STDMETHODIMP get_Pin(LONG* value) override;
+  STDMETHODIMP put_Pin(LONG value) override;
+
+  LONG m_accessorCalls = 0;  // calls of Secret and Pin
 
   // The object's own identity, as its users see it (outer when aggregated).
   IUnknown* Identity() const { return ControllingUnknown(); }
@@ -40,6 +49,7 @@ class TestWidget : public winkit::ComObjectRoot,
   winkit::ConnectionPoint m_events;
   BSTR m_name = nullptr;
   LONG m_fireCount = 0;
+  LONG m_pin = 1234;
 };
 
 class TestSealed : public TestWidget {
@@ -57,4 +67,19 @@ class FailingWidget : public TestWidget {
   static constexpr bool kAllowsAggregation = true;
   HRESULT FinalConstruct() { return g_finalConstructResult; }
   void FinalRelease() { ++g_finalReleases; }
+};
+
+// Counts its recycles and destructions.
+extern int g_pooledRecycled;
+extern int g_pooledDestroyed;
+
+class PooledWidget : public winkit::ComObjectRoot, public winkit::DispatchImpl<ITestBase, &IID_ITestBase> {
+ public:
+  static const winkit::InterfaceEntry* Interfaces();
+  STDMETHODIMP Add(LONG a, LONG b, LONG* sum) override;
+  void Recycle() { ++g_pooledRecycled; }
+
+ protected:
+  PooledWidget() = default;
+  ~PooledWidget() { ++g_pooledDestroyed; }
 };

@@ -5,10 +5,10 @@
 #pragma once
 
 #include "kel/components.h"
+#include "kel/cursor.h"
 #include "kel/weak_reference.h"
 
 #ifdef __cplusplus
-struct qvICursor;
 
 // {91775D60-D5DC-11D2-92FB-00E09805570F}: the manager registered as a service.
 constexpr qvID KEL_COMPONENT_MANAGER_CID = {0x91775D60, 0xD5DC, 0x11D2,

@@ -1,5 +1,6 @@
 // Enumerators over framework objects. qvIEnumerator hands out each element
-// once; qvIDirectoryEnumerator is the typed view of a directory listing; the
+// once; the list enumerators move a cursor over a fixed sequence, one way or
+// both; qvIDirectoryEnumerator is the typed view of a directory listing; the
 // two text enumerators walk lists of 8-bit (UTF-8) and 16-bit texts.
 #pragma once
 
@@ -13,6 +14,21 @@ struct qvIEnumerator : qvIBase {
   KEL_INTERFACE_ID(0xD1899240, 0xF9D2, 0x11D2, 0xBD, 0xD6, 0x00, 0x00, 0x64, 0x65, 0x73, 0x74);
   KEL_METHOD HasMoreElements(bool* out) = 0;
   KEL_METHOD GetNext(qvIBase** out) = 0;  // a new reference; null and a failure at the end
+};
+
+struct qvIListEnumerator : qvIBase {
+  KEL_INTERFACE_ID(0xAD385286, 0xCBC4, 0x11D2, 0x8C, 0xCA, 0x00, 0x60, 0xB0, 0xFC, 0x14, 0xA3);
+  KEL_METHOD First() = 0;
+  KEL_METHOD Next() = 0;  // 0x80004005 once the cursor leaves the sequence
+  KEL_METHOD CurrentItem(qvIBase** out) = 0;
+  // 0 when the cursor is outside the sequence, 1 while it is inside.
+  KEL_METHOD IsDone() = 0;
+};
+
+struct qvIBidirectionalEnumerator : qvIListEnumerator {
+  KEL_INTERFACE_ID(0x75F158A0, 0xCADD, 0x11D2, 0x8C, 0xCA, 0x00, 0x60, 0xB0, 0xFC, 0x14, 0xA3);
+  KEL_METHOD Last() = 0;
+  KEL_METHOD Prev() = 0;
 };
 
 struct qvIDirectoryEnumerator : qvIBase {

@@ -7,12 +7,17 @@
 
 #include "kel/base.h"
 #include "kel/ibase.h"
+#include "kel/results.h"
 #include "kel/strings.h"
 
 // Seek origins.
 #define KEL_SEEK_SET 0
 #define KEL_SEEK_CUR 1
 #define KEL_SEEK_END 2
+
+// Stream results beside 0x80470002 (closed) and 0x80470007 (would block).
+#define KEL_E_STREAM_CLOSE_FAILED KEL_RESULT(0x80470003)  // closing the descriptor failed
+#define KEL_E_BUFFER_CANNOT_FILL KEL_RESULT(0x80470004)   // no stream, or more kept than held
 
 #ifdef __cplusplus
 struct qvIFile;
@@ -79,4 +84,37 @@ struct qvISafeOutputStream : qvIBase {
   KEL_INTERFACE_ID(0x5F914307, 0x5C34, 0x4E1F, 0x8E, 0x32, 0xEC, 0x74, 0x9D, 0x25, 0xB2, 0x7A);
   KEL_METHOD Finish() = 0;  // commits what was written
 };
+#endif
+
+// File streams over a local file's runtime descriptor.
+#define KEL_FILE_INPUT_STREAM_CONTRACTID "@core/network/file-input-stream;1"
+#define KEL_FILE_OUTPUT_STREAM_CONTRACTID "@core/network/file-output-stream;1"
+#define KEL_SAFE_FILE_OUTPUT_STREAM_CONTRACTID "@core/network/safe-file-output-stream;1"
+
+// Behaviour flags of the file input stream.
+#define KEL_FILE_STREAM_DELETE_ON_CLOSE 0x02
+#define KEL_FILE_STREAM_CLOSE_ON_EOF 0x04
+#define KEL_FILE_STREAM_REOPEN_ON_REWIND 0x08
+
+#ifdef __cplusplus
+// {BE9A53AE-C7E9-11D3-8CDA-0060B0FC14A3}
+constexpr qvID KEL_FILE_INPUT_STREAM_CID = {0xBE9A53AE, 0xC7E9, 0x11D3,
+                                            {0x8C, 0xDA, 0x00, 0x60, 0xB0, 0xFC, 0x14, 0xA3}};
+// {C272FEE0-C7E9-11D3-8CDA-0060B0FC14A3}
+constexpr qvID KEL_FILE_OUTPUT_STREAM_CID = {0xC272FEE0, 0xC7E9, 0x11D3,
+                                             {0x8C, 0xDA, 0x00, 0x60, 0xB0, 0xFC, 0x14, 0xA3}};
+// {A181AF0D-68B8-4308-94DB-D4F859058215}
+constexpr qvID KEL_SAFE_FILE_OUTPUT_STREAM_CID = {0xA181AF0D, 0x68B8, 0x4308,
+                                                  {0x94, 0xDB, 0xD4, 0xF8, 0x59, 0x05, 0x82, 0x15}};
+
+// Each creates the stream and calls its Init with the arguments (-1 for
+// the open flags or the mode takes the stream's default); out is set only
+// on success. The safe stream writes into a file beside `file` and puts it
+// in place of `file` only at Finish; Close without Finish keeps the old file.
+KEL_API(qvresult) KEL_NewFileInputStream(qvIInputStream** out, qvIFile* file, int32 openFlags,
+                                         int32 mode, int32 behaviourFlags);
+KEL_API(qvresult) KEL_NewFileOutputStream(qvIOutputStream** out, qvIFile* file, int32 openFlags,
+                                          int32 mode, int32 behaviourFlags);
+KEL_API(qvresult) KEL_NewSafeFileOutputStream(qvIOutputStream** out, qvIFile* file,
+                                              int32 openFlags, int32 mode, int32 behaviourFlags);
 #endif

@@ -1,4 +1,4 @@
-// Hashtable and its text key.
+// Hashtable, its owning and interface forms, and the text and interface keys.
 #include "collections/hashtable.h"
 
 #include <stdlib.h>
@@ -7,7 +7,7 @@
 #include <new>
 
 #include "kel/memory.h"
-#include "runtime/mutex_hold.h"
+#include "kel/binary_streams.h"
 #include "strings/string_ops.h"
 
 namespace kel {
@@ -30,8 +30,8 @@ uint32 TextKey::HashCode() const {
 }
 
 bool TextKey::Equals(const HashKey* other) const {
-  auto* text = static_cast<const TextKey*>(other);
-  return text->m_length == m_length && memcmp(text->m_text, m_text, m_length) == 0;
+  auto* text = dynamic_cast<const TextKey*>(other);
+  return text && text->m_length == m_length && memcmp(text->m_text, m_text, m_length) == 0;
 }
 
 HashKey* TextKey::Clone() const {
@@ -43,13 +43,51 @@ HashKey* TextKey::Clone() const {
   return key;
 }
 
+qvresult TextKey::Write(qvIObjectOutputStream* stream) const {
+  if (!stream) return KEL_E_POINTER;
+  if (m_text[m_length] == '\0') return stream->WriteStringZ(m_text);
+  char* copy = HeapCopy(m_text, static_cast<uint32>(m_length));
+  if (!copy) return KEL_E_OUTOFMEMORY;
+  qvresult rv = stream->WriteStringZ(copy);
+  KEL_Free(copy);
+  return rv;
+}
+
+InterfaceKey::InterfaceKey(qvIBase* object) : m_object(object) {
+  if (m_object) m_object->AddRef();
+}
+
+InterfaceKey::~InterfaceKey() {
+  if (m_object) m_object->Release();
+}
+
+uint32 InterfaceKey::HashCode() const {
+  return static_cast<uint32>(reinterpret_cast<uintptr_t>(m_object) >> 2);
+}
+
+bool InterfaceKey::Equals(const HashKey* other) const {
+  auto* key = dynamic_cast<const InterfaceKey*>(other);
+  return key && key->m_object == m_object;
+}
+
+HashKey* InterfaceKey::Clone() const { return new (std::nothrow) InterfaceKey(m_object); }
+
+qvresult InterfaceKey::Write(qvIObjectOutputStream* stream) const {
+  if (!stream) return KEL_E_POINTER;
+  qvresult rv = stream->WriteBoolean(m_object != nullptr);
+  if (KEL_FAILED(rv) || !m_object) return rv;
+  return stream->WriteObject(m_object, true);
+}
+
 namespace {
-// 12-byte entries: the table's hash word, the stored key, the value.
+// 12-byte entries on the product target: the table's hash word, the stored
+// key, the value.
 struct Entry {
   qvHashEntryHdr m_hdr;
   HashKey* m_key;
   void* m_value;
 };
+static_assert(sizeof(Entry) == KEL_LAYOUT(12, 24), "hash table entries");
 
 const void* GetKey(qvHashTable*, qvHashEntryHdr* entry) {
   return reinterpret_cast<Entry*>(entry)->m_key;
@@ -73,62 +111,6 @@ const qvHashTableOps kTableOps = {
     ClearEntry,       qvHashStockFinalize, nullptr,
 };
 
-}  // namespace
-
-Hashtable::Hashtable(uint32 capacity, bool threadSafe) {
-  if (threadSafe) {
-    m_lock = KEL_MutexCreate();
-    if (!m_lock) return;
-  }
-  m_ready = qvHashTableInit(&m_table, &kTableOps, this, sizeof(Entry), capacity);
-}
-
-Hashtable::~Hashtable() {
-  if (m_ready) qvHashTableFinish(&m_table);
-  if (m_lock) KEL_MutexDestroy(m_lock);
-}
-
-void* Hashtable::Put(const HashKey* key, void* value) {
-  if (!m_ready) return nullptr;
-  MutexHold hold(m_lock);
-  auto* entry = reinterpret_cast<Entry*>(qvHashTableOperate(&m_table, key, qvHashAdd));
-  if (!entry) return nullptr;
-  if (!entry->m_key) {
-    entry->m_key = key->Clone();
-    if (!entry->m_key) {
-      qvHashTableRawRemove(&m_table, &entry->m_hdr);
-      return nullptr;
-    }
-  }
-  void* previous = entry->m_value;
-  entry->m_value = value;
-  return previous;
-}
-
-void* Hashtable::Get(const HashKey* key) {
-  if (!m_ready) return nullptr;
-  MutexHold hold(m_lock);
-  auto* entry = reinterpret_cast<Entry*>(qvHashTableOperate(&m_table, key, qvHashLookup));
-  return qvHashEntryIsLive(&entry->m_hdr) ? entry->m_value : nullptr;
-}
-
-void* Hashtable::Remove(const HashKey* key) {
-  if (!m_ready) return nullptr;
-  MutexHold hold(m_lock);
-  auto* entry = reinterpret_cast<Entry*>(qvHashTableOperate(&m_table, key, qvHashLookup));
-  if (!qvHashEntryIsLive(&entry->m_hdr)) return nullptr;
-  void* value = entry->m_value;
-  qvHashTableOperate(&m_table, key, qvHashRemove);
-  return value;
-}
-
-uint32 Hashtable::Count() {
-  if (!m_ready) return 0;
-  MutexHold hold(m_lock);
-  return m_table.m_entryCount;
-}
-
-namespace {
 struct EnumArgs {
   Hashtable::EnumFunc func;
   Hashtable::DestroyFunc destroy;
@@ -153,21 +135,161 @@ uint32 ResetEntry(qvHashTable*, qvHashEntryHdr* hdr, uint32, void* arg) {
   }
   return qvHashRemoveEntry;
 }
+
+// Holds the table's lock, when it has one, for a scope.
+class TableHold {
+ public:
+  explicit TableHold(KEL_Monitor* lock) : m_lock(lock) {
+    if (m_lock) KEL_MonitorEnter(m_lock);
+  }
+  ~TableHold() {
+    if (m_lock) KEL_MonitorExit(m_lock);
+  }
+  TableHold(const TableHold&) = delete;
+  TableHold& operator=(const TableHold&) = delete;
+
+ private:
+  KEL_Monitor* m_lock;
+};
+
+// Marks the table as being walked for the walk's duration.
+class WalkFlag {
+ public:
+  explicit WalkFlag(bool* flag) : m_flag(flag), m_previous(*flag) { *m_flag = true; }
+  ~WalkFlag() { *m_flag = m_previous; }
+  WalkFlag(const WalkFlag&) = delete;
+  WalkFlag& operator=(const WalkFlag&) = delete;
+
+ private:
+  bool* m_flag;
+  bool m_previous;
+};
+
 }  // namespace
 
+Hashtable::Hashtable(uint32 capacity, bool threadSafe) {
+  if (threadSafe) {
+    m_lock = KEL_MonitorCreate();
+    if (!m_lock) return;
+  }
+  m_ready = qvHashTableInit(&m_table, &kTableOps, this, sizeof(Entry), capacity);
+}
+
+Hashtable::~Hashtable() {
+  if (m_ready) qvHashTableFinish(&m_table);
+  if (m_lock) KEL_MonitorDestroy(m_lock);
+}
+
+bool Hashtable::PutEntry(const HashKey* key, void* value, void** previous, bool* existed) {
+  *previous = nullptr;
+  *existed = false;
+  if (!m_ready) return false;
+  TableHold hold(m_lock);
+  if (m_enumerating) return false;
+  auto* entry = reinterpret_cast<Entry*>(qvHashTableOperate(&m_table, key, qvHashAdd));
+  if (!entry) return false;
+  if (!entry->m_key) {
+    entry->m_key = key->Clone();
+    if (!entry->m_key) {
+      qvHashTableRawRemove(&m_table, &entry->m_hdr);
+      return false;
+    }
+  } else {
+    *existed = true;
+    *previous = entry->m_value;
+  }
+  entry->m_value = value;
+  return true;
+}
+
+void* Hashtable::Put(const HashKey* key, void* value) {
+  void* previous;
+  bool existed;
+  PutEntry(key, value, &previous, &existed);
+  return previous;
+}
+
+void* Hashtable::Get(const HashKey* key) {
+  if (!m_ready) return nullptr;
+  TableHold hold(m_lock);
+  auto* entry = reinterpret_cast<Entry*>(qvHashTableOperate(&m_table, key, qvHashLookup));
+  return qvHashEntryIsLive(&entry->m_hdr) ? entry->m_value : nullptr;
+}
+
+void* Hashtable::RemoveEntry(const HashKey* key, bool* existed) {
+  *existed = false;
+  if (!m_ready) return nullptr;
+  TableHold hold(m_lock);
+  if (m_enumerating) return nullptr;
+  auto* entry = reinterpret_cast<Entry*>(qvHashTableOperate(&m_table, key, qvHashLookup));
+  if (!qvHashEntryIsLive(&entry->m_hdr)) return nullptr;
+  *existed = true;
+  void* value = entry->m_value;
+  qvHashTableOperate(&m_table, key, qvHashRemove);
+  return value;
+}
+
+void* Hashtable::Remove(const HashKey* key) {
+  bool existed;
+  return RemoveEntry(key, &existed);
+}
+
+uint32 Hashtable::Count() {
+  if (!m_ready) return 0;
+  TableHold hold(m_lock);
+  return m_table.m_entryCount;
+}
+
 void Hashtable::Enumerate(EnumFunc func, void* closure) {
-  if (!m_ready) return;
-  bool wasEnumerating = m_enumerating;
-  m_enumerating = true;
+  if (!m_ready || !func) return;
+  TableHold hold(m_lock);
+  WalkFlag walking(&m_enumerating);
   EnumArgs args{func, nullptr, closure};
   qvHashTableEnumerate(&m_table, VisitEntry, &args);
-  m_enumerating = wasEnumerating;
 }
 
 void Hashtable::Reset(DestroyFunc destroy, void* closure) {
   if (!m_ready) return;
+  TableHold hold(m_lock);
+  WalkFlag walking(&m_enumerating);
   EnumArgs args{nullptr, destroy, closure};
   qvHashTableEnumerate(&m_table, ResetEntry, &args);
+}
+
+InterfaceHashtable::~InterfaceHashtable() {
+  Reset(
+      [](const HashKey*, void* value, void*) {
+        if (value) static_cast<qvIBase*>(value)->Release();
+        return true;
+      },
+      nullptr);
+}
+
+bool InterfaceHashtable::Put(const HashKey* key, qvIBase* value) {
+  if (value) value->AddRef();
+  void* previous;
+  bool existed;
+  if (!PutEntry(key, value, &previous, &existed)) {
+    if (value) value->Release();  // not stored
+    return false;
+  }
+  if (previous) static_cast<qvIBase*>(previous)->Release();
+  return existed;
+}
+
+qvIBase* InterfaceHashtable::Get(const HashKey* key) {
+  if (!m_ready) return nullptr;
+  TableHold hold(m_lock);
+  auto* value = static_cast<qvIBase*>(Hashtable::Get(key));
+  if (value) value->AddRef();
+  return value;
+}
+
+bool InterfaceHashtable::Remove(const HashKey* key) {
+  bool existed = false;
+  auto* value = static_cast<qvIBase*>(RemoveEntry(key, &existed));
+  if (value) value->Release();
+  return existed;
 }
 
 }  // namespace kel

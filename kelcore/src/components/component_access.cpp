@@ -1,19 +1,18 @@
 // The process's component manager as seen from inside kelcore.
 #include "components/component_access.h"
 
-#include <mutex>
-
 #include "kel/results.h"
+#include "runtime/spin_hold.h"
 
 namespace kel {
 
 namespace {
-std::mutex g_managerLock;  // guards g_manager
+int32 g_managerWord = 0;  // guards g_manager
 qvIServiceManager* g_manager = nullptr;
 
 // The manager with a new reference, or null.
 qvIServiceManager* TakeManager() {
-  std::lock_guard<std::mutex> hold(g_managerLock);
+  SpinHold hold(&g_managerWord);
   if (g_manager) g_manager->AddRef();
   return g_manager;
 }
@@ -49,7 +48,7 @@ void SetComponentManager(qvIServiceManager* manager) {
   if (manager) manager->AddRef();
   qvIServiceManager* previous;
   {
-    std::lock_guard<std::mutex> hold(g_managerLock);
+    SpinHold hold(&g_managerWord);
     previous = g_manager;
     g_manager = manager;
   }
@@ -57,7 +56,7 @@ void SetComponentManager(qvIServiceManager* manager) {
 }
 
 bool HaveComponentManager() {
-  std::lock_guard<std::mutex> hold(g_managerLock);
+  SpinHold hold(&g_managerWord);
   return g_manager != nullptr;
 }
 

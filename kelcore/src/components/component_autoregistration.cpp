@@ -75,12 +75,11 @@ qvresult ComponentManager::AutoRegister(int32 when, qvIFile* directory) {
 
   CreateServicesFromCategory(kAutoRegistrationCategory, "start");
   rv = staticLoader->AutoRegisterComponents(when, directory);
-  if (KEL_FAILED(rv)) return rv;
-  rv = nativeLoader->AutoRegisterComponents(when, folder.Get());
-  if (KEL_FAILED(rv)) return rv;
-  rv = AddCategoryLoaders();
-  if (KEL_FAILED(rv)) return rv;
-  rv = RegisterDeferred(folder.Get());
+  if (KEL_SUCCEEDED(rv)) rv = nativeLoader->AutoRegisterComponents(when, folder.Get());
+  if (KEL_SUCCEEDED(rv)) rv = AddCategoryLoaders();
+  if (KEL_SUCCEEDED(rv)) rv = RegisterDeferred(folder.Get());
+  // Told "end" and the records marked also after a failure: whoever heard
+  // "start" hears how it ended, and what was registered before is kept.
   CreateServicesFromCategory(kAutoRegistrationCategory, "end");
 
   hold.Enter();

@@ -18,7 +18,6 @@
 
 namespace kel {
 
-class SnapshotEnumerator;
 class WeakReferenceProxy;
 
 // Type index of an entry registered with a factory object in memory, and of
@@ -213,8 +212,8 @@ class ComponentManager final : public qvIComponentManager,
   qvresult UnregisterServiceFor(const qvID* cid, const char* contractId);
   static uint32 CollectContractIDService(qvHashTable*, qvHashEntryHdr* hdr, uint32, void* arg);
   static uint32 CollectCIDService(qvHashTable*, qvHashEntryHdr* hdr, uint32, void* arg);
-  qvresult SnapshotCIDs(SnapshotEnumerator** out);
-  qvresult SnapshotContractIDs(SnapshotEnumerator** out);
+  qvresult SnapshotCIDs(qvIBidirectionalEnumerator** out);
+  qvresult SnapshotContractIDs(qvIBidirectionalEnumerator** out);
 
   // Type table (component_loaders.cpp).
   bool CreateTypeTable();

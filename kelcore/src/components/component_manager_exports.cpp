@@ -1,17 +1,25 @@
 // The process's component manager: KEL_GetComponents, KEL_GetServices and
 // KEL_GetRegistrar, which start the framework with default arguments when
 // nothing has yet.
-#include <mutex>
-
 #include "components/component_access.h"
-#include "startup/default_startup.h"
 #include "kel/results.h"
+#include "runtime/method_guard.h"
+#include "runtime/monitor_hold.h"
+#include "runtime/spin_hold.h"
+#include "startup/default_startup.h"
 
 namespace kel {
 
 namespace {
-// Serialises the default start-up; start-up may itself reach these exports.
-std::recursive_mutex g_startupLock;
+// Serialises the default start-up; start-up may itself reach these exports,
+// so the lock is a re-entrant monitor, made on first need.
+KEL_Monitor* StartupMonitor() {
+  static int32 word = 0;
+  static KEL_Monitor* monitor = nullptr;
+  SpinHold hold(&word);
+  if (!monitor) monitor = KEL_MonitorCreate();
+  return monitor;
+}
 
 // The running manager's interface I, started with default arguments when
 // there is none.
@@ -21,7 +29,9 @@ qvresult RunningManager(I** out) {
   void** slot = reinterpret_cast<void**>(out);
   qvresult rv = GetComponentManager(I::kIID, slot);
   if (rv != KEL_E_NOT_INITIALIZED) return rv;
-  std::lock_guard<std::recursive_mutex> startup(g_startupLock);
+  KEL_Monitor* monitor = StartupMonitor();
+  if (!monitor) return KEL_E_OUTOFMEMORY;
+  MonitorHold startup(monitor);
   rv = GetComponentManager(I::kIID, slot);
   if (rv != KEL_E_NOT_INITIALIZED) return rv;
   rv = DefaultStartup();
@@ -32,8 +42,14 @@ qvresult RunningManager(I** out) {
 
 }  // namespace kel
 
-KEL_API(qvresult) KEL_GetComponents(qvIComponentManager** out) { return kel::RunningManager(out); }
+KEL_API(qvresult) KEL_GetComponents(qvIComponentManager** out) {
+  return kel::Guarded([out] { return kel::RunningManager(out); });
+}
 
-KEL_API(qvresult) KEL_GetServices(qvIServiceManager** out) { return kel::RunningManager(out); }
+KEL_API(qvresult) KEL_GetServices(qvIServiceManager** out) {
+  return kel::Guarded([out] { return kel::RunningManager(out); });
+}
 
-KEL_API(qvresult) KEL_GetRegistrar(qvIComponentRegistrar** out) { return kel::RunningManager(out); }
+KEL_API(qvresult) KEL_GetRegistrar(qvIComponentRegistrar** out) {
+  return kel::Guarded([out] { return kel::RunningManager(out); });
+}

@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include "kel/results.h"
-#include "events/main_event_queue.h"
-#include "events/native_event_queue.h"
+#include "events/event_queue.h"
+#include "kel/interface_ptr.h"
 #include "runtime/object_support.h"
 #include "services/observer_service.h"
 #include "threads/thread_object.h"
@@ -84,9 +84,11 @@ qvresult RequestMemoryFlush(const char16* reason, bool immediate) {
   if (KEL_AtomicSet(&g_flushPending, 1) != 0) return KEL_OK;
   if (immediate) return Notify(reason);
 
-  InitEvent(&g_flushEvent.m_event, &g_memoryService, HandleFlushEvent, nullptr);
+  qvInitEvent(&g_flushEvent.m_event, &g_memoryService, HandleFlushEvent, nullptr);
   g_flushEvent.m_reason = reason;
-  qvresult rv = PostMainThreadEvent(&g_flushEvent.m_event);
+  InterfacePtr<qvIEventQueue> queue;
+  qvresult rv = GetThreadEventQueue(KEL_EVENT_QUEUE_MAIN_THREAD, queue.Receive());
+  if (KEL_SUCCEEDED(rv)) rv = queue->PostEvent(&g_flushEvent.m_event);
   // Not posted: nothing will clear the flag, so a later request must not be
   // merged into this one.
   if (KEL_FAILED(rv)) KEL_AtomicSet(&g_flushPending, 0);

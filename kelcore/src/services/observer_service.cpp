@@ -37,7 +37,7 @@ class ObserverList {
   }
 
   KEL_Mutex* Lock() { return m_lock; }
-  kel::SupportsArray* m_array = nullptr;  // made at the first add, guarded by the lock
+  qvISupportsArray* m_array = nullptr;  // made at the first add, guarded by the lock
 
  private:
   explicit ObserverList(KEL_Mutex* lock) : m_lock(lock) {}
@@ -61,7 +61,9 @@ class ObserverEnumerator final : public qvIEnumerator {
     m_list->AddRef();
     if (m_array) {
       m_array->AddRef();
-      m_index = static_cast<int32>(m_array->Count());
+      uint32 count = 0;
+      m_array->Count(&count);
+      m_index = static_cast<int32>(count);
     }
   }
 
@@ -105,7 +107,7 @@ class ObserverEnumerator final : public qvIEnumerator {
   }
 
   ObserverList* m_list;
-  kel::SupportsArray* m_array;
+  qvISupportsArray* m_array;
   int32 m_index = 0;
 };
 
@@ -187,12 +189,9 @@ qvresult qvObserverService::AddObserver(qvIObserver* observer, const char* topic
   bool appended = false;
   {
     kel::MutexHold hold(list->Lock());
-    if (!list->m_array) {
-      list->m_array = new (std::nothrow) kel::SupportsArray();
-      if (list->m_array) list->m_array->AddRef();  // the list's
-    }
+    if (!list->m_array) kel::NewSupportsArray(&list->m_array);  // the list's reference
     if (list->m_array) {
-      appended = list->m_array->AppendElement(element);
+      appended = list->m_array->AppendElement(element) != 0;
       rv = appended ? KEL_OK : KEL_E_FAIL;
     } else {
       rv = KEL_E_OUTOFMEMORY;
@@ -221,8 +220,8 @@ qvresult qvObserverService::RemoveObserver(qvIObserver* observer, const char* to
   {
     kel::MutexHold hold(list->Lock());
     if (list->m_array) {
-      if (weak) removed = list->m_array->RemoveElement(weak);
-      if (!removed) removed = list->m_array->RemoveElement(observer);
+      if (weak) removed = list->m_array->RemoveElement(weak) != 0;
+      if (!removed) removed = list->m_array->RemoveElement(observer) != 0;
     }
   }
   if (weak) weak->Release();

@@ -7,8 +7,6 @@
 
 #include <clocale>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "components/builtin_components.h"
 #include "services/category_manager.h"
@@ -25,7 +23,7 @@
 #include "kel/memory_service.h"
 #include "kel/observer.h"
 #include "kel/supports.h"
-#include "events/main_event_queue.h"
+#include "events/event_queue.h"
 #include "services/memory_service.h"
 #include "services/observer_service.h"
 #include "files/shortcut_resolver.h"
@@ -34,6 +32,8 @@
 #include "strings/string_types.h"
 #include "services/system_locations.h"
 #include "threads/thread_object.h"
+#include "runtime/method_guard.h"
+#include "threads/timer_manager.h"
 #include "threads/timer_thread.h"
 
 namespace kel {
@@ -48,7 +48,6 @@ constexpr char kShutdownTopic[] = "corix-shutdown";
 constexpr char kStartupCategory[] = "corix-startup";
 constexpr char kDirectoryProvidersCategory[] = "corix-directory-providers";
 
-TimerThread* g_timerThread = nullptr;
 KEL_Mutex* g_globalLock = nullptr;
 // The manager this start-up made (a reference), for shutdown to take apart.
 ComponentManager* g_manager = nullptr;
@@ -156,6 +155,41 @@ void StampRegistryFile() {
   if (KEL_SUCCEEDED(GetKey("ComRegF", registry))) registry->SetLastModifiedTime(KEL_Now() / 1000);
 }
 
+// The contract IDs of step 18: KEL_Alloc texts in a KEL_Alloc array.
+class ContractIdList {
+ public:
+  ContractIdList() = default;
+  ~ContractIdList() {
+    for (uint32 i = 0; i < m_count; ++i) KEL_Free(m_ids[i]);
+    KEL_Free(m_ids);
+  }
+  ContractIdList(const ContractIdList&) = delete;
+  ContractIdList& operator=(const ContractIdList&) = delete;
+
+  // Takes the text over; false (and the text freed) when the list cannot grow.
+  bool Add(char* id) {
+    if (m_count == m_capacity) {
+      const uint32 capacity = m_capacity ? m_capacity * 2 : 4;
+      void* grown = KEL_Realloc(m_ids, capacity * static_cast<uint32>(sizeof(char*)));
+      if (!grown) {
+        KEL_Free(id);
+        return false;
+      }
+      m_ids = static_cast<char**>(grown);
+      m_capacity = capacity;
+    }
+    m_ids[m_count++] = id;
+    return true;
+  }
+  const char* const* Ids() const { return m_ids; }
+  uint32 Count() const { return m_count; }
+
+ private:
+  char** m_ids = nullptr;
+  uint32 m_count = 0;
+  uint32 m_capacity = 0;
+};
+
 // Step 18: providers named by the values of "corix-directory-providers".
 void RegisterCategoryDirectoryProviders(qvIServiceManager* services) {
   InterfacePtr<qvICategoryManager> categories;
@@ -164,7 +198,7 @@ void RegisterCategoryDirectoryProviders(qvIServiceManager* services) {
     return;
   InterfacePtr<qvIEnumerator> entries;
   if (KEL_FAILED(categories->EnumerateCategory(kDirectoryProvidersCategory, entries.Receive())) || !entries) return;
-  std::vector<std::string> contractIds;
+  ContractIdList contractIds;
   bool more = false;
   while (KEL_SUCCEEDED(entries->HasMoreElements(&more)) && more) {
     InterfacePtr<qvIBase> element;
@@ -175,13 +209,11 @@ void RegisterCategoryDirectoryProviders(qvIServiceManager* services) {
     String entry;
     if (KEL_FAILED(name->GetData(entry.Ptr()))) continue;
     char* value = nullptr;
-    if (KEL_SUCCEEDED(categories->GetCategoryEntry(kDirectoryProvidersCategory, entry.Data(), &value)) && value)
-      contractIds.emplace_back(value);
-    KEL_Free(value);
+    if (KEL_SUCCEEDED(categories->GetCategoryEntry(kDirectoryProvidersCategory, entry.Data(), &value)) && value &&
+        !contractIds.Add(value))
+      break;
   }
-  std::vector<const char*> ids;
-  for (const std::string& id : contractIds) ids.push_back(id.c_str());
-  if (!ids.empty()) RegisterDirectoryProviders(services, ids.data(), static_cast<uint32>(ids.size()));
+  if (contractIds.Count()) RegisterDirectoryProviders(services, contractIds.Ids(), contractIds.Count());
 }
 
 // Step 10: the component manager and everything registered in it.
@@ -216,6 +248,14 @@ qvresult StartComponentManager(qvIServiceManager** serviceManager, qvIFile* binD
 
   qvIComponentRegistrar* registrar = static_cast<qvIComponentRegistrar*>(manager.Get());
   RegisterBuiltinComponents(registrar);
+  // The queue service makes the main thread's native queue, so it is made
+  // here, on the main thread, before anything can post to that queue.
+  {
+    InterfacePtr<qvIEventQueueService> queues;
+    const qvID queueServiceCid = KEL_EVENT_QUEUE_SERVICE_CID;
+    rv = manager->GetService(queueServiceCid, qvIEventQueueService::kIID, reinterpret_cast<void**>(queues.Receive()));
+    if (KEL_FAILED(rv)) return rv;
+  }
   registrar->AutoRegister(nullptr);
   if (provider) {
     rv = RegisterRuntimeComponents(manager.Get(), registrar, provider);
@@ -235,12 +275,7 @@ qvresult Startup(qvIServiceManager** serviceManager, qvIFile* binDirectory, qvID
   if (serviceManager) *serviceManager = nullptr;
   SetShuttingDown(false);
   if (KEL_FAILED(SetMainThread())) return KEL_E_FAIL;  // a second start-up stops here
-  // The main thread's queue receives what other threads post to it
-  // (memory-pressure notices, for one).
-  CreateMainThreadEventQueue();
-
-  g_timerThread = TimerThread::Create();
-  if (!g_timerThread) return KEL_E_OUTOFMEMORY;
+  if (KEL_FAILED(CreateTimerThread())) return KEL_E_OUTOFMEMORY;
   g_globalLock = KEL_MutexCreate();
   if (!g_globalLock) return KEL_E_FAIL;
   if (KEL_FAILED(StartMemoryFlusher())) return KEL_E_FAIL;
@@ -260,19 +295,29 @@ void Shutdown(qvIServiceManager* serviceManager) {
   g_manager = nullptr;
   // Observers may still get services: the flag is set only afterwards.
   if (manager) NotifyThroughObserverService(static_cast<qvIServiceManager*>(manager.Get()), kShutdownTopic, nullptr);
+  // The calling thread's queue, and the service behind it, outlive the
+  // other services, so what they post to it while they go still runs.
+  InterfacePtr<qvIEventQueueService> queues;
+  InterfacePtr<qvIEventQueue> queue;
+  if (manager) {
+    const qvID queueServiceCid = KEL_EVENT_QUEUE_SERVICE_CID;
+    if (KEL_SUCCEEDED(manager->GetService(queueServiceCid, qvIEventQueueService::kIID,
+                                          reinterpret_cast<void**>(queues.Receive()))))
+      queues->GetQueueForThread(KEL_EVENT_QUEUE_CURRENT_THREAD, queue.Receive());
+  }
   SetShuttingDown(true);
   if (serviceManager) serviceManager->Release();
 
   if (manager) manager->FreeServices();
-  ProcessMainThreadEvents();
-  DestroyMainThreadEventQueue();
+  if (queue) {
+    queue->ProcessPendingEvents();
+    queue.Reset();
+  }
+  queues.Reset();  // stops and drains every queue it kept
   DirectoryServiceShutdown();
   ShutdownShortcutResolver();
-  if (g_timerThread) {
-    g_timerThread->Shutdown();
-    delete g_timerThread;
-    g_timerThread = nullptr;
-  }
+  ShutdownTimerThread();
+  SetTimerIdleMode(false);
   if (manager) {
     manager->Shutdown();
     SetComponentManager(nullptr);
@@ -289,18 +334,23 @@ void Shutdown(qvIServiceManager* serviceManager) {
   AtomTableShutdown();
 }
 
-qvresult DefaultStartup() { return Startup(nullptr, nullptr, nullptr, nullptr, 0); }
+qvresult DefaultStartup() {
+  return Guarded([] { return Startup(nullptr, nullptr, nullptr, nullptr, 0); });
+}
 
 }  // namespace kel
 
 KEL_API(qvresult) KEL_Init(qvIServiceManager** serviceManager, qvIFile* binDirectory, qvIDirectoryProvider* provider,
                            const qvStaticModule* staticModules, uint32 staticModuleCount) {
   if (!PR_Initialized()) PR_Init(PR_USER_THREAD, PR_PRIORITY_NORMAL, 0);
-  return kel::Startup(serviceManager, binDirectory, provider, staticModules, staticModuleCount);
+  return kel::Guarded([&] { return kel::Startup(serviceManager, binDirectory, provider, staticModules, staticModuleCount); });
 }
 
 KEL_API(qvresult) KEL_Shutdown(qvIServiceManager* serviceManager) {
-  kel::Shutdown(serviceManager);
+  kel::Guarded([&] {
+    kel::Shutdown(serviceManager);
+    return KEL_OK;
+  });
   PR_Cleanup();
   return KEL_OK;
 }

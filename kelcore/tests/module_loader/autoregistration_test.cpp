@@ -71,9 +71,16 @@ TEST_F(AutoRegistration, ServicesOfTheCategoryAreToldOfStartAndEnd) {
   ASSERT_EQ(m_categories->AddCategoryEntry("corix-autoregistration", "watcher", "@test/autoregistration-watcher;1",
                                            false, true, &previous),
             KEL_OK);
-  Ref<qvILocalFile> empty(FileAt(Folder(L"empty")));
+  const std::wstring emptyFolder = Folder(L"empty");
+  Ref<qvILocalFile> empty(FileAt(emptyFolder));
   ASSERT_EQ(m_registrar->AutoRegister(empty.Get()), KEL_OK);
   const std::vector<std::string> expected = {"start", "end"};
+  EXPECT_EQ(watcher.topics, expected);
+
+  // A folder that cannot be listed fails the registration, after "end".
+  watcher.topics.clear();
+  Ref<qvILocalFile> missing(FileAt(emptyFolder + L"\\missing"));
+  EXPECT_TRUE(KEL_FAILED(m_legacy->AutoRegister(0, missing.Get())));
   EXPECT_EQ(watcher.topics, expected);
 }
 

@@ -21,6 +21,12 @@ const char* const kBuiltinContractIds[] = {
     "@core/generic-factory;1",      "@core/thread;1",             "@core/supports-id;1",
     "@core/supports-cstring;1",     "@core/file/local;1",         "@core/file/directory_service;1",
     "@core/categorymanager;1",
+    // streams and the pipe
+    "@core/byte-buffer;1", "@core/scriptableinputstream;1", "@core/binaryinputstream;1",
+    "@core/binaryoutputstream;1", "@core/storagestream;1", "@core/pipe;1", "@core/io/string-input-stream;1",
+    "@core/io/multiplex-input-stream;1", "@core/network/file-input-stream;1", "@core/network/file-output-stream;1",
+    "@core/network/safe-file-output-stream;1", "@core/network/buffered-input-stream;1",
+    "@core/network/buffered-output-stream;1",
 };
 
 // A program folder of its own for each test: its components folder and

@@ -12,26 +12,39 @@ class UiExports : public ::testing::Test {
   UiLibrary m_ui;
 };
 
-// Every class of the type library with its creating export.
+// Every class of the type library with its creating export and, for the
+// classes built so far, the default interface that export hands out.
 struct ClassExport {
   const char* exportName;
   const CLSID* clsid;
+  const IID* defaultInterface;  // null: not built yet
+  bool aggregates = false;
+  // Made only with the framework running (the node dispatch creates its node).
+  bool needsFramework = false;
 };
 
 const ClassExport kClassExports[] = {
-    {"UICreateRepositoryDispatch", &CLSID_RepositoryDispatch},
-    {"UICreateCategoryDispatch", &CLSID_CategoryDispatch},
-    {"UICreateAlbumDispatch", &CLSID_AlbumDispatch},
-    {"UICreatePictureDispatch", &CLSID_PictureDispatch},
-    {"UICreateRepositoryView", &CLSID_RepositoryView},
-    {"UICreateRepositoryNavigatorView", &CLSID_RepositoryNavigatorView},
-    {"UICreateCategoryInfoView", &CLSID_CategoryInfoView},
-    {"UICreateAlbumInfoView", &CLSID_AlbumInfoView},
-    {"UICreatePictureInfoView", &CLSID_PictureInfoView},
-    {"UICreateNode", &CLSID_NodeDispatch},
-    {"UICreateNodeAccountInfo", &CLSID_NodeAccountInfoDispatch},
-    {"UICreateNodeAccountCheckInfo", &CLSID_NodeAccountCheckInfoDispatch},
+    {"UICreateRepositoryDispatch", &CLSID_RepositoryDispatch, &IID_IRepositoryDispatch},
+    {"UICreateCategoryDispatch", &CLSID_CategoryDispatch, &IID_ICategoryDispatch},
+    {"UICreateAlbumDispatch", &CLSID_AlbumDispatch, &IID_IAlbumDispatch},
+    {"UICreatePictureDispatch", &CLSID_PictureDispatch, &IID_IPictureDispatch},
+    {"UICreateRepositoryView", &CLSID_RepositoryView, nullptr},
+    {"UICreateRepositoryNavigatorView", &CLSID_RepositoryNavigatorView, nullptr},
+    {"UICreateCategoryInfoView", &CLSID_CategoryInfoView, nullptr},
+    {"UICreateAlbumInfoView", &CLSID_AlbumInfoView, nullptr},
+    {"UICreatePictureInfoView", &CLSID_PictureInfoView, nullptr},
+    {"UICreateNode", &CLSID_NodeDispatch, &IID_INodeDispatch, true, true},
+    {"UICreateNodeAccountInfo", &CLSID_NodeAccountInfoDispatch, &IID_INodeAccountInfoDispatch, true},
+    {"UICreateNodeAccountCheckInfo", &CLSID_NodeAccountCheckInfoDispatch, &IID_INodeAccountCheckInfoDispatch, true},
 };
+
+// The object's default interface is the one the export handed out.
+bool IsDefaultInterfaceOf(IUnknown* object, REFIID iid) {
+  IUnknown* typed = nullptr;
+  if (FAILED(object->QueryInterface(iid, reinterpret_cast<void**>(&typed)))) return false;
+  typed->Release();
+  return typed == object;
+}
 
 }  // namespace
 
@@ -79,23 +92,59 @@ TEST_F(UiExports, ClassObjectOfAClassNotInTheTableIsNotAvailable) {
     EXPECT_EQ(getClassObject(*clsid, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE) << GuidText(*clsid).c_str();
     EXPECT_EQ(out, nullptr);
   }
-  // No class is built into the library yet: none has a factory.
+  // A class whose code is not in the library yet has no factory.
   for (const ClassExport& c : kClassExports) {
+    if (c.defaultInterface) continue;
     void* out = reinterpret_cast<void*>(1);
     EXPECT_EQ(getClassObject(*c.clsid, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE) << c.exportName;
     EXPECT_EQ(out, nullptr);
   }
 }
 
-TEST_F(UiExports, CreatingExportsCheckTheirPointerAndAnswerClassNotAvailable) {
+TEST_F(UiExports, CreatingExportsCheckTheirPointerAndMakeTheBuiltClasses) {
   for (const ClassExport& c : kClassExports) {
     SCOPED_TRACE(c.exportName);
     auto create = m_ui.Get<UICreateFn>(c.exportName);
     ASSERT_NE(create, nullptr);
     EXPECT_EQ(create(nullptr), E_POINTER);
     void* out = reinterpret_cast<void*>(1);
-    EXPECT_EQ(create(&out), CLASS_E_CLASSNOTAVAILABLE);
+    if (!c.defaultInterface) {
+      EXPECT_EQ(create(&out), CLASS_E_CLASSNOTAVAILABLE);
+      EXPECT_EQ(out, nullptr);
+      continue;
+    }
+    if (c.needsFramework) {
+      // Its last construction step fails, and the object is gone again.
+      EXPECT_TRUE(FAILED(create(&out)));
+      EXPECT_EQ(out, nullptr);
+      continue;
+    }
+    ASSERT_EQ(create(&out), S_OK);
+    ASSERT_NE(out, nullptr);
+    IUnknown* object = static_cast<IUnknown*>(out);
+    EXPECT_TRUE(IsDefaultInterfaceOf(object, *c.defaultInterface));
+    EXPECT_EQ(object->Release(), 0u);
+  }
+}
+
+// The repository and resource dispatch classes through their factories:
+// served, aggregation refused with the out pointer cleared.
+TEST_F(UiExports, FactoriesOfTheDispatchClassesRefuseAggregation) {
+  auto getClassObject = m_ui.Get<DllGetClassObjectFn>("DllGetClassObject");
+  for (const ClassExport& c : kClassExports) {
+    if (!c.defaultInterface || c.aggregates) continue;
+    SCOPED_TRACE(c.exportName);
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(getClassObject(*c.clsid, IID_IClassFactory, reinterpret_cast<void**>(&factory)), S_OK);
+    IUnknown* object = nullptr;
+    ASSERT_EQ(factory->CreateInstance(nullptr, *c.defaultInterface, reinterpret_cast<void**>(&object)), S_OK);
+    EXPECT_TRUE(IsDefaultInterfaceOf(object, IID_IDispatch));
+    object->Release();
+    void* out = reinterpret_cast<void*>(1);
+    EXPECT_EQ(factory->CreateInstance(factory, IID_IUnknown, &out), CLASS_E_NOAGGREGATION);
     EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, nullptr), E_POINTER);
+    factory->Release();
   }
 }
 
@@ -122,6 +171,52 @@ TEST_F(UiExports, CanUnloadOnceNothingIsHeld) {
   typeLib->Release();
   void* out = nullptr;
   EXPECT_EQ(getClassObject(CLSID_RepositoryView, IID_IClassFactory, &out), CLASS_E_CLASSNOTAVAILABLE);
-  EXPECT_EQ(m_ui.Get<UICreateFn>("UICreateNode")(&out), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_TRUE(FAILED(m_ui.Get<UICreateFn>("UICreateNode")(&out)));
   EXPECT_EQ(canUnload(), S_OK);
+
+  // A live object holds the library, and so does a pooled one it handed
+  // out; back in its pool, the pooled one does not.
+  ICategoryDispatch* category = nullptr;
+  ASSERT_EQ(m_ui.Get<UICreateFn>("UICreateCategoryDispatch")(reinterpret_cast<void**>(&category)), S_OK);
+  EXPECT_EQ(canUnload(), S_FALSE);
+  IDispatch* copy = nullptr;
+  ASSERT_EQ(category->duplicate(&copy), S_OK);
+  category->Release();
+  EXPECT_EQ(canUnload(), S_FALSE);
+  copy->Release();
+  EXPECT_EQ(canUnload(), S_OK);
+}
+
+// Unloading empties the pools and removes the hidden window's class; the
+// library loads and works again afterwards.
+TEST(UiUnload, TheLibraryUnloadsAfterUseAndLoadsAgain) {
+  for (int round = 0; round < 2; ++round) {
+    HMODULE module = LoadLibraryW(L"ui.dll");
+    ASSERT_NE(module, nullptr);
+    auto create = reinterpret_cast<UICreateFn>(
+        reinterpret_cast<void*>(GetProcAddress(module, "UICreateRepositoryDispatch")));
+    auto createAlbum =
+        reinterpret_cast<UICreateFn>(reinterpret_cast<void*>(GetProcAddress(module, "UICreateAlbumDispatch")));
+    IRepositoryDispatch* repository = nullptr;
+    ASSERT_EQ(create(reinterpret_cast<void**>(&repository)), S_OK);
+    IAlbumDispatch* album = nullptr;
+    ASSERT_EQ(createAlbum(reinterpret_cast<void**>(&album)), S_OK);
+    IDispatch* pooled = nullptr;
+    ASSERT_EQ(album->duplicate(&pooled), S_OK);
+    pooled->Release();  // waits in its pool
+    album->Release();
+    WNDCLASSEXW windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    ASSERT_TRUE(GetClassInfoExW(module, L"TovemoRepositoryMessageWindow", &windowClass));
+    EXPECT_EQ(windowClass.style, 0u);
+    EXPECT_EQ(windowClass.hbrBackground, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+    EXPECT_EQ(windowClass.hCursor, LoadCursorW(nullptr, IDC_ARROW));
+    repository->Release();
+    auto canUnload =
+        reinterpret_cast<DllCanUnloadNowFn>(reinterpret_cast<void*>(GetProcAddress(module, "DllCanUnloadNow")));
+    EXPECT_EQ(canUnload(), S_OK);
+    ASSERT_TRUE(FreeLibrary(module));
+    ASSERT_EQ(GetModuleHandleW(L"ui.dll"), nullptr);
+    EXPECT_FALSE(GetClassInfoExW(module, L"TovemoRepositoryMessageWindow", &windowClass));
+  }
 }

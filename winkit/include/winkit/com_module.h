@@ -77,6 +77,10 @@ class ComModule {
   // interface half of a dual interface (what ITypeInfo::Invoke needs);
   // for anything else it gives the same type information.
   HRESULT GetTypeInfo(REFGUID guid, bool vtable, ITypeInfo** out);
+  // The interface half of dual interface `iid` for ITypeInfo::Invoke of
+  // member `id`; DISP_E_MEMBERNOTFOUND when the type library marks an
+  // accessor of that member (or of a base interface's member) restricted.
+  HRESULT GetInvokeTypeInfo(REFIID iid, DISPID id, ITypeInfo** out);
 
   // Registers (or removes) the application ID script, then every served
   // class's script, then the type library; removal takes the classes, the
@@ -90,6 +94,9 @@ class ComModule {
 
  private:
   struct TypeInfoEntry;
+
+  // The entry of `guid`, loaded when missing; called with m_lock held.
+  HRESULT FindTypeInfo(REFGUID guid, TypeInfoEntry** out);
 
   HRESULT RegisterTypeLib();
   HRESULT UnregisterTypeLib();

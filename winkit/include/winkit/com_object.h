@@ -2,8 +2,9 @@
 // see interface_list.h), whether it may be aggregated (static constexpr bool
 // kAllowsAggregation) and, when it needs them, FinalConstruct and
 // FinalRelease; ComObject<T> or AggregatedObject<T> (aggregation.h) adds the
-// IUnknown part. The reference count is a plain counter: the object is used
-// on the thread that made it. Every live object keeps the module locked.
+// IUnknown part (PooledObject<T> in pooled_object.h for objects kept for
+// reuse). The reference count is a plain counter: the object is used on the
+// thread that made it. Every live object keeps the module locked.
 #pragma once
 
 #include <windows.h>
@@ -21,6 +22,8 @@ class ComObjectRoot {
   HRESULT FinalConstruct() { return S_OK; }
   // Run once before the object is destroyed, also after a failed FinalConstruct.
   void FinalRelease() {}
+  // A pooled object going back to its pool: drop what it holds.
+  void Recycle() {}
 
  protected:
   ComObjectRoot() = default;
@@ -37,6 +40,8 @@ class ComObjectRoot {
   friend class ComObject;
   template <class>
   friend class AggregatedObject;
+  template <class>
+  friend class PooledObject;
 
   IUnknown* m_controllingUnknown = nullptr;
 };

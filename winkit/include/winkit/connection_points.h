@@ -39,7 +39,8 @@ class ConnectionPoint final : public IConnectionPoint {
   // Calls every advised sink in order with Invoke(id, IID_NULL,
   // LOCALE_USER_DEFAULT, DISPATCH_METHOD); `args` in the method's order
   // (at most 16). Each sink is held during its call; a sink may advise or
-  // unadvise while the event runs. The sinks' results are not used.
+  // unadvise while the event runs. The sinks' results are not used, and an
+  // exception out of a sink ends that call only.
   HRESULT Fire(DISPID id, const VARIANT* args = nullptr, UINT count = 0);
 
   // Releases every sink (for example when the object's window goes away).

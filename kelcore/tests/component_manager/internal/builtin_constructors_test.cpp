@@ -8,6 +8,7 @@
 #include "components/generic_factory.h"
 #include "kelcore.h"
 #include "files/local_file.h"
+#include "properties/properties.h"
 #include "values/supports_id.h"
 
 namespace {
@@ -27,7 +28,8 @@ TEST(BuiltinConstructors, RefuseAnOuterObjectAndLeaveNoResult) {
   Outer outer;
   for (uint32 i = 0; i < kel::kBuiltinComponentCount; ++i) {
     const qvComponentInfo& row = kel::kBuiltinComponents[i];
-    if (!row.m_constructor) continue;
+    // "Properties" aggregates (its own tests cover it).
+    if (!row.m_constructor || row.m_constructor == kel::PropertiesConstructor) continue;
     void* out = &out;
     EXPECT_EQ(row.m_constructor(&outer, qvIBase::kIID, &out), KEL_E_NOAGGREGATION) << row.m_description;
     EXPECT_EQ(out, nullptr) << row.m_description;

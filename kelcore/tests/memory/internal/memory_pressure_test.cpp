@@ -11,9 +11,10 @@
 #include "runtime/test_support.h"
 #include "threads/test_runnable.h"
 #include "fake_services.h"
-#include "events/main_event_queue.h"
+#include "events/event_queue.h"
 #include "services/memory_service.h"
 #include "services/observer_service.h"
+#include "kel/interface_ptr.h"
 #include "threads/thread_object.h"
 
 namespace {
@@ -66,6 +67,7 @@ class MemoryPressure : public ::testing::Test {
   HugeAllocationsFail m_hugeAllocationsFail;  // kTooBig fails on both targets
   void SetUp() override {
     ASSERT_EQ(KEL_SetMainThread(), 0);
+    m_services.AddConstructor(KEL_EVENT_QUEUE_CONTRACTID, kel::EventQueueConstructor);
     qvIObserverService* observers = nullptr;
     ASSERT_EQ(kel::ObserverServiceConstructor(nullptr, qvIObserverService::kIID,
                                             reinterpret_cast<void**>(&observers)),
@@ -75,22 +77,40 @@ class MemoryPressure : public ::testing::Test {
   }
   void TearDown() override {
     kel::StopMemoryFlusher();
-    kel::ProcessMainThreadEvents();
-    kel::DestroyMainThreadEventQueue();
+    ProcessMainThreadEvents();
+    m_mainQueue.Reset();
+    // The service drains and ends the main thread's queue as it goes.
+    if (m_queueService) m_queueService->Release();
     if (m_observerService) m_observerService->Release();
     kel::ReleaseMainThread();
   }
 
   void ProvideObserverService() { m_services.Add(KEL_OBSERVER_SERVICE_CONTRACTID, m_observerService); }
+  // The queue service, with the main thread's native queue.
+  void ProvideQueueService() {
+    ASSERT_EQ(kel::EventQueueServiceConstructor(nullptr, qvIEventQueueService::kIID,
+                                                reinterpret_cast<void**>(&m_queueService)),
+              0);
+    m_services.Add(KEL_EVENT_QUEUE_SERVICE_CONTRACTID, m_queueService);
+    ASSERT_EQ(m_queueService->GetQueueForThread(KEL_EVENT_QUEUE_MAIN_THREAD, m_mainQueue.Receive()), 0);
+  }
+  void ProcessMainThreadEvents() {
+    if (m_mainQueue) m_mainQueue->ProcessPendingEvents();
+  }
+  bool MainThreadHasPendingEvents() {
+    bool pending = false;
+    if (m_mainQueue) m_mainQueue->HasPendingEvents(&pending);
+    return pending;
+  }
 
   // Processes the main thread's queue until `count` notices have arrived (or
   // a bounded wait ran out), then once more so that extra ones would show.
   Reasons ProcessUntil(size_t count) {
     WaitUntil([&] {
-      kel::ProcessMainThreadEvents();
+      ProcessMainThreadEvents();
       return m_observer.Count() >= count;
     });
-    kel::ProcessMainThreadEvents();
+    ProcessMainThreadEvents();
     EXPECT_FALSE(m_observer.m_offMainThread);
     EXPECT_FALSE(m_observer.m_wrongTopic);
     return m_observer.Take();
@@ -99,13 +119,15 @@ class MemoryPressure : public ::testing::Test {
   PressureObserver m_observer;  // outlives the services, which may still hold it
   FakeServices m_services;
   qvIObserverService* m_observerService = nullptr;
+  qvIEventQueueService* m_queueService = nullptr;
+  kel::InterfacePtr<qvIEventQueue> m_mainQueue;
 };
 
 }  // namespace
 
 TEST_F(MemoryPressure, AllocationFailuresOnAWorkerAreToldOnceOnTheMainThread) {
   ProvideObserverService();
-  ASSERT_EQ(kel::CreateMainThreadEventQueue(), 0);
+  ProvideQueueService();
   OnWorker([] {
     EXPECT_EQ(KEL_Alloc(kTooBig), nullptr);
     EXPECT_EQ(KEL_Alloc(kTooBig), nullptr);
@@ -124,12 +146,12 @@ TEST_F(MemoryPressure, AllocationFailuresOnAWorkerAreToldOnceOnTheMainThread) {
 
 TEST_F(MemoryPressure, HeapMinimizeImmediateOnlyOnTheMainThread) {
   ProvideObserverService();
-  ASSERT_EQ(kel::CreateMainThreadEventQueue(), 0);
+  ProvideQueueService();
   qvIMemory* memory = nullptr;
   ASSERT_EQ(KEL_GetMemory(&memory), 0);
 
   OnWorker([memory] { EXPECT_EQ(memory->HeapMinimize(true), KEL_E_FAIL); });
-  EXPECT_FALSE(kel::MainThreadHasPendingEvents());
+  EXPECT_FALSE(MainThreadHasPendingEvents());
   EXPECT_EQ(m_observer.Count(), 0u);
 
   EXPECT_EQ(memory->HeapMinimize(true), 0);
@@ -142,7 +164,7 @@ TEST_F(MemoryPressure, HeapMinimizeImmediateOnlyOnTheMainThread) {
 
 TEST_F(MemoryPressure, RequestsWhileOneIsPendingAreMerged) {
   ProvideObserverService();
-  ASSERT_EQ(kel::CreateMainThreadEventQueue(), 0);
+  ProvideQueueService();
   qvIMemory* memory = kel::MemoryService();
   EXPECT_EQ(memory->HeapMinimize(false), 0);
   EXPECT_EQ(KEL_Alloc(kTooBig), nullptr);
@@ -153,11 +175,11 @@ TEST_F(MemoryPressure, RequestsWhileOneIsPendingAreMerged) {
 
 TEST_F(MemoryPressure, AFlushThatCannotBePostedIsNotLeftPending) {
   ProvideObserverService();
-  // No queue on the main thread yet: the post fails.
-  EXPECT_EQ(kel::MemoryService()->HeapMinimize(false), KEL_E_NOT_AVAILABLE);
+  // No queue service yet: the post fails.
+  EXPECT_TRUE(KEL_FAILED(kel::MemoryService()->HeapMinimize(false)));
   EXPECT_EQ(KEL_Alloc(kTooBig), nullptr);
 
-  ASSERT_EQ(kel::CreateMainThreadEventQueue(), 0);
+  ProvideQueueService();
   OnWorker([] { EXPECT_EQ(KEL_Alloc(kTooBig), nullptr); });
   EXPECT_EQ(ProcessUntil(1), (Reasons{L"alloc-failure"}));
 }
@@ -173,7 +195,7 @@ TEST_F(MemoryPressure, WithoutAnObserverServiceTheFlushEndsQuietly) {
 
 TEST_F(MemoryPressure, FlusherReportsLowMemoryOnTheMainThread) {
   ProvideObserverService();
-  ASSERT_EQ(kel::CreateMainThreadEventQueue(), 0);
+  ProvideQueueService();
   ASSERT_EQ(kel::StartMemoryFlusher(KEL_MillisecondsToInterval(10), [] { return true; }), 0);
   EXPECT_EQ(kel::StartMemoryFlusher(), KEL_E_FAIL);
   Reasons told = ProcessUntil(1);
@@ -183,7 +205,7 @@ TEST_F(MemoryPressure, FlusherReportsLowMemoryOnTheMainThread) {
   kel::StopMemoryFlusher();
   ProcessUntil(0);
   KEL_Sleep(KEL_MillisecondsToInterval(60));
-  EXPECT_FALSE(kel::MainThreadHasPendingEvents()) << "a stopped flusher asks for nothing";
+  EXPECT_FALSE(MainThreadHasPendingEvents()) << "a stopped flusher asks for nothing";
 }
 
 TEST_F(MemoryPressure, FlusherStopsWithoutWaitingForItsInterval) {

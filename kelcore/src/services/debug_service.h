@@ -1,0 +1,10 @@
+// The debug service component ("@core/corix/debug;1").
+#pragma once
+
+#include "kel/debug.h"
+
+namespace kel {
+
+qvresult __cdecl DebugServiceConstructor(qvIBase* outer, const qvID& iid, void** out);
+
+}  // namespace kel

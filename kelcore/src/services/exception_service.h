@@ -1,0 +1,10 @@
+// The exception service component ("@core/exceptionservice;1").
+#pragma once
+
+#include "kel/exceptions.h"
+
+namespace kel {
+
+qvresult __cdecl ExceptionServiceConstructor(qvIBase* outer, const qvID& iid, void** out);
+
+}  // namespace kel

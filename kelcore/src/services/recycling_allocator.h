@@ -1,0 +1,10 @@
+// The recycling allocator component ("@core/recycling-allocator;1").
+#pragma once
+
+#include "kel/ibase.h"
+
+namespace kel {
+
+qvresult __cdecl RecyclingAllocatorConstructor(qvIBase* outer, const qvID& iid, void** out);
+
+}  // namespace kel

@@ -1,0 +1,12 @@
+// The binary input and output stream components ("@core/binaryinputstream;1",
+// "@core/binaryoutputstream;1").
+#pragma once
+
+#include "kel/binary_streams.h"
+
+namespace kel {
+
+qvresult __cdecl BinaryInputStreamConstructor(qvIBase* outer, const qvID& iid, void** out);
+qvresult __cdecl BinaryOutputStreamConstructor(qvIBase* outer, const qvID& iid, void** out);
+
+}  // namespace kel

@@ -1,0 +1,10 @@
+// The pipe component ("@core/pipe;1").
+#pragma once
+
+#include "kel/pipe.h"
+
+namespace kel {
+
+qvresult __cdecl PipeConstructor(qvIBase* outer, const qvID& iid, void** out);
+
+}  // namespace kel

@@ -1,0 +1,11 @@
+// The scriptable input stream ("@core/scriptableinputstream;1"): hands the
+// bytes read from another stream out as zero-terminated text.
+#pragma once
+
+#include "kel/memory_streams.h"
+
+namespace kel {
+
+qvresult __cdecl ScriptableInputStreamConstructor(qvIBase* outer, const qvID& iid, void** out);
+
+}  // namespace kel

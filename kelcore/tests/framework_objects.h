@@ -1,0 +1,29 @@
+// Built-in framework objects for the tests of an area: new instances and
+// services by contract ID, through the process's component manager (started
+// with default arguments on first use).
+#pragma once
+
+#include "interface_ref.h"
+#include "kelcore.h"
+
+namespace testsupport {
+
+template <class I>
+Ref<I> NewByContractID(const char* contractId) {
+  Ref<I> object;
+  Ref<qvIComponentManager> components;
+  if (KEL_SUCCEEDED(KEL_GetComponents(components.Receive())))
+    components->CreateInstanceByContractID(contractId, nullptr, I::kIID, object.ReceiveVoid());
+  return object;
+}
+
+template <class I>
+Ref<I> ServiceByContractID(const char* contractId) {
+  Ref<I> object;
+  Ref<qvIServiceManager> services;
+  if (KEL_SUCCEEDED(KEL_GetServices(services.Receive())))
+    services->GetServiceByContractID(contractId, I::kIID, object.ReceiveVoid());
+  return object;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,45 @@
+// The framework for the stream tests that create components: started in
+// SetUp and shut down in TearDown, so every test has a fresh component
+// manager.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "streams/stream_fakes.h"
+
+namespace streamtest {
+
+class FrameworkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(KEL_Init(m_services.Receive(), nullptr, nullptr, nullptr, 0), KEL_OK);
+  }
+  void TearDown() override {
+    if (m_services) KEL_Shutdown(m_services.Detach());
+  }
+
+  template <class I>
+  Ref<I> Create(const char* contractId) {
+    Ref<qvIComponentManager> manager;
+    EXPECT_EQ(KEL_GetComponents(manager.Receive()), KEL_OK);
+    Ref<I> object;
+    if (manager) {
+      EXPECT_EQ(manager->CreateInstanceByContractID(contractId, nullptr, I::kIID, object.ReceiveVoid()), KEL_OK)
+          << contractId;
+    }
+    return object;
+  }
+
+  Ref<qvIServiceManager> m_services;
+};
+
+template <class I>
+Ref<I> As(qvIBase* object) {
+  Ref<I> out;
+  if (object) {
+    EXPECT_EQ(object->QueryInterface(I::kIID, out.ReceiveVoid()), KEL_OK);
+  }
+  return out;
+}
+
+}  // namespace streamtest

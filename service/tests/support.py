@@ -1,0 +1,94 @@
+"""The service's servers started inside the test process on free loopback
+ports, and a small client of the node server's line protocol."""
+
+import os
+import socket
+import sys
+import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+
+from tovemoservice import accounts, line_protocol, node_server, sessions, web_server  # noqa: E402
+
+# Cheaper hashing for tests that are not about it.
+FAST_SCRYPT_N = 2 ** 10
+TIMEOUT = 10.0
+
+
+class RunningService:
+    def __init__(self, db=":memory:", controls=True, ping_interval=30.0, resume_grace=60.0,
+                 level=None, min_version="0", web_domain="tovemo.localhost"):
+        self.accounts = accounts.Accounts(db, scrypt_n=FAST_SCRYPT_N)
+        self.sessions = sessions.Sessions(resume_grace)
+        self.controls = node_server.Controls(min_version, level, 0, controls)
+        self.node = node_server.NodeServer(("127.0.0.1", 0), self.accounts, self.sessions, self.controls,
+                                           ping_interval)
+        self.web = web_server.WebServer(("127.0.0.1", 0), self.accounts, self.sessions, "1.2.3", web_domain)
+        self._threads = [threading.Thread(target=s.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True)
+                         for s in (self.node, self.web)]
+        for t in self._threads:
+            t.start()
+
+    @property
+    def node_port(self):
+        return self.node.server_address[1]
+
+    @property
+    def web_port(self):
+        return self.web.server_address[1]
+
+    def close(self):
+        for s in (self.node, self.web):
+            s.shutdown()
+            s.server_close()
+        for t in self._threads:
+            t.join(TIMEOUT)
+        self.accounts.close()
+
+
+class Client:
+    """One connection to the node server."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+        self.reader = self.sock.makefile("rb")
+
+    def send(self, verb, fields=None):
+        self.sock.sendall(line_protocol.encode(verb, fields))
+
+    def send_raw(self, data):
+        self.sock.sendall(data)
+
+    def receive(self):
+        """(verb, fields) of the next line, or None at the end of the stream."""
+        line = self.reader.readline(line_protocol.MAX_LINE + 1)
+        if not line:
+            return None
+        return line_protocol.decode(line)
+
+    def ask(self, verb, fields=None):
+        self.send(verb, fields)
+        return self.receive()
+
+    def close(self):
+        self.reader.close()
+        self.sock.close()
+
+
+def ask(port, verb, fields=None):
+    client = Client(port)
+    try:
+        return client.ask(verb, fields)
+    finally:
+        client.close()
+
+
+def signup_fields(user="alice", password="secret-1", **more):
+    request = {"version": "1.0.0", "user": user, "password": password, "email": "alice@example.org",
+               "name": "Alice Example", "country": "fi", "gender": "F", "birthday": "1980-01-01"}
+    request.update(more)
+    return request
+
+
+def control(port, **fields):
+    return ask(port, "CONTROL", fields)

@@ -1,0 +1,1 @@
+"""A loopback stand-in of the Tovemo network service."""

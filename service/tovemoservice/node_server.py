@@ -1,0 +1,237 @@
+"""The node server: sign-up, account check, password change and signed-in
+sessions over the line protocol (see line_protocol)."""
+
+import ipaddress
+import logging
+import socket
+import socketserver
+import threading
+import time
+
+from . import fields, line_protocol
+from .line_protocol import ProtocolError
+
+log = logging.getLogger("tovemo.node")
+
+# Operation status codes (the program's operation status enum).
+OP_SUCCESS, OP_BAD_VERSION, OP_BAD_PARAM, OP_BAD_USER, OP_BAD_PASSWORD, OP_ERROR = 0, 2, 3, 4, 5, 99
+# Sign-in status codes (the program's sign-in status enum).
+SIGNIN_BAD_VERSION, SIGNIN_BAD_USER, SIGNIN_BAD_SESSION, SIGNIN_ERROR = 3, 4, 5, 99
+LEVEL_LOW, LEVEL_HIGH = 1, 2
+
+_FIRST_LINE_TIMEOUT = 30.0
+_PROBE_TIMEOUT = 1.0
+
+
+class Controls:
+    """What the test controls can change while the server runs."""
+
+    def __init__(self, min_version="0", level=None, stall_ms=0, enabled=False):
+        self._lock = threading.Lock()
+        self.min_version = fields.parse_version(min_version) or (0,)
+        self.level = level
+        self.stall_ms = stall_ms
+        self.enabled = enabled
+
+    def update(self, **changes):
+        with self._lock:
+            for name, value in changes.items():
+                setattr(self, name, value)
+
+
+class NodeServer(socketserver.ThreadingTCPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, address, accounts, sessions, controls, ping_interval):
+        self.accounts = accounts
+        self.sessions = sessions
+        self.controls = controls
+        self.ping_interval = ping_interval
+        self.stop_requested = threading.Event()
+        super().__init__(address, _Handler)
+
+
+class _Handler(socketserver.BaseRequestHandler):
+    def setup(self):
+        self.reader = self.request.makefile("rb")
+
+    def finish(self):
+        self.reader.close()
+
+    def handle(self):
+        try:
+            self.request.settimeout(_FIRST_LINE_TIMEOUT)
+            line = self._read_line()
+            if line is None:
+                return
+            verb, request = line_protocol.decode(line)
+            log.info("%s from %s", verb, self.client_address[0])
+            stall = self.server.controls.stall_ms
+            if stall and verb != "CONTROL":
+                time.sleep(stall / 1000.0)
+            handler = {"SIGNUP": self._sign_up, "CHECK": self._check, "PASSWORD": self._password,
+                       "SIGNIN": self._sign_in, "RESUME": self._resume, "CONTROL": self._control}.get(verb)
+            if handler is None:
+                raise ProtocolError("unknown verb")
+            handler(request)
+        except ProtocolError as error:
+            log.info("refused a request from %s: %s", self.client_address[0], error)
+            self._send("ERROR")
+        except (OSError, socket.timeout):
+            pass
+
+    # -- lines
+
+    def _read_line(self):
+        """One line without its "\\n"; None at the end of the stream. A line
+        longer than the protocol allows is an error."""
+        data = self.reader.readline(line_protocol.MAX_LINE + 1)
+        if not data:
+            return None
+        if not data.endswith(b"\n"):
+            raise ProtocolError("line too long or cut off")
+        return data
+
+    def _send(self, verb, values=None):
+        try:
+            self.request.sendall(line_protocol.encode(verb, values))
+        except OSError:
+            pass
+
+    def _version_ok(self, request):
+        version = fields.parse_version(request.get("version", ""))
+        return version is not None and version >= self.server.controls.min_version
+
+    # -- one-shot operations
+
+    def _sign_up(self, request):
+        if not self._version_ok(request):
+            return self._send("STATUS", {"code": OP_BAD_VERSION})
+        if fields.signup_problem(request) is not None:
+            return self._send("STATUS", {"code": OP_BAD_PARAM})
+        created = self.server.accounts.create(request)
+        self._send("STATUS", {"code": OP_SUCCESS if created else OP_BAD_USER})
+
+    def _check(self, request):
+        if not self._version_ok(request):
+            return self._send("STATUS", {"code": OP_BAD_VERSION})
+        user = request.get("user", "")
+        if not fields.valid_user(user):
+            return self._send("STATUS", {"code": OP_BAD_PARAM})
+        self._send("STATUS", {"code": OP_BAD_USER if self.server.accounts.exists(user) else OP_SUCCESS})
+
+    def _password(self, request):
+        if not self._version_ok(request):
+            return self._send("STATUS", {"code": OP_BAD_VERSION})
+        user, old, new = request.get("user", ""), request.get("old", ""), request.get("new", "")
+        if not (fields.valid_user(user) and fields.valid_password(old) and fields.valid_password(new)):
+            return self._send("STATUS", {"code": OP_BAD_PARAM})
+        outcome = self.server.accounts.change_password(user, old, new)
+        code = {"ok": OP_SUCCESS, "nouser": OP_BAD_USER, "badpassword": OP_BAD_PASSWORD}[outcome]
+        self._send("STATUS", {"code": code})
+
+    # -- sessions
+
+    def _sign_in(self, request):
+        if not self._version_ok(request):
+            return self._send("OFFLINE", {"code": SIGNIN_BAD_VERSION})
+        user, password = request.get("user", ""), request.get("password", "")
+        accounts = self.server.accounts
+        if not (fields.valid_user(user) and fields.valid_password(password)
+                and accounts.verify(user, password)):
+            return self._send("OFFLINE", {"code": SIGNIN_BAD_USER})
+        level = self._level(request)
+        session = self.server.sessions.start(fields.user_key(user), accounts.display_name(user), level,
+                                             self.request)
+        log.info("%s signed in (level %d)", session.user, level)
+        self._run_session(session)
+
+    def _resume(self, request):
+        if not self._version_ok(request):
+            return self._send("OFFLINE", {"code": SIGNIN_BAD_VERSION})
+        session = self.server.sessions.resume(request.get("session", ""), self.request)
+        if session is None:
+            return self._send("OFFLINE", {"code": SIGNIN_BAD_SESSION})
+        session.level = self._level(request)
+        log.info("%s resumed (level %d)", session.user, session.level)
+        self._run_session(session)
+
+    def _level(self, request):
+        forced = self.server.controls.level
+        if forced:
+            return forced
+        try:
+            port = int(request.get("port", "0"))
+        except ValueError:
+            port = 0
+        return LEVEL_HIGH if 0 < port < 65536 and self._probe(port) else LEVEL_LOW
+
+    def _probe(self, port):
+        """Whether the node answers on its own port: reachable nodes link high."""
+        try:
+            with socket.create_connection((self.client_address[0], port), timeout=_PROBE_TIMEOUT) as probe:
+                probe.settimeout(_PROBE_TIMEOUT)
+                return probe.recv(64).startswith(b"TOVEMO-NODE")
+        except OSError:
+            return False
+
+    def _run_session(self, session):
+        sessions = self.server.sessions
+        session.send(line_protocol.encode("ONLINE", {"level": session.level, "session": session.id,
+                                                     "ping": int(self.server.ping_interval * 1000)}))
+        # A link that stays silent for three ping periods is lost.
+        self.request.settimeout(self.server.ping_interval * 3.0)
+        try:
+            while True:
+                line = self._read_line()
+                if line is None:
+                    break
+                verb, _ = line_protocol.decode(line)
+                if verb == "PING":
+                    session.send(line_protocol.encode("PONG"))
+                elif verb == "SIGNOUT":
+                    sessions.end(session)
+                    session.send(line_protocol.encode("BYE"))
+                    log.info("%s signed out", session.user)
+                    return
+                else:
+                    raise ProtocolError("unexpected in a session")
+        except (OSError, socket.timeout, ProtocolError):
+            pass
+        if session.kick_code is None and not session.ended:
+            log.info("%s lost the link", session.user)
+        sessions.link_lost(session, self.request)
+
+    # -- test controls
+
+    def _control(self, request):
+        controls = self.server.controls
+        if not controls.enabled or not ipaddress.ip_address(self.client_address[0]).is_loopback:
+            raise ProtocolError("controls are off")
+        action = request.get("action", "")
+        user = fields.user_key(request.get("user", ""))
+        count = 1
+        try:
+            if action == "kick":
+                count = self.server.sessions.kick(user, int(request.get("code", SIGNIN_BAD_SESSION)))
+            elif action == "drop":
+                count = self.server.sessions.drop(user)
+            elif action == "stall":
+                controls.update(stall_ms=int(request.get("ms", "0")))
+            elif action == "minversion":
+                version = fields.parse_version(request.get("version", ""))
+                if version is None:
+                    raise ProtocolError("bad version")
+                controls.update(min_version=version)
+            elif action == "level":
+                controls.update(level=int(request.get("level", "0")) or None)
+            elif action == "online":
+                count = 1 if self.server.sessions.online(user) else 0
+            elif action == "stop":
+                self.server.stop_requested.set()
+            else:
+                raise ProtocolError("unknown control")
+        except ValueError as error:
+            raise ProtocolError("bad number") from error
+        self._send("DONE", {"count": count})

@@ -1,0 +1,140 @@
+// skinpak.dll: the strings of the whole program with the placeholders their
+// callers format, UTF-8 texts, the command strings' two parts, the skin
+// bitmap and the version block.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "skinpak/resource_ids.h"
+
+namespace {
+
+class Skinpak : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_module = LoadLibraryW(L"skinpak.dll");
+    ASSERT_NE(m_module, nullptr);
+  }
+  void TearDown() override {
+    if (m_module) FreeLibrary(m_module);
+  }
+  // The string, or a marker when it is missing.
+  std::wstring String(UINT id) {
+    const wchar_t* text = nullptr;
+    int length = LoadStringW(m_module, id, reinterpret_cast<wchar_t*>(&text), 0);
+    if (length <= 0) return L"<missing>";
+    return std::wstring(text, static_cast<size_t>(length));
+  }
+  HMODULE m_module = nullptr;
+};
+
+// The conversion letters of a printf format ("%s", "%08X" -> "sX"); "%%"
+// is no conversion.
+std::string Conversions(const std::wstring& format) {
+  std::string letters;
+  for (size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != L'%') continue;
+    ++i;
+    if (i < format.size() && format[i] == L'%') continue;
+    while (i < format.size() && wcschr(L"-+ 0#123456789.lhI", format[i])) ++i;
+    if (i < format.size()) letters += static_cast<char>(format[i]);
+  }
+  return letters;
+}
+
+struct Expected {
+  UINT first;
+  UINT last;
+  const char* conversions;  // for each id of the range
+};
+
+// Every string the program loads by id, with what its callers format into
+// it: s a text, d or u a number, X a result code.
+const Expected kStrings[] = {
+    {102, 102, ""},     {103, 103, "s"},    {104, 104, "su"},   {105, 106, ""},     {131, 134, ""},
+    {33301, 33301, ""}, {40001, 40002, ""}, {40003, 40003, "X"}, {40004, 40004, "s"}, {40011, 40019, ""},
+    {40020, 40020, "s"}, {40021, 40022, ""}, {40023, 40023, "s"}, {40024, 40024, ""}, {40101, 40101, ""},
+    {40102, 40103, "X"}, {40104, 40106, ""}, {41001, 41007, ""}, {42001, 42003, ""}, {42004, 42005, "d"},
+    {42006, 42011, ""}, {42101, 42101, ""}, {42102, 42103, "d"}, {42104, 42116, ""}, {42117, 42117, "s"},
+    {42118, 42120, ""}, {42202, 42202, "s"}, {42203, 42203, ""}, {42204, 42205, "s"}, {42207, 42210, ""},
+    {42211, 42211, "d"}, {42212, 42214, ""}, {42301, 42301, ""}, {42303, 42307, ""}, {42401, 42412, ""},
+    {42501, 42504, ""}, {42511, 42516, ""}, {42521, 42527, ""}, {42528, 42528, "s"}, {42529, 42529, ""}, {42530, 42530, "X"},
+    {42531, 42533, ""}, {42541, 42541, ""}, {42542, 42542, "d"}, {42543, 42543, ""}, {42544, 42544, "d"},
+    {42551, 42552, "d"}, {42553, 42556, ""}, {42601, 42607, ""}, {42611, 42612, ""}, {43003, 43013, ""},
+    {43015, 43017, "s"}, {43021, 43021, ""}, {57345, 57345, ""},
+};
+
+// Commands whose string is "status prompt\ntooltip".
+const UINT kCommands[] = {32801, 32802, 32803, 32804, 32806, 32807, 32902, 32903, 32904, 32905, 32906,
+                          32907, 32908, 33001, 33002, 33003, 33004, 33005, 33006, 33007, 33008, 33009,
+                          33010, 33011, 33012, 33101, 33102, 33201, 33211, 33212, 33213, 33214, 33302,
+                          33303, 33304, 33305, 33401, 33402, 57642, 57664, 57665, 59392, 59393};
+
+}  // namespace
+
+TEST_F(Skinpak, EveryStringIsThereWithThePlaceholdersItsCallerFormats) {
+  for (const Expected& range : kStrings) {
+    for (UINT id = range.first; id <= range.last; ++id) {
+      std::wstring text = String(id);
+      EXPECT_NE(text, L"<missing>") << id;
+      EXPECT_FALSE(text.empty()) << id;
+      EXPECT_EQ(Conversions(text), range.conversions) << id << ": " << std::string(text.begin(), text.end());
+    }
+  }
+  // The panel label is followed directly by a folder path.
+  EXPECT_EQ(String(42527).back(), L' ');
+}
+
+TEST_F(Skinpak, CommandStringsHoldAPromptAndATooltip) {
+  for (UINT id : kCommands) {
+    std::wstring text = String(id);
+    size_t feed = text.find(L'\n');
+    ASSERT_NE(feed, std::wstring::npos) << id;
+    EXPECT_GT(feed, 0u) << id;                   // a status prompt
+    EXPECT_LT(feed + 1, text.size()) << id;      // and a tooltip
+    EXPECT_LE(text.size() - feed - 1, 79u) << id;  // what a tooltip takes
+    EXPECT_EQ(text.find(L'\n', feed + 1), std::wstring::npos) << id;
+    EXPECT_EQ(Conversions(text), "") << id;
+  }
+}
+
+TEST_F(Skinpak, TextsAreUtf8AndQuotesSurvive) {
+  EXPECT_EQ(String(105).substr(0, 12), L"Copyright \x00A9 ");
+  EXPECT_NE(String(40012).find(L'\x2026'), std::wstring::npos);  // the ellipsis
+  EXPECT_EQ(String(42117), L"The user name \"%s\" is already taken.");
+  EXPECT_EQ(String(IDS_PROGRAM_TITLE), L"Tovemo");
+  // Tray tips fit NOTIFYICONDATA's 128 characters with a user name of 24.
+  for (UINT id = 41001; id <= 41007; ++id) EXPECT_LE(String(id).size() + 1 + 24, 127u) << id;
+}
+
+TEST_F(Skinpak, SkinBitmapAndVersionBlock) {
+  HRSRC found = FindResourceW(m_module, MAKEINTRESOURCEW(IDB_SKIN), MAKEINTRESOURCEW(2) /* RT_BITMAP */);
+  ASSERT_NE(found, nullptr);
+  ASSERT_GE(SizeofResource(m_module, found), sizeof(BITMAPINFOHEADER));
+  const BITMAPINFOHEADER* header =
+      static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(m_module, found)));
+  EXPECT_EQ(header->biWidth, 8);
+  EXPECT_EQ(header->biHeight, 28);
+  EXPECT_EQ(header->biBitCount, 24);
+
+  wchar_t path[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(m_module, path, MAX_PATH), 0u);
+  DWORD handle = 0;
+  DWORD size = GetFileVersionInfoSizeW(path, &handle);
+  ASSERT_GT(size, 0u);
+  std::vector<BYTE> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, block.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00000006u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0x00050401u);
+  // Resource-only: no entry point runs, nothing is exported.
+  const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(m_module);
+  const IMAGE_NT_HEADERS* nt =
+      reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const BYTE*>(m_module) + dos->e_lfanew);
+  EXPECT_EQ(nt->OptionalHeader.AddressOfEntryPoint, 0u);
+}

@@ -1,0 +1,111 @@
+// The common frame of the dispatch objects' members, for the usual shapes
+// of an outside call: a null out pointer gives E_POINTER, the out value is
+// cleared first, nothing attached gives S_FALSE and nothing else, and a
+// failure of the outside call is returned unchanged with the out value
+// still cleared.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include "conversions.h"
+#include "wrapping.h"
+
+namespace ui {
+
+template <class B, class... A>
+using OutsideMethod = qvresult (__stdcall B::*)(A...);
+
+// The frame's first steps; S_OK when the member goes on.
+template <class V>
+HRESULT BeginGet(V* out, V cleared, const void* attached) {
+  if (!out) return E_POINTER;
+  *out = cleared;
+  return attached ? S_OK : S_FALSE;
+}
+
+inline HRESULT Done(qvresult rv) { return KEL_FAILED(rv) ? HRESULT(rv) : S_OK; }
+
+template <class O, class B>
+HRESULT GetText(O* object, OutsideMethod<B, qvStringContainer*> get, BSTR* out) {
+  HRESULT hr = BeginGet<BSTR>(out, nullptr, object);
+  if (hr != S_OK) return hr;
+  Utf8String text;
+  qvresult rv = (object->*get)(text.Ptr());
+  if (KEL_FAILED(rv)) return rv;
+  return BstrFromUtf8(text.Get(), out);
+}
+
+template <class O, class B>
+HRESULT SetText(O* object, OutsideMethod<B, const qvStringContainer*> set, BSTR value) {
+  if (!object) return S_FALSE;
+  Utf8String text;
+  HRESULT hr = Utf8FromBstr(value, &text);
+  if (FAILED(hr)) return hr;
+  return Done((object->*set)(&text.Get()));
+}
+
+template <class O, class B>
+HRESULT GetIdText(O* object, OutsideMethod<B, int64*> get, BSTR* out) {
+  HRESULT hr = BeginGet<BSTR>(out, nullptr, object);
+  if (hr != S_OK) return hr;
+  int64 id = -1;
+  qvresult rv = (object->*get)(&id);
+  if (KEL_FAILED(rv)) return rv;
+  return IdToBstr(id, out);
+}
+
+template <class O, class B>
+HRESULT GetBool(O* object, OutsideMethod<B, int32*> get, VARIANT_BOOL* out) {
+  HRESULT hr = BeginGet<VARIANT_BOOL>(out, VARIANT_FALSE, object);
+  if (hr != S_OK) return hr;
+  int32 value = 0;
+  qvresult rv = (object->*get)(&value);
+  if (KEL_FAILED(rv)) return rv;
+  *out = ToVariantBool(value);
+  return S_OK;
+}
+
+template <class O, class B>
+HRESULT GetDate(O* object, OutsideMethod<B, int64*> get, DATE* out) {
+  HRESULT hr = BeginGet<DATE>(out, 0.0, object);
+  if (hr != S_OK) return hr;
+  int64 time = 0;
+  qvresult rv = (object->*get)(&time);
+  if (KEL_FAILED(rv)) return rv;
+  *out = MicrosecondsToDate(time);
+  return S_OK;
+}
+
+// A number passed through as it is delivered.
+template <class V, class T, class O, class B>
+HRESULT GetNumber(O* object, OutsideMethod<B, T*> get, V* out) {
+  HRESULT hr = BeginGet<V>(out, V(0), object);
+  if (hr != S_OK) return hr;
+  T value = 0;
+  qvresult rv = (object->*get)(&value);
+  if (KEL_FAILED(rv)) return rv;
+  *out = V(value);
+  return S_OK;
+}
+
+// An outside object that the member returns, as a pooled wrapper of class
+// T (a null answer gives a wrapper with nothing attached).
+template <class T, class X, class O, class B>
+HRESULT GetWrapped(O* object, OutsideMethod<B, X**> get, IDispatch** out) {
+  HRESULT hr = BeginGet<IDispatch*>(out, nullptr, object);
+  if (hr != S_OK) return hr;
+  OutsideRef<X> result;
+  qvresult rv = (object->*get)(result.Out());
+  if (KEL_FAILED(rv)) return rv;
+  return MakePooled<T>(result.Get(), out);
+}
+
+// A list member: the list wrapped as an array of class T.
+template <class T, class X, class O, class B>
+HRESULT GetList(O* object, OutsideMethod<B, uint32*, X***> get, VARIANT* out) {
+  return GetWrappedArray<T, X>(object != nullptr, out,
+                               [&](uint32* count, X*** array) { return (object->*get)(count, array); });
+}
+
+}  // namespace ui

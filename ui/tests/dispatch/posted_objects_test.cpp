@@ -1,0 +1,105 @@
+// The posted-object channel of the hidden windows on its own: what it
+// accepts back, a post that fails, and closing with objects still queued.
+#include "dispatch_support.h"
+#include "posted_objects.h"
+
+using fake::Make;
+
+namespace {
+
+typedef ui::PostedObjects<fake::PictureDelta> Channel;
+
+constexpr UINT kPosted = WM_APP + 100;
+
+// A plain window of this thread to post to.
+class TargetWindow {
+ public:
+  TargetWindow() : m_window(CreateWindowExW(0, L"STATIC", nullptr, WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                            nullptr, nullptr)) {}
+  ~TargetWindow() {
+    if (IsWindow(m_window)) DestroyWindow(m_window);
+  }
+  HWND Get() const { return m_window; }
+
+ private:
+  HWND m_window;
+};
+
+// The lParams of the posted messages waiting in this thread's queue, taken out.
+std::vector<LPARAM> TakeQueued(UINT message) {
+  std::vector<LPARAM> found;
+  MSG queued;
+  while (PeekMessageW(&queued, nullptr, message, message, PM_REMOVE)) found.push_back(queued.lParam);
+  return found;
+}
+
+}  // namespace
+
+TEST(PostedObjects, OnlyWhatWasPostedIsTakenAndOnlyOnce) {
+  TargetWindow window;
+  ASSERT_NE(window.Get(), nullptr);
+  Channel channel;
+  channel.Open(window.Get(), kPosted);
+  auto first = Make<fake::PictureDelta>();
+  auto second = Make<fake::PictureDelta>();
+  auto stranger = Make<fake::PictureDelta>();
+  ASSERT_TRUE(channel.Post(first.Get()));
+  ASSERT_TRUE(channel.Post(second.Get()));
+  EXPECT_EQ(first->Refs(), 2u);  // one for the receiver
+  EXPECT_EQ(channel.QueuedCount(), 2u);
+  std::vector<LPARAM> queued = TakeQueued(kPosted);
+  ASSERT_EQ(queued.size(), 2u);
+  EXPECT_EQ(queued[0], reinterpret_cast<LPARAM>(first.Get()));  // in the order they were posted
+
+  EXPECT_FALSE(channel.Take(stranger.Get()));
+  EXPECT_FALSE(channel.Take(reinterpret_cast<void*>(0x1000)));
+  EXPECT_FALSE(channel.Take(nullptr));
+  EXPECT_TRUE(channel.Take(reinterpret_cast<void*>(queued[1])));
+  EXPECT_FALSE(channel.Take(reinterpret_cast<void*>(queued[1])));  // a second message with it is refused
+  second->Release();  // the reference Take handed over
+  EXPECT_EQ(second->Refs(), 1u);
+  EXPECT_EQ(channel.QueuedCount(), 1u);
+  EXPECT_EQ(stranger->Refs(), 1u);
+  channel.Close();
+  EXPECT_EQ(first->Refs(), 1u);
+}
+
+TEST(PostedObjects, AFailedPostKeepsNothing) {
+  TargetWindow window;
+  Channel channel;
+  // Messages that carry pointers in their parameters can only be sent:
+  // posting one fails, as any failed post would.
+  channel.Open(window.Get(), WM_SETTEXT);
+  auto delta = Make<fake::PictureDelta>();
+  EXPECT_FALSE(channel.Post(delta.Get()));
+  EXPECT_EQ(delta->Refs(), 1u);
+  EXPECT_EQ(channel.QueuedCount(), 0u);
+  EXPECT_FALSE(channel.Take(delta.Get()));
+}
+
+TEST(PostedObjects, ClosingReleasesWhatIsQueuedAndStopsThePosts) {
+  Channel channel;
+  auto delta = Make<fake::PictureDelta>();
+  EXPECT_FALSE(channel.Post(delta.Get()));  // not open yet
+  {
+    TargetWindow window;
+    channel.Open(window.Get(), kPosted);
+    ASSERT_TRUE(channel.Post(delta.Get()));
+    ASSERT_TRUE(channel.Post(delta.Get()));  // the same object twice: two references
+    EXPECT_EQ(delta->Refs(), 3u);
+    channel.Close();
+    EXPECT_EQ(delta->Refs(), 1u);
+    EXPECT_FALSE(channel.Post(delta.Get()));
+    EXPECT_FALSE(channel.Take(delta.Get()));
+    TakeQueued(kPosted);
+  }
+  // A window that is gone takes no posts.
+  HWND gone;
+  {
+    TargetWindow window;
+    gone = window.Get();
+  }
+  channel.Open(gone, kPosted);
+  EXPECT_FALSE(channel.Post(delta.Get()));
+  EXPECT_EQ(delta->Refs(), 1u);
+}

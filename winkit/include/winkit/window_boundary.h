@@ -1,0 +1,17 @@
+// The last line of every window and dialog procedure: a C++ exception that
+// reached user32 would end the process, so the procedures catch everything,
+// log it with the window's message and answer a failure value.
+#pragma once
+
+#include <windows.h>
+
+namespace winkit {
+
+// Logs the exception in flight (called inside a catch block) for a message
+// of a window and counts it.
+void ReportHandlerFailure(HWND window, UINT message) noexcept;
+
+// Handler failures seen by this binary so far (for diagnostics and tests).
+LONG HandlerFailureCount() noexcept;
+
+}  // namespace winkit
