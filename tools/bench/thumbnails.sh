@@ -20,11 +20,15 @@ elif can_run_32bit; then target=i686
 else target=x86_64; fi
 
 setup_machine
-if ! command -v vipsthumbnail >/dev/null 2>&1; then
-  log "installing libvips-tools"
+# vipsthumbnail is the anchor; bc does the arithmetic of the table.
+bench_packages=()
+command -v vipsthumbnail >/dev/null 2>&1 || bench_packages+=(libvips-tools)
+command -v bc >/dev/null 2>&1 || bench_packages+=(bc)
+if [ ${#bench_packages[@]} -gt 0 ]; then
+  log "installing ${bench_packages[*]}"
   apt_update
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=900 --no-install-recommends \
-    libvips-tools >"$TOVEMO_CACHE/apt-vips.log" 2>&1 || { tail -n 20 "$TOVEMO_CACHE/apt-vips.log"; die "libvips-tools install failed"; }
+    "${bench_packages[@]}" >"$TOVEMO_CACHE/apt-bench.log" 2>&1 || { tail -n 20 "$TOVEMO_CACHE/apt-bench.log"; die "installing ${bench_packages[*]} failed"; }
 fi
 build_target "$target"
 use_target "$target"
