@@ -64,6 +64,8 @@ fi
 
 winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 trap stop_session EXIT
+# The framework's event queues make hidden windows: Wine needs a display.
+start_display
 start_wine
 
 declare -A ours revisit vips
