@@ -1,0 +1,105 @@
+// The borderless picture shown while the start-up job runs: the splash
+// bitmap with the title, version and copyright labels, a step label and a
+// progress bar that follow the job. Fades in when shown and out when the
+// job finishes; the window is destroyed then, the object lives on.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "winkit/subclass.h"
+#include "winkit/window_impl.h"
+
+namespace tovemo {
+
+// A label over the splash bitmap: no background of its own, and a new text
+// repaints the bitmap under it first.
+class SplashLabel : public winkit::SubclassedWindow {
+ public:
+  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+ private:
+  LRESULT OnCtlColor(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnSetText(UINT, WPARAM, LPARAM, bool&);
+};
+
+class SplashWindow : public winkit::WindowImpl<SplashWindow> {
+ public:
+  static constexpr DWORD kFadeIn = 0x1;
+  static constexpr DWORD kFadeOut = 0x2;
+  static constexpr DWORD kOptions = 0x7;
+  static constexpr int kStepLabelId = 1001;
+  static constexpr int kProgressId = 1002;
+  static constexpr UINT_PTR kStartTimerId = 1;
+
+  SplashWindow();
+  ~SplashWindow() override;
+  SplashWindow(const SplashWindow&) = delete;
+  SplashWindow& operator=(const SplashWindow&) = delete;
+
+  static winkit::WindowClassInfo ClassInfo() {
+    return {L"TovemoSplashWindow", CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS, COLOR_WINDOW + 1, IDC_ARROW};
+  }
+
+  HWND Create(const std::wstring& title);
+  // Bitmap 112 of the resource module; the window takes its size (no move).
+  bool SetBitmap();
+  // Texts and places of the three fixed labels and the step label and bar.
+  void PlaceControls(const std::wstring& title, const std::wstring& version, const std::wstring& copyright);
+  // Centres the window and shows it (fading in where the system can).
+  void Show();
+  // Hides (fading out where the system can) and destroys the window.
+  void Close();
+
+  // The display of the job's progress.
+  void Reset();
+  void StartTask(int totalUnits);
+  void AddProgress(int units);
+  // Fills the bar, empties the step label, then closes the splash.
+  void FinishTask();
+  // "<task>: <step>", either alone, or string 40012 when both are empty.
+  void ShowLabels(const std::wstring& taskLabel, const std::wstring& stepLabel);
+  static std::wstring LabelText(const std::wstring& taskLabel, const std::wstring& stepLabel);
+
+  // Keeps the job, shows the splash and runs the job on this thread. The
+  // job runs once: a tick of the splash's start timer runs a job that has
+  // not started yet, and every other tick (another id, or one that arrives
+  // while the job pumps messages) does nothing.
+  void Run(std::function<void()> job);
+  bool JobStarted() const { return m_jobStarted; }
+
+  HWND StepLabel() const { return GetDlgItem(m_hwnd, kStepLabelId); }
+  HWND ProgressBar() const { return GetDlgItem(m_hwnd, kProgressId); }
+  HWND Label(int index) const { return m_labels[index].Handle(); }
+  SIZE BitmapSize() const { return m_bitmapSize; }
+
+  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+ private:
+  LRESULT OnCreate(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnDestroy(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnPaint(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnPrintClient(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnEraseBackground(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnTimer(UINT, WPARAM, LPARAM, bool&);
+
+  void Paint(HDC dc);
+  void LogLabels(const std::wstring& stepText) const;
+  void SetMarquee(bool on);
+  void Animate(DWORD ms, DWORD flags, int fallbackShow);
+
+  typedef BOOL(WINAPI* AnimateWindowProc)(HWND, DWORD, DWORD);
+
+  SplashLabel m_labels[4];  // title, version, copyright, step label
+  HBITMAP m_bitmap = nullptr;
+  SIZE m_bitmapSize = {0, 0};
+  HFONT m_labelFont = nullptr;
+  AnimateWindowProc m_animateWindow = nullptr;
+  HANDLE m_event = nullptr;
+  std::function<void()> m_job;
+  bool m_jobStarted = false;
+};
+
+}  // namespace tovemo

@@ -1,0 +1,49 @@
+// The start-up job: registers the outside component modules, loads the
+// settings, opens the profile folder, the data service and the repository,
+// and starts the node, reporting to a monitor of 50 units. Every step that
+// reports is a cancellation point. A failing step throws KEL::ComError.
+//
+// The main frame and the steps that need it (creating and showing the
+// frame, the repository's start, the navigator's page) are not part of the
+// program yet: the job finishes after the node is started.
+#pragma once
+
+#include <windows.h>
+
+#include "kelcore.h"
+
+struct IProgressMonitor;
+
+namespace tovemo {
+
+class Application;
+
+class StartupJob {
+ public:
+  static constexpr int kTotalUnits = 50;
+
+  // `application` must outlive the job.
+  StartupJob(Application& application, int showState);
+  StartupJob(const StartupJob&) = delete;
+  StartupJob& operator=(const StartupJob&) = delete;
+
+  // The body; `monitor` may be null (every report is then skipped).
+  void Run(IProgressMonitor* monitor);
+
+ private:
+  void DataStep(IProgressMonitor* monitor);
+  void OpenDataService(qvIFile* profileFolder);
+  void OpenRepository(qvIFile* profileFolder);
+  void NodeStep(IProgressMonitor* monitor);
+
+  Application& m_application;
+  int m_showState;
+};
+
+// Monitor reports of the job: each is skipped for a null monitor; Worked
+// adds the units and then throws KEL_E_CANCELLED when a cancel is requested.
+void StartTask(IProgressMonitor* monitor, UINT labelId, int totalUnits);
+void SetStepLabel(IProgressMonitor* monitor, UINT labelId);
+void Worked(IProgressMonitor* monitor, int units);
+
+}  // namespace tovemo

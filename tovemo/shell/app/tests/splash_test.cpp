@@ -1,0 +1,141 @@
+// The splash window with skinpak's bitmap and texts: its labels, the
+// progress display of a job, its end, and a job that runs only once.
+#include <gtest/gtest.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "app_test_support.h"
+#include "skinpak/resource_ids.h"
+#include "splash_window.h"
+#include "winkit/window.h"
+
+namespace {
+
+using tovemo::SplashWindow;
+
+// The bar as it is when the splash goes away.
+struct LastBar {
+  int position = -1;
+  int low = -1, high = -1;
+  bool marquee = false;
+};
+
+LRESULT CALLBACK RecordBar(HWND bar, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+  if (message == WM_DESTROY) {
+    auto* last = reinterpret_cast<LastBar*>(data);
+    PBRANGE range = {};
+    SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+    last->low = range.iLow;
+    last->high = range.iHigh;
+    last->position = static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0));
+    last->marquee = (GetWindowLongPtrW(bar, GWL_STYLE) & PBS_MARQUEE) != 0;
+  }
+  return DefSubclassProc(bar, message, wParam, lParam);
+}
+
+class Splash : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(m_splash.Create(winkit::LoadResourceString(IDS_SPLASH_TITLE)), nullptr);
+    ASSERT_TRUE(SetWindowSubclass(m_splash.ProgressBar(), &RecordBar, 1, reinterpret_cast<DWORD_PTR>(&m_last)));
+  }
+  SplashWindow m_splash;
+  LastBar m_last;
+};
+
+}  // namespace
+
+TEST_F(Splash, TakesTheBitmapsSizeAndPlacesItsLabels) {
+  ASSERT_TRUE(m_splash.SetBitmap());
+  RECT window = {};
+  GetWindowRect(m_splash.Handle(), &window);
+  EXPECT_EQ(window.right - window.left, m_splash.BitmapSize().cx);
+  EXPECT_EQ(window.bottom - window.top, m_splash.BitmapSize().cy);
+  EXPECT_GE(m_splash.BitmapSize().cx, 460);  // room for the title label's right end
+  EXPECT_GE(m_splash.BitmapSize().cy, 250);
+
+  m_splash.PlaceControls(L"Tovemo", L"Version 0.6.5 (build 1025)", L"Copyright");
+  struct Place {
+    HWND control;
+    const wchar_t* text;
+    RECT rect;
+  };
+  const Place places[] = {
+      {m_splash.Label(0), L"Tovemo", {154, 90, 460, 108}},
+      {m_splash.Label(1), L"Version 0.6.5 (build 1025)", {78, 232, 180, 250}},
+      {m_splash.Label(2), L"Copyright", {200, 232, 388, 250}},
+      {m_splash.StepLabel(), nullptr, {78, 180, 388, 198}},
+      {m_splash.ProgressBar(), nullptr, {78, 200, 388, 212}},
+  };
+  for (const Place& p : places) {
+    RECT rect = {};
+    GetWindowRect(p.control, &rect);
+    MapWindowPoints(nullptr, m_splash.Handle(), reinterpret_cast<POINT*>(&rect), 2);
+    EXPECT_TRUE(EqualRect(&rect, &p.rect)) << rect.left << "," << rect.top << " " << rect.right << "," << rect.bottom;
+    if (p.text) EXPECT_EQ(winkit::WindowText(p.control), p.text);
+  }
+  EXPECT_EQ(GetDlgCtrlID(m_splash.StepLabel()), SplashWindow::kStepLabelId);
+  EXPECT_EQ(GetWindowLongPtrW(m_splash.Handle(), GWL_STYLE) & (WS_POPUP | SplashWindow::kOptions),
+            static_cast<LONG_PTR>(WS_POPUP | SplashWindow::kOptions));
+}
+
+TEST_F(Splash, LabelsJoinTaskAndStepOrFallBackToTheWaitingText) {
+  struct Case {
+    const wchar_t* task;
+    const wchar_t* step;
+    std::wstring shown;
+  };
+  const Case cases[] = {
+      {L"Starting Tovemo", L"Loading the modules", L"Starting Tovemo: Loading the modules"},
+      {L"Starting Tovemo", L"", L"Starting Tovemo"},
+      {L"", L"Loading the modules", L"Loading the modules"},
+      {L"", L"", winkit::LoadResourceString(IDS_SPLASH_WAIT)},
+  };
+  for (const Case& c : cases) {
+    m_splash.ShowLabels(c.task, c.step);
+    EXPECT_EQ(winkit::WindowText(m_splash.StepLabel()), c.shown);
+  }
+  EXPECT_FALSE(winkit::LoadResourceString(IDS_SPLASH_WAIT).empty());
+}
+
+TEST_F(Splash, AJobOfFiftyUnitsFillsTheBarAndTheFinishClosesTheSplash) {
+  m_splash.Reset();
+  m_splash.StartTask(50);
+  m_splash.AddProgress(2);
+  m_splash.AddProgress(4);
+  EXPECT_EQ(SendMessageW(m_splash.ProgressBar(), PBM_GETPOS, 0, 0), 6);
+  m_splash.ShowLabels(L"Starting Tovemo", L"Loading the settings");
+  m_splash.FinishTask();
+  EXPECT_FALSE(m_splash.IsWindow());
+  EXPECT_EQ(m_last.high, 50);
+  EXPECT_EQ(m_last.position, 50);
+  EXPECT_FALSE(m_last.marquee);
+}
+
+TEST_F(Splash, AJobWithoutATotalShowsAMarqueeThatEndsFull) {
+  m_splash.StartTask(-1);
+  EXPECT_TRUE(GetWindowLongPtrW(m_splash.ProgressBar(), GWL_STYLE) & PBS_MARQUEE);
+  m_splash.FinishTask();
+  EXPECT_FALSE(m_splash.IsWindow());
+  EXPECT_FALSE(m_last.marquee);
+  EXPECT_EQ(m_last.low, 0);
+  EXPECT_EQ(m_last.high, 1);
+  EXPECT_EQ(m_last.position, 1);
+}
+
+// The job pumps messages while it runs: a tick of the start timer then, or
+// one of another timer, must not run it a second time from inside itself.
+TEST_F(Splash, TheJobRunsOnceWhateverTimerTicksArrive) {
+  int runs = 0;
+  HWND splash = m_splash.Handle();
+  m_splash.Run([&] {
+    ++runs;
+    SendMessageW(splash, WM_TIMER, SplashWindow::kStartTimerId, 0);
+    SendMessageW(splash, WM_TIMER, 77, 0);
+    EXPECT_TRUE(m_splash.JobStarted());
+  });
+  SendMessageW(splash, WM_TIMER, SplashWindow::kStartTimerId, 0);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(IsWindowVisible(splash));
+}
