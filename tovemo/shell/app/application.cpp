@@ -13,6 +13,7 @@
 #include "resource_module.h"
 #include "settings.h"
 #include "skinpak/resource_ids.h"
+#include "splash_monitor.h"
 #include "splash_window.h"
 #include "startup_job.h"
 #include "string_helpers.h"
@@ -22,6 +23,23 @@
 
 namespace tovemo {
 namespace {
+
+// The final status of an operation's result: OK, cancel or error.
+IStatus* StatusFromResult(qvresult code) {
+  static const qvID kOk = KEL_OK_STATUS_CID, kCancel = KEL_CANCEL_STATUS_CID, kError = KEL_ERROR_STATUS_CID;
+  KEL::ComPtr<IStatus> status;
+  if (KEL_SUCCEEDED(code)) {
+    KEL::CreateByCid(kOk, status.Receive());
+  } else if (code == KEL_E_CANCELLED) {
+    KEL::CreateByCid(kCancel, status.Receive());
+  } else {
+    KEL::ComPtr<IErrorStatusInit> init;
+    KEL::CreateByCid(kError, init.Receive());
+    KEL::CheckResult(KEL::CheckedDeref(init.Get())->SetCode(code));
+    KEL::CheckResult(init->QueryInterface(IStatus::kIID, status.ReceiveVoid()));
+  }
+  return status.Detach();
+}
 
 void ShowError(const std::wstring& text) {
   MessageBoxW(nullptr, text.c_str(), winkit::LoadResourceString(IDS_PROGRAM_TITLE).c_str(), MB_OK | MB_ICONERROR);
@@ -179,8 +197,18 @@ void Application::StartUp(IStatus** status, int showState) {
   }
   PrepareSplash();
 
+  // The job runs on this thread; the splash shows its progress.
   StartupJob job(*this, showState);
-  RunStartupJob(job, status);
+  KEL::ComPtr<IProgressMonitor> monitor = KEL::ComPtr<IProgressMonitor>::Adopt(SplashMonitor::Create(*m_splash));
+  qvresult code = KEL_OK;
+  m_splash->Run([&] {
+    try {
+      job.Run(monitor.Get());
+    } catch (...) {
+      code = KEL::ResultFromException();
+    }
+  });
+  *status = StatusFromResult(code);
 }
 
 void Application::CloseOnFailure() {

@@ -6,7 +6,7 @@
 
 namespace tovemo {
 
-kel::InterfacePtr<qvIFile> DirectoryFile(const char* key) {
+KEL::ComPtr<qvIFile> DirectoryFile(const char* key) {
   KEL::ComPtr<qvIProperties> directory;
   KEL::ServiceByContract("@core/file/directory_service;1", directory.Receive());
   KEL::ComPtr<qvIFile> file;

@@ -60,7 +60,10 @@ LRESULT SplashLabel::OnSetText(UINT message, WPARAM wParam, LPARAM lParam, bool&
 SplashWindow::SplashWindow() {
   m_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  if (user32) m_animateWindow = reinterpret_cast<AnimateWindowProc>(GetProcAddress(user32, "AnimateWindow"));
+  if (user32) {
+    m_animateWindow =
+        reinterpret_cast<AnimateWindowProc>(reinterpret_cast<void (*)()>(GetProcAddress(user32, "AnimateWindow")));
+  }
 }
 
 SplashWindow::~SplashWindow() {
@@ -242,11 +245,11 @@ void SplashWindow::FinishTask() {
     SendMessageW(bar, PBM_SETRANGE32, 0, 1);
     SendMessageW(bar, PBM_SETPOS, 1, 0);
   } else {
-    SendMessageW(bar, PBM_SETPOS, SendMessageW(bar, PBM_GETRANGE, FALSE, nullptr), 0);
+    SendMessageW(bar, PBM_SETPOS, SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 0);
   }
   if (AppLogOn(kLogDebug)) {
     KEL_LogPrint("splash: finished with the bar at %d of %d", static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)),
-                 static_cast<int>(SendMessageW(bar, PBM_GETRANGE, FALSE, nullptr)));
+                 static_cast<int>(SendMessageW(bar, PBM_GETRANGE, FALSE, 0)));
   }
   Close();
 }

@@ -1,6 +1,7 @@
 // The splash window with skinpak's bitmap and texts: its labels, the
 // progress display of a job, its end, and a job that runs only once.
 #include <gtest/gtest.h>
+#include <windows.h>
 #include <commctrl.h>
 
 #include <string>
@@ -73,7 +74,9 @@ TEST_F(Splash, TakesTheBitmapsSizeAndPlacesItsLabels) {
     GetWindowRect(p.control, &rect);
     MapWindowPoints(nullptr, m_splash.Handle(), reinterpret_cast<POINT*>(&rect), 2);
     EXPECT_TRUE(EqualRect(&rect, &p.rect)) << rect.left << "," << rect.top << " " << rect.right << "," << rect.bottom;
-    if (p.text) EXPECT_EQ(winkit::WindowText(p.control), p.text);
+    if (p.text) {
+      EXPECT_EQ(winkit::WindowText(p.control), p.text);
+    }
   }
   EXPECT_EQ(GetDlgCtrlID(m_splash.StepLabel()), SplashWindow::kStepLabelId);
   EXPECT_EQ(GetWindowLongPtrW(m_splash.Handle(), GWL_STYLE) & (WS_POPUP | SplashWindow::kOptions),

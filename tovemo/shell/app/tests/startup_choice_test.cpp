@@ -131,7 +131,9 @@ TEST(StartupChoice, ShowsTheStateAndEnablesExactlyTheOfferedActions) {
     });
     EXPECT_EQ(result, tovemo::StartupChoiceDialog::kChoiceQuit);
     EXPECT_EQ(seen.stateText, c.stateText ? winkit::LoadResourceString(c.stateText) : L"");
-    if (c.stateText) EXPECT_FALSE(seen.stateText.empty());
+    if (c.stateText) {
+      EXPECT_FALSE(seen.stateText.empty());
+    }
     for (int i = 0; i < 4; ++i) {
       bool offered = false;
       for (int32 a : c.offered) offered = offered || a == i;
