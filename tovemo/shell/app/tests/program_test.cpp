@@ -170,9 +170,10 @@ class Program {
   HWND WindowOfClass(const wchar_t* className, DWORD ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     Found found = {m_info.dwProcessId, className, nullptr};
-    while (!found.window && Clock::now() < end && ExitWithin(0) == -1) {
+    for (;;) {
       EnumWindows(&FindWindowOf, reinterpret_cast<LPARAM>(&found));
-      if (!found.window) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (found.window || Clock::now() >= end || ExitWithin(0) != -1) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return found.window;
   }
@@ -329,7 +330,7 @@ TEST(Program, ADamagedDatabaseBringsTheChoiceAndCancelEndsQuietly) {
   // The splash stays behind it with its labels.
   HWND splash = program.WindowOfClass(L"TovemoSplashWindow", 0);
   ASSERT_NE(splash, nullptr);
-  EXPECT_EQ(Text(GetDlgItem(splash, 1001)), SkinpakString(43006) + L": " + SkinpakString(43007));
+  EXPECT_EQ(Text(GetDlgItem(splash, 1001)), SkinpakString(43003) + L": " + SkinpakString(43007));
   const LRESULT position = SendMessageW(GetDlgItem(splash, 1002), PBM_GETPOS, 0, 0);
   EXPECT_GT(position, 8);
   EXPECT_LT(position, 50);
