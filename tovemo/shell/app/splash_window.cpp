@@ -12,8 +12,10 @@ namespace {
 struct Placement {
   int x, y, width, height;
 };
-// Title, version, copyright, step label, progress bar.
-const Placement kPlaces[] = {{154, 90, 306, 18}, {78, 232, 102, 18}, {200, 232, 188, 18}, {78, 180, 310, 18},
+// Title, version, copyright, step label, progress bar. The version (with
+// its build) and the copyright each take a row of their own below the bar:
+// side by side at the bar's width neither fits.
+const Placement kPlaces[] = {{154, 90, 306, 18}, {78, 222, 310, 16}, {78, 238, 310, 16}, {78, 180, 310, 18},
                              {78, 200, 310, 12}};
 
 std::string Utf8(const std::wstring& text) {
@@ -99,7 +101,7 @@ LRESULT SplashWindow::OnCreate(UINT, WPARAM, LPARAM, bool&) {
     HWND label = CreateWindowExW(0, WC_STATICW, L"", labelStyle, 0, 0, 0, 0, m_hwnd, reinterpret_cast<HMENU>(id),
                                  winkit::WindowModule().ModuleInstance(), nullptr);
     if (!label || !m_labels[i].Subclass(label)) return -1;
-    if ((i == 2 || i == 3) && m_labelFont) SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(m_labelFont), FALSE);
+    if (i > 0 && m_labelFont) SendMessageW(label, WM_SETFONT, reinterpret_cast<WPARAM>(m_labelFont), FALSE);
   }
   HWND bar = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, m_hwnd,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kProgressId)),

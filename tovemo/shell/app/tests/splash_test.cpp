@@ -64,8 +64,8 @@ TEST_F(Splash, TakesTheBitmapsSizeAndPlacesItsLabels) {
   };
   const Place places[] = {
       {m_splash.Label(0), L"Tovemo", {154, 90, 460, 108}},
-      {m_splash.Label(1), L"Version 0.6.5 (build 1025)", {78, 232, 180, 250}},
-      {m_splash.Label(2), L"Copyright", {200, 232, 388, 250}},
+      {m_splash.Label(1), L"Version 0.6.5 (build 1025)", {78, 222, 388, 238}},
+      {m_splash.Label(2), L"Copyright", {78, 238, 388, 254}},
       {m_splash.StepLabel(), nullptr, {78, 180, 388, 198}},
       {m_splash.ProgressBar(), nullptr, {78, 200, 388, 212}},
   };
