@@ -13,7 +13,7 @@
 #include "resource_module.h"
 #include "settings.h"
 #include "skinpak/resource_ids.h"
-#include "splash_monitor.h"
+#include "application_links.h"
 #include "splash_window.h"
 #include "startup_job.h"
 #include "string_helpers.h"
@@ -23,23 +23,6 @@
 
 namespace tovemo {
 namespace {
-
-// The final status of an operation's result: OK, cancel or error.
-IStatus* StatusFromResult(qvresult code) {
-  static const qvID kOk = KEL_OK_STATUS_CID, kCancel = KEL_CANCEL_STATUS_CID, kError = KEL_ERROR_STATUS_CID;
-  KEL::ComPtr<IStatus> status;
-  if (KEL_SUCCEEDED(code)) {
-    KEL::CreateByCid(kOk, status.Receive());
-  } else if (code == KEL_E_CANCELLED) {
-    KEL::CreateByCid(kCancel, status.Receive());
-  } else {
-    KEL::ComPtr<IErrorStatusInit> init;
-    KEL::CreateByCid(kError, init.Receive());
-    KEL::CheckResult(KEL::CheckedDeref(init.Get())->SetCode(code));
-    KEL::CheckResult(init->QueryInterface(IStatus::kIID, status.ReceiveVoid()));
-  }
-  return status.Detach();
-}
 
 void ShowError(const std::wstring& text) {
   MessageBoxW(nullptr, text.c_str(), winkit::LoadResourceString(IDS_PROGRAM_TITLE).c_str(), MB_OK | MB_ICONERROR);
@@ -81,7 +64,10 @@ Application::~Application() {
 
 HWND Application::SplashHandle() const { return m_splash->Handle(); }
 
-void Application::SetRepository(repos::IRepository* repository) { m_repository = KEL::ComPtr<repos::IRepository>(repository); }
+void Application::SetRepository(repos::IRepository* repository) {
+  m_repository = KEL::ComPtr<repos::IRepository>(repository);
+  ApplicationLinks::SetRepository(repository);
+}
 void Application::SetRepositoryDispatch(IRepositoryDispatch* dispatch) {
   m_repositoryDispatch = KEL::ComPtr<IRepositoryDispatch>(dispatch);
 }
@@ -197,18 +183,11 @@ void Application::StartUp(IStatus** status, int showState) {
   }
   PrepareSplash();
 
-  // The job runs on this thread; the splash shows its progress.
-  StartupJob job(*this, showState);
-  KEL::ComPtr<IProgressMonitor> monitor = KEL::ComPtr<IProgressMonitor>::Adopt(SplashMonitor::Create(*m_splash));
-  qvresult code = KEL_OK;
-  m_splash->Run([&] {
-    try {
-      job.Run(monitor.Get());
-    } catch (...) {
-      code = KEL::ResultFromException();
-    }
-  });
-  *status = StatusFromResult(code);
+  // The job runs on this thread with the splash as its progress sink.
+  KEL::ComPtr<StartupJob> job(new StartupJob(*this, showState));
+  m_splash->Run(job.Get());
+  job.Reset();
+  *status = m_splash->GetResultStatus();
 }
 
 void Application::CloseOnFailure() {
@@ -220,8 +199,10 @@ void Application::CloseOnFailure() {
 void Application::Shutdown() {
   if (m_node) m_node->Shutdown();
   if (m_repository) m_repository->Close(0);
-  m_settings->Save();
+  m_settings->Save();  // only a loaded record is written
   m_applicationWindow = nullptr;
+  ApplicationLinks::SetApplicationWindow(nullptr);
+  ApplicationLinks::SetRepository(nullptr);
   m_repository.Reset();
   m_repositoryDispatch.Reset();
   m_node.Reset();

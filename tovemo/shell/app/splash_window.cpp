@@ -81,6 +81,7 @@ HWND SplashWindow::Create(const std::wstring& title) {
 
 bool SplashWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   static const winkit::MessageEntry<SplashWindow> map[] = {
+      winkit::Chain(&SplashWindow::ProcessProgressMessage),
       winkit::OnMessage(WM_CREATE, &SplashWindow::OnCreate),
       winkit::OnMessage(WM_DESTROY, &SplashWindow::OnDestroy),
       winkit::OnMessage(WM_PAINT, &SplashWindow::OnPaint),
@@ -110,7 +111,7 @@ LRESULT SplashWindow::OnCreate(UINT, WPARAM, LPARAM, bool&) {
 }
 
 LRESULT SplashWindow::OnDestroy(UINT, WPARAM, LPARAM, bool& handled) {
-  m_job = nullptr;
+  m_operation.Reset();
   handled = false;
   return 0;
 }
@@ -139,7 +140,7 @@ void SplashWindow::PlaceControls(const std::wstring& title, const std::wstring& 
     SetWindowTextW(Label(i), texts[i]->c_str());
     Place(Label(i), kPlaces[i]);
   }
-  Place(StepLabel(), kPlaces[3]);
+  Place(StepLabelWindow(), kPlaces[3]);
   Place(ProgressBar(), kPlaces[4]);
 }
 
@@ -156,27 +157,28 @@ void SplashWindow::Show() {
   UpdateWindow(m_hwnd);
 }
 
-void SplashWindow::Run(std::function<void()> job) {
-  m_job = std::move(job);
+void SplashWindow::Run(IOperation* operation) {
+  m_operation = KEL::ComPtr<IOperation>(operation);
   Show();
   m_jobStarted = true;
-  if (m_job) m_job();
+  KEL::ComPtr<IOperation> held = m_operation;
+  if (held) StartSynchronous(held.Get());
 }
 
 void SplashWindow::Close() {
   if (!IsWindow()) return;
   Animate(200, AW_HIDE | AW_BLEND, SW_HIDE);
-  m_job = nullptr;
+  m_operation.Reset();
   DestroyWindow(m_hwnd);
 }
 
 LRESULT SplashWindow::OnTimer(UINT, WPARAM id, LPARAM, bool&) {
   if (id != kStartTimerId || m_jobStarted) return 0;
   KillTimer(m_hwnd, kStartTimerId);
-  if (!m_job) return 0;
+  KEL::ComPtr<IOperation> held = m_operation;
+  if (!held) return 0;
   m_jobStarted = true;
-  std::function<void()> job = m_job;
-  job();
+  StartSynchronous(held.Get());
   return 0;
 }
 
@@ -218,7 +220,7 @@ void SplashWindow::SetMarquee(bool on) {
 }
 
 void SplashWindow::Reset() {
-  SetWindowTextW(StepLabel(), L"");
+  SetWindowTextW(StepLabelWindow(), L"");
   SetMarquee(false);
   SendMessageW(ProgressBar(), PBM_SETRANGE32, 0, 0);
   SendMessageW(ProgressBar(), PBM_SETPOS, 0, 0);
@@ -241,7 +243,7 @@ void SplashWindow::AddProgress(int units) { SendMessageW(ProgressBar(), PBM_DELT
 
 void SplashWindow::FinishTask() {
   HWND bar = ProgressBar();
-  SetWindowTextW(StepLabel(), L"");
+  SetWindowTextW(StepLabelWindow(), L"");
   if (GetWindowLongPtrW(bar, GWL_STYLE) & PBS_MARQUEE) {
     SetMarquee(false);
     SendMessageW(bar, PBM_SETRANGE32, 0, 1);
@@ -268,7 +270,7 @@ std::wstring SplashWindow::LabelText(const std::wstring& taskLabel, const std::w
 
 void SplashWindow::ShowLabels(const std::wstring& taskLabel, const std::wstring& stepLabel) {
   const std::wstring text = LabelText(taskLabel, stepLabel);
-  SetWindowTextW(StepLabel(), text.c_str());
+  SetWindowTextW(StepLabelWindow(), text.c_str());
   if (AppLogOn(kLogDebug)) LogLabels(text);
 }
 

@@ -1,14 +1,17 @@
 // The borderless picture shown while the start-up job runs: the splash
 // bitmap with the title, version and copyright labels, a step label and a
-// progress bar that follow the job. Fades in when shown and out when the
-// job finishes; the window is destroyed then, the object lives on.
+// progress bar that follow the job, whose progress sink it is. Fades in
+// when shown and out when the job finishes; the window is destroyed then,
+// the object lives on.
 #pragma once
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 
+#include "kelhelpers/com_ptr.h"
+#include "operation.h"
+#include "progress_sink.h"
 #include "winkit/subclass.h"
 #include "winkit/window_impl.h"
 
@@ -25,7 +28,7 @@ class SplashLabel : public winkit::SubclassedWindow {
   LRESULT OnSetText(UINT, WPARAM, LPARAM, bool&);
 };
 
-class SplashWindow : public winkit::WindowImpl<SplashWindow> {
+class SplashWindow : public winkit::WindowImpl<SplashWindow>, public ProgressSink {
  public:
   static constexpr DWORD kFadeIn = 0x1;
   static constexpr DWORD kFadeOut = 0x2;
@@ -53,24 +56,28 @@ class SplashWindow : public winkit::WindowImpl<SplashWindow> {
   // Hides (fading out where the system can) and destroys the window.
   void Close();
 
-  // The display of the job's progress.
-  void Reset();
-  void StartTask(int totalUnits);
-  void AddProgress(int units);
+  // The progress sink: the display of the job's progress.
+  HWND GetWindow() override { return m_hwnd; }
+  void Reset() override;
+  void StartTask(int totalUnits) override;
+  void AddProgress(int units) override;
   // Fills the bar, empties the step label, then closes the splash.
-  void FinishTask();
+  void FinishTask() override;
+  void LabelsChanged() override { ShowLabels(TaskLabel(), StepLabel()); }
   // "<task>: <step>", either alone, or string 40012 when both are empty.
   void ShowLabels(const std::wstring& taskLabel, const std::wstring& stepLabel);
   static std::wstring LabelText(const std::wstring& taskLabel, const std::wstring& stepLabel);
 
-  // Keeps the job, shows the splash and runs the job on this thread. The
-  // job runs once: a tick of the splash's start timer runs a job that has
-  // not started yet, and every other tick (another id, or one that arrives
-  // while the job pumps messages) does nothing.
-  void Run(std::function<void()> job);
+  // Keeps the operation, shows the splash and runs the operation on this
+  // thread with the splash as its sink; its final status is then
+  // GetResultStatus(). It runs once: a tick of the splash's start timer
+  // runs an operation that has not started yet, and every other tick
+  // (another id, or one that arrives while the operation pumps messages)
+  // does nothing.
+  void Run(IOperation* operation);
   bool JobStarted() const { return m_jobStarted; }
 
-  HWND StepLabel() const { return GetDlgItem(m_hwnd, kStepLabelId); }
+  HWND StepLabelWindow() const { return GetDlgItem(m_hwnd, kStepLabelId); }
   HWND ProgressBar() const { return GetDlgItem(m_hwnd, kProgressId); }
   HWND Label(int index) const { return m_labels[index].Handle(); }
   SIZE BitmapSize() const { return m_bitmapSize; }
@@ -98,7 +105,7 @@ class SplashWindow : public winkit::WindowImpl<SplashWindow> {
   HFONT m_labelFont = nullptr;
   AnimateWindowProc m_animateWindow = nullptr;
   HANDLE m_event = nullptr;
-  std::function<void()> m_job;
+  KEL::ComPtr<IOperation> m_operation;
   bool m_jobStarted = false;
 };
 

@@ -5,6 +5,7 @@
 #include "application.h"
 #include "db/data_service.h"
 #include "firewall.h"
+#include "framework_glue.h"
 #include "framework.h"
 #include "kelaux/component_ids.h"
 #include "kelaux/progress_monitor.h"
@@ -43,29 +44,6 @@ class Label {
   qvStringContainer m_text;
 };
 
-// A part of the job's units with a task of its own (flags as the
-// sub-monitor's); finished on every way out of the step.
-class SubMonitor {
- public:
-  SubMonitor(IProgressMonitor* parent, int parentUnits, int32 flags) {
-    if (!parent) return;
-    static const qvID kSubMonitorCid = KEL_SUB_PROGRESS_MONITOR_CID;
-    KEL::ComPtr<ISubProgressMonitorInit> init;
-    KEL::CreateByCid(kSubMonitorCid, init.Receive());
-    KEL::CheckResult(KEL::CheckedDeref(init.Get())->Attach(parent, parentUnits, flags));
-    KEL::CheckResult(init->QueryInterface(IProgressMonitor::kIID, m_monitor.ReceiveVoid()));
-  }
-  ~SubMonitor() {
-    if (m_monitor) m_monitor->FinishTask();
-  }
-  SubMonitor(const SubMonitor&) = delete;
-  SubMonitor& operator=(const SubMonitor&) = delete;
-  IProgressMonitor* Get() const { return m_monitor.Get(); }
-
- private:
-  KEL::ComPtr<IProgressMonitor> m_monitor;
-};
-
 void AddUnits(IProgressMonitor* monitor, int units) {
   if (monitor) KEL::CheckResult(monitor->AddProgress(units));
 }
@@ -92,58 +70,56 @@ class Bstr {
   BSTR m_text;
 };
 
-}  // namespace
-
-void StartTask(IProgressMonitor* monitor, UINT labelId, int totalUnits) {
+// Reports of the job's steps; each is skipped without a monitor.
+void StartTaskOn(IProgressMonitor* monitor, UINT labelId, int totalUnits) {
   if (!monitor) return;
   Label label(labelId);
   KEL::CheckResult(monitor->StartTask(label.Get(), totalUnits));
 }
 
-void SetStepLabel(IProgressMonitor* monitor, UINT labelId) {
+void SetStepLabelOn(IProgressMonitor* monitor, UINT labelId) {
   if (!monitor) return;
   Label label(labelId);
   KEL::CheckResult(monitor->SetStepLabel(label.Get()));
 }
 
-void Worked(IProgressMonitor* monitor, int units) {
-  if (!monitor) return;
-  KEL::CheckResult(monitor->AddProgress(units));
-  if (KEL::CancelRequested(monitor)) KEL::ThrowComError(KEL_E_CANCELLED);
-}
+}  // namespace
 
 StartupJob::StartupJob(Application& application, int showState)
     : m_application(application), m_showState(showState) {}
 
-void StartupJob::Run(IProgressMonitor* monitor) {
-  StartTask(monitor, 43003, kTotalUnits);
+void StartupJob::Run() {
+  IProgressMonitor* monitor = Monitor();
+  StartTaskOn(monitor, 43003, kTotalUnits);
 
-  SetStepLabel(monitor, 0);
+  SetStepLabelOn(monitor, 0);
   AuthorizeInFirewall();  // never stops the start-up
-  Worked(monitor, 2);
+  Worked(2);
 
-  SetStepLabel(monitor, 43004);
+  SetStepLabelOn(monitor, 43004);
   static const char* const kModules[] = {"db.dll", "image.dll", "repos.dll", "net.dll"};
   for (const char* name : kModules) RegisterProgramModule(name);
-  Worked(monitor, 4);
+  Worked(4);
 
-  SetStepLabel(monitor, 43005);
+  SetStepLabelOn(monitor, 43005);
   m_application.GetSettings().Load();
-  Worked(monitor, 2);
+  Worked(2);
 
-  SetStepLabel(monitor, 43006);
+  SetStepLabelOn(monitor, 43006);
   DataStep(monitor);
 
-  SetStepLabel(monitor, 43012);
+  SetStepLabelOn(monitor, 43012);
   NodeStep(monitor);
 
-  if (monitor) monitor->FinishTask();
+  if (monitor) monitor->FinishTask();  // its failure ignored
 }
 
+// The sub-monitors' own reports go straight to them, without the
+// cancellation test; a step that throws leaves its sub-monitor unfinished.
 void StartupJob::DataStep(IProgressMonitor* parent) {
-  SubMonitor sub(parent, 10, 0);
+  KEL::ComPtr<IProgressMonitor> sub = CreateSubMonitor(parent, 10, 0);
   IProgressMonitor* s = sub.Get();
-  StartTask(s, 43006, 11);
+  StartTaskOn(s, 43006, 11);
 
   KEL::ComPtr<qvIFile> profile = DirectoryFile("AppData");
   AppendName(profile.Get(), "Tovemo");
@@ -152,13 +128,14 @@ void StartupJob::DataStep(IProgressMonitor* parent) {
   if (!exists) KEL::CheckResult(profile->Create(1, 0x644));
   AddUnits(s, 2);
 
-  SetStepLabel(s, 43007);
+  SetStepLabelOn(s, 43007);
   OpenDataService(profile.Get());
   AddUnits(s, 4);
 
-  SetStepLabel(s, 43008);
+  SetStepLabelOn(s, 43008);
   OpenRepository(profile.Get());
   AddUnits(s, 4);
+  FinishMonitor(sub);
 }
 
 void StartupJob::OpenDataService(qvIFile* profileFolder) {
@@ -194,9 +171,9 @@ void StartupJob::OpenRepository(qvIFile* profileFolder) {
 }
 
 void StartupJob::NodeStep(IProgressMonitor* parent) {
-  SubMonitor sub(parent, 6, 0);
+  KEL::ComPtr<IProgressMonitor> sub = CreateSubMonitor(parent, 6, 0);
   IProgressMonitor* s = sub.Get();
-  StartTask(s, 43012, 10);
+  StartTaskOn(s, 43012, 10);
 
   KEL::ComPtr<INodeDispatch> node;
   KEL::CheckResult(UICreateNode(node.Receive()));
@@ -218,6 +195,7 @@ void StartupJob::NodeStep(IProgressMonitor* parent) {
   BSTR localHost = nullptr;
   KEL::CheckResult(node->get_LocalConnectionHost(&localHost));
   m_application.SetLocalConnectionHost(localHost);
+  FinishMonitor(sub);
 }
 
 }  // namespace tovemo

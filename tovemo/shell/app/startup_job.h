@@ -11,24 +11,22 @@
 #include <windows.h>
 
 #include "kelcore.h"
-
-struct IProgressMonitor;
+#include "operation_base.h"
 
 namespace tovemo {
 
 class Application;
 
-class StartupJob {
+class StartupJob : public OperationBase {
  public:
   static constexpr int kTotalUnits = 50;
 
   // `application` must outlive the job.
   StartupJob(Application& application, int showState);
-  StartupJob(const StartupJob&) = delete;
-  StartupJob& operator=(const StartupJob&) = delete;
 
-  // The body; `monitor` may be null (every report is then skipped).
-  void Run(IProgressMonitor* monitor);
+ protected:
+  // The body; without a monitor every report is skipped.
+  void Run() override;
 
  private:
   void DataStep(IProgressMonitor* monitor);
@@ -40,10 +38,5 @@ class StartupJob {
   int m_showState;
 };
 
-// Monitor reports of the job: each is skipped for a null monitor; Worked
-// adds the units and then throws KEL_E_CANCELLED when a cancel is requested.
-void StartTask(IProgressMonitor* monitor, UINT labelId, int totalUnits);
-void SetStepLabel(IProgressMonitor* monitor, UINT labelId);
-void Worked(IProgressMonitor* monitor, int units);
 
 }  // namespace tovemo

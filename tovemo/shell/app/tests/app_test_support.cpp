@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <map>
 
+#include "framework.h"
 #include "winkit/window_module.h"
 
 namespace apptest {
@@ -16,24 +17,27 @@ std::map<UINT_PTR, ThreadTicker*>& Tickers() {
   return tickers;
 }
 
-// skinpak.dll as the resource instance and COM for the thread, as the
-// program has them.
+// skinpak.dll as the resource instance, the framework with kelaux, and COM
+// for the thread, as the program has them.
 class ProgramEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    CoInitialize(nullptr);
     m_skinpak = LoadLibraryW(L"skinpak.dll");
     ASSERT_NE(m_skinpak, nullptr);
     winkit::WindowModule().SetResourceInstance(m_skinpak);
+    m_services = tovemo::StartFramework();
+    CoInitialize(nullptr);
   }
   void TearDown() override {
+    CoUninitialize();
+    if (m_services) KEL_Shutdown(m_services);
     winkit::WindowModule().SetResourceInstance(nullptr);
     FreeLibrary(m_skinpak);
-    CoUninitialize();
   }
 
  private:
   HMODULE m_skinpak = nullptr;
+  qvIServiceManager* m_services = nullptr;
 };
 
 ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);

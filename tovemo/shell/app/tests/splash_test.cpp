@@ -7,6 +7,9 @@
 #include <string>
 
 #include "app_test_support.h"
+#include "kelaux/status.h"
+#include "operation_base.h"
+#include "string_helpers.h"
 #include "skinpak/resource_ids.h"
 #include "splash_window.h"
 #include "winkit/window.h"
@@ -33,6 +36,37 @@ LRESULT CALLBACK RecordBar(HWND bar, UINT message, WPARAM wParam, LPARAM lParam,
     last->marquee = (GetWindowLongPtrW(bar, GWL_STYLE) & PBS_MARQUEE) != 0;
   }
   return DefSubclassProc(bar, message, wParam, lParam);
+}
+
+// An operation whose body is a function of its monitor's forwarding.
+class TestJob : public tovemo::OperationBase {
+ public:
+  explicit TestJob(std::function<void(TestJob&)> body) : m_body(std::move(body)) {}
+  void Step(int units) { Worked(units); }
+  void Label(const std::wstring& text, bool task, int total = 0) {
+    qvStringContainer label;
+    KEL_StringAlloc(&label, nullptr, 0, 0);
+    tovemo::CStringToKelString(label, text);
+    if (task) {
+      StartTask(&label, total);
+    } else {
+      SetStepLabel(&label);
+    }
+    KEL_StringFree(&label);
+  }
+  void Finish() { FinishTask(); }
+
+ protected:
+  void Run() override { m_body(*this); }
+
+ private:
+  std::function<void(TestJob&)> m_body;
+};
+
+int32 Severity(IStatus* status) {
+  int32 severity = -1;
+  if (status) status->GetSeverity(&severity);
+  return severity;
 }
 
 class Splash : public ::testing::Test {
@@ -66,7 +100,7 @@ TEST_F(Splash, TakesTheBitmapsSizeAndPlacesItsLabels) {
       {m_splash.Label(0), L"Tovemo", {154, 90, 460, 108}},
       {m_splash.Label(1), L"Version 0.6.5 (build 1025)", {78, 222, 388, 238}},
       {m_splash.Label(2), L"Copyright", {78, 238, 388, 254}},
-      {m_splash.StepLabel(), nullptr, {78, 180, 388, 198}},
+      {m_splash.StepLabelWindow(), nullptr, {78, 180, 388, 198}},
       {m_splash.ProgressBar(), nullptr, {78, 200, 388, 212}},
   };
   for (const Place& p : places) {
@@ -78,7 +112,7 @@ TEST_F(Splash, TakesTheBitmapsSizeAndPlacesItsLabels) {
       EXPECT_EQ(winkit::WindowText(p.control), p.text);
     }
   }
-  EXPECT_EQ(GetDlgCtrlID(m_splash.StepLabel()), SplashWindow::kStepLabelId);
+  EXPECT_EQ(GetDlgCtrlID(m_splash.StepLabelWindow()), SplashWindow::kStepLabelId);
   EXPECT_EQ(GetWindowLongPtrW(m_splash.Handle(), GWL_STYLE) & (WS_POPUP | SplashWindow::kOptions),
             static_cast<LONG_PTR>(WS_POPUP | SplashWindow::kOptions));
 }
@@ -97,23 +131,32 @@ TEST_F(Splash, LabelsJoinTaskAndStepOrFallBackToTheWaitingText) {
   };
   for (const Case& c : cases) {
     m_splash.ShowLabels(c.task, c.step);
-    EXPECT_EQ(winkit::WindowText(m_splash.StepLabel()), c.shown);
+    EXPECT_EQ(winkit::WindowText(m_splash.StepLabelWindow()), c.shown);
   }
   EXPECT_FALSE(winkit::LoadResourceString(IDS_SPLASH_WAIT).empty());
 }
 
-TEST_F(Splash, AJobOfFiftyUnitsFillsTheBarAndTheFinishClosesTheSplash) {
-  m_splash.Reset();
-  m_splash.StartTask(50);
-  m_splash.AddProgress(2);
-  m_splash.AddProgress(4);
-  EXPECT_EQ(SendMessageW(m_splash.ProgressBar(), PBM_GETPOS, 0, 0), 6);
-  m_splash.ShowLabels(L"Starting Tovemo", L"Loading the settings");
-  m_splash.FinishTask();
+TEST_F(Splash, AJobOfFiftyUnitsFillsTheBarAndItsFinishClosesTheSplash) {
+  std::wstring shown;
+  int position = -1;
+  KEL::ComPtr<TestJob> job(new TestJob([&](TestJob& self) {
+    self.Label(L"Starting Tovemo", true, 50);
+    self.Step(2);
+    self.Label(L"Loading the settings", false);
+    self.Step(4);
+    shown = winkit::WindowText(m_splash.StepLabelWindow());
+    position = static_cast<int>(SendMessageW(m_splash.ProgressBar(), PBM_GETPOS, 0, 0));
+    self.Finish();
+  }));
+  m_splash.Run(job.Get());
+  EXPECT_EQ(shown, L"Starting Tovemo: Loading the settings");
+  EXPECT_EQ(position, 6);
   EXPECT_FALSE(m_splash.IsWindow());
   EXPECT_EQ(m_last.high, 50);
   EXPECT_EQ(m_last.position, 50);
   EXPECT_FALSE(m_last.marquee);
+  KEL::ComPtr<IStatus> status = KEL::ComPtr<IStatus>::Adopt(m_splash.GetResultStatus());
+  EXPECT_EQ(Severity(status.Get()), 0);
 }
 
 TEST_F(Splash, AJobWithoutATotalShowsAMarqueeThatEndsFull) {
@@ -129,16 +172,23 @@ TEST_F(Splash, AJobWithoutATotalShowsAMarqueeThatEndsFull) {
 
 // The job pumps messages while it runs: a tick of the start timer then, or
 // one of another timer, must not run it a second time from inside itself.
-TEST_F(Splash, TheJobRunsOnceWhateverTimerTicksArrive) {
+// A job that fails without finishing still ends the splash, with its code.
+TEST_F(Splash, TheJobRunsOnceWhateverTimerTicksArriveAndAFailureEndsTheSplash) {
   int runs = 0;
   HWND splash = m_splash.Handle();
-  m_splash.Run([&] {
+  KEL::ComPtr<TestJob> job(new TestJob([&](TestJob&) {
     ++runs;
     SendMessageW(splash, WM_TIMER, SplashWindow::kStartTimerId, 0);
     SendMessageW(splash, WM_TIMER, 77, 0);
-    EXPECT_TRUE(m_splash.JobStarted());
-  });
-  SendMessageW(splash, WM_TIMER, SplashWindow::kStartTimerId, 0);
+    KEL::ThrowComError(KEL_E_FILE_NOT_FOUND);
+  }));
+  m_splash.Run(job.Get());
   EXPECT_EQ(runs, 1);
-  EXPECT_TRUE(IsWindowVisible(splash));
+  EXPECT_TRUE(m_splash.JobStarted());
+  EXPECT_FALSE(IsWindow(splash));
+  KEL::ComPtr<IStatus> status = KEL::ComPtr<IStatus>::Adopt(m_splash.GetResultStatus());
+  ASSERT_TRUE(status);
+  qvresult code = 0;
+  status->GetCode(&code);
+  EXPECT_EQ(code, KEL_E_FILE_NOT_FOUND);
 }
