@@ -3,6 +3,7 @@
 #pragma once
 
 #include "progress_ids.h"
+#include "startup_ids.h"
 
 // Strings
 #define IDS_PROGRAM_TITLE 106

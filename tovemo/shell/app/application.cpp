@@ -1,0 +1,211 @@
+#include "application.h"
+
+#include <cstdio>
+#include <cwchar>
+
+#include "framework.h"
+#include "kelaux/component_ids.h"
+#include "kelaux/status.h"
+#include "kelaux/version.h"
+#include "kelhelpers/components.h"
+#include "kelhelpers/errors.h"
+#include "repos/repository.h"
+#include "resource_module.h"
+#include "settings.h"
+#include "skinpak/resource_ids.h"
+#include "application_links.h"
+#include "splash_window.h"
+#include "startup_job.h"
+#include "string_helpers.h"
+#include "winkit/message_loop.h"
+#include "winkit/window.h"
+#include "winkit/window_module.h"
+
+namespace tovemo {
+namespace {
+
+void ShowError(const std::wstring& text) {
+  MessageBoxW(nullptr, text.c_str(), winkit::LoadResourceString(IDS_PROGRAM_TITLE).c_str(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+std::wstring FormatWith(const std::wstring& format, const std::wstring& text, unsigned number) {
+  std::wstring result = format;
+  size_t at = result.find(L"%s");
+  if (at != std::wstring::npos) {
+    result.replace(at, 2, text);
+    at += text.size();
+  } else {
+    at = 0;
+  }
+  const size_t u = result.find(L"%u", at);
+  if (u != std::wstring::npos) result.replace(u, 2, std::to_wstring(number));
+  return result;
+}
+
+std::wstring FormatCode(const std::wstring& format, uint32_t code) {
+  wchar_t buffer[512] = {};
+  const int written = _snwprintf(buffer, 511, format.c_str(), static_cast<unsigned>(code));
+  return written < 0 ? format : std::wstring(buffer);
+}
+
+Application::Application() : m_settings(new Settings()), m_splash(new SplashWindow()) {}
+
+Application::~Application() {
+  m_splash.reset();
+  m_settings.reset();
+  m_node.Reset();
+  SysFreeString(m_localConnectionHost);
+  m_localConnectionHost = nullptr;
+  m_repositoryDispatch.Reset();
+  m_repository.Reset();
+}
+
+HWND Application::SplashHandle() const { return m_splash->Handle(); }
+
+void Application::SetRepository(repos::IRepository* repository) {
+  m_repository = KEL::ComPtr<repos::IRepository>(repository);
+  ApplicationLinks::SetRepository(repository);
+}
+void Application::SetRepositoryDispatch(IRepositoryDispatch* dispatch) {
+  m_repositoryDispatch = KEL::ComPtr<IRepositoryDispatch>(dispatch);
+}
+void Application::SetNode(INodeDispatch* node) { m_node = KEL::ComPtr<INodeDispatch>(node); }
+void Application::SetLocalConnectionHost(BSTR host) {
+  SysFreeString(m_localConnectionHost);
+  m_localConnectionHost = host;
+}
+
+BSTR Application::GetResourceUrl(UINT resourceId) const {
+  const std::wstring url = L"res://" + m_resourceModulePath + L"/" + std::to_wstring(resourceId);
+  BSTR text = SysAllocStringLen(url.data(), static_cast<UINT>(url.size()));
+  if (!text) KEL::ThrowComError(KEL_E_OUTOFMEMORY);
+  return text;
+}
+
+int Application::Run(int showState) {
+  winkit::MessageLoop loop;
+  {
+    winkit::ModuleLockScope lock;
+    winkit::WindowModule().AddMessageLoop(&loop);
+  }
+  int result = 1;
+  KEL::ComPtr<IStatus> status;
+  bool started = true;
+  try {
+    StartUp(status.Receive(), showState);
+  } catch (const KEL::ComError& error) {
+    ShowError(FormatCode(winkit::LoadResourceString(IDS_STARTUP_EXCEPTION), static_cast<uint32_t>(error.Code())));
+    CloseOnFailure();
+    started = false;
+  } catch (...) {
+    ShowError(winkit::LoadResourceString(IDS_UNEXPECTED_FAILURE));
+    CloseOnFailure();
+    started = false;
+  }
+  if (started) {
+    int32 success = 1;
+    if (status) status->IsSuccess(&success);
+    if (success) {
+      // Without a main frame nothing would ever post WM_QUIT: the run then
+      // ends with the start-up.
+      result = m_applicationWindow ? loop.Run() : 0;
+    } else {
+      int32 severity = 0;
+      status->GetSeverity(&severity);
+      if (severity != 4) {
+        qvresult code = 0;
+        status->GetCode(&code);
+        ShowError(FormatCode(winkit::LoadResourceString(IDS_STARTUP_FAILED), static_cast<uint32_t>(code)));
+      }
+      if (m_applicationWindow && ::IsWindow(m_applicationWindow)) DestroyWindow(m_applicationWindow);
+      result = 1;
+    }
+  }
+  {
+    winkit::ModuleLockScope lock;
+    winkit::WindowModule().RemoveMessageLoop();
+  }
+  status.Reset();
+  Shutdown();
+  return result;
+}
+
+void Application::PrepareVersionTexts() {
+  try {
+    static const qvID kVersionCid = KEL_VERSION_CID;
+    KEL::ComPtr<IVersionInit> init;
+    KEL::CreateByCid(kVersionCid, init.Receive());
+    KEL::CheckResult(KEL::CheckedDeref(init.Get())->SetValue(kVersion));
+    KEL::ComPtr<IVersion> version;
+    KEL::CheckResult(init->QueryInterface(IVersion::kIID, version.ReceiveVoid()));
+    qvStringContainer text;
+    KEL::CheckResult(KEL_StringAlloc(&text, nullptr, 0, 0));
+    const qvresult rv = KEL::CheckedDeref(version.Get())->Format('.', &text);
+    std::wstring wide;
+    const bool converted = KEL_SUCCEEDED(rv) && KelStringToCString(wide, text);
+    KEL_StringFree(&text);
+    if (!converted) return;
+    m_versionText = wide;
+    m_longVersionText = FormatWith(winkit::LoadResourceString(104), m_versionText, kBuild);
+  } catch (...) {
+    // The texts stay empty; the start-up goes on.
+  }
+}
+
+void Application::PrepareSplash() {
+  m_splash->Create(winkit::LoadResourceString(IDS_SPLASH_TITLE));
+  m_splash->SetBitmap();
+  m_splash->PlaceControls(winkit::LoadResourceString(102), FormatWith(winkit::LoadResourceString(103), m_longVersionText),
+                          winkit::LoadResourceString(105));
+}
+
+void Application::StartUp(IStatus** status, int showState) {
+  *status = nullptr;
+  PrepareVersionTexts();
+  try {
+    KEL::ComPtr<qvIFile> file = DirectoryFile("CurProcD");
+    qvStringContainer name;
+    KEL::CheckResult(KEL_StringAlloc(&name, "skinpak.dll", KEL_STRING_MEASURE, 0));
+    const qvresult appended = file->AppendNative(&name);
+    KEL_StringFree(&name);
+    KEL::CheckResult(appended);
+    qvWStringContainer path;
+    KEL::CheckResult(KEL_WStringAlloc(&path, nullptr, 0, 0));
+    const qvresult rv = file->GetPath(&path);
+    std::wstring wide(reinterpret_cast<const wchar_t*>(KEL_WStringGetBuffer(&path)), KEL_WStringGetLength(&path));
+    KEL_WStringFree(&path);
+    KEL::CheckResult(rv);
+    m_resourceModulePath = wide;
+  } catch (...) {
+    m_resourceModulePath = kResourceModuleName;
+  }
+  PrepareSplash();
+
+  // The job runs on this thread with the splash as its progress sink.
+  KEL::ComPtr<StartupJob> job(new StartupJob(*this, showState));
+  m_splash->Run(job.Get());
+  job.Reset();
+  *status = m_splash->GetResultStatus();
+}
+
+void Application::CloseOnFailure() {
+  KEL::ComPtr<INodeDispatch> node = m_node;
+  if (node) node->Cleanup();
+  if (m_applicationWindow && ::IsWindow(m_applicationWindow)) DestroyWindow(m_applicationWindow);
+}
+
+void Application::Shutdown() {
+  if (m_node) m_node->Shutdown();
+  if (m_repository) m_repository->Close(0);
+  m_settings->Save();  // only a loaded record is written
+  m_applicationWindow = nullptr;
+  ApplicationLinks::SetApplicationWindow(nullptr);
+  ApplicationLinks::SetRepository(nullptr);
+  m_repository.Reset();
+  m_repositoryDispatch.Reset();
+  m_node.Reset();
+}
+
+}  // namespace tovemo

@@ -1,0 +1,35 @@
+#include "application_module.h"
+
+#include <new>
+
+#include "application.h"
+#include "ui_palette.h"
+
+namespace tovemo {
+
+ApplicationModule& AppModule() {
+  static ApplicationModule module;
+  return module;
+}
+
+HRESULT InitializeModule() {
+  ApplicationModule& module = AppModule();
+  try {
+    module.m_application = new Application();
+    module.m_palette = new UiPalette();
+    return S_OK;
+  } catch (...) {
+    TerminateModule();
+    return E_OUTOFMEMORY;
+  }
+}
+
+void TerminateModule() {
+  ApplicationModule& module = AppModule();
+  delete module.m_palette;
+  module.m_palette = nullptr;
+  delete module.m_application;
+  module.m_application = nullptr;
+}
+
+}  // namespace tovemo

@@ -1,0 +1,47 @@
+#include "framework.h"
+
+#include "kelhelpers/com_ptr.h"
+#include "kelhelpers/components.h"
+#include "kelhelpers/errors.h"
+
+namespace tovemo {
+
+KEL::ComPtr<qvIFile> DirectoryFile(const char* key) {
+  KEL::ComPtr<qvIProperties> directory;
+  KEL::ServiceByContract("@core/file/directory_service;1", directory.Receive());
+  KEL::ComPtr<qvIFile> file;
+  KEL::CheckResult(KEL::CheckedDeref(directory.Get())->Get(key, qvIFile::kIID, file.ReceiveVoid()));
+  KEL::CheckedDeref(file.Get());
+  return file;
+}
+
+void RegisterProgramModule(const char* fileName) {
+  KEL::ComPtr<qvIFile> folder = DirectoryFile("CurProcD");
+  KEL::ComPtr<qvIFile> file;
+  KEL::CheckResult(folder->Clone(file.Receive()));
+  KEL::CheckedDeref(file.Get());
+  qvStringContainer name;
+  KEL::CheckResult(KEL_StringAlloc(&name, fileName, KEL_STRING_MEASURE, 0));
+  const qvresult appended = file->AppendNative(&name);
+  KEL_StringFree(&name);
+  KEL::CheckResult(appended);
+  KEL::ComPtr<qvIComponentRegistrar> registrar;
+  KEL::CheckResult(KEL_GetRegistrar(registrar.Receive()));
+  KEL::CheckResult(KEL::CheckedDeref(registrar.Get())->AutoRegister(file.Get()));
+}
+
+qvIServiceManager* StartFramework() {
+  qvIServiceManager* services = nullptr;
+  KEL::CheckResult(KEL_Init(&services, nullptr, nullptr, nullptr, 0));
+  try {
+    static const char* const kModules[] = {"kelaux.dll"};
+    for (const char* name : kModules) RegisterProgramModule(name);
+  } catch (...) {
+    const qvresult failure = KEL::ResultFromException();
+    KEL_Shutdown(services);
+    KEL::ThrowComError(failure);
+  }
+  return services;
+}
+
+}  // namespace tovemo

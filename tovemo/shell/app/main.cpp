@@ -1,0 +1,13 @@
+// tovemo.exe: the main program. Nothing may leave the entry point as an
+// exception (that would end the process without a word).
+#include <windows.h>
+
+#include "program_entry.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showState) {
+  try {
+    return tovemo::ProgramEntry(showState);
+  } catch (...) {
+    return 1;
+  }
+}

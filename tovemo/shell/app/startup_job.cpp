@@ -1,0 +1,201 @@
+#include "startup_job.h"
+
+#include <string>
+
+#include "application.h"
+#include "db/data_service.h"
+#include "firewall.h"
+#include "framework_glue.h"
+#include "framework.h"
+#include "kelaux/component_ids.h"
+#include "kelaux/progress_monitor.h"
+#include "kelhelpers/com_ptr.h"
+#include "kelhelpers/components.h"
+#include "kelhelpers/errors.h"
+#include "kelhelpers/progress.h"
+#include "repos/repository.h"
+#include "service_settings.h"
+#include "settings.h"
+#include "startup_choice_dialog.h"
+#include "string_helpers.h"
+#include "ui/exports.h"
+
+namespace tovemo {
+namespace {
+
+// A UTF-8 label from the resource module, freed with the scope.
+class Label {
+ public:
+  explicit Label(UINT id) {
+    KEL::CheckResult(KEL_StringAlloc(&m_text, nullptr, 0, 0));
+    try {
+      if (id) LoadKelString(m_text, id);
+    } catch (...) {
+      KEL_StringFree(&m_text);
+      throw;
+    }
+  }
+  ~Label() { KEL_StringFree(&m_text); }
+  Label(const Label&) = delete;
+  Label& operator=(const Label&) = delete;
+  const qvStringContainer* Get() const { return &m_text; }
+
+ private:
+  qvStringContainer m_text;
+};
+
+void AddUnits(IProgressMonitor* monitor, int units) {
+  if (monitor) KEL::CheckResult(monitor->AddProgress(units));
+}
+
+void AppendName(qvIFile* folder, const char* name) {
+  qvStringContainer text;
+  KEL::CheckResult(KEL_StringAlloc(&text, name, KEL_STRING_MEASURE, 0));
+  const qvresult rv = folder->AppendNative(&text);
+  KEL_StringFree(&text);
+  KEL::CheckResult(rv);
+}
+
+class Bstr {
+ public:
+  explicit Bstr(const std::wstring& text) : m_text(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {
+    if (!m_text) KEL::ThrowComError(KEL_E_OUTOFMEMORY);
+  }
+  ~Bstr() { SysFreeString(m_text); }
+  Bstr(const Bstr&) = delete;
+  Bstr& operator=(const Bstr&) = delete;
+  BSTR Get() const { return m_text; }
+
+ private:
+  BSTR m_text;
+};
+
+// Reports of the job's steps; each is skipped without a monitor.
+void StartTaskOn(IProgressMonitor* monitor, UINT labelId, int totalUnits) {
+  if (!monitor) return;
+  Label label(labelId);
+  KEL::CheckResult(monitor->StartTask(label.Get(), totalUnits));
+}
+
+void SetStepLabelOn(IProgressMonitor* monitor, UINT labelId) {
+  if (!monitor) return;
+  Label label(labelId);
+  KEL::CheckResult(monitor->SetStepLabel(label.Get()));
+}
+
+}  // namespace
+
+StartupJob::StartupJob(Application& application, int showState)
+    : m_application(application), m_showState(showState) {}
+
+void StartupJob::Run() {
+  IProgressMonitor* monitor = Monitor();
+  StartTaskOn(monitor, 43003, kTotalUnits);
+
+  SetStepLabelOn(monitor, 0);
+  AuthorizeInFirewall();  // never stops the start-up
+  Worked(2);
+
+  SetStepLabelOn(monitor, 43004);
+  static const char* const kModules[] = {"db.dll", "image.dll", "repos.dll", "net.dll"};
+  for (const char* name : kModules) RegisterProgramModule(name);
+  Worked(4);
+
+  SetStepLabelOn(monitor, 43005);
+  m_application.GetSettings().Load();
+  Worked(2);
+
+  SetStepLabelOn(monitor, 43006);
+  DataStep(monitor);
+
+  SetStepLabelOn(monitor, 43012);
+  NodeStep(monitor);
+
+  if (monitor) monitor->FinishTask();  // its failure ignored
+}
+
+// The sub-monitors' own reports go straight to them, without the
+// cancellation test; a step that throws leaves its sub-monitor unfinished.
+void StartupJob::DataStep(IProgressMonitor* parent) {
+  KEL::ComPtr<IProgressMonitor> sub = CreateSubMonitor(parent, 10, 0);
+  IProgressMonitor* s = sub.Get();
+  StartTaskOn(s, 43006, 11);
+
+  KEL::ComPtr<qvIFile> profile = DirectoryFile("AppData");
+  AppendName(profile.Get(), "Tovemo");
+  bool exists = false;
+  KEL::CheckResult(profile->Exists(&exists));
+  if (!exists) KEL::CheckResult(profile->Create(1, 0x644));
+  AddUnits(s, 2);
+
+  SetStepLabelOn(s, 43007);
+  OpenDataService(profile.Get());
+  AddUnits(s, 4);
+
+  SetStepLabelOn(s, 43008);
+  OpenRepository(profile.Get());
+  AddUnits(s, 4);
+  FinishMonitor(sub);
+}
+
+void StartupJob::OpenDataService(qvIFile* profileFolder) {
+  KEL::ComPtr<db::IDataService> service;
+  KEL::CreateByCid(db::kDataServiceCid, service.Receive());
+  KEL::CheckedDeref(service.Get());
+  KEL::CheckResult(service->Initialize(profileFolder));
+  int32 state = 0, detail = 0;
+  KEL::CheckResult(service->GetState(&state));
+  KEL::CheckResult(service->GetStateDetail(&detail));
+  const bool decisionNeeded = state != db::kStateMissing && state != db::kStateCurrent && detail != 0 &&
+                              !(state == db::kStateDamaged && detail == db::kDamagedImageCache);
+  if (decisionNeeded) {
+    HWND owner = GetActiveWindow();
+    if (!owner) owner = m_application.SplashHandle();
+    StartupChoiceDialog dialog(service.Get());
+    if (dialog.Run(owner) == StartupChoiceDialog::kChoiceQuit) KEL::ThrowComError(KEL_E_CANCELLED);
+  }
+  KEL::CheckResult(service->Start());
+}
+
+void StartupJob::OpenRepository(qvIFile* profileFolder) {
+  KEL::ComPtr<repos::IRepository> repository;
+  KEL::CreateByCid(repos::kRepositoryCid, repository.Receive());
+  KEL::CheckedDeref(repository.Get());
+  m_application.SetRepository(repository.Get());
+  KEL::CheckResult(repository->Open(profileFolder, 0, 0));
+
+  KEL::ComPtr<IRepositoryDispatch> dispatch;
+  KEL::CheckResult(UICreateRepositoryDispatch(dispatch.Receive()));
+  KEL::CheckResult(KEL::CheckedDeref(dispatch.Get())->put_Handle(repository.Get()));
+  m_application.SetRepositoryDispatch(dispatch.Get());
+}
+
+void StartupJob::NodeStep(IProgressMonitor* parent) {
+  KEL::ComPtr<IProgressMonitor> sub = CreateSubMonitor(parent, 6, 0);
+  IProgressMonitor* s = sub.Get();
+  StartTaskOn(s, 43012, 10);
+
+  KEL::ComPtr<INodeDispatch> node;
+  KEL::CheckResult(UICreateNode(node.Receive()));
+  KEL::CheckedDeref(node.Get());
+  m_application.SetNode(node.Get());
+
+  const Settings& settings = m_application.GetSettings();
+  const ServiceSettings service = ServiceSettings::Read();
+  KEL::CheckResult(node->put_LocalPort(settings.m_random_port ? 0 : settings.m_localport));
+  KEL::CheckResult(node->put_AutoReconnect(settings.m_auto_reconnect ? VARIANT_TRUE : VARIANT_FALSE));
+  Bstr host(service.m_registrationHost);
+  KEL::CheckResult(node->put_RemoteAddress(host.Get()));
+  KEL::CheckResult(node->put_RemotePort(service.m_nodePort));
+  KEL::CheckResult(node->put_Repository(m_application.RepositoryDispatch()));
+  AddUnits(s, 3);
+  KEL::CheckResult(node->Startup());
+  AddUnits(s, 6);
+
+  BSTR localHost = nullptr;
+  KEL::CheckResult(node->get_LocalConnectionHost(&localHost));
+  m_application.SetLocalConnectionHost(localHost);
+  FinishMonitor(sub);
+}
+
+}  // namespace tovemo
