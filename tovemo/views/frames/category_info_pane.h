@@ -1,0 +1,29 @@
+// The category tab: ui's HTML category information view (page 10004) over
+// a dispatch wrapper of the bound category. The view's "show album info"
+// action asks the application window to open that album.
+#pragma once
+
+#include "info_pane.h"
+
+namespace tovemo {
+
+constexpr UINT WM_OPENALBUM = 0x8C86;
+constexpr UINT kCategoryInfoPage = 10004;
+
+class CategoryInfoPane : public InfoPane<repos::ICategory> {
+ public:
+  CategoryInfoPane();
+
+  // Where WM_OPENALBUM goes: the application window (the main frame).
+  void SetApplicationWindow(HWND window) { m_application = window; }
+  void OnViewAction(long action, const VARIANT* argument) override;
+
+ protected:
+  HRESULT CreateDispatch(IDispatch** out) override;
+  HRESULT PutResource(IUnknown* view, IDispatch* dispatch) override;
+
+ private:
+  HWND m_application = nullptr;
+};
+
+}  // namespace tovemo
