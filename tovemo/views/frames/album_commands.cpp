@@ -103,8 +103,7 @@ std::wstring StartFolderOf(repos::IAlbum* album) {
 }
 
 void RunAlbumLocationCheck(repos::IAlbum* album) {
-  ViewOperations* operations = PublishedViewOperations();
-  if (album && operations) operations->RunAlbumLocation(album, GetActiveWindow());
+  RunAlbumLocationOperation(album, GetActiveWindow());
 }
 
 void ChooseNewAlbumFolder(repos::IAlbum* album) {
@@ -115,9 +114,7 @@ void ChooseNewAlbumFolder(repos::IAlbum* album) {
   if (!choose(owner, winkit::LoadResourceString(IDS_FOLDER_BROWSER_TITLE), StartFolderOf(album), chosen)) return;
   try {
     kel::InterfacePtr<IPath> folder = PathFromText(chosen);
-    ViewOperations* operations = PublishedViewOperations();
-    if (!operations) KEL::ThrowComError(KEL_E_NOTIMPL);
-    operations->RunAlbumRelocate(album, folder.Get(), owner);
+    RunAlbumRelocateOperation(album, folder.Get(), owner);
   } catch (...) {
     qvresult code = KEL::ResultFromException();
     wchar_t text[512] = {};

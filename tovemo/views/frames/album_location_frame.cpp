@@ -113,6 +113,7 @@ LRESULT AlbumLocationFrame::OnChangeLocation(WORD, WORD, HWND, bool&) {
 
 bool AlbumLocationFrame::ProcessFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   static const winkit::MessageEntry<AlbumLocationFrame> map[] = {
+      winkit::Chain(&AlbumLocationFrame::ProcessRepositoryChange),
       winkit::OnCommand(ID_ALBUM_CHECK_LOCATION, &AlbumLocationFrame::OnCheckLocation),
       winkit::OnCommand(ID_ALBUM_CHANGE_LOCATION, &AlbumLocationFrame::OnChangeLocation),
       winkit::Chain(&AlbumLocationFrame::Base),

@@ -30,6 +30,9 @@ class AlbumLocationFrame : public ViewFrameWindow, public AlbumListener {
   // The panel's label: string 42527 followed by the album's folder.
   std::wstring PanelText() const;
 
+ public:
+  HWND GetWindow() override { return Handle(); }
+
  protected:
   bool CreateContent() override;
   bool ProcessFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

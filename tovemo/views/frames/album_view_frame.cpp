@@ -124,6 +124,7 @@ LRESULT AlbumViewFrame::OnPictureMode(WORD code, WORD id, HWND control, bool&) {
 
 bool AlbumViewFrame::ProcessFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   static const winkit::MessageEntry<AlbumViewFrame> map[] = {
+      winkit::Chain(&AlbumViewFrame::ProcessRepositoryChange),
       winkit::OnMessage(WM_SHOWPICTURE, &AlbumViewFrame::OnShowPicture),
       winkit::OnMessage(WM_SHOWTHUMBNAILS, &AlbumViewFrame::OnShowThumbnails),
       winkit::OnCommand(ID_ALBUM_CHECK_LOCATION, &AlbumViewFrame::OnCheckLocation),

@@ -40,6 +40,9 @@ class AlbumViewFrame : public ViewFrameWindow, public AlbumListener {
   PictureInfoPane& PicturePane() { return m_picturePane; }
   AlbumInfoPane& AlbumPane() { return m_infoPane; }
 
+ public:
+  HWND GetWindow() override { return Handle(); }
+
  protected:
   bool CreateContent() override;
   bool ProcessFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

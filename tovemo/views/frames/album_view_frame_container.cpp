@@ -58,6 +58,7 @@ void AlbumViewFrameContainerWindow::OnResourceChanged(repos::IResourceDelta* del
 bool AlbumViewFrameContainerWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                                          LRESULT& result) {
   static const winkit::MessageEntry<AlbumViewFrameContainerWindow> map[] = {
+      winkit::Chain(&AlbumViewFrameContainerWindow::ProcessRepositoryChange),
       winkit::OnMessage(WM_CREATE, &AlbumViewFrameContainerWindow::OnCreate),
       winkit::OnMessage(WM_SIZE, &AlbumViewFrameContainerWindow::OnSize),
       winkit::OnMessage(WM_ERASEBKGND, &AlbumViewFrameContainerWindow::OnEraseBackground),

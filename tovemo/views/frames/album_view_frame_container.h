@@ -19,6 +19,7 @@ class AlbumViewFrameContainerWindow : public winkit::WindowImpl<AlbumViewFrameCo
   HWND ShownFrame() const { return m_shown; }
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  HWND GetWindow() override { return Handle(); }
 
  protected:
   void OnResourceSet() override;

@@ -2,6 +2,7 @@
 
 #include <stdint.h>
 
+#include "application_links.h"
 #include "ui.h"
 #include "ui/exports.h"
 #include "variant_id.h"
@@ -34,7 +35,8 @@ void CategoryInfoPane::OnViewAction(long action, const VARIANT* argument) {
   if (action != UIAction_ShowAlbumInfoView || !argument) return;
   int64_t id = -1;
   if (FAILED(VariantToInt64(*argument, id)) || id < 0) return;
-  if (m_application) winkit::SendPointer(m_application, WM_OPENALBUM, 0, &id);
+  HWND application = ApplicationLinks::ApplicationWindow();
+  if (application) winkit::SendPointer(application, WM_OPENALBUM, 0, &id);
 }
 
 }  // namespace tovemo

@@ -14,16 +14,11 @@ class CategoryInfoPane : public InfoPane<repos::ICategory> {
  public:
   CategoryInfoPane();
 
-  // Where WM_OPENALBUM goes: the application window (the main frame).
-  void SetApplicationWindow(HWND window) { m_application = window; }
   void OnViewAction(long action, const VARIANT* argument) override;
 
  protected:
   HRESULT CreateDispatch(IDispatch** out) override;
   HRESULT PutResource(IUnknown* view, IDispatch* dispatch) override;
-
- private:
-  HWND m_application = nullptr;
 };
 
 }  // namespace tovemo

@@ -56,13 +56,13 @@ void CategoryViewFrame::OnResourceChanged(repos::IResourceDelta* delta) {
 }
 
 LRESULT CategoryViewFrame::OnUpdateCategory(WORD, WORD, HWND, bool&) {
-  ViewOperations* operations = PublishedViewOperations();
-  if (Resource() && operations) operations->RunCategoryView(Resource(), GetActiveWindow());
+  RunCategoryViewOperation(Resource(), GetActiveWindow());
   return 0;
 }
 
 bool CategoryViewFrame::ProcessFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   static const winkit::MessageEntry<CategoryViewFrame> map[] = {
+      winkit::Chain(&CategoryViewFrame::ProcessRepositoryChange),
       winkit::OnCommand(ID_CATEGORY_UPDATE, &CategoryViewFrame::OnUpdateCategory),
       winkit::Chain(&CategoryViewFrame::Base),
   };

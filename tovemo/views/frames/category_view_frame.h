@@ -17,6 +17,9 @@ class CategoryViewFrame : public ViewFrameWindow, public CategoryListener {
   CategoryInfoPane& Pane() { return m_pane; }
   HWND Toolbar() const { return m_toolbar; }
 
+ public:
+  HWND GetWindow() override { return Handle(); }
+
  protected:
   bool CreateContent() override;
   bool ProcessFrameMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

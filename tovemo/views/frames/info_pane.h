@@ -77,6 +77,13 @@ class InfoPane : public InfoPaneBase, public ResourceListener<R> {
  public:
   using InfoPaneBase::InfoPaneBase;
 
+  HWND GetWindow() override { return Handle(); }
+  // The listener mixin first, then the pane's own map.
+  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+    return this->ProcessRepositoryChange(window, message, wParam, lParam, result) ||
+           InfoPaneBase::ProcessWindowMessage(window, message, wParam, lParam, result);
+  }
+
  protected:
   void OnResourceSet() override { ApplyResource(); }
   void OnResourceChanged(repos::IResourceDelta*) override {}

@@ -10,6 +10,7 @@
 #include "palette_drawing.h"
 #include "skinpak/frames_ids.h"
 #include "ui_palette.h"
+#include "application_links.h"
 #include "view_services.h"
 #include "winkit/message_map.h"
 #include "winkit/popup_menu.h"
@@ -47,7 +48,7 @@ int64_t DeltaPictureId(repos::IPictureDelta* delta) {
 
 kel::InterfacePtr<repos::IPicture> PictureById(int64_t id) {
   kel::InterfacePtr<repos::IPicture> picture;
-  repos::IRepository* repository = ViewRepository();
+  KEL::ComPtr<repos::IRepository> repository = ApplicationLinks::Repository();
   if (repository && id >= 0 && KEL_FAILED(repository->GetPicture(id, picture.Receive()))) picture.Reset();
   return picture;
 }
@@ -432,6 +433,7 @@ LRESULT PictureBarWindow::OnScroll(UINT, WPARAM wParam, LPARAM, bool&) {
 
 bool PictureBarWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   static const winkit::MessageEntry<PictureBarWindow> map[] = {
+      winkit::Chain(&PictureBarWindow::ProcessRepositoryChange),
       winkit::OnMessage(WM_CREATE, &PictureBarWindow::OnCreate),
       winkit::OnMessage(WM_DESTROY, &PictureBarWindow::OnDestroy),
       winkit::OnMessage(WM_SIZE, &PictureBarWindow::OnSize),

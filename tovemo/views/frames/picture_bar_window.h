@@ -70,6 +70,7 @@ class PictureBarWindow : public winkit::WindowImpl<PictureBarWindow>, public Alb
   HDC SheetDc() const { return m_sheet.Dc(); }
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  HWND GetWindow() override { return Handle(); }
 
  protected:
   void OnResourceSet() override;

@@ -326,6 +326,7 @@ HRESULT PictureInfoPane::OnContextMenuEvent(DISPPARAMS* params) {
 
 bool PictureInfoPane::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   static const winkit::MessageEntry<PictureInfoPane> map[] = {
+      winkit::Chain(&PictureInfoPane::ProcessRepositoryChange),
       winkit::OnMessage(WM_CREATE, &PictureInfoPane::OnCreate),
       winkit::OnMessage(WM_DESTROY, &PictureInfoPane::OnDestroy),
       winkit::OnMessage(WM_SIZE, &PictureInfoPane::OnSize),

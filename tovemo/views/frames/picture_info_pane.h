@@ -48,6 +48,7 @@ class PictureInfoPane : public winkit::WindowImpl<PictureInfoPane>, public Album
   void OnViewContextMenu(long x, long y, bool onPictureImage);
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  HWND GetWindow() override { return Handle(); }
 
  protected:
   void OnResourceSet() override;

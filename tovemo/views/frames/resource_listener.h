@@ -2,7 +2,8 @@
 // and turns the repository's change sets into two callbacks: OnResourceSet
 // when the bound resource was replaced or removed, OnResourceChanged when it
 // changed. Used on the user-interface thread; the change sets arrive there
-// as posted messages (the repository change listener mixin).
+// through the repository change listener mixin, so the view supplies
+// GetWindow and chains its map to ProcessRepositoryChange first.
 #pragma once
 
 #include <exception>
@@ -10,6 +11,7 @@
 #include "kel/interface_ptr.h"
 #include "kelhelpers/errors.h"
 #include "repos/repository.h"
+#include "repository_change_listener.h"
 
 namespace tovemo {
 
@@ -31,9 +33,8 @@ inline void FindResourceDelta(repos::IRepositoryDelta* delta, repos::ICategory*,
 }
 
 template <class R>
-class ResourceListener {
+class ResourceListener : public RepositoryChangeListener {
  public:
-  virtual ~ResourceListener() = default;
 
   R* Resource() const { return m_resource.Get(); }
 
@@ -54,7 +55,7 @@ class ResourceListener {
 
   // One change set, on the user-interface thread. Failures are thrown as
   // KEL::ComError for the caller (the mixin) to swallow.
-  void HandleRepositoryChange(repos::IRepositoryDelta* delta) {
+  void HandleRepositoryChange(repos::IRepositoryDelta* delta) override {
     if (!delta || !m_resource) return;
     int64 id = -1;
     KEL::CheckResult(m_resource->GetId(&id));

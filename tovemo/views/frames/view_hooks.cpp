@@ -1,6 +1,10 @@
 // What the program publishes for the frames: the operations runner and the
 // maker of hosted views.
 #include "hosted_view.h"
+#include "kelaux/path.h"
+#include "kelhelpers/com_ptr.h"
+#include "kelhelpers/errors.h"
+#include "one_call_operations.h"
 #include "view_operations.h"
 
 namespace tovemo {
@@ -18,6 +22,27 @@ ViewOperations* PublishedViewOperations() {
 
 void SetViewOperations(ViewOperations* operations) {
   g_operations = operations;
+}
+
+bool RunCategoryViewOperation(repos::ICategory* category, HWND owner) {
+  if (!category || !g_operations) return false;
+  KEL::ComPtr<IRepositoryOperation> operation(new CategoryViewOperation(category));
+  g_operations->RunRepositoryOperation(operation.Get(), owner);
+  return true;
+}
+
+bool RunAlbumLocationOperation(repos::IAlbum* album, HWND owner) {
+  if (!album || !g_operations) return false;
+  KEL::ComPtr<IRepositoryOperation> operation(new AlbumLocationOperation(album));
+  g_operations->RunRepositoryOperation(operation.Get(), owner);
+  return true;
+}
+
+void RunAlbumRelocateOperation(repos::IAlbum* album, IPath* folder, HWND owner) {
+  if (!album || !folder) KEL::ThrowComError(KEL_E_POINTER);
+  if (!g_operations) KEL::ThrowComError(KEL_E_NOTIMPL);
+  KEL::ComPtr<IRepositoryOperation> operation(new AlbumRelocateOperation(album, folder));
+  g_operations->RunRepositoryOperation(operation.Get(), owner);
 }
 
 void SetInfoViewMaker(InfoViewMaker maker) {

@@ -2,15 +2,12 @@
 
 #include <memory>
 
-#include "kel/interface_ptr.h"
-#include "repos/repository.h"
 #include "ui_palette.h"
 
 namespace tovemo {
 namespace {
 
 UiPalette* g_published = nullptr;
-kel::InterfacePtr<repos::IRepository> g_repository;
 
 UiPalette& OwnPalette() {
   static std::unique_ptr<UiPalette> palette;
@@ -30,14 +27,6 @@ UiPalette& ViewPalette() {
 
 void SetViewPalette(UiPalette* palette) {
   g_published = palette;
-}
-
-repos::IRepository* ViewRepository() {
-  return g_repository.Get();
-}
-
-void SetViewRepository(repos::IRepository* repository) {
-  g_repository = kel::InterfacePtr<repos::IRepository>(repository);
 }
 
 }  // namespace tovemo

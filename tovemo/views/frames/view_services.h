@@ -1,12 +1,8 @@
-// What the view windows reach through the application object: its palette
-// and its repository. The program publishes both at start-up; until a
-// palette is published (in tests, for example) the windows use one of
+// What the view windows reach through the application object beside the
+// application links: its palette. The program publishes its palette at
+// start-up; until then (in tests, for example) the windows use one of
 // their own, filled from the system on first use.
 #pragma once
-
-namespace repos {
-struct IRepository;
-}
 
 namespace tovemo {
 
@@ -16,10 +12,5 @@ class UiPalette;
 UiPalette& ViewPalette();
 // Publishes the application's palette (null goes back to the views' own).
 void SetViewPalette(UiPalette* palette);
-
-// The application's repository (no reference added), or null.
-repos::IRepository* ViewRepository();
-// Publishes the repository (a reference is kept until replaced).
-void SetViewRepository(repos::IRepository* repository);
 
 }  // namespace tovemo

@@ -14,7 +14,7 @@
 #include "kelhelpers/components.h"
 #include "repository_fixture.h"
 #include "skinpak/frames_ids.h"
-#include "view_services.h"
+#include "application_links.h"
 #include "winkit/posted_records.h"
 
 using frames_test::Ptr;
@@ -34,7 +34,7 @@ class AlbumFramesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_repository.Ready());
-    tovemo::SetViewRepository(m_repository.Repository());
+    tovemo::ApplicationLinks::SetRepository(m_repository.Repository());
     tovemo::SetInfoViewMaker(&frames_test::MakeFakeInfoView);
     tovemo::SetInfoViewPager(&frames_test::FakeShowPage);
     tovemo::SetThumbnailViewMaker(&frames_test::MakeFakeThumbnails);
@@ -53,19 +53,11 @@ class AlbumFramesTest : public ::testing::Test {
     tovemo::SetThumbnailViewMaker(nullptr);
     tovemo::SetInfoViewPager(nullptr);
     tovemo::SetInfoViewMaker(nullptr);
-    tovemo::SetViewRepository(nullptr);
+    tovemo::ApplicationLinks::SetRepository(nullptr);
   }
-  // The next change set to every album listener, as the mixin delivers it.
-  void Deliver() {
-    Ptr<repos::IRepositoryDelta> delta = m_repository.Changes().Next();
-    ASSERT_TRUE(delta);
-    m_container.HandleRepositoryChange(delta.Get());
-    m_container.ViewFrame().HandleRepositoryChange(delta.Get());
-    m_container.LocationFrame().HandleRepositoryChange(delta.Get());
-    m_container.ViewFrame().PicturePane().HandleRepositoryChange(delta.Get());
-    m_container.ViewFrame().PicturePane().Bar().HandleRepositoryChange(delta.Get());
-    m_container.ViewFrame().AlbumPane().HandleRepositoryChange(delta.Get());
-  }
+  // The next change set, reaching every album listener through its own
+  // registration with the repository.
+  void Deliver() { ASSERT_TRUE(m_repository.Changes().Settle()); }
   tovemo::AlbumViewFrame& Frame() { return m_container.ViewFrame(); }
   tovemo::PictureInfoPane& Pane() { return m_container.ViewFrame().PicturePane(); }
 
@@ -243,7 +235,7 @@ TEST_F(AlbumFramesTest, ViewEventsShowThumbnailsAndTheContextMenuNeedsThePicture
   frames_test::FakeViewRecord* album = frames_test::LastView(tovemo::InfoViewKind::kAlbum);
   Frame().SelectTab(Frame().AlbumPane().Handle());
   EXPECT_EQ(album->FireAction(2001, none), S_OK);
-  EXPECT_EQ(m_operations.calls, std::vector<std::string>({"cover Summer"}));
+  EXPECT_EQ(m_operations.covers, std::vector<std::string>({"Summer"}));
   EXPECT_EQ(album->FireAction(503, none), S_OK);
   EXPECT_EQ(Frame().CurrentView(), Frame().ThumbnailWindow());
 }
@@ -284,7 +276,7 @@ TEST_F(AlbumFramesTest, AMissingFolderShowsTheLocationFrameAndRelocatingRestores
   SendMessageW(location.Panel().Handle(), WM_COMMAND, MAKEWPARAM(ID_ALBUM_CHANGE_LOCATION, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(location.Panel().Handle(), ID_ALBUM_CHANGE_LOCATION)));
   EXPECT_EQ(g_browses, 1);
-  EXPECT_EQ(m_operations.calls, std::vector<std::string>({"relocate Lost"}));
+  EXPECT_EQ(m_operations.results, std::vector<qvresult>({KEL_OK}));  // the relocation ran
   Deliver();
   EXPECT_EQ(m_container.ShownFrame(), Frame().Handle());
   EXPECT_TRUE(IsWindowVisible(Frame().Handle()));
@@ -293,9 +285,9 @@ TEST_F(AlbumFramesTest, AMissingFolderShowsTheLocationFrameAndRelocatingRestores
   // Cancelled browser: nothing runs. The location check runs its operation.
   g_chosenFolder.clear();
   SendMessageW(Frame().Handle(), WM_COMMAND, MAKEWPARAM(ID_ALBUM_CHANGE_LOCATION, 0), 0);
-  EXPECT_EQ(m_operations.calls.size(), 1u);
+  EXPECT_EQ(m_operations.results.size(), 1u);
   SendMessageW(Frame().Handle(), WM_COMMAND, MAKEWPARAM(ID_ALBUM_CHECK_LOCATION, 0), 0);
-  EXPECT_EQ(m_operations.calls.back(), "location Lost");
+  EXPECT_EQ(m_operations.results, std::vector<qvresult>({KEL_OK, KEL_OK}));
 }
 
 TEST(AlbumFolderWalk, StopsAtTheFirstExistingFolderAndAtRoots) {

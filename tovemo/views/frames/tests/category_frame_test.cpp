@@ -10,7 +10,7 @@
 #include "frames_test_support.h"
 #include "repository_fixture.h"
 #include "skinpak/frames_ids.h"
-#include "view_services.h"
+#include "application_links.h"
 #include "winkit/posted_records.h"
 
 using frames_test::Ptr;
@@ -21,6 +21,7 @@ namespace {
 // A listener that counts its callbacks and can fail the binding.
 class CountingListener : public tovemo::AlbumListener {
  public:
+  HWND GetWindow() override { return nullptr; }
   int sets = 0;
   std::vector<uint32> changes;
   bool fail = false;
@@ -55,14 +56,14 @@ class CategoryFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_repository.Ready());
-    tovemo::SetViewRepository(m_repository.Repository());
+    tovemo::ApplicationLinks::SetRepository(m_repository.Repository());
     tovemo::SetInfoViewMaker(&frames_test::MakeFakeInfoView);
     tovemo::SetViewOperations(&m_operations);
     m_parent = frames_test::TestParent(600, 300);
     RECT rect = {0, 0, 600, 300};
     ASSERT_NE(m_frame.Create(m_parent, &rect, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS), nullptr);
     ASSERT_NE(m_app.Create(nullptr, nullptr, L"app", WS_POPUP), nullptr);
-    m_frame.Pane().SetApplicationWindow(m_app.Handle());
+    tovemo::ApplicationLinks::SetApplicationWindow(m_app.Handle());
   }
   void TearDown() override {
     DestroyWindow(m_parent);
@@ -70,16 +71,12 @@ class CategoryFrameTest : public ::testing::Test {
     Pump(50);
     tovemo::SetViewOperations(nullptr);
     tovemo::SetInfoViewMaker(nullptr);
-    tovemo::SetViewRepository(nullptr);
+    tovemo::ApplicationLinks::SetApplicationWindow(nullptr);
+    tovemo::ApplicationLinks::SetRepository(nullptr);
   }
-  // The repository's next change set, handed to the frame and its pane as
-  // the listener mixin does for each of them.
-  void Deliver() {
-    Ptr<repos::IRepositoryDelta> delta = m_repository.Changes().Next();
-    ASSERT_TRUE(delta);
-    m_frame.HandleRepositoryChange(delta.Get());
-    m_frame.Pane().HandleRepositoryChange(delta.Get());
-  }
+  // The repository's next change set, reaching the frame and its pane
+  // through their own listeners.
+  void Deliver() { ASSERT_TRUE(m_repository.Changes().Settle()); }
 
   frames_test::SeededRepository m_repository{2};
   frames_test::RecordingOperations m_operations;
@@ -199,11 +196,12 @@ TEST_F(CategoryFrameTest, TheToolbarCommandRunsTheCategoryOperationOnceAndNothin
   HWND toolbar = m_frame.Toolbar();
   SendMessageW(m_frame.Header().Handle(), WM_COMMAND, MAKEWPARAM(ID_CATEGORY_UPDATE, BN_CLICKED),
                reinterpret_cast<LPARAM>(toolbar));
-  EXPECT_TRUE(m_operations.calls.empty());  // no category bound
+  EXPECT_TRUE(m_operations.results.empty());  // no category bound
   m_frame.SetResource(m_repository.Category());
   SendMessageW(m_frame.Header().Handle(), WM_COMMAND, MAKEWPARAM(ID_CATEGORY_UPDATE, BN_CLICKED),
                reinterpret_cast<LPARAM>(toolbar));
-  EXPECT_EQ(m_operations.calls, std::vector<std::string>({"category Holidays"}));
+  // One run of the category operation (its view task) against the repository.
+  EXPECT_EQ(m_operations.results, std::vector<qvresult>({KEL_OK}));
 }
 
 TEST_F(CategoryFrameTest, TheViewsAlbumActionOpensAnAlbumOnlyForAValidId) {

@@ -245,21 +245,12 @@ FakeThumbnailView* LastThumbnails() {
   return g_thumbnails;
 }
 
-void RecordingOperations::RunCategoryView(repos::ICategory* category, HWND) {
-  calls.push_back("category " + NameOf(category));
-}
-
-void RecordingOperations::RunAlbumLocation(repos::IAlbum* album, HWND) {
-  calls.push_back("location " + NameOf(album));
-}
-
-void RecordingOperations::RunAlbumRelocate(repos::IAlbum* album, IPath* folder, HWND) {
-  calls.push_back("relocate " + NameOf(album));
-  album->Relocate(folder, nullptr);
+void RecordingOperations::RunRepositoryOperation(IRepositoryOperation* operation, HWND) {
+  results.push_back(operation->Run(nullptr));
 }
 
 void RecordingOperations::RunCoverPictureDialog(repos::IAlbum* album, HWND) {
-  calls.push_back("cover " + NameOf(album));
+  covers.push_back(NameOf(album));
 }
 
 }  // namespace frames_test

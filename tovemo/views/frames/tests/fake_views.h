@@ -63,15 +63,15 @@ class FakeThumbnailView : public tovemo::AlbumTabView {
 std::unique_ptr<tovemo::AlbumTabView> MakeFakeThumbnails();
 FakeThumbnailView* LastThumbnails();
 
+// Runs each operation at once on this thread (where the progress dialog
+// would run it on the repository's worker) and keeps its result.
 class RecordingOperations : public tovemo::ViewOperations {
  public:
-  void RunCategoryView(repos::ICategory* category, HWND owner) override;
-  void RunAlbumLocation(repos::IAlbum* album, HWND owner) override;
-  // Relocates at once (as the operation does on its worker).
-  void RunAlbumRelocate(repos::IAlbum* album, IPath* folder, HWND owner) override;
+  void RunRepositoryOperation(IRepositoryOperation* operation, HWND owner) override;
   void RunCoverPictureDialog(repos::IAlbum* album, HWND owner) override;
 
-  std::vector<std::string> calls;
+  std::vector<qvresult> results;
+  std::vector<std::string> covers;
 };
 
 }  // namespace frames_test

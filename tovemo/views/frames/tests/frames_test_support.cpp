@@ -6,7 +6,7 @@
 
 #include "repository_fixture.h"
 #include "view_messages.h"
-#include "view_services.h"
+#include "application_links.h"
 #include "winkit/common_controls.h"
 #include "winkit/window_module.h"
 
@@ -49,7 +49,7 @@ class FramesEnvironment : public ::testing::Environment {
     }
   }
   void TearDown() override {
-    tovemo::SetViewRepository(nullptr);
+    tovemo::ApplicationLinks::SetRepository(nullptr);
     KEL_Shutdown(m_services);
     CoUninitialize();
     winkit::WindowModule().SetResourceInstance(nullptr);

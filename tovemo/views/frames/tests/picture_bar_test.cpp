@@ -11,7 +11,7 @@
 #include "frames_test_support.h"
 #include "picture_bar_window.h"
 #include "repository_fixture.h"
-#include "view_services.h"
+#include "application_links.h"
 #include "winkit/posted_records.h"
 
 using frames_test::Ptr;
@@ -50,11 +50,11 @@ class PictureBarTest : public ::testing::Test {
   void TearDown() override {
     if (m_window) DestroyWindow(m_window);
     Pump(50);
-    tovemo::SetViewRepository(nullptr);
+    tovemo::ApplicationLinks::SetRepository(nullptr);
   }
   // The bar in a visible top-level parent, `width` pixels wide.
   void MakeBar(int width) {
-    tovemo::SetViewRepository(m_repository.Repository());
+    tovemo::ApplicationLinks::SetRepository(m_repository.Repository());
     RECT frame = {20, 20, 20 + width + 16, 20 + 54 + 40};
     m_window = m_parent.Create(nullptr, &frame, L"picture bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN);
     ASSERT_NE(m_window, nullptr);
@@ -200,14 +200,8 @@ TEST_F(PictureBarTest, SharingAPictureInTheSharedModeAppendsItAndRemovalsDropIte
   std::vector<Ptr<repos::IPicture>> pictures = m_repository.Pictures();
   ASSERT_EQ(pictures[3]->SetShare(1), KEL_OK);
   ASSERT_EQ(pictures[3]->Commit(), KEL_OK);
-  Ptr<repos::IRepositoryDelta> delta = m_repository.Changes().Next();
-  ASSERT_TRUE(delta);
-  int64 albumId = -1;
-  m_repository.Album()->GetId(&albumId);
-  Ptr<repos::IAlbumDelta> albumDelta;
-  ASSERT_EQ(delta->GetAlbumDelta(albumId, albumDelta.Receive()), KEL_OK);
-  ASSERT_TRUE(albumDelta);
-  m_bar.HandleRepositoryChange(delta.Get());
+  // The change reaches the bar through its own listener (a posted message).
+  ASSERT_TRUE(m_repository.Changes().Settle());
   ASSERT_EQ(m_bar.Count(), 1);
   int64 id = -1;
   pictures[3]->GetId(&id);
@@ -216,7 +210,7 @@ TEST_F(PictureBarTest, SharingAPictureInTheSharedModeAppendsItAndRemovalsDropIte
 
   ASSERT_EQ(pictures[5]->SetShare(1), KEL_OK);
   ASSERT_EQ(pictures[5]->Commit(), KEL_OK);
-  m_bar.HandleRepositoryChange(m_repository.Changes().Next().Get());
+  ASSERT_TRUE(m_repository.Changes().Settle());
   ASSERT_EQ(m_bar.Count(), 2);
   pictures[5]->GetId(&id);
   EXPECT_EQ(m_bar.ItemId(1), id);  // at the end
@@ -224,7 +218,7 @@ TEST_F(PictureBarTest, SharingAPictureInTheSharedModeAppendsItAndRemovalsDropIte
   // Unshared again: it leaves the shared list.
   ASSERT_EQ(pictures[3]->SetShare(0), KEL_OK);
   ASSERT_EQ(pictures[3]->Commit(), KEL_OK);
-  m_bar.HandleRepositoryChange(m_repository.Changes().Next().Get());
+  ASSERT_TRUE(m_repository.Changes().Settle());
   ASSERT_EQ(m_bar.Count(), 1);
   EXPECT_EQ(m_bar.ItemId(0), id);
   EXPECT_EQ(m_bar.IndexOf(id), 0);
@@ -235,9 +229,7 @@ TEST_F(PictureBarTest, ARemovedAlbumUnbindsAndEmptiesTheBar) {
   m_bar.SetResource(m_repository.Album());
   ASSERT_EQ(m_bar.Count(), 8);
   ASSERT_EQ(m_repository.Album()->Delete(nullptr), KEL_OK);
-  Ptr<repos::IRepositoryDelta> delta = m_repository.Changes().Next();
-  ASSERT_TRUE(delta);
-  m_bar.HandleRepositoryChange(delta.Get());
+  ASSERT_TRUE(m_repository.Changes().Settle());
   EXPECT_EQ(m_bar.Resource(), nullptr);
   EXPECT_EQ(m_bar.Count(), 0);
   EXPECT_EQ(m_bar.Current(), -1);

@@ -114,6 +114,14 @@ Ptr<repos::IRepositoryDelta> ChangeRecorder::Next(DWORD timeout) {
   }
 }
 
+bool ChangeRecorder::Settle(DWORD timeout) {
+  bool came = static_cast<bool>(Next(timeout));
+  Pump(100);
+  Sleep(100);
+  Pump(200);
+  return came;
+}
+
 void ChangeRecorder::Clear() {
   std::lock_guard<std::mutex> hold(m_lock);
   m_deltas.clear();

@@ -42,6 +42,9 @@ class ChangeRecorder : public repos::IRepositoryListener {
 
   // Waits (bounded) for the next change set; null when none came.
   Ptr<repos::IRepositoryDelta> Next(DWORD timeout = 20000);
+  // Waits for the next change set, then runs this thread's messages a while
+  // so the listening windows handle their own copies; whether one came.
+  bool Settle(DWORD timeout = 20000);
   void Clear();
 
  private:
