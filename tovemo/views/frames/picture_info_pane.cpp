@@ -98,6 +98,7 @@ void PictureInfoPane::ApplyMode(UINT mode, bool rebuild) {
   if (m_toolbar) {
     std::wstring caption = winkit::LoadResourceString(CaptionOfMode(mode));
     SetLayoutButtonText(caption.c_str(), -1, m_toolbar);
+    AutoSizeToolBar(m_toolbar);  // the new text needs its room before the header lays out
   }
   HWND parent = GetParent(m_hwnd);
   if (parent) {
@@ -124,7 +125,8 @@ void PictureInfoPane::SetUpToolbar() {
                      : nullptr;
   if (!m_toolbar) return;
   m_disabled.Reset(SetToolBarDisabledImages(m_toolbar, IDB_PICTURE_PANE_TOOLBAR_DISABLED));
-  AddButtonStyle(m_toolbar, ID_PICTURES_DROPDOWN, BTNS_DROPDOWN | BTNS_SHOWTEXT | BTNS_WHOLEDROPDOWN);
+  // Sized by its label (the mode's caption), which changes with the mode.
+  AddButtonStyle(m_toolbar, ID_PICTURES_DROPDOWN, BTNS_DROPDOWN | BTNS_SHOWTEXT | BTNS_WHOLEDROPDOWN | BTNS_AUTOSIZE);
   AddButtonStyle(m_toolbar, ID_INFO_PAGE_1, BTNS_CHECK | BTNS_GROUP);
   AddButtonStyle(m_toolbar, ID_INFO_PAGE_2, BTNS_CHECK | BTNS_GROUP);
   SendMessageW(m_toolbar, TB_CHECKBUTTON, ID_INFO_PAGE_1, MAKELPARAM(TRUE, 0));

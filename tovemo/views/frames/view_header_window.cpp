@@ -294,6 +294,11 @@ LRESULT ViewHeaderWindow::OnLeftButtonUp(UINT, WPARAM, LPARAM, bool&) {
   return 0;
 }
 
+LRESULT ViewHeaderWindow::OnCaptureChanged(UINT, WPARAM, LPARAM, bool&) {
+  m_pressed = false;  // the press ended elsewhere
+  return 0;
+}
+
 LRESULT ViewHeaderWindow::OnOtherClick(UINT message, WPARAM, LPARAM lParam, bool&) {
   POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   UINT code = message == WM_LBUTTONDBLCLK ? NM_DBLCLK
@@ -358,6 +363,7 @@ bool ViewHeaderWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wP
       winkit::OnMessage(WM_LBUTTONDOWN, &ViewHeaderWindow::OnButtonDown),
       winkit::OnMessage(WM_RBUTTONDOWN, &ViewHeaderWindow::OnButtonDown),
       winkit::OnMessage(WM_LBUTTONUP, &ViewHeaderWindow::OnLeftButtonUp),
+      winkit::OnMessage(WM_CAPTURECHANGED, &ViewHeaderWindow::OnCaptureChanged),
       winkit::OnMessage(WM_LBUTTONDBLCLK, &ViewHeaderWindow::OnOtherClick),
       winkit::OnMessage(WM_RBUTTONDBLCLK, &ViewHeaderWindow::OnOtherClick),
       winkit::OnMessage(WM_MBUTTONDOWN, &ViewHeaderWindow::OnOtherClick),

@@ -80,6 +80,7 @@ class ViewHeaderWindow : public winkit::WindowImpl<ViewHeaderWindow> {
   LRESULT OnMouseLeave(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnButtonDown(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnLeftButtonUp(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnCaptureChanged(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnOtherClick(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnKeyDown(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnGetDialogCode(UINT, WPARAM, LPARAM, bool&) { return DLGC_WANTARROWS; }

@@ -181,7 +181,20 @@ TEST_F(AlbumFramesTest, ThePicturePaneListsAllPicturesAtFirstActivationAndCycles
   std::vector<UINT>& pages = frames_test::ShownPages();
   EXPECT_EQ(std::count(pages.begin(), pages.end(), 10006u), 1);
 
+  // The button is wide enough for its label after each change.
+  RECT button = {};
+  SendMessageW(toolbar, TB_GETRECT, ID_PICTURES_DROPDOWN, reinterpret_cast<LPARAM>(&button));
+  RECT bar = {};
+  GetWindowRect(toolbar, &bar);
+  EXPECT_GT(button.right - button.left, 40);
+  EXPECT_LE(button.right, bar.right - bar.left);
+
   if (getenv("TOVEMO_FRAMES_SCREENSHOTS")) {
+    DWORD start = GetTickCount();
+    while (Pane().Bar().Tiles().MappedCount() < 6 && GetTickCount() - start < 10000) {
+      Pump(50);
+      Sleep(20);
+    }
     UpdateWindow(m_parent);
     Pump(300);
     frames_test::SaveScreenshot(L"album-frame.bmp");

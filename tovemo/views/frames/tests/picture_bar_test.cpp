@@ -190,6 +190,22 @@ TEST_F(PictureBarTest, HoldingAScrollButtonStepsAtOnceThenRepeatsUntilReleased) 
   EXPECT_EQ(m_bar.FirstVisible(), stopped);
 }
 
+TEST_F(PictureBarTest, LosingTheCaptureMidPressEndsTheRepeat) {
+  MakeBar(120);
+  m_bar.SetResource(m_repository.Album());
+  HWND right = m_bar.RightButton().Handle();
+  RECT button = {};
+  GetWindowRect(right, &button);
+  SetCursorPos((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+  SendMessageW(right, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  ASSERT_EQ(m_bar.FirstVisible(), 1);
+  SetCapture(m_window);  // another window takes the mouse
+  EXPECT_FALSE(m_bar.RightButton().PressedInside());
+  Pump(tovemo::PictureBarButtonWindow::RepeatDelay() + 600);
+  EXPECT_EQ(m_bar.FirstVisible(), 1);
+  ReleaseCapture();
+}
+
 TEST_F(PictureBarTest, SharingAPictureInTheSharedModeAppendsItAndRemovalsDropItems) {
   MakeBar(200);
   m_bar.SetPictureType(repos::kPicturesShared);
