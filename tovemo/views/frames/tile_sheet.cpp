@@ -1,5 +1,7 @@
 #include "tile_sheet.h"
 
+#include <stdlib.h>
+
 namespace tovemo {
 
 bool TileSheet::Create(HDC reference, int columns, int rows, int tileWidth, int tileHeight, COLORREF background) {
