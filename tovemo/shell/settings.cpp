@@ -9,7 +9,9 @@
 #include "kelhelpers/com_ptr.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/strings.h"
+#include "skinpak/resource_ids.h"
 #include "user_name_rule.h"
+#include "winkit/window.h"
 
 namespace tovemo {
 namespace {
@@ -186,6 +188,11 @@ void Settings::AddRecentUserName(const std::wstring& name, bool atFront) {
     m_recent_user_names.push_back(trimmed);
     if (m_recent_user_names.size() > kMaxRecentUserNames) m_recent_user_names.erase(m_recent_user_names.begin());
   }
+}
+
+std::wstring Settings::PasswordSavingProblem() const {
+  if (CanSavePassword()) return std::wstring();
+  return winkit::LoadResourceString(IDS_PASSWORD_SAVING_DISABLED);
 }
 
 std::wstring Settings::LinkUserName() const { return IsSignInUserName(m_username) ? m_username : std::wstring(); }

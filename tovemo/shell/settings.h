@@ -41,6 +41,9 @@ class Settings {
   // False when the codec has no password key: the password is then neither
   // read nor written (a saved one stays in the file as it is).
   bool CanSavePassword() const { return m_codec.CanSavePasswords(); }
+  // The message to show where the password would be saved, or empty when
+  // it can be.
+  std::wstring PasswordSavingProblem() const;
 
   // `username` when it passes the sign-in name rule, else empty: only such
   // a name may become part of a link.

@@ -213,6 +213,8 @@ TEST_F(SettingsFile, WithoutACodecKeyThePasswordIsLeftAlone) {
   Settings keyless{SavedSecretCodec(SecretKeys())};
   keyless.UseFile(m_path);
   EXPECT_FALSE(keyless.CanSavePassword());
+  EXPECT_NE(keyless.PasswordSavingProblem().find(L"tovemo-service.ini"), std::wstring::npos);
+  EXPECT_EQ(settings.PasswordSavingProblem(), L"");
   ASSERT_TRUE(keyless.Load());
   EXPECT_TRUE(keyless.m_password.empty());
   keyless.m_password = L"typed-later";
