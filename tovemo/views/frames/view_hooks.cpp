@@ -4,7 +4,9 @@
 #include "kelaux/path.h"
 #include "kelhelpers/com_ptr.h"
 #include "kelhelpers/errors.h"
+#include "application_links.h"
 #include "one_call_operations.h"
+#include "progress_dialog.h"
 #include "view_operations.h"
 
 namespace tovemo {
@@ -13,6 +15,16 @@ namespace {
 ViewOperations* g_operations = nullptr;
 InfoViewMaker g_maker = nullptr;
 InfoViewPager g_pager = nullptr;
+
+// The published runner, or the program's progress dialog.
+void RunOperation(IRepositoryOperation* operation, HWND owner) {
+  if (g_operations) {
+    g_operations->RunRepositoryOperation(operation, owner);
+    return;
+  }
+  ProgressDialog dialog(true);
+  dialog.RunRepositoryOperation(ApplicationLinks::Repository().Get(), operation, owner);
+}
 
 }  // namespace
 
@@ -25,24 +37,23 @@ void SetViewOperations(ViewOperations* operations) {
 }
 
 bool RunCategoryViewOperation(repos::ICategory* category, HWND owner) {
-  if (!category || !g_operations) return false;
+  if (!category) return false;
   KEL::ComPtr<IRepositoryOperation> operation(new CategoryViewOperation(category));
-  g_operations->RunRepositoryOperation(operation.Get(), owner);
+  RunOperation(operation.Get(), owner);
   return true;
 }
 
 bool RunAlbumLocationOperation(repos::IAlbum* album, HWND owner) {
-  if (!album || !g_operations) return false;
+  if (!album) return false;
   KEL::ComPtr<IRepositoryOperation> operation(new AlbumLocationOperation(album));
-  g_operations->RunRepositoryOperation(operation.Get(), owner);
+  RunOperation(operation.Get(), owner);
   return true;
 }
 
 void RunAlbumRelocateOperation(repos::IAlbum* album, IPath* folder, HWND owner) {
   if (!album || !folder) KEL::ThrowComError(KEL_E_POINTER);
-  if (!g_operations) KEL::ThrowComError(KEL_E_NOTIMPL);
   KEL::ComPtr<IRepositoryOperation> operation(new AlbumRelocateOperation(album, folder));
-  g_operations->RunRepositoryOperation(operation.Get(), owner);
+  RunOperation(operation.Get(), owner);
 }
 
 void SetInfoViewMaker(InfoViewMaker maker) {

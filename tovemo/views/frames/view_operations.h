@@ -1,9 +1,9 @@
-// What the frames need of the program's progress machinery: running a
-// repository operation under a progress dialog that reports errors, owned
-// by the given window, against the application's repository
-// (ProgressDialog::RunRepositoryOperation), and the modal cover picture
-// dialog. The program publishes them here; with none published the
-// commands that need them do nothing.
+// How the frames run what their commands start: a repository operation
+// under a progress dialog that reports errors, owned by the given window,
+// against the application's repository, and the modal cover picture
+// dialog. Without a published runner the operations run under the
+// program's ProgressDialog and the cover command does nothing; tests
+// publish their own.
 #pragma once
 
 #include <windows.h>
@@ -22,11 +22,10 @@ class ViewOperations {
 ViewOperations* PublishedViewOperations();
 void SetViewOperations(ViewOperations* operations);
 
-// Makes the operation and hands it to the published runner; false when
-// none is published.
+// Makes the operation and runs it; false without a target.
 bool RunCategoryViewOperation(repos::ICategory* category, HWND owner);
 bool RunAlbumLocationOperation(repos::IAlbum* album, HWND owner);
-// A failure while preparing (no runner) is thrown as KEL::ComError.
+// A failure while preparing is thrown as KEL::ComError.
 void RunAlbumRelocateOperation(repos::IAlbum* album, IPath* folder, HWND owner);
 
 }  // namespace tovemo

@@ -230,3 +230,19 @@ TEST_F(CategoryFrameTest, TheViewsAlbumActionOpensAnAlbumOnlyForAValidId) {
   }
   EXPECT_EQ(m_app.opened, std::vector<int64_t>({42, 17}));
 }
+
+TEST_F(CategoryFrameTest, WithoutARunnerTheCommandRunsTheOperationUnderTheProgressDialog) {
+  tovemo::SetViewOperations(nullptr);
+  m_frame.SetResource(m_repository.Category());
+  // A new picture in the album's folder: the category's view task finds it.
+  frames_test::WriteBmp(m_repository.PictureFolder() + L"\\new.bmp", 20, 20, RGB(1, 2, 3));
+  uint32 before = 0;
+  m_repository.Album()->GetPictureCount(repos::kPicturesAll, &before);
+  EXPECT_EQ(before, 2u);
+  SendMessageW(m_frame.Header().Handle(), WM_COMMAND, MAKEWPARAM(ID_CATEGORY_UPDATE, BN_CLICKED),
+               reinterpret_cast<LPARAM>(m_frame.Toolbar()));
+  // The modal dialog has closed: the operation finished.
+  uint32 after = 0;
+  m_repository.Album()->GetPictureCount(repos::kPicturesAll, &after);
+  EXPECT_EQ(after, 3u);
+}

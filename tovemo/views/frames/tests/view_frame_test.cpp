@@ -304,3 +304,28 @@ TEST_F(ViewFrameTest, HeaderToolbarsAreFlatTransparentAndTheViewToolbarFollowsTh
   SendMessageW(frame.Handle(), WM_NOTIFY, 7, reinterpret_cast<LPARAM>(&changed));
   EXPECT_EQ(frame.Header().ViewToolbar(), nullptr);
 }
+
+TEST_F(ViewFrameTest, TabsArePaintedInTheirPaletteColoursAndTheHotTabFollowsTheMouse) {
+  frame.AddTab(a.Handle(), L"First");
+  frame.AddTab(b.Handle(), L"Second");
+  tovemo::ViewHeaderWindow& header = frame.Header();
+  tovemo::UiPalette& palette = tovemo::ViewPalette();
+  auto fillOf = [&](int index) {
+    InvalidateRect(header.Handle(), nullptr, FALSE);
+    UpdateWindow(header.Handle());
+    const RECT& tab = header.Tab(index).rect;
+    HDC dc = GetDC(header.Handle());
+    COLORREF colour = GetPixel(dc, tab.left + 3, (tab.top + tab.bottom) / 2);
+    ReleaseDC(header.Handle(), dc);
+    return colour;
+  };
+  EXPECT_EQ(fillOf(0), palette.Colour(38));  // current: frame 39, fill 38
+  EXPECT_EQ(fillOf(1), palette.Colour(41));  // other: frame 42, fill 41
+  const RECT& second = header.Tab(1).rect;
+  SendMessageW(header.Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(second.left + 5, second.bottom - 4));
+  EXPECT_EQ(header.Hot(), 1);
+  EXPECT_EQ(fillOf(1), palette.Colour(44));  // hot: frame 45, fill 44
+  SendMessageW(header.Handle(), WM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(header.Hot(), -1);
+  EXPECT_EQ(fillOf(1), palette.Colour(41));
+}
