@@ -2,6 +2,7 @@
 // windows and dialogs that load them; each area adds its own here.
 #pragma once
 
+#include "frames_ids.h"
 #include "progress_ids.h"
 #include "startup_ids.h"
 

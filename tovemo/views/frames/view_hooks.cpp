@@ -1,0 +1,87 @@
+// What the program publishes for the frames: the operations runner and the
+// maker of hosted views.
+#include "hosted_view.h"
+#include "kelaux/path.h"
+#include "kelhelpers/com_ptr.h"
+#include "kelhelpers/errors.h"
+#include "application_links.h"
+#include "one_call_operations.h"
+#include "progress_dialog.h"
+#include "view_operations.h"
+
+namespace tovemo {
+namespace {
+
+ViewOperations* g_operations = nullptr;
+InfoViewMaker g_maker = nullptr;
+InfoViewPager g_pager = nullptr;
+
+// The published runner, or the program's progress dialog.
+void RunOperation(IRepositoryOperation* operation, HWND owner) {
+  if (g_operations) {
+    g_operations->RunRepositoryOperation(operation, owner);
+    return;
+  }
+  ProgressDialog dialog(true);
+  dialog.RunRepositoryOperation(ApplicationLinks::Repository().Get(), operation, owner);
+}
+
+}  // namespace
+
+ViewOperations* PublishedViewOperations() {
+  return g_operations;
+}
+
+void SetViewOperations(ViewOperations* operations) {
+  g_operations = operations;
+}
+
+bool RunCategoryViewOperation(repos::ICategory* category, HWND owner) {
+  if (!category) return false;
+  KEL::ComPtr<IRepositoryOperation> operation(new CategoryViewOperation(category));
+  RunOperation(operation.Get(), owner);
+  return true;
+}
+
+bool RunAlbumLocationOperation(repos::IAlbum* album, HWND owner) {
+  if (!album) return false;
+  KEL::ComPtr<IRepositoryOperation> operation(new AlbumLocationOperation(album));
+  RunOperation(operation.Get(), owner);
+  return true;
+}
+
+void RunAlbumRelocateOperation(repos::IAlbum* album, IPath* folder, HWND owner) {
+  if (!album || !folder) KEL::ThrowComError(KEL_E_POINTER);
+  KEL::ComPtr<IRepositoryOperation> operation(new AlbumRelocateOperation(album, folder));
+  RunOperation(operation.Get(), owner);
+}
+
+void SetInfoViewMaker(InfoViewMaker maker) {
+  g_maker = maker;
+}
+
+HRESULT MakeInfoView(const HostedViewRequest& request, HWND* host, IUnknown** view) {
+  if (!host || !view) return E_POINTER;
+  *host = nullptr;
+  *view = nullptr;
+  if (!g_maker) return CLASS_E_CLASSNOTAVAILABLE;
+  HRESULT hr = g_maker(request, host, view);
+  if (SUCCEEDED(hr) && (!*host || !*view)) {
+    if (*view) (*view)->Release();
+    if (*host) DestroyWindow(*host);
+    *host = nullptr;
+    *view = nullptr;
+    hr = E_FAIL;
+  }
+  return hr;
+}
+
+void SetInfoViewPager(InfoViewPager pager) {
+  g_pager = pager;
+}
+
+HRESULT ShowInfoViewPage(HWND host, UINT pageId) {
+  return g_pager ? g_pager(host, pageId) : E_NOTIMPL;
+}
+
+}  // namespace tovemo
