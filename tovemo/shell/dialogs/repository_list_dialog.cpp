@@ -5,7 +5,7 @@
 #include "category_items.h"
 #include "dialog_messages.h"
 #include "kelhelpers/errors.h"
-#include "shell_services.h"
+#include "application_links.h"
 #include "skinpak/resource_ids.h"
 #include "toolbar_helpers.h"
 #include "winkit/message_map.h"
@@ -101,8 +101,7 @@ void RepositoryListDialog::FillList(HWND list) {
   std::vector<CategoryItem> items;
   bool complete = true;
   try {
-    if (!CurrentShell().repository) KEL::ThrowComError(KEL_E_POINTER);
-    ReadCategoryItems(CurrentShell().repository, items);
+    ReadCategoryItems(ApplicationLinks::Repository().Get(), items);
   } catch (...) {
     complete = false;
   }

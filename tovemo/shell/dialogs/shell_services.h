@@ -1,15 +1,12 @@
-// The application's pieces that the dialogs and wizards reach: the main
-// frame window, the repository, the network node's dispatch object, the
-// settings and the palette. The application fills the one record at start-up and clears it
-// at teardown; the dialogs hold no reference beyond one modal run. User-
-// interface thread only.
+// The application's pieces that the dialogs and wizards reach beside the
+// repository and the application window (ApplicationLinks): the network
+// node's dispatch object, the settings and the palette. The application
+// fills the one record at start-up and clears it at teardown; the dialogs
+// hold no reference beyond one modal run. User-interface thread only.
 #pragma once
 
 #include <windows.h>
 
-namespace repos {
-struct IRepository;
-}
 struct INodeDispatch;
 
 namespace tovemo {
@@ -18,8 +15,6 @@ class Settings;
 class UiPalette;
 
 struct ShellServices {
-  HWND applicationWindow = nullptr;
-  repos::IRepository* repository = nullptr;
   INodeDispatch* node = nullptr;
   Settings* settings = nullptr;
   UiPalette* palette = nullptr;

@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 
+#include "application_links.h"
 #include "winkit/common_controls.h"
 #include "winkit/window.h"
 #include "winkit/window_module.h"
@@ -33,11 +34,13 @@ class DialogEnvironment : public ::testing::Environment {
 
 void DialogTest::SetUp() {
   RepositoryTest::SetUp();
-  tovemo::CurrentShell().repository = m_repository.Get();
+  tovemo::ApplicationLinks::SetRepository(m_repository.Get());
 }
 
 void DialogTest::TearDown() {
   tovemo::CurrentShell() = tovemo::ShellServices();
+  tovemo::ApplicationLinks::SetRepository(nullptr);
+  tovemo::ApplicationLinks::SetApplicationWindow(nullptr);
   RepositoryTest::TearDown();
 }
 

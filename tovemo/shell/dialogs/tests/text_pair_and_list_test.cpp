@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "application_links.h"
 #include "dialog_fixture.h"
 #include "repository_list_dialog.h"
 #include "skinpak/resource_ids.h"
@@ -228,7 +229,7 @@ TEST_F(RepositoryListTest, GrowingTheDialogGrowsTheListAndItsColumnAndMovesTheBu
 }
 
 TEST_F(RepositoryListTest, WithoutARepositoryTheFailureIsShownAndTheListStaysEmpty) {
-  tovemo::CurrentShell().repository = nullptr;
+  tovemo::ApplicationLinks::SetRepository(nullptr);
   tovemo::RepositoryListDialog dialog(m_family);
   std::wstring message;
   int rows = -1;
