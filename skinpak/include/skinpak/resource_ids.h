@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dialogs_ids.h"
+#include "progress_ids.h"
 
 // Strings
 #define IDS_PROGRAM_TITLE 106
