@@ -9,6 +9,7 @@
 #include "kelhelpers/errors.h"
 #include "palette_colours.h"
 #include "settings.h"
+#include "shell_messages.h"
 #include "shell_services.h"
 #include "skinpak/resource_ids.h"
 #include "ui.h"
@@ -48,7 +49,6 @@ PasswordFieldCheck CheckLength(int field, const std::wstring& text, UINT emptyId
 }
 
 constexpr int kStatusNotRead = 99;
-constexpr UINT WM_OPERATIONBUSY = WM_APP + 1002;
 
 // The message for a refused operation of the node (the account texts).
 bool OperationStatusText(int status, const std::wstring& userName, std::wstring& text) {
