@@ -14,14 +14,16 @@ namespace tovemo {
 
 namespace {
 
-std::wstring ReadText(qvresult (repos::ICategoryInfo::*getter)(qvStringContainer*), repos::ICategoryInfo* info) {
+// Getter and Setter are member pointers of the description (stdcall on i686).
+template <class Getter>
+std::wstring ReadText(Getter getter, repos::ICategoryInfo* info) {
   KEL::LocalString text;
   KEL::CheckResult((KEL::CheckedDeref(info)->*getter)(text.Ptr()));
   return KelStringToNewCString(text.Get());
 }
 
-void WriteText(qvresult (repos::ICategoryInfo::*setter)(const qvStringContainer*), repos::ICategoryInfo* info,
-               const std::wstring& value) {
+template <class Setter>
+void WriteText(Setter setter, repos::ICategoryInfo* info, const std::wstring& value) {
   KEL::LocalString text;
   CStringToKelString(text.Get(), value);
   KEL::CheckResult((KEL::CheckedDeref(info)->*setter)(&text.Get()));

@@ -28,7 +28,8 @@ class LastPage : public winkit::PropertyPage {
   bool reached = false;
 };
 
-std::string Text(repos::ICategoryInfo* info, qvresult (repos::ICategoryInfo::*getter)(qvStringContainer*)) {
+template <class Getter>
+std::string Text(repos::ICategoryInfo* info, Getter getter) {
   KEL::LocalString text;
   EXPECT_EQ((info->*getter)(text.Ptr()), KEL_OK);
   return enginetest::TextOf(text.Get());
