@@ -60,7 +60,28 @@ void CoverPreview::Show(HWND owner, kel::InterfacePtr<image::IImage>& cover) {
                                              image::kScaleKeepAspect, fitted.Receive()));
     }
     HDC dc = GetDC(owner);
-    bitmap = CreateBitmapFromImage(dc, fitted.Get());
+    HBITMAP picture = CreateBitmapFromImage(dc, fitted.Get());
+    // Centred on a canvas of the control's size: a centred bitmap smaller
+    // than the control would have its margins filled with its corner pixel.
+    if (picture && client.right > 0 && client.bottom > 0) {
+      BITMAP size = {};
+      GetObjectW(picture, sizeof(size), &size);
+      bitmap = CreateCompatibleBitmap(dc, client.right, client.bottom);
+      HDC canvas = CreateCompatibleDC(dc);
+      HDC source = CreateCompatibleDC(dc);
+      HGDIOBJ oldCanvas = SelectObject(canvas, bitmap);
+      HGDIOBJ oldSource = SelectObject(source, picture);
+      FillRect(canvas, &client, GetSysColorBrush(COLOR_3DFACE));
+      BitBlt(canvas, (client.right - size.bmWidth) / 2, (client.bottom - size.bmHeight) / 2, size.bmWidth,
+             size.bmHeight, source, 0, 0, SRCCOPY);
+      SelectObject(source, oldSource);
+      SelectObject(canvas, oldCanvas);
+      DeleteDC(source);
+      DeleteDC(canvas);
+      DeleteObject(picture);
+    } else if (picture) {
+      bitmap = picture;
+    }
     ReleaseDC(owner, dc);
   } catch (...) {
     bitmap = nullptr;
