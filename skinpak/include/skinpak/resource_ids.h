@@ -3,6 +3,7 @@
 #pragma once
 
 #include "frames_ids.h"
+#include "dialogs_ids.h"
 #include "progress_ids.h"
 #include "startup_ids.h"
 

@@ -1,0 +1,31 @@
+// The category wizard (caption and header bitmap 132): name, access and
+// the finish page that creates the category. Built on its caller's stack
+// and run once.
+#pragma once
+
+#include <windows.h>
+
+#include "category_pages.h"
+#include "finish_page.h"
+#include "kelhelpers/com_ptr.h"
+#include "winkit/property_sheet.h"
+
+namespace tovemo {
+
+class CategoryWizard : public winkit::SheetWindow {
+ public:
+  CategoryWizard();
+
+  // 0 without a repository (string 40016) or when running failed (40001);
+  // else the sheet's result.
+  INT_PTR Run(HWND parent = GetActiveWindow());
+  bool Created() const { return m_finish.Finished(); }
+
+ private:
+  KEL::ComPtr<repos::ICategoryInfo> m_info;
+  CategoryNamePage m_name;
+  CategoryAccessPage m_access;
+  FinishPage m_finish;
+};
+
+}  // namespace tovemo

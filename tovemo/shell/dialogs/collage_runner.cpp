@@ -1,0 +1,25 @@
+#include "collage_runner.h"
+
+#include "collage_job.h"
+#include "kelaux/status.h"
+#include "progress_dialog.h"
+
+namespace tovemo {
+
+CollageOutcome RunCollage(HWND owner, IPath* folder) {
+  CollageOutcome outcome;
+  KEL::ComPtr<CollageJob> job(new CollageJob(folder));
+  ProgressDialog dialog(false);
+  dialog.SetOperation(static_cast<IOperation*>(job.Get()), ProgressDialog::kThreaded);
+  dialog.Run(owner);
+  KEL::ComPtr<IStatus> status = KEL::ComPtr<IStatus>::Adopt(dialog.GetResultStatus());
+  int32 severity = 0;
+  if (status && KEL_SUCCEEDED(status->GetSeverity(&severity)) && severity == 3) {
+    outcome.failed = true;
+    return outcome;
+  }
+  outcome.image = KEL::ComPtr<image::IImage>::Adopt(job->GetResult());
+  return outcome;
+}
+
+}  // namespace tovemo

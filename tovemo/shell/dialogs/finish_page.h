@@ -1,0 +1,50 @@
+// The last page of both wizards: Finish runs the creation as a repository
+// operation and shows its progress on the page. A creation that fails,
+// that the repository refuses to start, or that does not end after a
+// cancel, says so and leaves the page usable for another try.
+#pragma once
+
+#include <functional>
+
+#include "kelhelpers/com_ptr.h"
+#include "progress_sink.h"
+#include "repos/repository.h"
+#include "winkit/property_sheet.h"
+
+namespace tovemo {
+
+class FinishPage : public winkit::PropertyPage, public ProgressSink {
+ public:
+  // Makes the creation operation for the application's repository.
+  using OperationMaker = std::function<KEL::ComPtr<IRepositoryOperation>(repos::IRepository*)>;
+  // How long an operation may go on after a cancel before the page gives up on it.
+  static constexpr UINT kAbandonDelayMs = 5000;
+
+  FinishPage(UINT templateId, UINT headerTitleId, OperationMaker maker);
+  bool Finished() const { return m_finished; }
+
+  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+  LRESULT OnSetActive() override;
+  LRESULT OnWizardFinish() override;
+  LRESULT OnQueryCancel() override;
+
+  HWND GetWindow() override { return Handle(); }
+  void Reset() override;
+  void StartTask(int totalUnits) override;
+  void AddProgress(int units) override;
+  void FinishTask() override;
+  void LabelsChanged() override;
+
+ private:
+  LRESULT OnTimer(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+  void ShowProgress(bool show);
+  // The creation did not succeed: say so (unless cancelled) and let the user go on.
+  void Failed(bool cancelled);
+  void StopMarquee();
+  HWND Bar() const { return GetDlgItem(m_hwnd, 1012); }
+
+  OperationMaker m_maker;
+  bool m_finished = false;
+};
+
+}  // namespace tovemo

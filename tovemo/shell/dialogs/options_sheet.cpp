@@ -1,0 +1,48 @@
+#include "options_sheet.h"
+
+#include "settings.h"
+#include "shell_services.h"
+#include "skinpak/resource_ids.h"
+#include "winkit/message_map.h"
+
+namespace tovemo {
+
+namespace {
+constexpr WORD kApplyNowId = 0x3021;
+}
+
+OptionsSheet::OptionsSheet() : SheetWindow(IDS_OPTIONS) {
+  AddPage(&m_general);
+  AddPage(&m_network);
+  AddPage(&m_hotkey);
+}
+
+INT_PTR OptionsSheet::Run(HWND owner) {
+  if (!CurrentShell().settings) return -1;
+  return DoModal(owner);
+}
+
+bool OptionsSheet::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                        LRESULT& result) {
+  static const winkit::MessageEntry<OptionsSheet> map[] = {
+      winkit::OnMessage(WM_SHOWWINDOW, &OptionsSheet::OnShowWindow),
+      winkit::OnCommand(IDOK, &OptionsSheet::OnOkOrApply),
+      winkit::OnCommand(kApplyNowId, &OptionsSheet::OnOkOrApply),
+  };
+  return winkit::DispatchMap(this, map, window, message, wParam, lParam, result);
+}
+
+LRESULT OptionsSheet::OnShowWindow(UINT, WPARAM wParam, LPARAM, bool& handled) {
+  if (wParam) winkit::CenterWindow(m_hwnd, GetParent(m_hwnd));
+  handled = false;
+  return 0;
+}
+
+LRESULT OptionsSheet::OnOkOrApply(WORD code, WORD id, HWND control, bool&) {
+  // The sheet's own processing applies the pages (and may close the sheet).
+  LRESULT result = DefSubclassProc(m_hwnd, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
+  if (Settings* settings = CurrentShell().settings) settings->Save();
+  return result;
+}
+
+}  // namespace tovemo

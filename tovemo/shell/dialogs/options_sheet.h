@@ -1,0 +1,32 @@
+// The options sheet (caption 134) with its three pages: start-up and
+// sign-in behaviour, the local port and the global hot key. The pages work
+// on the application's settings; OK and Apply save the settings file.
+#pragma once
+
+#include <windows.h>
+
+#include "options_pages.h"
+#include "winkit/property_sheet.h"
+
+namespace tovemo {
+
+class OptionsSheet : public winkit::SheetWindow {
+ public:
+  OptionsSheet();
+
+  // Runs the sheet modally over `owner`; PropertySheet's result, -1 when
+  // the application has no settings.
+  INT_PTR Run(HWND owner = GetActiveWindow());
+
+  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+ private:
+  LRESULT OnShowWindow(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+  LRESULT OnOkOrApply(WORD code, WORD id, HWND control, bool& handled);
+
+  GeneralPage m_general;
+  NetworkPage m_network;
+  HotkeyPage m_hotkey;
+};
+
+}  // namespace tovemo

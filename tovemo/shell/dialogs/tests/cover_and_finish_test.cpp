@@ -1,0 +1,274 @@
+// The cover dialog over a real album (a collage made once and reused, a
+// picture file through the open-file dialog, no cover, an album that is
+// gone) and the finish page over a repository that takes an operation and
+// never ends it.
+#include <windows.h>
+#include <commctrl.h>
+#include <prsht.h>
+
+#include "application_links.h"
+#include "category_wizard.h"
+#include "cover_picture_dialog.h"
+#include "dialog_fixture.h"
+#include "kelaux/progress_monitor.h"
+#include "skinpak/resource_ids.h"
+
+namespace {
+
+constexpr int kFinishButton = 0x3025;
+constexpr int kNextButton = 0x3024;
+constexpr int kFileNameBox = 0x47C;  // the open-file dialog's file name
+
+HWND CoverDialog() {
+  HWND top = TopWindow();
+  return top && GetDlgItem(top, IDC_COVER_KEEP) ? top : nullptr;
+}
+
+bool PreviewShown(HWND dialog) {
+  return SendDlgItemMessageW(dialog, IDC_COVER_PREVIEW, STM_GETIMAGE, IMAGE_BITMAP, 0) != 0;
+}
+
+class CoverDialogTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    WriteJpeg(L"a.jpg", 300, 200, 0xFF2080D0);
+    WriteJpeg(L"b.jpg", 200, 300, 0xFFD08020);
+    m_album = MakeAlbum(m_pictures.Path());
+  }
+  bool HasCover() {
+    int32 has = -1;
+    EXPECT_EQ(m_album->HasCover(&has), KEL_OK);
+    return has != 0;
+  }
+  KEL::ComPtr<repos::IAlbum> m_album;
+};
+
+TEST_F(CoverDialogTest, ACollageIsMadeOnceAndSetAndNoCoverRemovesIt) {
+  bool okWithoutFile = true, okWithCollage = false;
+  UserScript script(60000);
+  script
+      .Then([&] {
+        HWND dialog = CoverDialog();
+        if (!dialog) return false;
+        Click(dialog, IDC_COVER_COLLAGE);  // runs the collage under the progress dialog
+        return true;
+      })
+      .Then([&] {
+        HWND dialog = CoverDialog();
+        return dialog && PreviewShown(dialog);
+      })
+      .Do([&] {
+        HWND dialog = CoverDialog();
+        Click(dialog, IDC_COVER_FILE);
+        okWithoutFile = Enabled(dialog, IDOK);
+        Click(dialog, IDC_COVER_COLLAGE);  // the same collage again
+        okWithCollage = Enabled(dialog, IDOK);
+        Screenshot(dialog, L"cover_dialog_collage");
+        Click(dialog, IDOK);
+      });
+  script.Start();
+  tovemo::CoverPictureDialog dialog(m_album.Get());
+  EXPECT_EQ(dialog.Run(nullptr), IDOK);
+  EXPECT_TRUE(script.Done());
+  EXPECT_FALSE(okWithoutFile);
+  EXPECT_TRUE(okWithCollage);
+  EXPECT_EQ(dialog.CollagesMade(), 1);
+  EXPECT_TRUE(HasCover());
+
+  // The present cover shows when the dialog opens; no cover removes it.
+  bool presentShown = false;
+  UserScript second;
+  second.Then([&] {
+    HWND window = CoverDialog();
+    if (!window) return false;
+    presentShown = PreviewShown(window);
+    Click(window, IDC_COVER_NONE);
+    Click(window, IDOK);
+    return true;
+  });
+  second.Start();
+  tovemo::CoverPictureDialog again(m_album.Get());
+  EXPECT_EQ(again.Run(nullptr), IDOK);
+  EXPECT_TRUE(presentShown);
+  EXPECT_FALSE(HasCover());
+}
+
+TEST_F(CoverDialogTest, APictureFileIsChosenWithoutMovingTheCurrentFolder) {
+  wchar_t before[MAX_PATH] = {}, after[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, before);
+  std::wstring file = m_pictures / L"b.jpg";
+  bool preview = false;
+  UserScript script(60000);
+  script
+      .Then([&] {
+        HWND dialog = CoverDialog();
+        if (!dialog) return false;
+        Click(dialog, IDC_COVER_FILE);
+        Click(dialog, IDC_BROWSE_PICTURE);  // the open-file dialog: next step
+        preview = PreviewShown(dialog);
+        Click(dialog, IDOK);
+        return true;
+      })
+      .Then([&] {
+        HWND open = TopWindow();
+        if (!open || !GetDlgItem(open, kFileNameBox)) return false;
+        Screenshot(open, L"cover_dialog_open_file");
+        SetDlgItemTextW(open, kFileNameBox, file.c_str());
+        PostMessageW(open, WM_COMMAND, IDOK, 0);
+        return true;
+      });
+  script.Start();
+  tovemo::CoverPictureDialog dialog(m_album.Get());
+  EXPECT_EQ(dialog.Run(nullptr), IDOK);
+  EXPECT_TRUE(script.Done());
+  GetCurrentDirectoryW(MAX_PATH, after);
+  EXPECT_TRUE(preview);
+  EXPECT_TRUE(HasCover());
+  EXPECT_STREQ(after, before);
+}
+
+TEST_F(CoverDialogTest, AnAlbumThatIsGoneDisablesTheChoices) {
+  ASSERT_EQ(m_album->Delete(nullptr), KEL_OK);
+  std::wstring message;
+  bool choicesEnabled = true, okEnabled = false;
+  UserScript script;
+  script
+      .Then([&] {
+        HWND box = TopWindow();
+        if (!IsMessageBox(box)) return false;
+        message = MessageBoxText(box);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return true;
+      })
+      .Then([&] {
+        HWND dialog = CoverDialog();
+        if (!dialog) return false;
+        choicesEnabled = Enabled(dialog, IDC_COVER_COLLAGE) || Enabled(dialog, IDC_COVER_NONE) ||
+                         Enabled(dialog, IDC_BROWSE_PICTURE);
+        okEnabled = Enabled(dialog, IDOK);
+        Click(dialog, IDCANCEL);
+        return true;
+      });
+  script.Start();
+  tovemo::CoverPictureDialog dialog(m_album.Get());
+  EXPECT_EQ(dialog.Run(nullptr), IDCANCEL);
+  EXPECT_EQ(message, Resource(IDS_ALBUM_GONE));
+  EXPECT_FALSE(choicesEnabled);
+  EXPECT_TRUE(okEnabled);  // keeping the cover is still possible
+}
+
+// Takes every operation and never runs or ends it.
+class StallingRepository final : public repos::IRepository {
+ public:
+  KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
+    if (!out) return KEL_E_POINTER;
+    *out = nullptr;
+    if (iid != repos::IRepository::kIID && iid != qvIBase::kIID) return KEL_E_NOINTERFACE;
+    *out = this;
+    return KEL_OK;
+  }
+  KEL_METHOD_(uint32) AddRef() override { return 2; }
+  KEL_METHOD_(uint32) Release() override { return 1; }
+  KEL_METHOD Open(qvIFile*, uint32, uint32) override { return KEL_E_NOTIMPL; }
+  KEL_METHOD Close(uint32) override { return KEL_OK; }
+  KEL_METHOD GetId(qvStringContainer*) override { return KEL_E_NOTIMPL; }
+  KEL_METHOD GetVersion(uint32*) override { return KEL_E_NOTIMPL; }
+  KEL_METHOD GetProperty(const char*, qvStringContainer*) override { return KEL_E_NOTIMPL; }
+  KEL_METHOD SetProperty(const char*, const qvStringContainer*) override { return KEL_E_NOTIMPL; }
+  KEL_METHOD AddListener(repos::IRepositoryListener*) override { return KEL_OK; }
+  KEL_METHOD RemoveListener(repos::IRepositoryListener*) override { return KEL_OK; }
+  KEL_METHOD GetMainCategory(repos::ICategory**) override { return KEL_E_NOTIMPL; }
+  KEL_METHOD GetCategoryCount(uint32, uint32*) override { return KEL_E_NOTIMPL; }
+  KEL_METHOD GetCategories(uint32, uint32*, repos::ICategory***) override { return KEL_E_NOTIMPL; }
+  KEL_METHOD GetCategory(int64, repos::ICategory**) override { return KEL_E_NOTIMPL; }
+  KEL_METHOD CreateCategory(repos::ICategoryInfo*, IProgressMonitor*, repos::ICategory**) override {
+    return KEL_E_NOTIMPL;
+  }
+  KEL_METHOD GetAlbumCount(uint32*) override { return KEL_E_NOTIMPL; }
+  KEL_METHOD GetAlbums(uint32*, repos::IAlbum***) override { return KEL_E_NOTIMPL; }
+  KEL_METHOD GetAlbum(int64, repos::IAlbum**) override { return KEL_E_NOTIMPL; }
+  KEL_METHOD CreateAlbum(repos::IAlbumInfo*, IProgressMonitor*, repos::IAlbum**) override { return KEL_E_NOTIMPL; }
+  KEL_METHOD GetPicture(int64, repos::IPicture**) override { return KEL_E_NOTIMPL; }
+  KEL_METHOD BeginTransaction(repos::IRepositoryTransaction**) override { return KEL_E_NOTIMPL; }
+  KEL_METHOD StartWithSynchronize(IProgressMonitor*) override { return KEL_E_NOTIMPL; }
+  KEL_METHOD StartWithoutSynchronize(IProgressMonitor*) override { return KEL_E_NOTIMPL; }
+  KEL_METHOD RunOperation(IRepositoryOperation* operation, IProgressMonitor* monitor,
+                          IOperationListener*) override {
+    m_operation = KEL::ComPtr<IRepositoryOperation>(operation);
+    m_monitor = KEL::ComPtr<IProgressMonitor>(monitor);
+    return KEL_OK;
+  }
+  bool CancelRequested() {
+    int32 cancel = 0;
+    return m_monitor && KEL_SUCCEEDED(m_monitor->GetCancelRequested(&cancel)) && cancel;
+  }
+  KEL::ComPtr<IRepositoryOperation> m_operation;
+  KEL::ComPtr<IProgressMonitor> m_monitor;
+};
+
+TEST_F(DialogTest, AnOperationThatNeverEndsAfterACancelGivesTheFinishPageBack) {
+  StallingRepository stalling;
+  tovemo::ApplicationLinks::SetRepository(&stalling);
+  std::wstring message;
+  bool finishWhileRunning = true, cancelWhileRunning = true, stayed = false, cancelSeen = false;
+  bool finishAgain = false, cancelAgain = false;
+  HWND sheet = nullptr, page = nullptr;
+  auto current = [&](int id) {
+    return [&sheet, &page, id] {
+      sheet = TopWindow();
+      if (!sheet || IsMessageBox(sheet) || !CurrentPage(sheet)) return false;
+      page = CurrentPage(sheet);
+      return GetDlgItem(page, id) != nullptr;
+    };
+  };
+  UserScript script(60000);
+  script.Then(current(IDC_DESCRIPTION))
+      .Do([&] { Type(page, IDC_NAME, L"Stalled"); })
+      .Then([&] { return Enabled(sheet, kNextButton); })
+      .Do([&] { PropSheet_PressButton(sheet, PSBTN_NEXT); })
+      .Then(current(IDC_ACCESS_PASSWORD))
+      .Do([&] { PropSheet_PressButton(sheet, PSBTN_NEXT); })
+      .Then(current(IDC_PROGRESS_BAR))
+      .Then([&] { return Enabled(sheet, kFinishButton); })
+      .Do([&] { PropSheet_PressButton(sheet, PSBTN_FINISH); })
+      .Then([&] { return stalling.m_operation.Get() != nullptr; })
+      .Do([&] {
+        finishWhileRunning = Enabled(sheet, kFinishButton);
+        Screenshot(sheet, L"category_wizard_creating");
+        PropSheet_PressButton(sheet, PSBTN_CANCEL);
+      })
+      .Do([&] {
+        stayed = IsWindowVisible(sheet) != FALSE;
+        cancelWhileRunning = Enabled(sheet, IDCANCEL);
+        cancelSeen = stalling.CancelRequested();
+      })
+      .Then([&] {
+        HWND box = TopWindow();
+        if (!IsMessageBox(box)) return false;  // after the page gave up waiting
+        message = MessageBoxText(box);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return true;
+      })
+      .Then([&] { return Enabled(sheet, kFinishButton); })
+      .Do([&] {
+        finishAgain = true;
+        cancelAgain = Enabled(sheet, IDCANCEL);
+        PropSheet_PressButton(sheet, PSBTN_CANCEL);
+      });
+  script.Start();
+  tovemo::CategoryWizard wizard;
+  wizard.Run(nullptr);
+  EXPECT_TRUE(script.Done());
+  EXPECT_FALSE(finishWhileRunning);
+  EXPECT_TRUE(stayed);
+  EXPECT_FALSE(cancelWhileRunning);
+  EXPECT_TRUE(cancelSeen);
+  EXPECT_EQ(message, Resource(IDS_CREATE_FAILED));
+  EXPECT_TRUE(finishAgain);
+  EXPECT_TRUE(cancelAgain);
+  EXPECT_FALSE(wizard.Created());
+  tovemo::ApplicationLinks::SetRepository(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+// The album and category wizards over the test's repository, driven page by
+// page through the sheet's buttons: an album with a collage cover, the album
+// page's rules, a password category, and a creation the repository refuses.
+#include <windows.h>
+#include <commctrl.h>
+#include <prsht.h>
+
+#include "album_wizard.h"
+#include "application_links.h"
+#include "category_wizard.h"
+#include "dialog_fixture.h"
+#include "skinpak/resource_ids.h"
+
+namespace {
+
+constexpr int kNextButton = 0x3024;
+constexpr int kFinishButton = 0x3025;
+
+HWND Wizard() {
+  HWND top = TopWindow();
+  return top && !IsMessageBox(top) && CurrentPage(top) ? top : nullptr;
+}
+
+// The wizard once its current page holds control `id`.
+UserScript::Step PageWith(HWND& sheet, HWND& page, int id) {
+  return [&sheet, &page, id] {
+    sheet = Wizard();
+    if (!sheet) return false;
+    page = CurrentPage(sheet);
+    return GetDlgItem(page, id) != nullptr;
+  };
+}
+
+UserScript::Step WhenEnabled(HWND& sheet, int button) {
+  return [&sheet, button] { return sheet && Enabled(sheet, button); };
+}
+
+class WizardTest : public DialogTest {
+ protected:
+  std::vector<KEL::ComPtr<repos::IAlbum>> Albums() {
+    uint32 count = 0;
+    repos::IAlbum** list = nullptr;
+    EXPECT_EQ(m_repository->GetAlbums(&count, &list), KEL_OK);
+    return enginetest::TakeList(count, list);
+  }
+};
+
+TEST_F(WizardTest, TheAlbumWizardMakesAnAlbumWithACollageOfItsFolder) {
+  int64 trips = enginetest::IdOf(MakeCategory("Trips").Get());
+  WriteJpeg(L"a.jpg", 200, 150, 0xFF3060C0);
+  WriteJpeg(L"b.jpg", 150, 200, 0xFFC06030);
+  enginetest::WriteBytes(m_pictures / L"desktop.ini", {'[', '.', ']', '\n'});
+  std::wstring folder = m_pictures.Path();
+  std::wstring lastPart = folder.substr(folder.find_last_of(L"\\") + 1);
+  std::wstring shownName;
+  bool warning = true;
+  HWND sheet = nullptr, page = nullptr;
+  UserScript script(60000);
+  script.Then(PageWith(sheet, page, IDC_FOLDER))
+      .Do([&] { Type(page, IDC_FOLDER, folder.c_str()); })
+      .Then(WhenEnabled(sheet, kNextButton))
+      .Do([&] {
+        shownName = TextOf(page, IDC_NAME);
+        warning = Visible(page, IDC_FOLDER_WARNING);
+        Type(page, IDC_DESCRIPTION, L"Two pictures");
+        Screenshot(sheet, L"album_wizard_album");
+        PropSheet_PressButton(sheet, PSBTN_NEXT);
+      })
+      .Then(PageWith(sheet, page, IDC_COVER_PREVIEW))
+      .Then(WhenEnabled(sheet, kNextButton))  // the collage is made
+      .Do([&] {
+        Screenshot(sheet, L"album_wizard_cover");
+        PropSheet_PressButton(sheet, PSBTN_NEXT);
+      })
+      .Then(PageWith(sheet, page, IDC_PROGRESS_BAR))
+      .Then(WhenEnabled(sheet, kFinishButton))
+      .Do([&] {
+        Screenshot(sheet, L"album_wizard_finish");
+        PropSheet_PressButton(sheet, PSBTN_FINISH);
+      });
+  script.Start();
+  tovemo::AlbumWizard wizard(trips);
+  wizard.Run(nullptr);
+  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(wizard.Created());
+  EXPECT_EQ(shownName, lastPart);
+  EXPECT_FALSE(warning);
+  EXPECT_EQ(wizard.Cover().CollagesMade(), 1);
+  auto albums = Albums();
+  ASSERT_EQ(albums.size(), 1u);
+  int64 category = -1;
+  EXPECT_EQ(albums[0]->GetCategoryId(&category), KEL_OK);
+  EXPECT_EQ(category, trips);
+  KEL::LocalString brief;
+  EXPECT_EQ(albums[0]->GetBrief(brief.Ptr()), KEL_OK);
+  EXPECT_EQ(enginetest::TextOf(brief.Get()), "Two pictures");
+  int32 hasCover = 0;
+  EXPECT_EQ(albums[0]->HasCover(&hasCover), KEL_OK);
+  EXPECT_TRUE(hasCover);
+  EXPECT_EQ(Pictures(albums[0].Get()).size(), 2u);
+}
+
+TEST_F(WizardTest, TheAlbumPageFollowsTheFolderUntilTypedAndChecksTheFolderOnceTypingStops) {
+  enginetest::TempFolder empty;
+  std::wstring folder = empty.Path();
+  std::wstring followed, afterTyping, afterClearing, refollowed;
+  bool nextWhileTyping = true, nextMissing = true, nextEmpty = false, warningEmpty = false, nextNoName = true;
+  int checksAfterTyping = -1;
+  HWND sheet = nullptr, page = nullptr;
+  tovemo::AlbumWizard wizard;
+  UserScript script(60000);
+  script.Then(PageWith(sheet, page, IDC_FOLDER))
+      .Do([&] {
+        // Typed character by character.
+        for (size_t i = 1; i <= folder.size(); ++i) Type(page, IDC_FOLDER, folder.substr(0, i).c_str());
+        nextWhileTyping = Enabled(sheet, kNextButton);
+        followed = TextOf(page, IDC_NAME);
+      })
+      .Then(WhenEnabled(sheet, kNextButton))
+      .Do([&] {
+        checksAfterTyping = wizard.Album().FolderChecks();
+        nextEmpty = Enabled(sheet, kNextButton);
+        warningEmpty = Visible(page, IDC_FOLDER_WARNING);
+        Screenshot(sheet, L"album_wizard_empty_folder");
+        // Typing into the name stops it following the folder.
+        HWND name = GetDlgItem(page, IDC_NAME);
+        SendMessageW(name, WM_KEYDOWN, VK_END, 0);
+        SendMessageW(name, WM_CHAR, L'X', 1);
+        // Its parent exists too.
+        Type(page, IDC_FOLDER, folder.substr(0, folder.find_last_of(L'\\')).c_str());
+        afterTyping = TextOf(page, IDC_NAME);
+        Type(page, IDC_NAME, L"");
+        afterClearing = TextOf(page, IDC_NAME);
+      })
+      .Then([&] {
+        // Once the folder was checked, only the empty name keeps Next off.
+        static DWORD start = GetTickCount();
+        return GetTickCount() - start > tovemo::AlbumPage::kFolderCheckDelayMs * 3;
+      })
+      .Do([&] {
+        nextNoName = Enabled(sheet, kNextButton);
+        Type(page, IDC_FOLDER, (folder + L"\\other").c_str());
+        refollowed = TextOf(page, IDC_NAME);
+      })
+      .Then([&] {
+        // "other" does not exist: no Next however long one waits.
+        static DWORD start = GetTickCount();
+        return GetTickCount() - start > tovemo::AlbumPage::kFolderCheckDelayMs * 3;
+      })
+      .Do([&] {
+        nextMissing = Enabled(sheet, kNextButton);
+        PropSheet_PressButton(sheet, PSBTN_CANCEL);
+      });
+  script.Start();
+  wizard.Run(nullptr);
+  EXPECT_TRUE(script.Done());
+  std::wstring lastPart = folder.substr(folder.find_last_of(L"\\") + 1);
+  EXPECT_EQ(followed, lastPart);
+  EXPECT_FALSE(nextWhileTyping);
+  EXPECT_EQ(checksAfterTyping, 1);  // one search after all those keystrokes
+  EXPECT_TRUE(nextEmpty);           // a folder without pictures may be used
+  EXPECT_TRUE(warningEmpty);        // but says so
+  EXPECT_EQ(afterTyping, lastPart + L"X");
+  EXPECT_EQ(afterClearing, L"");
+  EXPECT_FALSE(nextNoName);
+  EXPECT_EQ(refollowed, L"other");
+  EXPECT_FALSE(nextMissing);
+  EXPECT_FALSE(wizard.Created());
+  EXPECT_TRUE(Albums().empty());
+}
+
+TEST_F(WizardTest, TheCategoryWizardMakesAPasswordCategory) {
+  HWND sheet = nullptr, page = nullptr;
+  UserScript script(60000);
+  script.Then(PageWith(sheet, page, IDC_DESCRIPTION))
+      .Do([&] { Type(page, IDC_NAME, L"Family"); })
+      .Then(WhenEnabled(sheet, kNextButton))
+      .Do([&] { PropSheet_PressButton(sheet, PSBTN_NEXT); })
+      .Then(PageWith(sheet, page, IDC_ACCESS_PASSWORD))
+      .Do([&] {
+        Click(page, IDC_ACCESS_PASSWORD);
+        Type(page, IDC_PASSWORD, L"grandma");
+        Type(page, IDC_HINT, L"who bakes");
+      })
+      .Then(WhenEnabled(sheet, kNextButton))
+      .Do([&] { PropSheet_PressButton(sheet, PSBTN_NEXT); })
+      .Then(PageWith(sheet, page, IDC_PROGRESS_BAR))
+      .Then(WhenEnabled(sheet, kFinishButton))
+      .Do([&] { PropSheet_PressButton(sheet, PSBTN_FINISH); });
+  script.Start();
+  tovemo::CategoryWizard wizard;
+  wizard.Run(nullptr);
+  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(wizard.Created());
+  uint32 count = 0;
+  repos::ICategory** list = nullptr;
+  ASSERT_EQ(m_repository->GetCategories(repos::kAuthorizeAny, &count, &list), KEL_OK);
+  auto categories = enginetest::TakeList(count, list);
+  ASSERT_EQ(categories.size(), 1u);
+  EXPECT_EQ(enginetest::NameOf(categories[0].Get()), "Family");
+  uint32 access = 0;
+  EXPECT_EQ(categories[0]->GetAuthorizeMethod(&access), KEL_OK);
+  EXPECT_EQ(access, repos::kAuthorizePassword);
+  KEL::LocalString password, hint;
+  EXPECT_EQ(categories[0]->GetPassword(password.Ptr()), KEL_OK);
+  EXPECT_EQ(categories[0]->GetPasswordHint(hint.Ptr()), KEL_OK);
+  EXPECT_EQ(enginetest::TextOf(password.Get()), "grandma");
+  EXPECT_EQ(enginetest::TextOf(hint.Get()), "who bakes");
+}
+
+TEST_F(WizardTest, ACreationTheRepositoryRefusesLeavesTheFinishPageUsable) {
+  std::wstring message;
+  bool finishAgain = false, cancelAgain = false, barHidden = false;
+  HWND sheet = nullptr, page = nullptr;
+  UserScript script(60000);
+  script.Then(PageWith(sheet, page, IDC_DESCRIPTION))
+      .Do([&] { Type(page, IDC_NAME, L"Refused"); })
+      .Then(WhenEnabled(sheet, kNextButton))
+      .Do([&] { PropSheet_PressButton(sheet, PSBTN_NEXT); })
+      .Then(PageWith(sheet, page, IDC_ACCESS_PASSWORD))
+      .Do([&] { PropSheet_PressButton(sheet, PSBTN_NEXT); })
+      .Then(PageWith(sheet, page, IDC_PROGRESS_BAR))
+      .Then(WhenEnabled(sheet, kFinishButton))
+      .Do([&] {
+        // The repository no longer takes operations.
+        m_repository->Close(0);
+        PropSheet_PressButton(sheet, PSBTN_FINISH);
+      })
+      .Then([&] {
+        HWND box = TopWindow();
+        if (!IsMessageBox(box)) return false;
+        message = MessageBoxText(box);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return true;
+      })
+      .Then(WhenEnabled(sheet, kFinishButton))
+      .Do([&] {
+        finishAgain = true;
+        cancelAgain = Enabled(sheet, IDCANCEL);
+        barHidden = !Visible(page, IDC_PROGRESS_BAR);
+        PropSheet_PressButton(sheet, PSBTN_CANCEL);
+      });
+  script.Start();
+  tovemo::CategoryWizard wizard;
+  wizard.Run(nullptr);
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(message, Resource(IDS_CREATE_FAILED));
+  EXPECT_TRUE(finishAgain);
+  EXPECT_TRUE(cancelAgain);
+  EXPECT_TRUE(barHidden);
+  EXPECT_FALSE(wizard.Created());
+  m_repository = OpenRepository();
+}
+
+TEST_F(WizardTest, WithoutARepositoryTheWizardsSaySoAndAnswerZero) {
+  tovemo::ApplicationLinks::SetRepository(nullptr);
+  std::vector<std::wstring> messages;
+  UserScript script;
+  auto answer = [&] {
+    HWND box = TopWindow();
+    if (!IsMessageBox(box)) return false;
+    messages.push_back(MessageBoxText(box));
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return true;
+  };
+  script.Then(answer).Then(answer);
+  script.Start();
+  tovemo::AlbumWizard album;
+  tovemo::CategoryWizard category;
+  EXPECT_EQ(album.Run(nullptr), 0);
+  EXPECT_EQ(category.Run(nullptr), 0);
+  EXPECT_EQ(messages, (std::vector<std::wstring>{Resource(IDS_NO_REPOSITORY), Resource(IDS_NO_REPOSITORY)}));
+}
+
+}  // namespace
