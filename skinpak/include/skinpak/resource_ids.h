@@ -11,3 +11,5 @@
 
 // Bitmaps
 #define IDB_SKIN 302
+
+#include "thumbnails_ids.h"

@@ -1,0 +1,31 @@
+// Private messages of the thumbnail grids and their container, and the view
+// messages of the frame they live in.
+#pragma once
+
+#include <windows.h>
+
+namespace tovemo {
+
+// Loader thread to grid (posted): lParam a ThumbnailRecord of winkit's
+// posted-record channel, or 0 when a loader found its request list empty.
+constexpr UINT WM_THUMBNAILREADY = WM_APP + 0x7E5;
+// Drag window or source grid to the target grid (posted): wParam 1 over the target.
+constexpr UINT WM_DRAGOVERTARGET = WM_APP + 0x7E6;
+// Grid to its container (sent): wParam 1 shared grid; lParam the selected
+// count, -1 when the grid has no items.
+constexpr UINT WM_THUMBSELECTIONCHANGED = WM_APP + 0x7E8;
+// The scroll code that scrolls by a number of pixels (Scroll's delta).
+constexpr int kScrollByPixels = WM_APP + 0x7E9;
+// Grid to the application window (sent): lParam the wide status text.
+constexpr UINT WM_SETSTATUSTEXT = WM_APP + 0x80C;
+// Grid to the album view frame (sent): lParam points to an int64 picture id.
+constexpr UINT WM_SHOWPICTURE = WM_APP + 0xC83;
+
+// The view frame's messages.
+constexpr UINT WM_CREATEHEADERTOOLBAR = WM_APP + 0xC1D;
+constexpr UINT WM_GETVIEWWINDOW = WM_APP + 0xC1E;
+constexpr UINT WM_ACTIVATEVIEW = WM_APP + 0xC1F;
+constexpr UINT WM_DEACTIVATEVIEW = WM_APP + 0xC20;
+constexpr UINT kViewHeaderChanged = 1031;
+
+}  // namespace tovemo
