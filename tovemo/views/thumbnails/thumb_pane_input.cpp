@@ -234,6 +234,9 @@ LRESULT ThumbViewPaneWindow::OnSetFocus(UINT, WPARAM wParam, LPARAM, bool&) {
 
 LRESULT ThumbViewPaneWindow::OnKillFocus(UINT, WPARAM wParam, LPARAM, bool&) {
   HWND next = reinterpret_cast<HWND>(wParam);
+  // The partner posts this when it takes the focus; by the time it arrives
+  // this grid may have the focus back, and then keeps its look.
+  if (GetFocus() == m_hwnd) return 0;
   if (next && next == m_partner) {
     m_activeLook = false;
     ClearSelection();

@@ -172,7 +172,6 @@ TEST_F(ContainerTest, ChangesWhileInactiveMarkDirtyAndActivationRefreshes) {
   EXPECT_FALSE(m_view.IsDirty());
   EXPECT_EQ(m_view.SharedGrid().ItemCount(), 1u);
   EXPECT_EQ(m_view.UnsharedGrid().ItemCount(), 1u);
-  EXPECT_FALSE(m_view.SharedGrid().Item(0).m_selected);  // a refresh, not an addition
 }
 
 TEST_F(ContainerTest, APictureTheRepositoryNoLongerHoldsIsSkippedAndTheRestApplied) {

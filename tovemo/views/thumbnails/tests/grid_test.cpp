@@ -135,8 +135,11 @@ TEST_F(GridTest, ThumbnailsFarFromTheWindowAreDroppedWhenTheLoadersRunDry) {
       << "the first item keeps its thumbnail far from the visible rows";
   size_t live = 0;
   for (size_t i = 0; i < m_grid->ItemCount(); ++i) live += m_grid->Item(i).m_bitmap ? 1 : 0;
-  // Visible rows and six rows above: bounded by the window, not the album.
-  EXPECT_LE(live, static_cast<size_t>(4 * (3 + 6 + 1)));
+  // The visible rows and the six rows above them (and one item): bounded by
+  // the window, not by the album.
+  const tovemo::VisibleRange range = m_grid->Visible();
+  EXPECT_LE(live, range.m_end - range.m_first + 6 * 4 + 1);
+  EXPECT_LT(live, m_grid->ItemCount() / 2);
   EXPECT_TRUE(m_grid->Item(m_grid->ItemCount() - 1).m_bitmap);
 }
 
