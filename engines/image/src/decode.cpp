@@ -28,6 +28,18 @@ KEL::ComPtr<BitmapImage> DecodePicture(const uint8* data, size_t size, const Dec
   return sink.Take();
 }
 
+KEL::ComPtr<BitmapImage> DecodePictureFile(const std::wstring& path, const DecodeRequest& request) {
+  std::vector<uint8> head = ReadFileStart(path, kSignatureBytes);
+  if (DetectFormat(head.data(), head.size()) != kFormatJpeg) {
+    std::vector<uint8> data = ReadWholeFile(path);
+    return DecodePicture(data.data(), data.size(), request);
+  }
+  FileReader file(path);
+  ImageSink sink(request);
+  KEL::CheckResult(DecodeJpegFile(file.Handle(), sink));
+  return sink.Take();
+}
+
 PictureInfo ReadPictureInfo(const std::wstring& path) {
   std::vector<uint8> head = ReadFileStart(path, kHeaderBytes);
   PictureInfo info;

@@ -72,13 +72,12 @@ qvresult ImageService::Scale(qvIFile* file, uint32 width, uint32 height, uint32 
     out = nullptr;
     CheckFilter(filter);
     if ((flags & ~kScaleKeepAspect) != 0 || reserved != 0) KEL::ThrowInvalidArg();
-    std::vector<uint8> data = ReadWholeFile(PathOf(file));
     DecodeRequest request;
     request.m_boxWidth = width;
     request.m_boxHeight = height;
     request.m_keepAspect = (flags & kScaleKeepAspect) != 0;
     request.m_filter = filter;
-    out = DecodePicture(data.data(), data.size(), request).Detach();
+    out = DecodePictureFile(PathOf(file), request).Detach();
     return KEL_OK;
   } catch (...) {
     return KEL::ResultFromException();

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <windows.h>
+
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -90,9 +92,62 @@ unsigned int ScaleFor(JDIMENSION imageWidth, JDIMENSION imageHeight, uint32 widt
   return 8;
 }
 
-}  // namespace
+// Reads a file through one buffer; the end of the file reads as libjpeg's
+// own memory source does: a warning and an end marker.
+struct FileSource {
+  jpeg_source_mgr pub;
+  HANDLE file;
+  JOCTET* buffer;
+};
 
-__attribute__((noinline)) qvresult DecodeJpeg(const uint8* data, size_t size, ImageSink& sink) noexcept {
+constexpr DWORD kFileBuffer = 256 * 1024;
+
+void InitFileSource(j_decompress_ptr) {}
+void TermFileSource(j_decompress_ptr) {}
+
+boolean FillFileBuffer(j_decompress_ptr cinfo) {
+  auto* source = reinterpret_cast<FileSource*>(cinfo->src);
+  DWORD got = 0;
+  if (!ReadFile(source->file, source->buffer, kFileBuffer, &got, nullptr) || got == 0) {
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    source->buffer[0] = 0xFF;
+    source->buffer[1] = JPEG_EOI;
+    got = 2;
+  }
+  source->pub.next_input_byte = source->buffer;
+  source->pub.bytes_in_buffer = got;
+  return TRUE;
+}
+
+void SkipFileData(j_decompress_ptr cinfo, long count) {
+  if (count <= 0) return;
+  auto* source = reinterpret_cast<FileSource*>(cinfo->src);
+  while (count > static_cast<long>(source->pub.bytes_in_buffer)) {
+    count -= static_cast<long>(source->pub.bytes_in_buffer);
+    FillFileBuffer(cinfo);
+  }
+  source->pub.next_input_byte += count;
+  source->pub.bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void UseFile(j_decompress_ptr cinfo, HANDLE file) {
+  auto* source = static_cast<FileSource*>(
+      (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(FileSource)));
+  source->buffer = static_cast<JOCTET*>(
+      (*cinfo->mem->alloc_large)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kFileBuffer));
+  source->file = file;
+  source->pub.init_source = InitFileSource;
+  source->pub.fill_input_buffer = FillFileBuffer;
+  source->pub.skip_input_data = SkipFileData;
+  source->pub.resync_to_restart = jpeg_resync_to_restart;
+  source->pub.term_source = TermFileSource;
+  source->pub.bytes_in_buffer = 0;
+  source->pub.next_input_byte = nullptr;
+  cinfo->src = &source->pub;
+}
+
+// The decoding, from memory (data) or from a file (file).
+__attribute__((noinline)) qvresult Decode(const uint8* data, size_t size, HANDLE file, ImageSink& sink) noexcept {
   jpeg_decompress_struct cinfo;
   ErrorManager error;
   jpeg_progress_mgr progress;
@@ -106,7 +161,10 @@ __attribute__((noinline)) qvresult DecodeJpeg(const uint8* data, size_t size, Im
   cinfo.mem->max_memory_to_use = kMaxJpegMemory;
   progress.progress_monitor = Progress;
   cinfo.progress = &progress;
-  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  if (file)
+    UseFile(&cinfo, file);
+  else
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   if (error.truncated) Fail(reinterpret_cast<j_common_ptr>(&cinfo), IMAGE_E_CORRUPT);
 
@@ -137,6 +195,16 @@ __attribute__((noinline)) qvresult DecodeJpeg(const uint8* data, size_t size, Im
   const bool truncated = error.truncated;
   jpeg_destroy_decompress(&cinfo);
   return truncated ? IMAGE_E_CORRUPT : KEL_OK;
+}
+
+}  // namespace
+
+qvresult DecodeJpeg(const uint8* data, size_t size, ImageSink& sink) noexcept {
+  return Decode(data, size, nullptr, sink);
+}
+
+qvresult DecodeJpegFile(void* fileHandle, ImageSink& sink) noexcept {
+  return Decode(nullptr, 0, static_cast<HANDLE>(fileHandle), sink);
 }
 
 __attribute__((noinline)) qvresult ReadJpegSize(const uint8* data, size_t size, uint32* width, uint32* height,

@@ -13,6 +13,9 @@
 namespace image {
 
 qvresult DecodeJpeg(const uint8* data, size_t size, ImageSink& sink) noexcept;
+// The same straight from an open file, read in pieces through one buffer:
+// whole-file buffers cost more than the decoding under some platforms.
+qvresult DecodeJpegFile(void* fileHandle, ImageSink& sink) noexcept;
 // complete: false when the data ended before the frame header.
 qvresult ReadJpegSize(const uint8* data, size_t size, uint32* width, uint32* height, bool* complete) noexcept;
 // A malloc'd block in *out that the caller frees with free().

@@ -38,9 +38,11 @@ inline constexpr const char* kDatabaseFileName = "repository.db";
 inline constexpr const char* kImageCacheFileName = "imagecache.db";
 
 // A group of commits made on one thread that is stored and reported as one
-// change. While it is open, commits on the thread that began it are held;
-// Commit stores them all at once and reports one delta. Releasing it without
-// Commit drops them (the resource objects keep their new values).
+// change. While it is open, resource commits (IResource::Commit) on the
+// thread that began it are held; Commit stores them all at once and reports
+// one delta. Releasing it without Commit drops them (the resource objects
+// keep their new values). Creations, deletions, synchronisations, relocations
+// and covers are stored at once, outside it.
 struct IRepositoryTransaction : qvIBase {
   KEL_INTERFACE_ID(0xF8F7DC61, 0xFD2E, 0x4315, 0xAE, 0x1E, 0xE9, 0xEE, 0x91, 0x7D, 0xA1, 0xF7);
   // Once; a second call gives 0x8000FFFF.

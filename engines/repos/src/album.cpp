@@ -197,7 +197,7 @@ qvresult Album::SetCover(image::IImage* cover) {
       if (db.Changes() == 0) KEL::ThrowComError(REPOS_E_NOT_FOUND);
     };
     change.m_report.Album(id, kDeltaChanged, kAlbumChangeCover);
-    m_store->Commit(std::move(change));
+    m_store->CommitNow(std::move(change));
     const bool hasCover = !bytes->empty();
     ModifyStored([&](AlbumRecord& r) {
       r.m_hasCover = hasCover;

@@ -59,8 +59,16 @@ void InsertPictures(engines::Database& db, int64 albumId, const std::vector<Scan
   }
 }
 
-void SynchronizeAlbum(Store& store, const AlbumRecord& album, IProgressMonitor* monitor,
+void SynchronizeAlbum(Store& store, const AlbumRecord& given, IProgressMonitor* monitor,
                       const std::string* newFolder) {
+  // The stored record decides, not the caller's copy of it.
+  AlbumRecord album;
+  {
+    auto db = store.Read();
+    std::optional<AlbumRecord> stored = LoadAlbum(*db, given.m_id);
+    if (!stored) KEL::ThrowComError(REPOS_E_NOT_FOUND);
+    album = std::move(*stored);
+  }
   const std::string folder = newFolder ? *newFolder : album.m_location;
   const std::wstring wide = engines::Wide(folder);
   const bool present = IsFolder(wide);

@@ -15,10 +15,14 @@ KEL::ComPtr<Notifier> Notifier::Start() {
   return notifier;
 }
 
-Notifier::Notifier() : m_monitor(KEL_MonitorCreate()), m_ended(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-  if (!m_monitor || !m_ended) {
+Notifier::Notifier()
+    : m_monitor(KEL_MonitorCreate()),
+      m_ended(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_callDone(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  if (!m_monitor || !m_ended || !m_callDone) {
     if (m_monitor) KEL_MonitorDestroy(m_monitor);
     if (m_ended) CloseHandle(m_ended);
+    if (m_callDone) CloseHandle(m_callDone);
     KEL::ThrowComError(KEL_E_OUTOFMEMORY);
   }
 }
@@ -26,6 +30,7 @@ Notifier::Notifier() : m_monitor(KEL_MonitorCreate()), m_ended(CreateEventW(null
 Notifier::~Notifier() {
   KEL::DestroyKelMonitor(m_monitor);
   CloseHandle(m_ended);
+  CloseHandle(m_callDone);
 }
 
 qvresult Notifier::QueryInterface(const qvID& iid, void** out) {
@@ -50,7 +55,7 @@ void Notifier::Stop() {
 void Notifier::Enqueue(IRepositoryDelta* delta) {
   KEL::MonitorGuard guard(m_monitor);
   guard.Enter();
-  m_queue.push_back(KEL::ComPtr<IRepositoryDelta>(delta));
+  m_queue.push_back({KEL::ComPtr<IRepositoryDelta>(delta), m_nextSerial});
   guard.NotifyAll();
 }
 
@@ -72,7 +77,14 @@ void Notifier::Remove(IRepositoryListener* listener) {
                     m_listeners.end());
   // From the listener's own call the call in flight is the caller's.
   if (GetCurrentThreadId() == m_threadId) return;
-  while (m_inFlight == listener) guard.Wait();
+  while (m_inFlight == listener) {
+    // Reset while the call cannot end (its end needs the monitor), so its
+    // signal is not missed.
+    ResetEvent(m_callDone);
+    guard.Exit();
+    WaitPumping(m_callDone);
+    guard.Enter();
+  }
 }
 
 qvresult Notifier::Run() {
@@ -83,10 +95,9 @@ qvresult Notifier::Run() {
     for (;;) {
       while (m_queue.empty() && !m_stopping) guard.Wait();
       if (m_queue.empty()) break;
-      KEL::ComPtr<IRepositoryDelta> delta = std::move(m_queue.front());
+      KEL::ComPtr<IRepositoryDelta> delta = std::move(m_queue.front().m_delta);
+      const uint64 last = m_queue.front().m_listenersBefore;
       m_queue.pop_front();
-      // Listeners added from here on are not told of this change.
-      const uint64 last = m_nextSerial;
       uint64 done = 0;
       for (;;) {
         auto next = std::find_if(m_listeners.begin(), m_listeners.end(),
@@ -103,7 +114,7 @@ qvresult Notifier::Run() {
         }
         guard.Enter();
         m_inFlight = nullptr;
-        guard.NotifyAll();
+        SetEvent(m_callDone);
       }
     }
     guard.Exit();

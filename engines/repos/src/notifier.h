@@ -1,7 +1,9 @@
 // The repository's notifier thread: committed changes are queued in commit
-// order and handed to every listener there, one call at a time. Listeners
+// order and handed, one call at a time, to every listener that was added
+// before the change was committed. Listeners
 // hold no reference: RemoveListener waits until a call to that listener in
-// flight has returned (unless it comes from that call), and no call follows.
+// flight has returned (unless it comes from that call), dispatching messages
+// sent to the waiting thread meanwhile, and no call follows.
 #pragma once
 
 #include <windows.h>
@@ -45,8 +47,14 @@ class Notifier final : public qvIRunnable {
 
   KEL_Monitor* m_monitor;
   HANDLE m_ended;
+  HANDLE m_callDone;  // set when a call to a listener has returned
   KEL::ComPtr<qvIThread> m_thread;
-  std::deque<KEL::ComPtr<IRepositoryDelta>> m_queue;
+  struct Queued {
+    KEL::ComPtr<IRepositoryDelta> m_delta;
+    uint64 m_listenersBefore;  // listeners added from this serial on came later
+  };
+
+  std::deque<Queued> m_queue;
   std::vector<Entry> m_listeners;
   uint64 m_nextSerial = 1;
   IRepositoryListener* m_inFlight = nullptr;

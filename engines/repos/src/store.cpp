@@ -58,6 +58,12 @@ std::shared_ptr<Store> Store::Open(const std::wstring& folder) {
   const std::wstring base = folder + L"\\";
   std::shared_ptr<Store> store(new Store(folder, engines::Utf8(base + engines::Wide(kDatabaseFileName)),
                                          engines::Utf8(base + engines::Wide(kImageCacheFileName))));
+  // Made once the store owns everything, so a failure here closes it again.
+  KEL::ServiceByCid(image::kImageServiceCid, store->m_images.Receive());
+  KEL::ServiceByCid(image::kImageServiceCid, store->m_codec.Receive());
+  KEL::ServiceByCid(image::kImageProcessorCid, store->m_processor.Receive());
+  KEL::ServiceByCid(KEL_PATH_SERVICE_CID, store->m_paths.Receive());
+  store->m_notifier = Notifier::Start();
   store->m_open = true;
   return store;
 }
@@ -70,13 +76,7 @@ Store::Store(std::wstring folder, std::string database, std::string cache)
       m_cacheWriter(OpenCache(cache)),
       m_writeLock(NewMutex()),
       m_cacheLock(NewMutex()),
-      m_stateLock(NewMutex()) {
-  KEL::ServiceByCid(image::kImageServiceCid, m_images.Receive());
-  KEL::ServiceByCid(image::kImageServiceCid, m_codec.Receive());
-  KEL::ServiceByCid(image::kImageProcessorCid, m_processor.Receive());
-  KEL::ServiceByCid(KEL_PATH_SERVICE_CID, m_paths.Receive());
-  m_notifier = Notifier::Start();
-}
+      m_stateLock(NewMutex()) {}
 
 Store::~Store() {
   Close();

@@ -131,7 +131,9 @@ bool RecordingMonitor::WaitFor(const std::string& event) {
 void RepositoryTest::SetUp() { m_repository = OpenRepository(); }
 
 void RepositoryTest::TearDown() {
-  if (m_repository) EXPECT_EQ(m_repository->Close(0), KEL_OK);
+  if (m_repository) {
+    EXPECT_EQ(m_repository->Close(0), KEL_OK);
+  }
   m_repository.Reset();
 }
 

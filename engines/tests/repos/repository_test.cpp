@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "db/data_service.h"
 #include "engines/schema.h"
 #include "engines/values.h"
 #include "image/image.h"
@@ -310,6 +311,31 @@ TEST_F(RepositoryTest, DatabaseOfAnotherSchemaOrDamagedIsNotOpened) {
     auto after = Snapshot(m_profile.Path());
     for (const auto& [path, bytes] : before) EXPECT_EQ(after[path], bytes) << c.name;
   }
+}
+
+// The start-up order of the main program: the data service first, then the
+// repository on the files it prepared.
+TEST_F(RepositoryTest, OpensWhatTheDataServiceUpgraded) {
+  ASSERT_EQ(m_repository->Close(0), KEL_OK);
+  m_repository.Reset();
+  RemoveTree(m_profile.Path());
+  CreateDirectoryW(m_profile.Path().c_str(), nullptr);
+  {
+    engines::Database db(engines::Utf8(m_profile / L"repository.db"), engines::Database::kReadWriteCreate);
+    engines::schema::Create(db, 1);
+    db.Exec("INSERT INTO albums(category_id, name, location, create_time, modified_time) VALUES (0, 'Old', 'C:\\x', 1, 1)");
+  }
+  auto service = Create<db::IDataService>(db::kDataServiceCid);
+  ASSERT_EQ(service->Initialize(FileAt(m_profile.Path()).Get()), KEL_OK);
+  ASSERT_EQ(service->SetAction(db::kActionUpgrade), KEL_OK);
+  ASSERT_EQ(service->Start(), KEL_OK);
+  m_repository = OpenRepository();
+  IAlbum** array = nullptr;
+  uint32 count = 0;
+  ASSERT_EQ(m_repository->GetAlbums(&count, &array), KEL_OK);
+  auto albums = TakeList(count, array);
+  ASSERT_EQ(albums.size(), 1u);
+  EXPECT_EQ(NameOf(albums[0].Get()), "Old");
 }
 
 }  // namespace

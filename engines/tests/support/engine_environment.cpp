@@ -1,7 +1,6 @@
 #include "engine_environment.h"
 
 #include <windows.h>
-#include <psapi.h>
 
 #include "kelhelpers/strings.h"
 
@@ -53,11 +52,16 @@ KEL::ComPtr<qvILocalFile> FileAt(const std::wstring& path) {
   return file;
 }
 
+// Committed private memory of the process, walked region by region (the
+// process counters are not filled in everywhere).
 size_t PrivateBytes() {
-  PROCESS_MEMORY_COUNTERS_EX counters = {};
-  counters.cb = sizeof counters;
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
-  return counters.PrivateUsage;
+  size_t total = 0;
+  MEMORY_BASIC_INFORMATION region;
+  for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;
+       at = static_cast<const char*>(region.BaseAddress) + region.RegionSize) {
+    if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+  }
+  return total;
 }
 
 }  // namespace enginetest
