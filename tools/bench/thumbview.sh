@@ -8,17 +8,18 @@
 # screen in the "thumbview" log module (NSPR_LOG_MODULES=thumbview:3); the
 # lines are kept in $TOVEMO_CACHE/bench/thumbview-<cores>.log.
 #
-# The 1 000 pictures are TOVEMO_BENCH_DISTINCT (default 24) high-entropy
+# The 1 000 pictures are TOVEMO_BENCH_DISTINCT (default 48) high-entropy
 # pictures of 4000 x 3000 under 1 000 names (hard links): the decoder does
 # the same work for each name, and making 1 000 distinct ones takes an hour.
+# They are the pictures of tools/bench/thumbnails.sh (same folder, same recipe).
 # TOVEMO_TARGET chooses the target (default: i686 where it runs).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../build.sh"
 
-distinct=${TOVEMO_BENCH_DISTINCT:-24}
+distinct=${TOVEMO_BENCH_DISTINCT:-48}
 bench=$TOVEMO_CACHE/bench
-sources=$bench/thumbview-sources-$distinct
+sources=$bench/pictures-12mp-$distinct
 album=$bench/thumbview-album-1000-$distinct
 corrupt=$bench/thumbview-corrupt
 big=$bench/album-10000
@@ -52,13 +53,13 @@ noise_jpeg() {  # noise_jpeg <out> <width> <height> <seed> <quality>
 if [ ! -f "$sources/.stamp" ]; then
   log "making $distinct pictures of 12 megapixels in $sources"
   rm -rf "$sources" && mkdir -p "$sources"
-  for i in $(seq 1 "$distinct"); do noise_jpeg "$sources/s$(printf %03d "$i").jpg" 4000 3000 "$i" 90; done
+  for i in $(seq 1 "$distinct"); do noise_jpeg "$sources/picture-$(printf %03d "$i").jpg" 4000 3000 "$i" 90; done
   touch "$sources/.stamp"
 fi
 if [ ! -f "$album/.stamp" ]; then
   rm -rf "$album" && mkdir -p "$album"
   for i in $(seq 0 999); do
-    ln "$sources/s$(printf %03d $((i % distinct + 1))).jpg" "$album/p$(printf %04d "$i").jpg"
+    ln "$sources/picture-$(printf %03d $((i % distinct + 1))).jpg" "$album/p$(printf %04d "$i").jpg"
   done
   touch "$album/.stamp"
 fi
