@@ -21,7 +21,7 @@ distinct=${TOVEMO_BENCH_DISTINCT:-48}
 bench=$TOVEMO_CACHE/bench
 sources=$bench/pictures-12mp-$distinct
 album=$bench/thumbview-album-1000-$distinct
-corrupt=$bench/thumbview-corrupt
+corrupt=$bench/thumbview-corrupt-640
 big=$bench/album-10000
 
 if [ -n "${TOVEMO_TARGET:-}" ]; then target=$TOVEMO_TARGET
@@ -65,7 +65,7 @@ if [ ! -f "$album/.stamp" ]; then
 fi
 if [ ! -f "$corrupt/.stamp" ]; then
   rm -rf "$corrupt" && mkdir -p "$corrupt"
-  noise_jpeg "$corrupt/good.jpg" 1600 1200 7 85
+  noise_jpeg "$corrupt/good.jpg" 640 480 7 85
   for i in $(seq 0 29); do ln "$corrupt/good.jpg" "$corrupt/c$(printf %02d "$i").jpg"; done
   rm "$corrupt/good.jpg"
   # Its header reads, its data is cut: it cannot be decoded.

@@ -126,44 +126,45 @@ class DragTest : public RepositoryFixture {
   ThumbViewPaneWindow m_unshared{false};
 };
 
-TEST_F(DragTest, DraggingTheSelectionOntoThePartnerSharesItInOneChange) {
-  MakeGrids(6, 1);
-  ASSERT_EQ(m_unshared.ItemCount(), 5u);
-  SetFocus(m_unshared.Handle());
-  const POINT first = CentreOf(m_unshared.Item(1).m_cell, 0);
-  const POINT second = CentreOf(m_unshared.Item(2).m_cell, 0);
-  Press(m_unshared, first);
-  SendMessageW(m_unshared.Handle(), WM_LBUTTONUP, 0, PointParam(first));
-  Press(m_unshared, second, MK_CONTROL);
-  SendMessageW(m_unshared.Handle(), WM_LBUTTONUP, MK_CONTROL, PointParam(second));
-  ASSERT_EQ(Selected(m_unshared), (std::vector<size_t>{1, 2}));
-  const int64 ids[] = {m_unshared.Item(1).PictureId(), m_unshared.Item(2).PictureId()};
+TEST_F(DragTest, DraggingTheSelectionOntoThePartnerMovesItInOneChange) {
+  MakeGrids(6, 5);
+  ASSERT_EQ(m_shared.ItemCount(), 5u);
+  ASSERT_EQ(m_unshared.ItemCount(), 1u);
+  SetFocus(m_shared.Handle());
+  const POINT first = CentreOf(m_shared.Item(1).m_cell, 0);
+  const POINT second = CentreOf(m_shared.Item(2).m_cell, 0);
+  Press(m_shared, first);
+  Release(m_shared, first);
+  Press(m_shared, second, MK_CONTROL);
+  SendMessageW(m_shared.Handle(), WM_LBUTTONUP, MK_CONTROL, PointParam(second));
+  ASSERT_EQ(Selected(m_shared), (std::vector<size_t>{1, 2}));
+  const int64 ids[] = {m_shared.Item(1).PictureId(), m_shared.Item(2).PictureId()};
 
   ChangeRecorder changes;
   ASSERT_EQ(m_repository->AddListener(&changes), KEL_OK);
-  Press(m_unshared, second);
-  Move(m_unshared, POINT{second.x + 1, second.y});  // one pixel starts the drag
-  EXPECT_TRUE(m_unshared.IsDragging());
-  EXPECT_TRUE(m_unshared.HasDragWindow());
-  EXPECT_EQ(GetCapture(), m_unshared.Handle());
-  const POINT target = Into(m_unshared, m_shared, POINT{300, 120});
-  Move(m_unshared, target);
-  Release(m_unshared, target);
-  EXPECT_FALSE(m_unshared.IsDragging());
-  EXPECT_FALSE(m_unshared.HasDragWindow());
-  EXPECT_NE(GetCapture(), m_unshared.Handle());
-  EXPECT_EQ(GetFocus(), m_shared.Handle());
+  Press(m_shared, second);
+  Move(m_shared, POINT{second.x + 1, second.y});  // one pixel starts the drag
+  EXPECT_TRUE(m_shared.IsDragging());
+  EXPECT_TRUE(m_shared.HasDragWindow());
+  EXPECT_EQ(GetCapture(), m_shared.Handle());
+  const POINT target = Into(m_shared, m_unshared, POINT{300, 120});
+  Move(m_shared, target);
+  Release(m_shared, target);
+  EXPECT_FALSE(m_shared.IsDragging());
+  EXPECT_FALSE(m_shared.HasDragWindow());
+  EXPECT_NE(GetCapture(), m_shared.Handle());
+  EXPECT_EQ(GetFocus(), m_unshared.Handle());
   ASSERT_TRUE(PumpUntil(m_loop, [&] { return !changes.Deltas().empty(); }));
   PumpFor(m_loop, 300);
   ASSERT_EQ(m_repository->RemoveListener(&changes), KEL_OK);
   EXPECT_EQ(changes.Deltas().size(), 1u);
-  EXPECT_EQ(ShareOf(m_repository.Get(), ids[0]), 1);
-  EXPECT_EQ(ShareOf(m_repository.Get(), ids[1]), 1);
-  EXPECT_EQ(ShareOf(m_repository.Get(), m_unshared.Item(0).PictureId()), 0);
+  EXPECT_EQ(ShareOf(m_repository.Get(), ids[0]), 0);
+  EXPECT_EQ(ShareOf(m_repository.Get(), ids[1]), 0);
+  EXPECT_EQ(ShareOf(m_repository.Get(), m_shared.Item(0).PictureId()), 1);
   // The focus moved to the partner: the source lost its look and selection.
-  EXPECT_FALSE(m_unshared.HasActiveLook());
-  EXPECT_TRUE(Selected(m_unshared).empty());
-  EXPECT_TRUE(m_shared.HasActiveLook());
+  EXPECT_FALSE(m_shared.HasActiveLook());
+  EXPECT_TRUE(Selected(m_shared).empty());
+  EXPECT_TRUE(m_unshared.HasActiveLook());
 }
 
 TEST_F(DragTest, ReleasingAnywhereButThePartnerOnlyEndsTheDrag) {

@@ -2,6 +2,9 @@
 // from the loaders, the corrupt-picture case, scrolling, selection with its
 // status texts, the move of the selection in one change, and the posted
 // records.
+#include <windows.h>
+#include <winioctl.h>
+
 #include <gtest/gtest.h>
 
 #include "kelcore.h"
@@ -210,6 +213,27 @@ TEST_F(GridTest, ClicksWithCtrlAndShiftSelectAndReportStatusTexts) {
   EXPECT_EQ(m_application.m_statusTexts.back(), L"8 pictures");
 }
 
+TEST_F(GridTest, TheStatusTextPrintsFileSizesPast2GigabytesWhole) {
+  WriteJpeg(L"big.jpg", 300, 200, 0xFF20A040u);
+  // A JPEG with 3 GiB of trailing bytes (a sparse file): its header still reads.
+  HANDLE file = CreateFileW((m_pictures / L"big.jpg").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD ignored = 0;
+  DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+  LARGE_INTEGER size;
+  size.QuadPart = 3LL * 1024 * 1024 * 1024 + 5 * 1024;
+  ASSERT_TRUE(SetFilePointerEx(file, size, nullptr, FILE_BEGIN));
+  ASSERT_TRUE(SetEndOfFile(file));
+  CloseHandle(file);
+  auto album = MakeAlbum();
+  MakeGrid(false, 600, 400);
+  Bind(album.Get());
+  ASSERT_EQ(m_grid->ItemCount(), 1u);
+  Click(0);
+  const std::wstring status = m_application.m_statusTexts.back();
+  EXPECT_NE(status.find(L" 300x200 3145733 kb"), std::wstring::npos) << std::string(status.begin(), status.end());
+}
+
 TEST_F(GridTest, PlainClickOnOneItemOfASelectionLeavesThatOneSelected) {
   for (int i = 0; i < 6; ++i) WriteJpeg(L"k" + std::to_wstring(i) + L".jpg", 100, 100, 0xFF902020u);
   auto album = MakeAlbum();
@@ -287,12 +311,20 @@ TEST_F(GridTest, ForgedLateAndUndeliveredThumbnailMessagesLeakNothing) {
   HBITMAP queued = CreateBitmap(4, 4, 1, 32, nullptr);
   record.reset(new tovemo::ThumbnailRecord);
   record->m_bitmap = queued;
-  ASSERT_TRUE(winkit::PostRecord(m_grid->Handle(), tovemo::WM_THUMBNAILREADY, 0, std::move(record)));
-  DestroyWindow(m_grid->Handle());
+  const HWND grid = m_grid->Handle();
+  ASSERT_TRUE(winkit::PostRecord(grid, tovemo::WM_THUMBNAILREADY, 0, std::move(record)));
+  DestroyWindow(grid);
   EXPECT_EQ(GetObjectType(queued), 0u);
   EXPECT_EQ(winkit::PostedRecordCount(), baseline);
   // The grid's message filter went with its window.
   EXPECT_FALSE(m_loop.RemoveMessageFilter(m_grid.get()));
+  // A post to the window that is gone fails and frees the record and its bitmap.
+  HBITMAP unsent = CreateBitmap(4, 4, 1, 32, nullptr);
+  record.reset(new tovemo::ThumbnailRecord);
+  record->m_bitmap = unsent;
+  EXPECT_FALSE(winkit::PostRecord(grid, tovemo::WM_THUMBNAILREADY, 0, std::move(record)));
+  EXPECT_EQ(GetObjectType(unsent), 0u);
+  EXPECT_EQ(winkit::PostedRecordCount(), baseline);
   PumpFor(m_loop, 50);
 }
 
