@@ -76,6 +76,8 @@ class ShowFrame : public winkit::WindowImpl<ShowFrame> {
   HWND m_view = nullptr;
 };
 
+void CALLBACK CloseFrame(HWND window, UINT, UINT_PTR, DWORD) { DestroyWindow(window); }
+
 KEL::ComPtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const wchar_t* folder) {
   KEL::ComPtr<IPathService> paths;
   KEL::ServiceByCid(KEL_PATH_SERVICE_CID, paths.Receive());
@@ -167,9 +169,7 @@ int Run(int argc, wchar_t** argv) {
       SendMessageW(unshared.Handle(), WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, at);
       SendMessageW(unshared.Handle(), WM_LBUTTONUP, MK_CONTROL, at);
     }
-    SetTimer(frame.Handle(), 1, static_cast<UINT>(_wtoi(argv[3]) * 1000), [](HWND window, UINT, UINT_PTR, DWORD) {
-      DestroyWindow(window);
-    });
+    SetTimer(frame.Handle(), 1, static_cast<UINT>(_wtoi(argv[3]) * 1000), &CloseFrame);
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
       if (!loop.PreTranslateMessage(&message)) {
