@@ -2,6 +2,8 @@
 // windows and dialogs that load them; each area adds its own here.
 #pragma once
 
+#include "frames_ids.h"
+
 // Strings
 #define IDS_PROGRAM_TITLE 106
 #define IDS_STATUS_DONE 40013

@@ -1,25 +1,19 @@
 // Resource ids of the thumbnail grids and their container.
 #pragma once
 
-// Accelerators of a grid, its context menus (with and without a selection)
-// and the container's mode menu.
+// Accelerators of a grid and its context menus (with and without a
+// selection). The container's mode menu, its commands and the share-failure
+// strings are the view frames' (frames_ids.h).
 #define IDR_THUMBNAIL_ACCELERATORS 231
 #define IDR_THUMBNAIL_MENU_SELECTION 232
 #define IDR_THUMBNAIL_MENU 233
-#define IDR_PICTURES_MODE_MENU 204
 
 // The container's header toolbar and its disabled images.
 #define IDR_THUMBNAIL_TOOLBAR 159
 #define IDB_THUMBNAIL_TOOLBAR_DISABLED 160
 
-// Commands of the grids and the container.
-#define ID_SHARE_SELECTED 32803
-#define ID_UNSHARE_SELECTED 32804
+// Commands of the grids.
 #define ID_SHOW_PICTURE 33002
-#define ID_PICTURES_DROPDOWN 33302
-#define ID_PICTURES_ALL 33303
-#define ID_PICTURES_SHARED 33304
-#define ID_PICTURES_UNSHARED 33305
 #define ID_SELECT_ALL 57642
 
 // Strings.
@@ -31,9 +25,3 @@
 #define IDS_THUMBS_STATUS_SELECTED 42552
 #define IDS_THUMBS_EMPTY_SHARED 42553
 #define IDS_THUMBS_EMPTY_UNSHARED 42554
-#define IDS_THUMBS_UNSHARE_FAILED 42555
-#define IDS_THUMBS_SHARE_FAILED 42556
-#define IDS_THUMBS_TAB 42601
-#define IDS_PICTURES_ALL 42605
-#define IDS_PICTURES_SHARED 42606
-#define IDS_PICTURES_UNSHARED 42607

@@ -1,5 +1,5 @@
-// Private messages of the thumbnail grids and their container, and the view
-// messages of the frame they live in.
+// Private messages of the thumbnail grids and their container (the view
+// frame's are in view_messages.h).
 #pragma once
 
 #include <windows.h>
@@ -20,12 +20,5 @@ constexpr int kScrollByPixels = WM_APP + 0x7E9;
 constexpr UINT WM_SETSTATUSTEXT = WM_APP + 0x80C;
 // Grid to the album view frame (sent): lParam points to an int64 picture id.
 constexpr UINT WM_SHOWPICTURE = WM_APP + 0xC83;
-
-// The view frame's messages.
-constexpr UINT WM_CREATEHEADERTOOLBAR = WM_APP + 0xC1D;
-constexpr UINT WM_GETVIEWWINDOW = WM_APP + 0xC1E;
-constexpr UINT WM_ACTIVATEVIEW = WM_APP + 0xC1F;
-constexpr UINT WM_DEACTIVATEVIEW = WM_APP + 0xC20;
-constexpr UINT kViewHeaderChanged = 1031;
 
 }  // namespace tovemo

@@ -5,7 +5,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "app_services.h"
+#include "application_links.h"
 #include "kelcore.h"
 #include "kelhelpers/strings.h"
 #include "skinpak/resource_ids.h"
@@ -59,7 +59,7 @@ void ThumbViewPaneWindow::SendSelectionChanged(LPARAM count) {
 }
 
 void ThumbViewPaneWindow::SendStatusText() {
-  HWND application = CurrentAppServices().m_applicationWindow;
+  HWND application = ApplicationLinks::ApplicationWindow();
   if (application) winkit::SendPointer(application, WM_SETSTATUSTEXT, 0, m_statusText.c_str());
 }
 

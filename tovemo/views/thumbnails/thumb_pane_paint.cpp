@@ -2,7 +2,6 @@
 // requests to the loaders, the label and the selection frame.
 #include <algorithm>
 
-#include "app_services.h"
 #include "palette_drawing.h"
 #include "skinpak/resource_ids.h"
 #include "thumb_view_pane_window.h"

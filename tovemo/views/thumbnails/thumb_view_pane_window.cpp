@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app_services.h"
+#include "application_links.h"
 #include "drag_window.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
@@ -11,6 +11,7 @@
 #include "thumb_messages.h"
 #include "winkit/message_map.h"
 #include "winkit/posted_records.h"
+#include "view_services.h"
 #include "winkit/window_module.h"
 
 namespace tovemo {
@@ -70,7 +71,7 @@ bool ThumbViewPaneWindow::PreTranslateMessage(MSG* message) {
   return TranslateAcceleratorW(m_hwnd, m_accelerators, message) != 0;
 }
 
-UiPalette* ThumbViewPaneWindow::Palette() const { return CurrentAppServices().m_palette; }
+UiPalette* ThumbViewPaneWindow::Palette() { return &ViewPalette(); }
 
 LRESULT ThumbViewPaneWindow::OnCreate(UINT, WPARAM, LPARAM, bool&) {
   m_accelerators = LoadAcceleratorsW(winkit::ResourceInstance(), MAKEINTRESOURCEW(IDR_THUMBNAIL_ACCELERATORS));
@@ -395,7 +396,7 @@ void ThumbViewPaneWindow::MoveSelectionToOtherList() {
   if (!m_items.empty() && SelectedCount() == 0) return;
   std::vector<repos::IPicture*> touched;
   try {
-    repos::IRepository* repository = CurrentAppServices().m_repository;
+    KEL::ComPtr<repos::IRepository> repository = ApplicationLinks::Repository();
     if (!repository) KEL::ThrowComError(KEL_E_POINTER);
     kel::InterfacePtr<repos::IRepositoryTransaction> transaction;
     KEL::CheckResult(repository->BeginTransaction(transaction.Receive()));
@@ -411,7 +412,8 @@ void ThumbViewPaneWindow::MoveSelectionToOtherList() {
     KEL::ResultFromException();
     // The copies keep no share state that the repository does not hold.
     for (repos::IPicture* picture : touched) picture->Update();
-    const std::wstring text = winkit::LoadResourceString(m_showsShared ? IDS_THUMBS_UNSHARE_FAILED : IDS_THUMBS_SHARE_FAILED);
+    // What failed: the shared grid unshares, the unshared grid shares.
+    const std::wstring text = winkit::LoadResourceString(m_showsShared ? IDS_UNSHARE_FAILED : IDS_SHARE_FAILED);
     const std::wstring caption = winkit::LoadResourceString(IDS_PROGRAM_TITLE);
     MessageBoxW(m_hwnd, text.c_str(), caption.c_str(), MB_ICONERROR);
   }

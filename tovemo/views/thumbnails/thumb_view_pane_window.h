@@ -4,8 +4,8 @@
 // threads of its own, a selection, vertical scrolling, status texts for the
 // application window, drag and drop to its partner grid and a rubber band.
 //
-// Used on the user-interface thread. The application services
-// (app_services.h) must be published before the window is created.
+// Used on the user-interface thread. It paints with the views' palette and
+// moves pictures in the application's repository (ApplicationLinks).
 #pragma once
 
 #include <windows.h>
@@ -150,7 +150,7 @@ class ThumbViewPaneWindow : public winkit::WindowImpl<ThumbViewPaneWindow>, publ
   void ReleaseOwnCapture();
   void CheckFirstScreen();
 
-  UiPalette* Palette() const;
+  static UiPalette* Palette();
 
   const bool m_showsShared;
   int m_columns = 0;

@@ -2,13 +2,15 @@
 
 #include <commctrl.h>
 
-#include "app_services.h"
+#include "application_links.h"
 #include "kelhelpers/errors.h"
 #include "repos/repository.h"
 #include "skinpak/resource_ids.h"
 #include "thumb_messages.h"
 #include "toolbar_helpers.h"
 #include "ui_palette.h"
+#include "view_messages.h"
+#include "view_services.h"
 #include "winkit/message_map.h"
 #include "winkit/popup_menu.h"
 
@@ -24,6 +26,7 @@ bool ThumbViewWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wPa
                                            LRESULT& result) {
   typedef ThumbViewWindow T;
   static const winkit::MessageEntry<T> map[] = {
+      winkit::Chain(&RepositoryChangeListener::ProcessRepositoryChange),
       winkit::OnMessage(WM_CREATE, &T::OnCreate),
       winkit::OnMessage(WM_SIZE, &T::OnSize),
       winkit::OnMessage(WM_THUMBSELECTIONCHANGED, &T::OnSelectionChanged),
@@ -129,7 +132,7 @@ LRESULT ThumbViewWindow::OnDropDown(int, NMHDR* header, bool& handled) {
     handled = false;
     return 0;
   }
-  winkit::UniqueMenu menu = winkit::LoadResourceMenu(IDR_PICTURES_MODE_MENU);
+  winkit::UniqueMenu menu = winkit::LoadResourceMenu(IDM_PICTURE_MODES);
   HMENU popup = menu ? GetSubMenu(menu.Get(), 0) : nullptr;
   if (!popup) return TBDDRET_DEFAULT;
   if (m_mode) CheckMenuRadioItem(popup, ID_PICTURES_ALL, ID_PICTURES_UNSHARED, m_mode, MF_BYCOMMAND);
@@ -155,11 +158,6 @@ LRESULT ThumbViewWindow::OnDeactivateView(UINT, WPARAM, LPARAM, bool&) {
   return 0;
 }
 
-void ThumbViewWindow::BindAlbum(repos::IAlbum* album) {
-  m_album = kel::InterfacePtr<repos::IAlbum>(album);
-  OnResourceSet();
-}
-
 void ThumbViewWindow::OnResourceSet() {
   if (m_active)
     Refresh();
@@ -168,8 +166,8 @@ void ThumbViewWindow::OnResourceSet() {
 }
 
 void ThumbViewWindow::Refresh() {
-  m_shared.SetAlbum(m_album.Get());
-  m_unshared.SetAlbum(m_album.Get());
+  m_shared.SetAlbum(Resource());
+  m_unshared.SetAlbum(Resource());
   if (m_pendingMode) {
     const UINT mode = m_pendingMode;
     m_pendingMode = 0;
@@ -241,8 +239,7 @@ void ThumbViewWindow::ApplyMode(UINT mode) {
 
 void ThumbViewWindow::DrawSplitterBar(HDC dc, const RECT& bar) {
   FillRect(dc, &bar, GetSysColorBrush(COLOR_BTNFACE));
-  UiPalette* palette = CurrentAppServices().m_palette;
-  if (!palette) return;
+  UiPalette* palette = &ViewPalette();
   RECT top = {bar.left, bar.top, bar.right, bar.top + 1};
   RECT bottom = {bar.left, bar.bottom - 1, bar.right, bar.bottom};
   FillRect(dc, &top, palette->Brush(1));
@@ -271,9 +268,12 @@ kel::InterfacePtr<repos::IPicture> PictureOf(repos::IRepository* repository, rep
 
 }  // namespace
 
-void ThumbViewWindow::OnResourceChanged(repos::IAlbumDelta* delta) {
-  if (!delta) return;
-  repos::IRepository* repository = CurrentAppServices().m_repository;
+void ThumbViewWindow::OnResourceChanged(repos::IResourceDelta* resourceDelta) {
+  if (!resourceDelta) return;
+  kel::InterfacePtr<repos::IAlbumDelta> delta;
+  KEL::CheckResult(resourceDelta->QueryInterface(repos::IAlbumDelta::kIID, delta.ReceiveVoid()));
+  KEL::ComPtr<repos::IRepository> links = ApplicationLinks::Repository();
+  repos::IRepository* repository = links.Get();
   if (!repository) KEL::ThrowComError(KEL_E_POINTER);
   bool anyChange = false;
 

@@ -5,7 +5,8 @@
 // unshare commands; and the album's picture changes applied to the grids.
 //
 // Its parent is a view frame that answers WM_CREATEHEADERTOOLBAR and sends
-// the view messages. The application services must be published first.
+// the view messages; it follows its album through the application's
+// repository (an AlbumListener: bind with SetResource).
 #pragma once
 
 #include <windows.h>
@@ -16,13 +17,14 @@
 #include "kel/interface_ptr.h"
 #include "repos/deltas.h"
 #include "repos/resources.h"
+#include "resource_listener.h"
 #include "thumb_view_pane_window.h"
 #include "winkit/splitter.h"
 #include "winkit/window_impl.h"
 
 namespace tovemo {
 
-class ThumbViewWindow : public winkit::WindowImpl<ThumbViewWindow>, public winkit::Splitter {
+class ThumbViewWindow : public winkit::WindowImpl<ThumbViewWindow>, public winkit::Splitter, public AlbumListener {
  public:
   static constexpr int kBarWidth = 5;
   static constexpr int kMinimumPane = 120;
@@ -36,13 +38,11 @@ class ThumbViewWindow : public winkit::WindowImpl<ThumbViewWindow>, public winki
   // The container window (not yet visible); null on failure.
   HWND Create(HWND parent, const RECT& rect, UINT id = 0);
 
-  // The album listener's part: the bound album, and the two callbacks.
-  void BindAlbum(repos::IAlbum* album);
-  repos::IAlbum* Album() const { return m_album.Get(); }
-  HWND GetWindow() const { return m_hwnd; }
-  void OnResourceSet();
+  // The album listener's part.
+  HWND GetWindow() override { return m_hwnd; }
+  void OnResourceSet() override;
   // Applies the album's picture changes; failures are thrown (KEL::ComError).
-  void OnResourceChanged(repos::IAlbumDelta* delta);
+  void OnResourceChanged(repos::IResourceDelta* delta) override;
 
   ThumbViewPaneWindow& SharedGrid() { return m_shared; }
   ThumbViewPaneWindow& UnsharedGrid() { return m_unshared; }
@@ -74,7 +74,6 @@ class ThumbViewWindow : public winkit::WindowImpl<ThumbViewWindow>, public winki
   void PlaceFirstSplit();
   void EnableButton(UINT command, bool enable);
 
-  kel::InterfacePtr<repos::IAlbum> m_album;
   bool m_active = false;
   bool m_dirty = true;
   ThumbViewPaneWindow m_shared;

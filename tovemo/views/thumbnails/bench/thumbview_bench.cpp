@@ -17,7 +17,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app_services.h"
+#include "application_links.h"
+#include "view_services.h"
 #include "kelaux/path.h"
 #include "kelhelpers/com_ptr.h"
 #include "kelhelpers/components.h"
@@ -156,10 +157,8 @@ int Run(int argc, wchar_t** argv) {
     tovemo::UiPalette palette;
     palette.LoadFixedColours();
     palette.LoadSystemColoursAndFonts(top);
-    tovemo::AppServices app;
-    app.m_palette = &palette;
-    app.m_repository = repository.Get();
-    tovemo::PublishAppServices(app);
+    tovemo::SetViewPalette(&palette);
+    tovemo::ApplicationLinks::SetRepository(repository.Get());
     tovemo::ThumbViewPaneWindow grid(false);
     RECT client;
     GetClientRect(top, &client);
@@ -212,7 +211,8 @@ int Run(int argc, wchar_t** argv) {
     }
     grid.SetAlbum(nullptr);
     DestroyWindow(top);
-    tovemo::PublishAppServices(tovemo::AppServices());
+    tovemo::SetViewPalette(nullptr);
+    tovemo::ApplicationLinks::SetRepository(nullptr);
     winkit::WindowModule().RemoveMessageLoop();
     repository->Close(0);
   }

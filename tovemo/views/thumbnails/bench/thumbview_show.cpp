@@ -13,13 +13,15 @@
 #include <cwchar>
 #include <string>
 
-#include "app_services.h"
+#include "application_links.h"
+#include "view_services.h"
 #include "kelaux/path.h"
 #include "kelhelpers/com_ptr.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/strings.h"
 #include "repos/repository.h"
 #include "thumb_messages.h"
+#include "view_messages.h"
 #include "thumb_view_window.h"
 #include "ui_palette.h"
 #include "winkit/message_loop.h"
@@ -145,16 +147,14 @@ int Run(int argc, wchar_t** argv) {
     tovemo::UiPalette palette;
     palette.LoadFixedColours();
     palette.LoadSystemColoursAndFonts(frame.Handle());
-    tovemo::AppServices app;
-    app.m_palette = &palette;
-    app.m_repository = repository.Get();
-    tovemo::PublishAppServices(app);
+    tovemo::SetViewPalette(&palette);
+    tovemo::ApplicationLinks::SetRepository(repository.Get());
     tovemo::ThumbViewWindow view;
     RECT client;
     GetClientRect(frame.Handle(), &client);
     client.top = kHeaderHeight;
     frame.m_view = view.Create(frame.Handle(), client, 1);
-    view.BindAlbum(album.Get());
+    view.SetResource(album.Get());
     ShowWindow(frame.m_view, SW_SHOW);
     ShowWindow(frame.Handle(), SW_SHOW);
     SendMessageW(frame.m_view, tovemo::WM_ACTIVATEVIEW, 0, 0);
@@ -177,7 +177,8 @@ int Run(int argc, wchar_t** argv) {
         DispatchMessageW(&message);
       }
     }
-    tovemo::PublishAppServices(tovemo::AppServices());
+    tovemo::SetViewPalette(nullptr);
+    tovemo::ApplicationLinks::SetRepository(nullptr);
     winkit::WindowModule().RemoveMessageLoop();
     repository->Close(0);
   }

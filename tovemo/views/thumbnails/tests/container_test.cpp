@@ -11,6 +11,7 @@
 #include "thumb_messages.h"
 #include "thumb_test_support.h"
 #include "thumb_view_window.h"
+#include "view_messages.h"
 #include "winkit/window.h"
 
 namespace thumbtest {
@@ -27,7 +28,7 @@ class ContainerTest : public RepositoryFixture {
     ASSERT_TRUE(m_view.Create(m_frame.Handle(), rect, 7));
     ShowWindow(m_view.Handle(), SW_SHOW);
     ASSERT_TRUE(m_frame.m_headerToolbar);
-    m_view.BindAlbum(album);
+    m_view.SetResource(album);
     if (activate) SendMessageW(m_view.Handle(), tovemo::WM_ACTIVATEVIEW, 0, 0);
     PumpFor(m_loop, 50);
   }
@@ -46,16 +47,6 @@ class ContainerTest : public RepositoryFixture {
     return text;
   }
   void Command(UINT id) { SendMessageW(m_view.Handle(), WM_COMMAND, id, 0); }
-
-  // The album's delta of the next change the repository reports.
-  kel::InterfacePtr<repos::IAlbumDelta> NextAlbumDelta(ChangeRecorder& changes, size_t index, repos::IAlbum* album) {
-    kel::InterfacePtr<repos::IAlbumDelta> delta;
-    EXPECT_TRUE(PumpUntil(m_loop, [&] { return changes.Deltas().size() > index; }));
-    auto deltas = changes.Deltas();
-    if (deltas.size() <= index) return delta;
-    EXPECT_EQ(deltas[index]->GetAlbumDelta(IdOf(album), delta.Receive()), KEL_OK);
-    return delta;
-  }
 
   void TearDown() override {
     if (m_frame.IsWindow()) DestroyWindow(m_frame.Handle());
@@ -140,13 +131,11 @@ TEST_F(ContainerTest, ASharedPictureMovesToTheOtherGridWhenTheRepositoryReportsI
   SendMessageW(unshared.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, PointParam(point));
   SendMessageW(unshared.Handle(), WM_LBUTTONUP, 0, PointParam(point));
   EXPECT_TRUE(Enabled(ID_SHARE_SELECTED));
-  ChangeRecorder changes;
-  ASSERT_EQ(m_repository->AddListener(&changes), KEL_OK);
   Command(ID_SHARE_SELECTED);
-  kel::InterfacePtr<repos::IAlbumDelta> delta = NextAlbumDelta(changes, 0, album.Get());
-  ASSERT_EQ(m_repository->RemoveListener(&changes), KEL_OK);
-  ASSERT_TRUE(delta);
-  m_view.OnResourceChanged(delta.Get());
+  // The grids change when the repository reports the change to the view.
+  EXPECT_EQ(m_view.SharedGrid().ItemCount(), 0u);
+  ASSERT_TRUE(PumpUntil(m_loop, [&] { return m_view.SharedGrid().ItemCount() == 1; }));
+  PumpFor(m_loop, 200);
   ASSERT_EQ(unshared.ItemCount(), 2u);
   ASSERT_EQ(m_view.SharedGrid().ItemCount(), 1u);
   EXPECT_EQ(m_view.SharedGrid().Item(0).PictureId(), moved);
@@ -159,15 +148,10 @@ TEST_F(ContainerTest, ChangesWhileInactiveMarkDirtyAndActivationRefreshes) {
   auto album = MakeAlbum();
   MakeContainer(album.Get());
   SendMessageW(m_view.Handle(), tovemo::WM_DEACTIVATEVIEW, 0, 0);
-  ChangeRecorder changes;
-  ASSERT_EQ(m_repository->AddListener(&changes), KEL_OK);
+  EXPECT_FALSE(m_view.IsDirty());
   auto pictures = Pictures(album.Get(), repos::kPicturesAll);
   SetShare(pictures[0].Get(), true);
-  kel::InterfacePtr<repos::IAlbumDelta> delta = NextAlbumDelta(changes, 0, album.Get());
-  ASSERT_EQ(m_repository->RemoveListener(&changes), KEL_OK);
-  ASSERT_TRUE(delta);
-  m_view.OnResourceChanged(delta.Get());
-  EXPECT_TRUE(m_view.IsDirty());
+  ASSERT_TRUE(PumpUntil(m_loop, [&] { return m_view.IsDirty(); }));
   SendMessageW(m_view.Handle(), tovemo::WM_ACTIVATEVIEW, 0, 0);
   EXPECT_FALSE(m_view.IsDirty());
   EXPECT_EQ(m_view.SharedGrid().ItemCount(), 1u);
@@ -183,18 +167,12 @@ TEST_F(ContainerTest, APictureTheRepositoryNoLongerHoldsIsSkippedAndTheRestAppli
   WriteJpeg(L"a1.jpg", 160, 120, 0xFF70B030u);
   WriteJpeg(L"a2.jpg", 160, 120, 0xFFB03070u);
   ASSERT_EQ(album->RunLocationTask(nullptr), KEL_OK);
-  kel::InterfacePtr<repos::IAlbumDelta> added = NextAlbumDelta(changes, 0, album.Get());
-  ASSERT_TRUE(added);
-  // One of the two is gone again before the first change is handled.
+  // One of the two is gone again before the view handles the first change.
   ASSERT_TRUE(DeleteFileW((m_pictures / L"a1.jpg").c_str()));
   ASSERT_EQ(album->RunLocationTask(nullptr), KEL_OK);
-  kel::InterfacePtr<repos::IAlbumDelta> removed = NextAlbumDelta(changes, 1, album.Get());
+  ASSERT_TRUE(PumpUntil(m_loop, [&] { return changes.Deltas().size() >= 2; }));
   ASSERT_EQ(m_repository->RemoveListener(&changes), KEL_OK);
-  ASSERT_TRUE(removed);
-  EXPECT_NO_THROW(m_view.OnResourceChanged(added.Get()));
-  ASSERT_EQ(m_view.UnsharedGrid().ItemCount(), 2u);  // a0 and a2
-  m_view.OnResourceChanged(removed.Get());           // removals go by id
-  EXPECT_EQ(m_view.UnsharedGrid().ItemCount(), 2u);
+  PumpFor(m_loop, 300);  // the view's own copies of the two changes
   std::vector<std::string> names;
   for (size_t i = 0; i < m_view.UnsharedGrid().ItemCount(); ++i) {
     KEL::LocalString name;
@@ -203,10 +181,16 @@ TEST_F(ContainerTest, APictureTheRepositoryNoLongerHoldsIsSkippedAndTheRestAppli
   }
   EXPECT_EQ(names, (std::vector<std::string>{"a0", "a2"}));
   // Without a repository the handling fails with E_POINTER.
-  tovemo::AppServices services = tovemo::CurrentAppServices();
-  services.m_repository = nullptr;
-  tovemo::PublishAppServices(services);
-  EXPECT_THROW(m_view.OnResourceChanged(added.Get()), KEL::ComError);
+  kel::InterfacePtr<repos::IAlbumDelta> added;
+  ASSERT_EQ(changes.Deltas()[0]->GetAlbumDelta(IdOf(album.Get()), added.Receive()), KEL_OK);
+  ASSERT_TRUE(added);
+  tovemo::ApplicationLinks::SetRepository(nullptr);
+  try {
+    m_view.OnResourceChanged(added.Get());
+    ADD_FAILURE() << "no failure without a repository";
+  } catch (const KEL::ComError& error) {
+    EXPECT_EQ(error.Code(), KEL_E_POINTER);
+  }
 }
 
 }  // namespace

@@ -206,9 +206,7 @@ TEST_F(DragTest, LosingTheCaptureEndsTheDrag) {
 
 TEST_F(DragTest, AFailedDropShowsTheProgramsMessage) {
   MakeGrids(3, 0);
-  tovemo::AppServices services = tovemo::CurrentAppServices();
-  services.m_repository = nullptr;  // a missing repository fails the transaction
-  tovemo::PublishAppServices(services);
+  tovemo::ApplicationLinks::SetRepository(nullptr);  // a missing repository fails the transaction
   const POINT point = CentreOf(m_unshared.Item(0).m_cell, 0);
   Press(m_unshared, point);
   Move(m_unshared, POINT{point.x + 2, point.y});
@@ -216,7 +214,7 @@ TEST_F(DragTest, AFailedDropShowsTheProgramsMessage) {
   MessageBoxCatcher catcher(GetCurrentThreadId());
   Release(m_unshared, target);
   ASSERT_TRUE(catcher.Seen());
-  EXPECT_EQ(catcher.Text(), winkit::LoadResourceString(IDS_THUMBS_SHARE_FAILED));
+  EXPECT_EQ(catcher.Text(), winkit::LoadResourceString(IDS_SHARE_FAILED));  // the unshared grid shares
   EXPECT_EQ(catcher.Caption(), winkit::LoadResourceString(IDS_PROGRAM_TITLE));
   // The drag still ended and the target still took the focus.
   EXPECT_FALSE(m_unshared.IsDragging());

@@ -7,6 +7,7 @@
 #include "kelhelpers/strings.h"
 #include "repos/descriptions.h"
 #include "thumb_messages.h"
+#include "view_messages.h"
 #include "winkit/posted_records.h"
 #include "winkit/toolbar.h"
 #include "winkit/window_module.h"
@@ -79,15 +80,15 @@ void RepositoryFixture::SetUp() {
   ASSERT_TRUE(m_application.Create(nullptr, nullptr, L"application", WS_OVERLAPPEDWINDOW));
   m_palette.LoadFixedColours();
   ASSERT_TRUE(m_palette.LoadSystemColoursAndFonts(m_application.Handle()));
-  tovemo::AppServices services;
-  services.m_palette = &m_palette;
-  services.m_repository = m_repository.Get();
-  services.m_applicationWindow = m_application.Handle();
-  tovemo::PublishAppServices(services);
+  tovemo::SetViewPalette(&m_palette);
+  tovemo::ApplicationLinks::SetRepository(m_repository.Get());
+  tovemo::ApplicationLinks::SetApplicationWindow(m_application.Handle());
 }
 
 void RepositoryFixture::TearDown() {
-  tovemo::PublishAppServices(tovemo::AppServices());
+  tovemo::SetViewPalette(nullptr);
+  tovemo::ApplicationLinks::SetRepository(nullptr);
+  tovemo::ApplicationLinks::SetApplicationWindow(nullptr);
   if (m_application.IsWindow()) DestroyWindow(m_application.Handle());
   if (m_repository) {
     EXPECT_EQ(m_repository->Close(0), KEL_OK);

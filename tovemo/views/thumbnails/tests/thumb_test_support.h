@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app_services.h"
+#include "application_links.h"
+#include "view_services.h"
 #include "kel/interface_ptr.h"
 #include "pictures.h"
 #include "repos/repository.h"

@@ -1,0 +1,50 @@
+// Resource ids of the view frames, the info panes and the picture bar.
+#pragma once
+
+// Toolbars (type 241) and their images; disabled images beside them.
+#define IDR_ALBUM_FRAME_TOOLBAR 155
+#define IDB_ALBUM_FRAME_TOOLBAR_DISABLED 156
+#define IDR_CATEGORY_FRAME_TOOLBAR 157
+#define IDB_CATEGORY_FRAME_TOOLBAR_DISABLED 158
+#define IDR_PICTURE_PANE_TOOLBAR 161
+#define IDB_PICTURE_PANE_TOOLBAR_DISABLED 162
+// The album icon of the album frame's header.
+#define IDB_ALBUM_HEADER_ICON 301
+
+// Menus: the picture modes, the picture bar's and the picture view's context menus.
+#define IDM_PICTURE_MODES 204
+#define IDM_PICTURE_BAR_CONTEXT 234
+#define IDM_PICTURE_VIEW_CONTEXT 235
+
+// The album location panel and its label.
+#define IDD_ALBUM_LOCATION_PANEL 425
+#define IDC_ALBUM_LOCATION_LABEL 1608
+
+// Commands.
+#define ID_SHARE_SELECTED 32803
+#define ID_UNSHARE_SELECTED 32804
+#define ID_SHOW_THUMBNAILS 33003
+#define ID_ALBUM_CHECK_LOCATION 33101
+#define ID_ALBUM_CHANGE_LOCATION 33102
+#define ID_CATEGORY_UPDATE 33201
+#define ID_PICTURES_DROPDOWN 33302
+#define ID_PICTURES_ALL 33303
+#define ID_PICTURES_SHARED 33304
+#define ID_PICTURES_UNSHARED 33305
+#define ID_INFO_PAGE_1 33401
+#define ID_INFO_PAGE_2 33402
+
+// Strings.
+#define IDS_CATEGORY_TAB 33301
+#define IDS_FOLDER_BROWSER_TITLE 42523
+#define IDS_LOCATION_PANEL_LABEL 42527
+#define IDS_LOCATION_CHANGE_FAILED 42530
+#define IDS_SHARE_FAILED 42555
+#define IDS_UNSHARE_FAILED 42556
+#define IDS_THUMBNAILS_TAB 42601
+#define IDS_PICTURE_TAB 42602
+#define IDS_ALBUM_TAB 42603
+#define IDS_LOCATION_TAB 42604
+#define IDS_PICTURES_ALL 42605
+#define IDS_PICTURES_SHARED 42606
+#define IDS_PICTURES_UNSHARED 42607

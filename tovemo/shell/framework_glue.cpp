@@ -1,0 +1,69 @@
+#include "framework_glue.h"
+
+#include "kelhelpers/components.h"
+#include "kelhelpers/errors.h"
+
+namespace tovemo {
+namespace {
+
+constexpr qvID kNullMonitorCid = KEL_NULL_PROGRESS_MONITOR_CID;
+constexpr qvID kSubMonitorCid = KEL_SUB_PROGRESS_MONITOR_CID;
+constexpr qvID kOkStatusCid = KEL_OK_STATUS_CID;
+constexpr qvID kCancelStatusCid = KEL_CANCEL_STATUS_CID;
+constexpr qvID kErrorStatusCid = KEL_ERROR_STATUS_CID;
+
+KEL::ComPtr<IProgressMonitor> NullMonitor() {
+  KEL::ComPtr<IProgressMonitor> monitor;
+  KEL::CreateByCid(kNullMonitorCid, monitor.Receive());
+  return monitor;
+}
+
+}  // namespace
+
+KEL::ComPtr<IProgressMonitor> CreateSubMonitor(IProgressMonitor* parent, int32 parentUnits, int32 flags) {
+  if (!parent) return NullMonitor();
+  KEL::ComPtr<ISubProgressMonitor> sub;
+  KEL::CreateByCid(kSubMonitorCid, sub.Receive());
+  KEL::ComPtr<ISubProgressMonitorInit> init;
+  KEL::CheckResult(sub->QueryInterface(ISubProgressMonitorInit::kIID, init.ReceiveVoid()));
+  KEL::CheckResult(init->Attach(parent, parentUnits, flags));
+  return KEL::ComPtr<IProgressMonitor>(sub.Get());
+}
+
+KEL::ComPtr<IProgressMonitor> MonitorOrNull(IProgressMonitor* monitor) {
+  if (monitor) return KEL::ComPtr<IProgressMonitor>(monitor);
+  return NullMonitor();
+}
+
+void FinishMonitor(KEL::ComPtr<IProgressMonitor>& monitor) {
+  if (!monitor) return;
+  monitor->FinishTask();
+  monitor.Reset();
+}
+
+KEL::ComPtr<IStatus> StatusFromResult(qvresult code) {
+  KEL::ComPtr<IStatus> status;
+  if (code >= 0) {
+    KEL::CreateByCid(kOkStatusCid, status.Receive());
+  } else if (code == KEL_E_CANCELLED) {
+    KEL::CreateByCid(kCancelStatusCid, status.Receive());
+  } else {
+    KEL::CreateByCid(kErrorStatusCid, status.Receive());
+    KEL::ComPtr<IErrorStatusInit> init;
+    KEL::CheckResult(status->QueryInterface(IErrorStatusInit::kIID, init.ReceiveVoid()));
+    KEL::CheckResult(init->SetCode(code));
+  }
+  return status;
+}
+
+KEL::ComPtr<qvIComponentRegistrar> GetRegistrar() {
+  KEL::ComPtr<qvIComponentRegistrar> registrar;
+  KEL::CheckResult(KEL_GetRegistrar(registrar.Receive()));
+  return registrar;
+}
+
+void ShutdownIfStarted(qvIServiceManager* serviceManager) {
+  if (serviceManager) KEL_Shutdown(serviceManager);
+}
+
+}  // namespace tovemo

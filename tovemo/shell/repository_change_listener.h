@@ -1,0 +1,55 @@
+// A mixin that lets a window follow the repository's changes: it is the
+// repository listener, hands each change from the repository's thread to
+// the window's own thread as a posted WM_REPOSITORYDELTA (winkit's
+// posted-record channel, so a message forged by another sender carries
+// nothing), and registers and unregisters itself with the application's
+// repository as the window is created and destroyed.
+//
+//   class CategoryFrame : public winkit::WindowImpl<CategoryFrame>, public RepositoryChangeListener {
+//     HWND GetWindow() override { return Handle(); }
+//     void HandleRepositoryChange(repos::IRepositoryDelta* delta) override;
+//     // first entry of the map:
+//     winkit::Chain(&CategoryFrame::ProcessRepositoryChange),
+//   };
+//
+// The listener lives exactly as long as its window object (AddRef and
+// Release count nothing). The window must be a winkit window: winkit frees
+// the deltas still queued when the window goes.
+#pragma once
+
+#include <windows.h>
+
+#include "kelhelpers/com_ptr.h"
+#include "repos/repository.h"
+
+namespace tovemo {
+
+class RepositoryChangeListener : public repos::IRepositoryListener {
+ public:
+  KEL_METHOD QueryInterface(const qvID& iid, void** out) override;
+  KEL_METHOD_(uint32) AddRef() override { return 2; }
+  KEL_METHOD_(uint32) Release() override { return 1; }
+  // Any thread: posts the change to GetWindow() with a reference of its own.
+  KEL_METHOD OnRepositoryChange(repos::IRepositoryDelta* delta) override;
+  virtual ~RepositoryChangeListener();
+
+  // The window that receives the changes; null receives nothing.
+  virtual HWND GetWindow() = 0;
+  // On the window's thread.
+  virtual void HandleRepositoryChange(repos::IRepositoryDelta* delta) = 0;
+
+  // The chain entry of the derived window's map (its first entry):
+  // WM_CREATE and WM_INITDIALOG register, WM_DESTROY unregisters (each then
+  // passed on), WM_REPOSITORYDELTA is handled here.
+  bool ProcessRepositoryChange(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+ private:
+  void StartListening();
+  void StopListening();
+
+  // The repository registered with, so that the same one is left.
+  KEL::ComPtr<repos::IRepository> m_repository;
+  bool m_destroyed = false;
+};
+
+}  // namespace tovemo

@@ -1,0 +1,62 @@
+#include "test_repository.h"
+
+#include <gtest/gtest.h>
+
+#include "app_environment.h"
+#include "application_links.h"
+#include "kelhelpers/strings.h"
+
+namespace apptest {
+
+TestRepository::TestRepository() {
+  m_repository = Create<repos::IRepository>(repos::kRepositoryCid);
+  KEL::LocalWideString path(m_profile.Path().c_str());
+  KEL::ComPtr<qvILocalFile> folder;
+  EXPECT_EQ(KEL_NewFile(&path.Get(), 0, folder.Receive()), KEL_OK);
+  EXPECT_EQ(m_repository->Open(folder.Get(), 0, 0), KEL_OK);
+  tovemo::ApplicationLinks::SetRepository(m_repository.Get());
+}
+
+TestRepository::~TestRepository() {
+  tovemo::ApplicationLinks::SetRepository(nullptr);
+  if (m_repository) {
+    EXPECT_EQ(m_repository->Close(0), KEL_OK);
+  }
+}
+
+KEL::ComPtr<repos::ICategoryInfo> TestRepository::CategoryInfo(const char* name) {
+  auto info = Create<repos::ICategoryInfo>(repos::kCategoryInfoCid);
+  KEL::LocalString text(name);
+  EXPECT_EQ(info->SetName(&text.Get()), KEL_OK);
+  return info;
+}
+
+KEL::ComPtr<repos::ICategory> TestRepository::MakeCategory(const char* name) {
+  KEL::ComPtr<repos::ICategory> category;
+  EXPECT_EQ(m_repository->CreateCategory(CategoryInfo(name).Get(), nullptr, category.Receive()), KEL_OK);
+  return category;
+}
+
+size_t TestRepository::CategoryCount() {
+  uint32 count = 0;
+  EXPECT_EQ(m_repository->GetCategoryCount(repos::kAuthorizeAny, &count), KEL_OK);
+  return count;
+}
+
+KEL::ComPtr<IPath> PathOf(const std::wstring& folder) {
+  auto paths = Service<IPathService>(KEL_PATH_SERVICE_CID);
+  KEL::LocalWideString wide(folder.c_str());
+  KEL::LocalString text;
+  EXPECT_EQ(KEL_WStringToString(&wide.Get(), KEL_ENCODING_UTF8, text.Ptr()), KEL_OK);
+  KEL::ComPtr<IPath> path;
+  EXPECT_EQ(paths->CreateFromString(&text.Get(), path.Receive()), KEL_OK);
+  return path;
+}
+
+std::string NameOf(repos::IResource* resource) {
+  KEL::LocalString name;
+  EXPECT_EQ(resource->GetName(name.Ptr()), KEL_OK);
+  return std::string(name.Data() ? name.Data() : "", name.Length());
+}
+
+}  // namespace apptest

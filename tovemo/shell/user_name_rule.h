@@ -1,0 +1,12 @@
+// The sign-in rule for user names: 5 to 24 characters of ASCII letters,
+// digits and "-", the first and the last a letter or a digit. Only names
+// that pass it may become part of a web address.
+#pragma once
+
+#include <string>
+
+namespace tovemo {
+
+bool IsSignInUserName(const std::wstring& name);
+
+}  // namespace tovemo

@@ -1,0 +1,42 @@
+#include "category_info_pane.h"
+
+#include <stdint.h>
+
+#include "application_links.h"
+#include "ui.h"
+#include "ui/exports.h"
+#include "variant_id.h"
+#include "winkit/posted_records.h"
+
+namespace tovemo {
+
+CategoryInfoPane::CategoryInfoPane() : InfoPane(DIID__ICategoryInfoViewEvents, InfoViewKind::kCategory, kCategoryInfoPage) {}
+
+HRESULT CategoryInfoPane::CreateDispatch(IDispatch** out) {
+  ICategoryDispatch* dispatch = nullptr;
+  HRESULT hr = UICreateCategoryDispatch(&dispatch);
+  *out = dispatch;
+  return hr;
+}
+
+HRESULT CategoryInfoPane::PutResource(IUnknown* view, IDispatch* dispatch) {
+  ICategoryInfoView* info = nullptr;
+  HRESULT hr = view->QueryInterface(IID_ICategoryInfoView, reinterpret_cast<void**>(&info));
+  if (FAILED(hr)) return hr;
+  ICategoryDispatch* category = nullptr;
+  if (dispatch) dispatch->QueryInterface(IID_ICategoryDispatch, reinterpret_cast<void**>(&category));
+  hr = info->put_category(category);
+  if (category) category->Release();
+  info->Release();
+  return hr;
+}
+
+void CategoryInfoPane::OnViewAction(long action, const VARIANT* argument) {
+  if (action != UIAction_ShowAlbumInfoView || !argument) return;
+  int64_t id = -1;
+  if (FAILED(VariantToInt64(*argument, id)) || id < 0) return;
+  HWND application = ApplicationLinks::ApplicationWindow();
+  if (application) winkit::SendPointer(application, WM_OPENALBUM, 0, &id);
+}
+
+}  // namespace tovemo

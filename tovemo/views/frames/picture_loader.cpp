@@ -1,0 +1,191 @@
+#include "picture_loader.h"
+
+#include <memory>
+#include <new>
+
+#include "image/image.h"
+#include "image_bitmap.h"
+#include "kelhelpers/components.h"
+#include "kelhelpers/errors.h"
+#include "kelhelpers/guards.h"
+#include "kelhelpers/threads.h"
+#include "repos/repository.h"
+#include "winkit/posted_records.h"
+
+namespace tovemo {
+namespace {
+
+constexpr int kLoaderThreads = 2;
+
+image::IImageProcessor* ModuleProcessor() {
+  image::IImageProcessor* processor = nullptr;
+  KEL::ServiceByContract(image::kImageProcessorContractId, &processor);
+  return processor;
+}
+
+}  // namespace
+
+PictureLoader::PictureLoader(ProcessorSource processor) : m_processor(processor ? processor : &ModuleProcessor) {
+  m_monitor = KEL_MonitorCreate();
+  if (!m_monitor) KEL::ThrowComError(KEL_E_OUTOFMEMORY);
+}
+
+PictureLoader::~PictureLoader() {
+  try {
+    Stop();
+  } catch (...) {
+  }
+  KEL::DestroyKelMonitor(m_monitor);
+}
+
+qvresult PictureLoader::QueryInterface(const qvID& iid, void** out) {
+  if (!out) return KEL_E_POINTER;
+  *out = nullptr;
+  if (iid != qvIRunnable::kIID && iid != qvIBase::kIID) return KEL_E_NOINTERFACE;
+  *out = static_cast<qvIRunnable*>(this);
+  return KEL_OK;
+}
+
+void PictureLoader::Start(HWND target) {
+  KEL::MonitorGuard guard(m_monitor);
+  guard.Enter();
+  if (m_threads) return;
+  m_threads = new qvIThread*[kLoaderThreads]();
+  m_target = target;
+  m_stop = 0;
+  m_threadCount = kLoaderThreads;
+  for (int i = 0; i < kLoaderThreads; ++i) {
+    try {
+      m_threads[i] = KEL::StartJoinableThread(this);
+    } catch (const std::exception&) {
+      m_threads[i] = nullptr;
+    }
+  }
+}
+
+void PictureLoader::Stop() {
+  KEL::MonitorGuard guard(m_monitor);
+  guard.Enter();
+  if (!m_threads) return;
+  m_stop = 1;
+  m_requests.clear();
+  guard.NotifyAll();
+  guard.Exit();
+  // The workers hand results over only by posting, so joining here cannot
+  // wait on this thread.
+  for (int i = 0; i < kLoaderThreads; ++i) {
+    if (m_threads[i]) m_threads[i]->Join();
+  }
+  guard.Enter();
+  for (int i = 0; i < kLoaderThreads; ++i) {
+    if (m_threads[i]) m_threads[i]->Release();
+  }
+  delete[] m_threads;
+  m_threads = nullptr;
+  m_threadCount = 0;
+  m_target = nullptr;
+  m_stop = 0;
+  m_requests.clear();
+}
+
+HBITMAP PictureLoader::Request(repos::IPicture* picture, int width, int height) {
+  if (!picture) return nullptr;
+  int32 cached = 0;
+  if (KEL_SUCCEEDED(picture->IsImageCached(repos::kImageSmallThumbnail, &cached)) && cached) {
+    try {
+      return Load(width, height, picture, repos::kImageSmallThumbnail);
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  }
+  KEL::MonitorGuard guard(m_monitor);
+  guard.Enter();
+  try {
+    m_requests.push_back({m_target, kel::InterfacePtr<repos::IPicture>(picture), repos::kImageSmallThumbnail, width, height});
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  guard.NotifyAll();
+  return nullptr;
+}
+
+void PictureLoader::ClearRequests() {
+  KEL::MonitorGuard guard(m_monitor);
+  guard.Enter();
+  m_requests.clear();
+}
+
+size_t PictureLoader::PendingCount() {
+  KEL::MonitorGuard guard(m_monitor);
+  guard.Enter();
+  return m_requests.size();
+}
+
+HBITMAP PictureLoader::Load(int width, int height, repos::IPicture* picture, int32_t kind) {
+  kel::InterfacePtr<image::IImage> picture_image;
+  KEL::CheckResult(picture->GetImage(kind, picture_image.Receive()));
+  if (!picture_image) KEL::ThrowComError(KEL_E_FAIL);
+  if (width && height) {
+    kel::InterfacePtr<image::IImageProcessor> processor = kel::InterfacePtr<image::IImageProcessor>::Adopt(m_processor());
+    if (!processor) KEL::ThrowComError(KEL_E_FAIL);
+    kel::InterfacePtr<image::IImage> scaled;
+    KEL::CheckResult(processor->ScaleImage(picture_image.Get(), width, height, image::kFilterGood,
+                                           image::kScaleKeepAspect, scaled.Receive()));
+    picture_image = scaled;
+  }
+  HWND target = m_target;
+  HDC dc = GetDC(target);
+  HBITMAP bitmap = CreateBitmapFromImage(dc, picture_image.Get());
+  if (dc) ReleaseDC(target, dc);
+  return bitmap;
+}
+
+void PictureLoader::Deliver(const Request_& request) {
+  HBITMAP bitmap = nullptr;
+  try {
+    bitmap = Load(request.width, request.height, request.picture.Get(), request.kind);
+  } catch (const std::exception&) {
+    bitmap = nullptr;
+  }
+  std::unique_ptr<PictureLoadedRecord> record(new (std::nothrow) PictureLoadedRecord);
+  if (!record || !::IsWindow(request.target)) {
+    if (bitmap) DeleteObject(bitmap);
+    return;
+  }
+  int64 id = -1;
+  request.picture->GetId(&id);
+  record->pictureId = id;
+  record->kind = request.kind;
+  record->bitmap = bitmap;
+  winkit::PostRecord(request.target, WM_PICTURELOADED, 0, std::move(record));
+}
+
+qvresult PictureLoader::Run() {
+  try {
+    KEL::MonitorGuard guard(m_monitor);
+    guard.Enter();
+    if (m_stop) return KEL_OK;
+    guard.Exit();
+    for (;;) {
+      guard.Enter();
+      if (m_stop) break;
+      if (m_requests.empty()) {
+        guard.Wait();
+        if (m_stop) break;
+        if (m_requests.empty()) {
+          guard.Exit();
+          continue;
+        }
+      }
+      Request_ request = m_requests.front();
+      m_requests.pop_front();
+      guard.Exit();
+      Deliver(request);
+    }
+    return KEL_OK;
+  } catch (...) {
+    return KEL::ResultFromException();
+  }
+}
+
+}  // namespace tovemo

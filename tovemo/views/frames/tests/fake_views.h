@@ -1,0 +1,77 @@
+// Stand-ins for what other parts of the program give the frames: the
+// information view objects with their event connection points (made by the
+// test's view maker in a plain child window), a thumbnail tab view, and a
+// recording runner of the repository operations.
+#pragma once
+
+#include <windows.h>
+#include <oaidl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "album_view_frame.h"
+#include "hosted_view.h"
+#include "ui.h"
+#include "view_operations.h"
+#include "winkit/connection_points.h"
+
+namespace frames_test {
+
+// What a fake view was told, and its events.
+class FakeViewRecord {
+ public:
+  FakeViewRecord(IConnectionPointContainer* container, const IID& events) : m_events(container, events) {}
+  virtual ~FakeViewRecord();
+
+  HRESULT FireAction(long action, const VARIANT& argument);
+  HRESULT FireContextMenu(long x, long y, bool onImage);
+  bool Advised() const { return m_events.HasSinks(); }
+  // The id of the resource in the wrapper of the last put (-1 for none).
+  int64_t LastResourceId() const;
+  void Put(IDispatch* resource);
+
+  tovemo::InfoViewKind kind = tovemo::InfoViewKind::kCategory;
+  int resourcePuts = 0;
+  std::vector<unsigned long> pictureTypes;
+
+ protected:
+  winkit::ConnectionPoint m_events;
+  IDispatch* m_last = nullptr;  // held
+};
+
+// The views made by the test maker, newest last (not referenced; they live
+// while their pane holds them).
+FakeViewRecord* LastView(tovemo::InfoViewKind kind);
+void ForgetViews();
+HRESULT MakeFakeInfoView(const tovemo::HostedViewRequest& request, HWND* host, IUnknown** view);
+// The pages shown through the pager.
+std::vector<UINT>& ShownPages();
+HRESULT FakeShowPage(HWND host, UINT pageId);
+
+class FakeThumbnailView : public tovemo::AlbumTabView {
+ public:
+  ~FakeThumbnailView() override;
+  HWND CreateView(HWND parent, DWORD style) override;
+  bool SetAlbum(repos::IAlbum* album) override;
+  HWND window = nullptr;
+  std::vector<int64_t> albums;
+  std::vector<WORD> commands;
+  std::vector<UINT> events;
+};
+std::unique_ptr<tovemo::AlbumTabView> MakeFakeThumbnails();
+FakeThumbnailView* LastThumbnails();
+
+// Runs each operation at once on this thread (where the progress dialog
+// would run it on the repository's worker) and keeps its result.
+class RecordingOperations : public tovemo::ViewOperations {
+ public:
+  void RunRepositoryOperation(IRepositoryOperation* operation, HWND owner) override;
+  void RunCoverPictureDialog(repos::IAlbum* album, HWND owner) override;
+
+  std::vector<qvresult> results;
+  std::vector<std::string> covers;
+};
+
+}  // namespace frames_test

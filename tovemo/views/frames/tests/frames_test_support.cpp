@@ -1,0 +1,159 @@
+#include "frames_test_support.h"
+
+#include <objbase.h>
+
+#include <gtest/gtest.h>
+
+#include "repository_fixture.h"
+#include "view_messages.h"
+#include "application_links.h"
+#include "winkit/common_controls.h"
+#include "winkit/window_module.h"
+
+namespace frames_test {
+namespace {
+
+qvresult RegisterModule(const char* fileName) {
+  Ptr<qvIServiceManager> services;
+  qvresult rv = KEL_GetServices(services.Receive());
+  if (KEL_FAILED(rv)) return rv;
+  Ptr<qvIProperties> directory;
+  rv = services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
+                                        directory.ReceiveVoid());
+  if (KEL_FAILED(rv)) return rv;
+  Ptr<qvIFile> file;
+  rv = directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid());
+  if (KEL_FAILED(rv)) return rv;
+  qvStringContainer name;
+  KEL_StringAlloc(&name, fileName, KEL_STRING_MEASURE, 0);
+  rv = file->AppendNative(&name);
+  KEL_StringFree(&name);
+  if (KEL_FAILED(rv)) return rv;
+  Ptr<qvIComponentRegistrar> registrar;
+  rv = KEL_GetRegistrar(registrar.Receive());
+  if (KEL_FAILED(rv)) return rv;
+  return registrar->AutoRegister(file.Get());
+}
+
+class FramesEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(winkit::InitCommonControlClasses());
+    m_skinpak = LoadLibraryW(L"skinpak.dll");
+    ASSERT_NE(m_skinpak, nullptr);
+    winkit::WindowModule().SetResourceInstance(m_skinpak);
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    ASSERT_EQ(KEL_Init(&m_services, nullptr, nullptr, nullptr, 0), KEL_OK);
+    for (const char* module : {"kelaux.dll", "image.dll", "repos.dll"}) {
+      ASSERT_EQ(RegisterModule(module), KEL_OK) << module;
+    }
+  }
+  void TearDown() override {
+    tovemo::ApplicationLinks::SetRepository(nullptr);
+    KEL_Shutdown(m_services);
+    CoUninitialize();
+    winkit::WindowModule().SetResourceInstance(nullptr);
+  }
+
+ private:
+  HMODULE m_skinpak = nullptr;
+  qvIServiceManager* m_services = nullptr;
+};
+
+::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new FramesEnvironment);
+
+LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+void Pump(DWORD limit) {
+  DWORD start = GetTickCount();
+  MSG message;
+  while (GetTickCount() - start < limit) {
+    if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) break;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+HWND TestParent(int width, int height) {
+  static ATOM atom = 0;
+  if (!atom) {
+    WNDCLASSW info = {};
+    info.lpfnWndProc = ParentProc;
+    info.hInstance = GetModuleHandleW(nullptr);
+    info.lpszClassName = L"TovemoFramesTestParent";
+    info.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    info.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    atom = RegisterClassW(&info);
+  }
+  RECT rect = {0, 0, width, height};
+  AdjustWindowRect(&rect, WS_OVERLAPPEDWINDOW, FALSE);
+  return CreateWindowExW(0, L"TovemoFramesTestParent", L"frames test", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE,
+                         10, 10, rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
+bool RecordingView::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  switch (message) {
+    case tovemo::WM_ACTIVATEVIEW:
+    case tovemo::WM_DEACTIVATEVIEW:
+      events.push_back(message);
+      result = 0;
+      return true;
+    case tovemo::WM_GETVIEWWINDOW:
+      result = reinterpret_cast<LRESULT>(toolbar);
+      return true;
+    case WM_KEYDOWN:
+      keys.push_back(wParam);
+      result = 0;
+      return true;
+    case WM_COMMAND:
+      commands.push_back(LOWORD(wParam));
+      result = forwardCommands ? SendMessageW(GetParent(window), message, wParam, lParam) : 0;
+      return true;
+  }
+  return false;
+}
+
+bool SaveScreenshot(const std::wstring& name) {
+  HDC screen = GetDC(nullptr);
+  int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool saved = false;
+  if (bitmap) {
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    SelectObject(memory, previous);
+    GdiFlush();
+    DWORD stride = ((width * 3 + 3) / 4) * 4, size = stride * height;
+    BITMAPFILEHEADER file = {};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof(file) + sizeof(BITMAPINFOHEADER);
+    file.bfSize = file.bfOffBits + size;
+    HANDLE out = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (out != INVALID_HANDLE_VALUE) {
+      DWORD written = 0;
+      saved = WriteFile(out, &file, sizeof(file), &written, nullptr) &&
+              WriteFile(out, &info.bmiHeader, sizeof(BITMAPINFOHEADER), &written, nullptr) &&
+              WriteFile(out, bits, size, &written, nullptr);
+      CloseHandle(out);
+    }
+    DeleteObject(bitmap);
+  }
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return saved;
+}
+
+}  // namespace frames_test

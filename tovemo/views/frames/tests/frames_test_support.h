@@ -1,0 +1,40 @@
+// Shared pieces of the frames tests: skinpak.dll as the resource module, a
+// message pump with a bound, and a recording view window.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "winkit/window_impl.h"
+
+namespace frames_test {
+
+// Runs the thread's messages until none is left (at most `limit` ms).
+void Pump(DWORD limit = 200);
+
+// A top-level window to parent the frames under test.
+HWND TestParent(int width = 640, int height = 400);
+
+// A view that records what its frame tells it and forwards unhandled
+// commands to its parent, as the views of the program do.
+class RecordingView : public winkit::WindowImpl<RecordingView> {
+ public:
+  static winkit::WindowClassInfo ClassInfo() { return {L"TovemoFramesTestView", 0, COLOR_WINDOW + 1}; }
+  HWND CreateView(HWND parent) {
+    return Create(parent, nullptr, nullptr, WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+  }
+  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+  std::vector<UINT> events;  // WM_ACTIVATEVIEW / WM_DEACTIVATEVIEW in order
+  std::vector<WORD> commands;
+  std::vector<WPARAM> keys;
+  HWND toolbar = nullptr;  // answered to WM_GETVIEWWINDOW
+  bool forwardCommands = true;
+};
+
+// Whether a screenshot of the whole screen could be saved (Xvfb).
+bool SaveScreenshot(const std::wstring& name);
+
+}  // namespace frames_test

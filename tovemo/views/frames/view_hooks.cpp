@@ -1,0 +1,76 @@
+// What the program publishes for the frames: the operations runner and the
+// maker of hosted views.
+#include "hosted_view.h"
+#include "kelaux/path.h"
+#include "kelhelpers/com_ptr.h"
+#include "kelhelpers/errors.h"
+#include "one_call_operations.h"
+#include "view_operations.h"
+
+namespace tovemo {
+namespace {
+
+ViewOperations* g_operations = nullptr;
+InfoViewMaker g_maker = nullptr;
+InfoViewPager g_pager = nullptr;
+
+}  // namespace
+
+ViewOperations* PublishedViewOperations() {
+  return g_operations;
+}
+
+void SetViewOperations(ViewOperations* operations) {
+  g_operations = operations;
+}
+
+bool RunCategoryViewOperation(repos::ICategory* category, HWND owner) {
+  if (!category || !g_operations) return false;
+  KEL::ComPtr<IRepositoryOperation> operation(new CategoryViewOperation(category));
+  g_operations->RunRepositoryOperation(operation.Get(), owner);
+  return true;
+}
+
+bool RunAlbumLocationOperation(repos::IAlbum* album, HWND owner) {
+  if (!album || !g_operations) return false;
+  KEL::ComPtr<IRepositoryOperation> operation(new AlbumLocationOperation(album));
+  g_operations->RunRepositoryOperation(operation.Get(), owner);
+  return true;
+}
+
+void RunAlbumRelocateOperation(repos::IAlbum* album, IPath* folder, HWND owner) {
+  if (!album || !folder) KEL::ThrowComError(KEL_E_POINTER);
+  if (!g_operations) KEL::ThrowComError(KEL_E_NOTIMPL);
+  KEL::ComPtr<IRepositoryOperation> operation(new AlbumRelocateOperation(album, folder));
+  g_operations->RunRepositoryOperation(operation.Get(), owner);
+}
+
+void SetInfoViewMaker(InfoViewMaker maker) {
+  g_maker = maker;
+}
+
+HRESULT MakeInfoView(const HostedViewRequest& request, HWND* host, IUnknown** view) {
+  if (!host || !view) return E_POINTER;
+  *host = nullptr;
+  *view = nullptr;
+  if (!g_maker) return CLASS_E_CLASSNOTAVAILABLE;
+  HRESULT hr = g_maker(request, host, view);
+  if (SUCCEEDED(hr) && (!*host || !*view)) {
+    if (*view) (*view)->Release();
+    if (*host) DestroyWindow(*host);
+    *host = nullptr;
+    *view = nullptr;
+    hr = E_FAIL;
+  }
+  return hr;
+}
+
+void SetInfoViewPager(InfoViewPager pager) {
+  g_pager = pager;
+}
+
+HRESULT ShowInfoViewPage(HWND host, UINT pageId) {
+  return g_pager ? g_pager(host, pageId) : E_NOTIMPL;
+}
+
+}  // namespace tovemo
