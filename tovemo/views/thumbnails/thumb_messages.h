@@ -4,6 +4,10 @@
 
 #include <windows.h>
 
+// WM_SHOWPICTURE, grid to the album view frame (sent): lParam points to an
+// int64 picture id, -1 for none.
+#include "album_view_frame.h"
+
 namespace tovemo {
 
 // Loader thread to grid (posted): lParam a ThumbnailRecord of winkit's
@@ -18,7 +22,5 @@ constexpr UINT WM_THUMBSELECTIONCHANGED = WM_APP + 0x7E8;
 constexpr int kScrollByPixels = WM_APP + 0x7E9;
 // Grid to the application window (sent): lParam the wide status text.
 constexpr UINT WM_SETSTATUSTEXT = WM_APP + 0x80C;
-// Grid to the album view frame (sent): lParam points to an int64 picture id.
-constexpr UINT WM_SHOWPICTURE = WM_APP + 0xC83;
 
 }  // namespace tovemo

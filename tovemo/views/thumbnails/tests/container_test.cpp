@@ -11,6 +11,7 @@
 #include "thumb_messages.h"
 #include "thumb_test_support.h"
 #include "thumb_view_window.h"
+#include "thumbnail_tab_view.h"
 #include "view_messages.h"
 #include "winkit/window.h"
 
@@ -191,6 +192,26 @@ TEST_F(ContainerTest, APictureTheRepositoryNoLongerHoldsIsSkippedAndTheRestAppli
   } catch (const KEL::ComError& error) {
     EXPECT_EQ(error.Code(), KEL_E_POINTER);
   }
+}
+
+TEST_F(ContainerTest, TheAlbumFramesMakerGivesTheViewBoundToTheFramesAlbum) {
+  for (int i = 0; i < 2; ++i) WriteJpeg(L"t" + std::to_wstring(i) + L".jpg", 160, 120, 0xFF3070B0u);
+  auto album = MakeAlbum();
+  RECT frameRect = {0, 0, 500, 500};
+  ASSERT_TRUE(m_frame.Create(nullptr, &frameRect, L"album", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN));
+  std::unique_ptr<tovemo::AlbumTabView> tab = tovemo::MakeThumbnailTabView();
+  const HWND view = tab->CreateView(m_frame.Handle(), WS_CHILD);
+  ASSERT_TRUE(view);
+  EXPECT_EQ(winkit::WindowText(view), L"");
+  wchar_t name[64] = {};
+  GetClassNameW(view, name, 64);
+  EXPECT_EQ(std::wstring(name), L"TovemoThumbViewWindow");
+  EXPECT_TRUE(tab->SetAlbum(album.Get()));
+  SendMessageW(view, tovemo::WM_ACTIVATEVIEW, 0, 0);
+  auto& thumbnails = static_cast<tovemo::ThumbnailTabView&>(*tab).View();
+  EXPECT_EQ(thumbnails.UnsharedGrid().ItemCount(), 2u);
+  EXPECT_EQ(thumbnails.Mode(), static_cast<UINT>(ID_PICTURES_ALL));
+  DestroyWindow(m_frame.Handle());
 }
 
 }  // namespace
