@@ -19,3 +19,4 @@
 
 #include "account_ids.h"
 #include "pages_ids.h"
+#include "thumbnails_ids.h"

@@ -1,0 +1,52 @@
+// The geometry of a thumbnail grid: columns by width, cells of at most
+// 120 x 120 laid out row by row, the rows that show at a scroll position.
+// Plain functions over items, so tests drive them without a window.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "thumb_item.h"
+
+namespace tovemo {
+
+struct ThumbLayout {
+  static constexpr int kTopMargin = 20;
+  static constexpr int kColumnGap = 10;
+  static constexpr int kRowGap = 20;
+  static constexpr int kCellWidth = 120;
+  static constexpr int kCellHeight = 120;
+  static constexpr int kImageMargin = 6;
+  // Height a row takes beyond its image height: two margins and the gap.
+  static constexpr int kRowExtra = 2 * kImageMargin + kRowGap;
+
+  // (width - 10) / 132 + 10, at least 1.
+  static int Columns(int width);
+  static int Spacing(int width, int columns);
+  // The size a picture of w x h is drawn at: fitted into 120 x 120, never enlarged.
+  static SIZE FittedSize(int width, int height);
+};
+
+typedef std::deque<std::unique_ptr<ThumbItem>> ThumbItems;
+
+// Lays every item out; fills the row heights and answers the content height
+// (0 without items). `client` gives the origin.
+int LayOutItems(ThumbItems& items, const RECT& client, int columns, int spacing, std::vector<int>& rowHeights);
+
+// Top of a row's cell area (the scroll position that shows it at the top):
+// 0 for row 0, else 20 + the rows above with their margins and gap.
+int RowScrollTop(const std::vector<int>& rowHeights, int row);
+
+struct VisibleRange {
+  int m_firstRow = 0;
+  int m_endRow = 0;   // rows whose image top is at most scroll + client height
+  size_t m_first = 0;  // first visible item
+  size_t m_end = 0;    // one past the last
+};
+VisibleRange ComputeVisibleRange(const std::vector<int>& rowHeights, int columns, size_t itemCount, int scroll,
+                                 int clientHeight);
+
+}  // namespace tovemo

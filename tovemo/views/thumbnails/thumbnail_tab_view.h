@@ -1,0 +1,27 @@
+// The thumbnail view as the album frame's first tab: the frame makes it
+// through the maker the program publishes (SetThumbnailViewMaker with
+// MakeThumbnailTabView) and binds the frame's album to it.
+#pragma once
+
+#include <memory>
+
+#include "album_view_frame.h"
+#include "thumb_view_window.h"
+
+namespace tovemo {
+
+class ThumbnailTabView : public AlbumTabView {
+ public:
+  // The container window, child of the frame (shown by the frame's tabs).
+  HWND CreateView(HWND parent, DWORD style) override;
+  // Binds the album (the same record again changes nothing).
+  bool SetAlbum(repos::IAlbum* album) override;
+  ThumbViewWindow& View() { return m_view; }
+
+ private:
+  ThumbViewWindow m_view;
+};
+
+std::unique_ptr<AlbumTabView> MakeThumbnailTabView();
+
+}  // namespace tovemo
