@@ -8,13 +8,19 @@ include(GoogleTest)
 
 # tovemo_add_test(<name> SOURCES ... LIBS ...): one test executable of an area.
 function(tovemo_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  # LOCKS: what the tests share with other executables' tests (a file, a
+  # registry value), so ctest never runs two holders at once.
+  set(properties TIMEOUT 120)
+  if(T_LOCKS)
+    list(APPEND properties RESOURCE_LOCK "${T_LOCKS}")
+  endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
     WORKING_DIRECTORY ${TOVEMO_BIN}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120)
+    PROPERTIES ${properties})
 endfunction()

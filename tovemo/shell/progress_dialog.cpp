@@ -4,6 +4,7 @@
 
 #include "application_links.h"
 #include "framework_glue.h"
+#include "progress_bar.h"
 #include "skinpak/resource_ids.h"
 #include "status_text.h"
 #include "winkit/message_map.h"
@@ -125,56 +126,22 @@ LRESULT ProgressDialog::OnCancel(WORD, WORD, HWND, bool&) {
   return 0;
 }
 
-void ProgressDialog::StopMarquee() {
-  HWND bar = Bar();
-  SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
-  LONG_PTR style = GetWindowLongPtrW(bar, GWL_STYLE);
-  if (style & PBS_MARQUEE) SetWindowLongPtrW(bar, GWL_STYLE, style & ~static_cast<LONG_PTR>(PBS_MARQUEE));
-}
-
 void ProgressDialog::Reset() {
   SetDlgItemTextW(m_hwnd, kLabelId, L"");
-  StopMarquee();
-  SendMessageW(Bar(), PBM_SETRANGE32, 0, 0);
-  SendMessageW(Bar(), PBM_SETPOS, 0, 0);
+  ResetProgressBar(Bar());
 }
 
-void ProgressDialog::StartTask(int totalUnits) {
-  HWND bar = Bar();
-  if (totalUnits > 0) {
-    StopMarquee();
-    SendMessageW(bar, PBM_SETRANGE32, 0, totalUnits);
-    SendMessageW(bar, PBM_SETPOS, 0, 0);
-  } else {
-    SendMessageW(bar, PBM_SETRANGE32, 0, 0);
-    SendMessageW(bar, PBM_SETPOS, 0, 0);
-    SetWindowLongPtrW(bar, GWL_STYLE, GetWindowLongPtrW(bar, GWL_STYLE) | PBS_MARQUEE);
-    SendMessageW(bar, PBM_SETMARQUEE, TRUE, 0);
-  }
-}
+void ProgressDialog::StartTask(int totalUnits) { StartProgressBar(Bar(), totalUnits); }
 
 void ProgressDialog::AddProgress(int units) { SendMessageW(Bar(), PBM_DELTAPOS, static_cast<WPARAM>(units), 0); }
 
 void ProgressDialog::LabelsChanged() {
-  std::wstring text = TaskLabel();
-  if (!StepLabel().empty()) {
-    if (!text.empty()) text += L": ";
-    text += StepLabel();
-  }
-  if (text.empty()) text = winkit::LoadResourceString(kWaitText);
-  SetDlgItemTextW(m_hwnd, kLabelId, text.c_str());
+  SetDlgItemTextW(m_hwnd, kLabelId, ProgressLabelText(TaskLabel(), StepLabel(), kWaitText).c_str());
 }
 
 void ProgressDialog::FinishTask() {
   SetDlgItemTextW(m_hwnd, kLabelId, L"");
-  HWND bar = Bar();
-  if (GetWindowLongPtrW(bar, GWL_STYLE) & PBS_MARQUEE) {
-    StopMarquee();
-    SendMessageW(bar, PBM_SETRANGE32, 0, 1);
-    SendMessageW(bar, PBM_SETPOS, 1, 0);
-  } else {
-    SendMessageW(bar, PBM_SETPOS, SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 0);
-  }
+  FillProgressBar(Bar());
   Close();
 }
 

@@ -63,7 +63,6 @@ class ProgressDialog : public winkit::Dialog, public ProgressSink {
   bool StartOperation();
   void Close();
   void ReportResult();
-  void StopMarquee();
   HWND Bar() const { return Item(kBarId); }
 
   KEL::ComPtr<repos::IRepository> m_target;

@@ -37,6 +37,7 @@ class Settings {
   // the other end beyond the limit.
   void AddRecentUserName(const std::wstring& name, bool atFront);
   const std::vector<std::wstring>& RecentUserNames() const { return m_recent_user_names; }
+  void ClearRecentUserNames() { m_recent_user_names.clear(); }
 
   // False when the codec has no password key: the password is then neither
   // read nor written (a saved one stays in the file as it is).

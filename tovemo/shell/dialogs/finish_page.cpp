@@ -5,6 +5,7 @@
 #include "application_links.h"
 #include "dialog_messages.h"
 #include "kelaux/status.h"
+#include "progress_bar.h"
 #include "skinpak/resource_ids.h"
 #include "winkit/message_map.h"
 #include "winkit/window.h"
@@ -73,62 +74,29 @@ LRESULT FinishPage::OnTimer(UINT, WPARAM wParam, LPARAM, bool& handled) {
     // The operation did not end after the cancel: stop waiting for it.
     AbandonOperation();
     SetDlgItemTextW(m_hwnd, IDC_PROGRESS_LABEL, L"");
-    StopMarquee();
+    StopProgressMarquee(Bar());
     Failed(false);
   }
   return 0;
 }
 
-void FinishPage::StopMarquee() {
-  HWND bar = Bar();
-  SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
-  SetWindowLongPtrW(bar, GWL_STYLE, GetWindowLongPtrW(bar, GWL_STYLE) & ~PBS_MARQUEE);
-}
-
 void FinishPage::Reset() {
   SetDlgItemTextW(m_hwnd, IDC_PROGRESS_LABEL, L"");
-  StopMarquee();
-  SendMessageW(Bar(), PBM_SETRANGE32, 0, 0);
-  SendMessageW(Bar(), PBM_SETPOS, 0, 0);
+  ResetProgressBar(Bar());
 }
 
-void FinishPage::StartTask(int totalUnits) {
-  HWND bar = Bar();
-  if (totalUnits > 0) {
-    StopMarquee();
-    SendMessageW(bar, PBM_SETRANGE32, 0, totalUnits);
-    SendMessageW(bar, PBM_SETPOS, 0, 0);
-  } else {
-    SendMessageW(bar, PBM_SETRANGE32, 0, 0);
-    SendMessageW(bar, PBM_SETPOS, 0, 0);
-    SetWindowLongPtrW(bar, GWL_STYLE, GetWindowLongPtrW(bar, GWL_STYLE) | PBS_MARQUEE);
-    SendMessageW(bar, PBM_SETMARQUEE, TRUE, 0);
-  }
-}
+void FinishPage::StartTask(int totalUnits) { StartProgressBar(Bar(), totalUnits); }
 
 void FinishPage::AddProgress(int units) { SendMessageW(Bar(), PBM_DELTAPOS, static_cast<WPARAM>(units), 0); }
 
 void FinishPage::LabelsChanged() {
-  std::wstring text = TaskLabel();
-  if (!StepLabel().empty()) {
-    if (!text.empty()) text += L": ";
-    text += StepLabel();
-  }
-  if (text.empty()) text = winkit::LoadResourceString(IDS_PLEASE_WAIT);
-  SetDlgItemTextW(m_hwnd, IDC_PROGRESS_LABEL, text.c_str());
+  SetDlgItemTextW(m_hwnd, IDC_PROGRESS_LABEL, ProgressLabelText(TaskLabel(), StepLabel(), IDS_PLEASE_WAIT).c_str());
 }
 
 void FinishPage::FinishTask() {
   KillTimer(m_hwnd, kAbandonTimer);
   SetDlgItemTextW(m_hwnd, IDC_PROGRESS_LABEL, L"");
-  HWND bar = Bar();
-  if (GetWindowLongPtrW(bar, GWL_STYLE) & PBS_MARQUEE) {
-    StopMarquee();
-    SendMessageW(bar, PBM_SETRANGE32, 0, 1);
-    SendMessageW(bar, PBM_SETPOS, 1, 0);
-  } else {
-    SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(SendMessageW(bar, PBM_GETRANGE, FALSE, 0)), 0);
-  }
+  FillProgressBar(Bar());
   KEL::ComPtr<IStatus> status = KEL::ComPtr<IStatus>::Adopt(GetResultStatus());
   int32 success = 0, severity = 0;
   if (status && KEL_SUCCEEDED(status->IsSuccess(&success)) && success) {

@@ -40,7 +40,6 @@ class FinishPage : public winkit::PropertyPage, public ProgressSink {
   void ShowProgress(bool show);
   // The creation did not succeed: say so (unless cancelled) and let the user go on.
   void Failed(bool cancelled);
-  void StopMarquee();
   HWND Bar() const { return GetDlgItem(m_hwnd, 1012); }
 
   OperationMaker m_maker;

@@ -83,6 +83,7 @@ LRESULT GeneralPage::OnClearAccount(WORD, WORD, HWND, bool&) {
     Settings& settings = TheSettings();
     settings.m_username.clear();
     WipeString(settings.m_password);
+    settings.ClearRecentUserNames();
     return 0;
   });
 }

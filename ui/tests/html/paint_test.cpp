@@ -103,8 +103,10 @@ class Frame : public winkit::WindowImpl<Frame> {
 
 TEST(Paint, AChangeByScriptIsRepaintedOnScreen) {
   Frame frame;
-  RECT rect = {40, 40, 40 + 360, 40 + 260};
-  ASSERT_NE(frame.Create(nullptr, &rect, L"Page repaint", WS_POPUP | WS_VISIBLE), nullptr);
+  // Topmost and in the lower right corner, where no other test puts its
+  // windows: the pixels are read back from the screen all tests share.
+  RECT rect = {880, 720, 880 + 360, 720 + 260};
+  ASSERT_NE(frame.Create(nullptr, &rect, L"Page repaint", WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST), nullptr);
   TestHost host;
   TestPage page(frame.Handle(), 360, 260, &host);
   ASSERT_EQ(page.Load(L"<style>body { margin: 0; font: 14px sans-serif }"

@@ -224,8 +224,11 @@ HostedView::HostedView(int width, int height) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = L"ViewTestFrame";
   RegisterClassW(&wc);
-  frame = CreateWindowExW(0, L"ViewTestFrame", L"View test", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 30, 30, width,
-                          height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  // Topmost and towards the lower right corner of the 1280 x 1024 test
+  // screen, away from other tests' windows: pixels are read back from it.
+  frame = CreateWindowExW(WS_EX_TOPMOST, L"ViewTestFrame", L"View test", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN,
+                          std::max(0, 1260 - width), std::max(0, 1004 - height), width, height, nullptr, nullptr,
+                          GetModuleHandleW(nullptr), nullptr);
   host = CreateWindowExW(0, winkit::kAxHostClass, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
                          0, 0, width, height, frame, reinterpret_cast<HMENU>(1), GetModuleHandleW(nullptr), nullptr);
   if (UICreateRepositoryView(&view) == S_OK && host) attached = winkit::AxAttachControl(view, host);

@@ -145,6 +145,33 @@ TEST_F(OptionsSheetTest, TheGeneralPageWritesEachSettingAndMakesAndRemovesTheSho
   EXPECT_EQ(reconnect, VARIANT_FALSE);
 }
 
+TEST_F(OptionsSheetTest, ClearingTheSavedAccountEmptiesNamePasswordAndRecentNamesAtOnce) {
+  m_settings.m_username = L"first";
+  m_settings.m_password = L"saved secret";
+  m_settings.AddRecentUserName(L"first", true);
+  m_settings.AddRecentUserName(L"second", true);
+  ASSERT_TRUE(m_settings.Save());
+  bool clearedBeforeApply = false;
+  HWND sheet = nullptr, page = nullptr;
+  UserScript script;
+  script.Then(OnPage(sheet, page, 0))
+      .Do([&] {
+        Click(page, IDC_CLEAR_ACCOUNT);
+        clearedBeforeApply = m_settings.m_username.empty() && m_settings.m_password.empty() &&
+                             m_settings.RecentUserNames().empty();
+        Click(sheet, IDCANCEL);
+      });
+  script.Start();
+  tovemo::OptionsSheet options;
+  options.Run(nullptr);
+  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(clearedBeforeApply);
+  EXPECT_TRUE(m_settings.RecentUserNames().empty());
+  // Only OK or Apply writes the file.
+  EXPECT_TRUE(StoredKeyExists(L"network", L"username"));
+  EXPECT_EQ(Stored(L"network", L"saved_username_count"), 2);
+}
+
 TEST_F(OptionsSheetTest, AShortcutThatCannotBeRemovedIsStoredAsItIsAndTheSheetStays) {
   ASSERT_TRUE(tovemo::CreateAutoStartShortcut());
   // Held open without delete sharing: it cannot be deleted now.
