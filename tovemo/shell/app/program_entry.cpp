@@ -10,6 +10,8 @@
 #include "kelhelpers/errors.h"
 #include "resource_module.h"
 #include "single_instance.h"
+#include "winkit/ax_host.h"
+#include "winkit/common_controls.h"
 #include "winkit/window_module.h"
 
 namespace tovemo {
@@ -97,8 +99,11 @@ int ProgramEntry(int showState) {
 
   ComScope com;
   DefWindowProcW(nullptr, WM_NULL, 0, 0);
-  INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_BAR_CLASSES | ICC_COOL_CLASSES | ICC_PROGRESS_CLASS};
-  InitCommonControlsEx(&controls);
+  // Every class the templates use (hot key, list view, extended combo,
+  // date picker, progress bar), not only the bars.
+  winkit::InitCommonControlClasses();
+  // The view controls' host windows; a failure shows when a view is made.
+  winkit::RegisterAxHostClasses();
 
   ModuleScope module;
   if (!module.Ready()) return 1;
