@@ -160,7 +160,7 @@ TEST_F(VariantConversions, NumbersThroughTheIntermediate) {
   });
 }
 
-// The values the intermediate cannot carry as the Part gives it: unsigned
+// Values a signed intermediate of their width cannot carry: unsigned
 // 32-bit values of 2^31 and more, unsigned 64-bit values of 2^63 and more,
 // and doubles that no 64-bit integer can hold.
 TEST_F(VariantConversions, ValuesThatDoNotFitAreOutOfRange) {
