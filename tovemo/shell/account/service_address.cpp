@@ -27,13 +27,14 @@ unsigned ReadPort(const std::wstring& path, const wchar_t* key, unsigned fallbac
 }  // namespace
 
 ServiceAddress::ServiceAddress()
-    : m_registrationHost(L"127.0.0.1"), m_registrationPort(80), m_webHost(L"127.0.0.1"), m_webPort(80),
+    : m_registrationHost(L"127.0.0.1"), m_registrationPort(80), m_nodePort(81), m_webHost(L"127.0.0.1"), m_webPort(80),
       m_webDomain(L"tovemo.localhost") {}
 
 bool ServiceAddress::Load(const std::wstring& iniPath) {
   if (GetFileAttributesW(iniPath.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
   m_registrationHost = ReadText(iniPath, L"registration_host", m_registrationHost);
   m_registrationPort = ReadPort(iniPath, L"registration_port", m_registrationPort);
+  m_nodePort = ReadPort(iniPath, L"node_port", m_nodePort);
   m_webHost = ReadText(iniPath, L"web_host", m_webHost);
   m_webPort = ReadPort(iniPath, L"web_port", m_webPort);
   m_webDomain = ReadText(iniPath, L"web_domain", m_webDomain);

@@ -1,6 +1,6 @@
 // Where the Tovemo network service lives, as "tovemo-service.ini" beside the
-// program says ([service]: registration_host, registration_port, web_host,
-// web_port, web_domain), and the addresses the account windows build from
+// program says ([service]: registration_host, registration_port, node_port,
+// web_host, web_port, web_domain), and the addresses the program builds from
 // it.
 #pragma once
 
@@ -21,6 +21,8 @@ class ServiceAddress {
 
   const std::wstring& RegistrationHost() const { return m_registrationHost; }
   unsigned RegistrationPort() const { return m_registrationPort; }
+  // The node server's port, on the registration host.
+  unsigned NodePort() const { return m_nodePort; }
   const std::wstring& WebHost() const { return m_webHost; }
   unsigned WebPort() const { return m_webPort; }
   const std::wstring& WebDomain() const { return m_webDomain; }
@@ -37,6 +39,7 @@ class ServiceAddress {
  private:
   std::wstring m_registrationHost;
   unsigned m_registrationPort;
+  unsigned m_nodePort;
   std::wstring m_webHost;
   unsigned m_webPort;
   std::wstring m_webDomain;

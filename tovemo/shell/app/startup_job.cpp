@@ -14,7 +14,7 @@
 #include "kelhelpers/errors.h"
 #include "kelhelpers/progress.h"
 #include "repos/repository.h"
-#include "service_settings.h"
+#include "service_address.h"
 #include "settings.h"
 #include "startup_choice_dialog.h"
 #include "string_helpers.h"
@@ -181,12 +181,13 @@ void StartupJob::NodeStep(IProgressMonitor* parent) {
   m_application.SetNode(node.Get());
 
   const Settings& settings = m_application.GetSettings();
-  const ServiceSettings service = ServiceSettings::Read();
+  ServiceAddress service;
+  service.Load(ServiceAddress::DefaultFile());
   KEL::CheckResult(node->put_LocalPort(settings.m_random_port ? 0 : settings.m_localport));
   KEL::CheckResult(node->put_AutoReconnect(settings.m_auto_reconnect ? VARIANT_TRUE : VARIANT_FALSE));
-  Bstr host(service.m_registrationHost);
+  Bstr host(service.RegistrationHost());
   KEL::CheckResult(node->put_RemoteAddress(host.Get()));
-  KEL::CheckResult(node->put_RemotePort(service.m_nodePort));
+  KEL::CheckResult(node->put_RemotePort(static_cast<long>(service.NodePort())));
   KEL::CheckResult(node->put_Repository(m_application.RepositoryDispatch()));
   AddUnits(s, 3);
   KEL::CheckResult(node->Startup());
