@@ -172,11 +172,13 @@ int64 IdOf(repos::IResource* resource) {
   return id;
 }
 
-std::string TextOf(qvresult (repos::ICategory::*get)(qvStringContainer*), repos::ICategory* category) {
+// The category's password, or its hint.
+std::string SecretOf(repos::ICategory* category, bool hint) {
   qvStringContainer text;
   KEL_StringAlloc(&text, "", 0, 0);
   std::string out;
-  if (KEL_SUCCEEDED((category->*get)(&text))) {
+  qvresult rv = hint ? category->GetPasswordHint(&text) : category->GetPassword(&text);
+  if (KEL_SUCCEEDED(rv)) {
     const char* data = nullptr;
     uint32 length = KEL_StringGetConstantData(&text, &data, nullptr);
     out.assign(data ? data : "", length);
@@ -588,8 +590,8 @@ TEST_F(NavigatorWindow, PasswordAccessAsksForThePasswordFirstAndChangesNothingUn
     ASSERT_EQ(stored2->Update(), KEL_OK);
     uint32 method = 0;
     ASSERT_EQ(stored2->GetAuthorizeMethod(&method), KEL_OK);
-    std::string password = TextOf(&repos::ICategory::GetPassword, stored2.Get());
-    std::string storedHint = TextOf(&repos::ICategory::GetPasswordHint, stored2.Get());
+    std::string password = SecretOf(stored2.Get(), false);
+    std::string storedHint = SecretOf(stored2.Get(), true);
     if (!c.changed) {
       EXPECT_EQ(method, repos::kAuthorizePublic);
       EXPECT_EQ(password, c.storedPassword);
