@@ -22,7 +22,11 @@
 #include "repos/constants.h"
 #include "skinpak/dialogs_ids.h"
 #include "skinpak/navigator_ids.h"
+#include "ui_palette.h"
+#include "view_host.h"
+#include "view_services.h"
 #include "winkit/popup_menu.h"
+#include "winkit/window_module.h"
 
 namespace {
 
@@ -717,6 +721,106 @@ TEST_F(NavigatorWindow, LaysOutItsToolbarAboveThePageAndLooksRight) {
   RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
   Pump(500);
   EXPECT_TRUE(frames_test::SaveScreenshot(L"navigator_window.bmp"));
+}
+
+}  // namespace
+
+namespace {
+
+// The messages the parent of the navigator was sent.
+std::vector<UINT> g_parentMessages;
+std::vector<WPARAM> g_parentCommands;
+WNDPROC g_parentProc = nullptr;
+
+LRESULT CALLBACK RecordingParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      g_parentCommands.push_back(LOWORD(wParam));
+      [[fallthrough]];
+    case WM_NOTIFY:
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_VSCROLL:
+    case WM_CTLCOLORSTATIC:
+      g_parentMessages.push_back(message);
+      return 0;
+  }
+  return CallWindowProcW(g_parentProc, window, message, wParam, lParam);
+}
+
+TEST_F(NavigatorWindow, OtherCommandsAndControlMessagesGoToTheParent) {
+  g_parentProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingParentProc)));
+  const UINT forwarded[] = {WM_COMMAND, WM_NOTIFY, WM_DRAWITEM, WM_MEASUREITEM, WM_VSCROLL, WM_CTLCOLORSTATIC};
+  NMHDR header = {navigator.Toolbar(), 0xE800, static_cast<UINT>(TBN_DROPDOWN)};
+  for (UINT message : forwarded) {
+    g_parentMessages.clear();
+    LPARAM lParam = message == WM_NOTIFY ? reinterpret_cast<LPARAM>(&header) : 0;
+    SendMessageW(navigator.Handle(), message, message == WM_COMMAND ? ID_NAVIGATOR_DELETE : 0, lParam);
+    EXPECT_EQ(g_parentMessages, std::vector<UINT>{message}) << message;
+  }
+  // A click on a toolbar button reaches the parent; the window's own commands stay.
+  g_parentCommands.clear();
+  RECT button = {};
+  ASSERT_TRUE(SendMessageW(navigator.Toolbar(), TB_GETRECT, ID_NAVIGATOR_EXPAND_ALL, reinterpret_cast<LPARAM>(&button)));
+  LPARAM at = MAKELPARAM((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+  SendMessageW(navigator.Toolbar(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(navigator.Toolbar(), WM_LBUTTONUP, 0, at);
+  SendMessageW(navigator.Handle(), WM_COMMAND, MAKEWPARAM(ID_NAVIGATOR_RENAME, 0), 0);
+  SendMessageW(navigator.Handle(), WM_COMMAND, MAKEWPARAM(ID_ACCESS_PUBLIC, 0), 0);
+  EXPECT_EQ(g_parentCommands, std::vector<WPARAM>{ID_NAVIGATOR_EXPAND_ALL});
+  SetWindowLongPtrW(parent, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_parentProc));
+}
+
+TEST_F(NavigatorWindow, PaintsItsBorderAndBackgroundInThePaletteColours) {
+  RedrawWindow(navigator.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+  Pump(300);
+  HDC dc = GetWindowDC(navigator.Handle());
+  ASSERT_NE(dc, nullptr);
+  RECT window = {};
+  GetWindowRect(navigator.Handle(), &window);
+  int height = window.bottom - window.top;
+  COLORREF border = tovemo::ViewPalette().Colour(1);
+  EXPECT_EQ(GetPixel(dc, 0, height / 2), border);
+  EXPECT_EQ(GetPixel(dc, 0, 0), border);
+  EXPECT_EQ(GetPixel(dc, window.right - window.left - 1, height - 1), border);
+  // Left of the toolbar (4 pixels in) lies the client background.
+  EXPECT_EQ(GetPixel(dc, 1 + 2, 1 + 10), tovemo::ViewPalette().Colour(34));
+  ReleaseDC(navigator.Handle(), dc);
+}
+
+// An environment whose pages cannot be named.
+class NoPages : public tovemo::ViewEnvironment {
+ public:
+  IDispatch* RepositoryDispatch() override { return nullptr; }
+  BSTR LocalConnectionHost() override { return nullptr; }
+  BSTR ResourceUrl(UINT) override { return nullptr; }
+};
+
+TEST(NavigatorCreation, FailsWithoutItsToolbarOrItsPage) {
+  HWND parent = frames_test::TestParent(200, 200);
+  RECT rect = {0, 0, 200, 200};
+  {
+    NoPages environment;
+    tovemo::RepositoryNavigatorWindow navigator;
+    navigator.SetViewEnvironment(&environment);
+    EXPECT_EQ(navigator.Create(parent, rect, 5), nullptr);
+    EXPECT_EQ(navigator.View(), nullptr);
+    EXPECT_EQ(FindWindowExW(parent, nullptr, L"TovemoRepositoryNavigatorWindow", nullptr), nullptr);
+  }
+  {
+    // The test program as the resource module: no toolbar 151.
+    HINSTANCE skinpak = winkit::WindowModule().SetResourceInstance(GetModuleHandleW(nullptr));
+    tovemo::RepositoryNavigatorWindow navigator;
+    EXPECT_EQ(navigator.Create(parent, rect, 5), nullptr);
+    EXPECT_EQ(navigator.View(), nullptr);
+    winkit::WindowModule().SetResourceInstance(skinpak);
+  }
+  tovemo::RepositoryNavigatorWindow navigator;
+  EXPECT_NE(navigator.Create(parent, rect, 5), nullptr);
+  EXPECT_NE(navigator.View(), nullptr);
+  DestroyWindow(parent);
+  EXPECT_EQ(navigator.View(), nullptr);
 }
 
 }  // namespace
