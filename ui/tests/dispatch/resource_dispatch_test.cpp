@@ -220,6 +220,7 @@ TEST(ResourceWrappers, AlbumCategoryIdAndCategoryWrites) {
       {L"negative R8", [](VARIANT* v) { V_VT(v) = VT_R8; V_R8(v) = -1.0; }, -1},
       {L"whole R4", [](VARIANT* v) { V_VT(v) = VT_R4; V_R4(v) = 3.0f; }, 3},
       {L"whole CY", [](VARIANT* v) { V_VT(v) = VT_CY; V_CY(v).int64 = 30000; }, 3},
+      {L"whole DECIMAL", [](VARIANT* v) { VarDecFromI8(-123, &V_DECIMAL(v)); V_VT(v) = VT_DECIMAL; }, -123},
       {L"reference", [&](VARIANT* v) { V_VT(v) = VT_BYREF | VT_VARIANT; V_VARIANTREF(v) = eight.Ptr(); }, 8},
   };
   for (const Accepted& c : accepted) {
@@ -256,6 +257,7 @@ TEST(ResourceWrappers, AlbumCategoryIdAndCategoryWrites) {
       {L"NaN", [](VARIANT* v) { V_VT(v) = VT_R8; V_R8(v) = std::nan(""); }},
       {L"UI8 past the range", [](VARIANT* v) { V_VT(v) = VT_UI8; V_UI8(v) = uint64(INT64_MAX) + 1; }},
       {L"CY fraction", [](VARIANT* v) { V_VT(v) = VT_CY; V_CY(v).int64 = 15000; }},
+      {L"DECIMAL fraction", [](VARIANT* v) { VarDecFromR8(12.5, &V_DECIMAL(v)); V_VT(v) = VT_DECIMAL; }},
       {L"boolean", [](VARIANT* v) { V_VT(v) = VT_BOOL; V_BOOL(v) = VARIANT_TRUE; }},
       {L"date", [](VARIANT* v) { V_VT(v) = VT_DATE; V_DATE(v) = 2.0; }},
       {L"empty", [](VARIANT* v) { V_VT(v) = VT_EMPTY; }},
