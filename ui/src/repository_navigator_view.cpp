@@ -8,48 +8,6 @@
 
 namespace ui {
 
-HRESULT PageValueToId(const VARIANT& value, LONGLONG* id) {
-  *id = -1;
-  const VARIANT* v = &value;
-  if (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
-  if (v->vt != VT_BSTR) {
-    // Numbers: exact conversions only (no fraction, no text).
-    if (v->vt == VT_EMPTY || v->vt == VT_NULL || v->vt == VT_DISPATCH || v->vt == VT_UNKNOWN) {
-      return DISP_E_TYPEMISMATCH;
-    }
-    if (v->vt == VT_R4 || v->vt == VT_R8) {
-      double number = v->vt == VT_R4 ? v->fltVal : v->dblVal;
-      if (number != static_cast<double>(static_cast<LONGLONG>(number)) || number >= 9.2233720368547758e18 ||
-          number < -9.2233720368547758e18) {
-        return DISP_E_TYPEMISMATCH;
-      }
-      *id = static_cast<LONGLONG>(number);
-      return S_OK;
-    }
-    VARIANT converted;
-    VariantInit(&converted);
-    HRESULT hr = VariantChangeType(&converted, const_cast<VARIANT*>(v), 0, VT_I8);
-    if (SUCCEEDED(hr)) *id = converted.llVal;
-    return hr;
-  }
-  const wchar_t* text = v->bstrVal;
-  UINT length = text ? SysStringLen(v->bstrVal) : 0;
-  UINT i = 0;
-  bool negative = false;
-  if (i < length && (text[i] == L'-' || text[i] == L'+')) negative = text[i++] == L'-';
-  if (i == length) return DISP_E_TYPEMISMATCH;
-  unsigned long long magnitude = 0;
-  const unsigned long long limit = negative ? 0x8000000000000000ull : 0x7FFFFFFFFFFFFFFFull;
-  for (; i < length; ++i) {
-    if (text[i] < L'0' || text[i] > L'9') return DISP_E_TYPEMISMATCH;
-    unsigned digit = static_cast<unsigned>(text[i] - L'0');
-    if (magnitude > (limit - digit) / 10) return DISP_E_OVERFLOW;
-    magnitude = magnitude * 10 + digit;
-  }
-  *id = negative ? static_cast<LONGLONG>(0 - magnitude) : static_cast<LONGLONG>(magnitude);
-  return S_OK;
-}
-
 // ---- RepositoryNavigatorViewUI ----
 
 const winkit::InterfaceEntry* RepositoryNavigatorViewUI::Interfaces() {
@@ -302,12 +260,12 @@ void RepositoryNavigatorView::UpdateSelection(RepositorySelectionTypeEnum type, 
       m_selectionType = _RepositorySelection_None;
       break;
     case _RepositorySelection_Category:
-      if (FAILED(PageValueToId(id, &m_currentCategoryId))) return;
+      if (FAILED(VariantToId(id, &m_currentCategoryId))) return;
       m_currentAlbumId = -1;
       m_selectionType = _RepositorySelection_Category;
       break;
     case _RepositorySelection_Album:
-      if (FAILED(PageValueToId(id, &m_currentAlbumId))) return;
+      if (FAILED(VariantToId(id, &m_currentAlbumId))) return;
       m_currentCategoryId = -1;
       m_selectionType = _RepositorySelection_Album;
       break;
@@ -349,7 +307,7 @@ HRESULT RepositoryNavigatorView::AskElementId(const wchar_t* name, IDispatch* el
   VariantInit(&result);
   HRESULT hr = CallPage(name, &argument, 1, &result);
   if (hr == S_OK && result.vt == VT_BSTR) {
-    PageValueToId(result, id);
+    VariantToId(result, id);
   } else if (SUCCEEDED(hr)) {
     hr = S_FALSE;
   }

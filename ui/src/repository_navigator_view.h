@@ -114,9 +114,4 @@ class RepositoryNavigatorView
   LONG m_expandStatus = 0;
 };
 
-// An id a page hands over: a number, or text that is an optional sign and
-// decimal digits only (the whole text). `*id` is -1 unless it converts;
-// "abc", "", "12x" and fractions fail.
-HRESULT PageValueToId(const VARIANT& value, LONGLONG* id);
-
 }  // namespace ui

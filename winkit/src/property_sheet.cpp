@@ -1,5 +1,6 @@
 #include "winkit/property_sheet.h"
 
+#include "winkit/gdi.h"
 #include "winkit/window_boundary.h"
 #include "winkit/window_impl.h"
 #include "winkit/window_module.h"
@@ -157,7 +158,20 @@ INT_PTR SheetWindow::DoModal(HWND parent) {
   header.nPages = static_cast<UINT>(pages.size());
   header.ppsp = pages.data();
   header.pfnCallback = &SheetWindow::Callback;
-  if (m_headerBitmapId) header.pszbmHeader = MAKEINTRESOURCEW(m_headerBitmapId);
+  // The header bitmap goes to the sheet as a handle: every comctl32 draws a
+  // handed-over header, while Wine's ignores one named by resource id (its
+  // watermark by id does show). The handle is ours to delete after the run.
+  UniqueBitmap headerBitmap;
+  if (m_headerBitmapId) {
+    headerBitmap.Reset(static_cast<HBITMAP>(LoadImageW(ResourceInstance(), MAKEINTRESOURCEW(m_headerBitmapId),
+                                                       IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    if (headerBitmap) {
+      header.dwFlags |= PSH_USEHBMHEADER;
+      header.hbmHeader = headerBitmap.Get();
+    } else {
+      header.pszbmHeader = MAKEINTRESOURCEW(m_headerBitmapId);
+    }
+  }
   if (m_watermarkBitmapId) header.pszbmWatermark = MAKEINTRESOURCEW(m_watermarkBitmapId);
   t_creating = this;
   INT_PTR result = ::PropertySheetW(&header);

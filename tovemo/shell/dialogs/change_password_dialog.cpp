@@ -12,6 +12,7 @@
 #include "shell_messages.h"
 #include "shell_services.h"
 #include "skinpak/resource_ids.h"
+#include "status_texts.h"
 #include "ui.h"
 #include "winkit/dialog_values.h"
 #include "winkit/message_map.h"
@@ -49,37 +50,6 @@ PasswordFieldCheck CheckLength(int field, const std::wstring& text, UINT emptyId
 }
 
 constexpr int kStatusNotRead = 99;
-
-// The message for a refused operation of the node (the account texts).
-bool OperationStatusText(int status, const std::wstring& userName, std::wstring& text) {
-  text.clear();
-  switch (status) {
-    case 1:
-      text = winkit::LoadResourceString(42115);
-      break;
-    case 2:
-      text = winkit::LoadResourceString(42116);
-      break;
-    case 3:
-      text = winkit::LoadResourceString(42120);
-      break;
-    case 4:
-      if (userName.empty()) {
-        text = winkit::LoadResourceString(42118);
-      } else {
-        text = winkit::LoadResourceString(42117);
-        size_t at = text.find(L"%s");
-        if (at != std::wstring::npos) text.replace(at, 2, userName);
-      }
-      break;
-    case 5:
-      text = winkit::LoadResourceString(42119);
-      break;
-    default:
-      return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -252,7 +222,7 @@ void ChangePasswordDialog::SendChange() {
   if (status == kStatusNotRead)
     text = winkit::LoadResourceString(42009);
   else
-    OperationStatusText(status, userName, text);
+    GetOperationStatusText(status, userName, text);
   if (status == 1 || status == 2) {
     MessageBoxW(m_hwnd, text.c_str(), winkit::LoadResourceString(kProgramCaptionId).c_str(), MB_OK | MB_ICONERROR);
     return;

@@ -142,6 +142,29 @@ TEST_F(RepositoryDispatchTest, AnUnknownIdGivesAWrapperWithNothingAttached) {
   EXPECT_EQ(TextByName(result.Dispatch(), L"name"), L"Category 1");
 }
 
+TEST_F(RepositoryDispatchTest, AnIdThatIsNoWholeNumberIsRefusedAndNeverReadAsTheMainCategory) {
+  ASSERT_EQ(m_repository->put_Handle(m_fake.Get()), S_OK);
+  const wchar_t* const texts[] = {L"abc", L"", L"12x", L" 3", L"2.0", L"99999999999999999999"};
+  for (const wchar_t* text : texts) {
+    Variant value(text);
+    for (int kind = 0; kind < 3; ++kind) {
+      SCOPED_TRACE(std::wstring(text) + L" " + std::to_wstring(kind));
+      Ptr<IDispatch> resource;
+      HRESULT hr = kind == 0   ? m_repository->get_category(value.Get(), resource.Receive())
+                   : kind == 1 ? m_repository->get_album(value.Get(), resource.Receive())
+                               : m_repository->get_picture(value.Get(), resource.Receive());
+      EXPECT_EQ(hr, E_INVALIDARG);
+      EXPECT_FALSE(resource);
+    }
+  }
+  // Late bound, as a page asks: the failure comes as the call's exception.
+  Variant result;
+  Variant abc(L"abc");
+  EXPECT_EQ(GetByName(m_repository.Get(), L"category", result.Ptr(), abc.Ptr()), DISP_E_EXCEPTION);
+  EXPECT_EQ(result.Dispatch(), nullptr);
+  EXPECT_TRUE(m_fake->m_askedIds.empty());
+}
+
 TEST_F(RepositoryDispatchTest, VersionStringThroughTheFrameworksVersionObject) {
   Bstr text(L"stale");
   EXPECT_EQ(m_repository->get_versionString(text.Out()), S_FALSE);  // nothing attached

@@ -2,6 +2,7 @@
 // through IDispatch by name, over the tests' own repository objects.
 #include <cmath>
 #include <ctime>
+#include <functional>
 
 #include "dispatch_support.h"
 
@@ -22,6 +23,11 @@ Ptr<IPath> PathOf(const char* text) {
   EXPECT_EQ(service->CreateFromString(&string, path.Receive()), KEL_OK);
   KEL_StringFree(&string);
   return path;
+}
+
+void SetText(VARIANT* value, const wchar_t* text) {
+  V_VT(value) = VT_BSTR;
+  V_BSTR(value) = SysAllocString(text);
 }
 
 // The local date of a time, worked out here the long way.
@@ -191,43 +197,82 @@ TEST(ResourceWrappers, AlbumCategoryIdAndCategoryWrites) {
   auto fakeAlbum = Make<fake::Album>();
   Ptr<IAlbumDispatch> album = NewAlbumDispatch(fakeAlbum.Get());
 
-  // Numbers of any integer type and decimal texts, as scripts pass them.
-  struct IdCase {
-    VARTYPE type;
-    const wchar_t* text;
-    LONGLONG number;
+  // What scripts pass: integers of any width, whole floating and currency
+  // numbers, whole decimal texts, and a reference to any of them.
+  Variant eight(L"8"), abc(L"abc");  // what the references point at
+  struct Accepted {
+    const wchar_t* what;
+    std::function<void(VARIANT*)> fill;
     int64 id;
   };
-  const IdCase cases[] = {
-      {VT_BSTR, L"42", 0, 42},     {VT_I4, nullptr, 42, 42},          {VT_BSTR, L"", 0, 0},
-      {VT_BSTR, L"  -7x", 0, -7},  {VT_I2, nullptr, -3, -3},          {VT_UI4, nullptr, 0xFFFFFFFF, 0xFFFFFFFF},
-      {VT_I8, nullptr, 1LL << 40, 1LL << 40}, {VT_R8, nullptr, 12, 12},
-      {VT_BSTR, L"99999999999999999999", 0, INT64_MAX},
+  const Accepted accepted[] = {
+      {L"text", [](VARIANT* v) { SetText(v, L"42"); }, 42},
+      {L"negative text", [](VARIANT* v) { SetText(v, L"-7"); }, -7},
+      {L"signed text", [](VARIANT* v) { SetText(v, L"+5"); }, 5},
+      {L"largest text", [](VARIANT* v) { SetText(v, L"9223372036854775807"); }, INT64_MAX},
+      {L"smallest text", [](VARIANT* v) { SetText(v, L"-9223372036854775808"); }, INT64_MIN},
+      {L"I4", [](VARIANT* v) { V_VT(v) = VT_I4; V_I4(v) = 42; }, 42},
+      {L"I2", [](VARIANT* v) { V_VT(v) = VT_I2; V_I2(v) = -3; }, -3},
+      {L"UI4", [](VARIANT* v) { V_VT(v) = VT_UI4; V_UI4(v) = 0xFFFFFFFF; }, 0xFFFFFFFF},
+      {L"I8", [](VARIANT* v) { V_VT(v) = VT_I8; V_I8(v) = 1LL << 40; }, 1LL << 40},
+      {L"UI8", [](VARIANT* v) { V_VT(v) = VT_UI8; V_UI8(v) = uint64(INT64_MAX); }, INT64_MAX},
+      {L"whole R8", [](VARIANT* v) { V_VT(v) = VT_R8; V_R8(v) = 12.0; }, 12},
+      {L"negative R8", [](VARIANT* v) { V_VT(v) = VT_R8; V_R8(v) = -1.0; }, -1},
+      {L"whole R4", [](VARIANT* v) { V_VT(v) = VT_R4; V_R4(v) = 3.0f; }, 3},
+      {L"whole CY", [](VARIANT* v) { V_VT(v) = VT_CY; V_CY(v).int64 = 30000; }, 3},
+      {L"whole DECIMAL", [](VARIANT* v) { VarDecFromI8(-123, &V_DECIMAL(v)); V_VT(v) = VT_DECIMAL; }, -123},
+      {L"reference", [&](VARIANT* v) { V_VT(v) = VT_BYREF | VT_VARIANT; V_VARIANTREF(v) = eight.Ptr(); }, 8},
   };
-  for (const IdCase& c : cases) {
+  for (const Accepted& c : accepted) {
+    SCOPED_TRACE(c.what);
     Variant value;
-    V_VT(value.Ptr()) = c.type;
-    switch (c.type) {
-      case VT_BSTR: V_BSTR(value.Ptr()) = SysAllocString(c.text); break;
-      case VT_I4: V_I4(value.Ptr()) = LONG(c.number); break;
-      case VT_I2: V_I2(value.Ptr()) = SHORT(c.number); break;
-      case VT_UI4: V_UI4(value.Ptr()) = ULONG(c.number); break;
-      case VT_I8: V_I8(value.Ptr()) = c.number; break;
-      case VT_R8: V_R8(value.Ptr()) = double(c.number); break;
-      default: break;
-    }
+    c.fill(value.Ptr());
     fakeAlbum->m_categoryIdWrites.clear();
-    EXPECT_EQ(album->put_categoryId(value.Get()), S_OK) << c.type;
-    ASSERT_EQ(fakeAlbum->m_categoryIdWrites.size(), 1u) << c.type;
-    EXPECT_EQ(fakeAlbum->m_categoryIdWrites[0], c.id) << c.type;
+    EXPECT_EQ(album->put_categoryId(value.Get()), S_OK);
+    ASSERT_EQ(fakeAlbum->m_categoryIdWrites.size(), 1u);
+    EXPECT_EQ(fakeAlbum->m_categoryIdWrites[0], c.id);
   }
-  // A value that converts to nothing is refused before the album is called.
-  Variant unusable;
-  V_VT(unusable.Ptr()) = VT_DISPATCH;
-  V_DISPATCH(unusable.Ptr()) = nullptr;
-  fakeAlbum->m_categoryIdWrites.clear();
-  EXPECT_TRUE(FAILED(album->put_categoryId(unusable.Get())));
-  EXPECT_TRUE(fakeAlbum->m_categoryIdWrites.empty());
+
+  // Anything that is not a whole number in the 64-bit range is refused
+  // before the album is called; none of them may become category 0.
+  struct Refused {
+    const wchar_t* what;
+    std::function<void(VARIANT*)> fill;
+  };
+  const Refused refused[] = {
+      {L"abc", [](VARIANT* v) { SetText(v, L"abc"); }},
+      {L"empty text", [](VARIANT* v) { SetText(v, L""); }},
+      {L"null text", [](VARIANT* v) { V_VT(v) = VT_BSTR; V_BSTR(v) = nullptr; }},
+      {L"sign only", [](VARIANT* v) { SetText(v, L"-"); }},
+      {L"leading space", [](VARIANT* v) { SetText(v, L" 7"); }},
+      {L"trailing space", [](VARIANT* v) { SetText(v, L"7 "); }},
+      {L"trailing letters", [](VARIANT* v) { SetText(v, L"12x"); }},
+      {L"fraction text", [](VARIANT* v) { SetText(v, L"1.5"); }},
+      {L"hexadecimal text", [](VARIANT* v) { SetText(v, L"0x10"); }},
+      {L"text past the largest", [](VARIANT* v) { SetText(v, L"9223372036854775808"); }},
+      {L"text past the smallest", [](VARIANT* v) { SetText(v, L"-9223372036854775809"); }},
+      {L"text far past", [](VARIANT* v) { SetText(v, L"99999999999999999999"); }},
+      {L"fraction", [](VARIANT* v) { V_VT(v) = VT_R8; V_R8(v) = 1.5; }},
+      {L"R8 past the range", [](VARIANT* v) { V_VT(v) = VT_R8; V_R8(v) = 1e19; }},
+      {L"NaN", [](VARIANT* v) { V_VT(v) = VT_R8; V_R8(v) = std::nan(""); }},
+      {L"UI8 past the range", [](VARIANT* v) { V_VT(v) = VT_UI8; V_UI8(v) = uint64(INT64_MAX) + 1; }},
+      {L"CY fraction", [](VARIANT* v) { V_VT(v) = VT_CY; V_CY(v).int64 = 15000; }},
+      {L"DECIMAL fraction", [](VARIANT* v) { VarDecFromR8(12.5, &V_DECIMAL(v)); V_VT(v) = VT_DECIMAL; }},
+      {L"boolean", [](VARIANT* v) { V_VT(v) = VT_BOOL; V_BOOL(v) = VARIANT_TRUE; }},
+      {L"date", [](VARIANT* v) { V_VT(v) = VT_DATE; V_DATE(v) = 2.0; }},
+      {L"empty", [](VARIANT* v) { V_VT(v) = VT_EMPTY; }},
+      {L"null", [](VARIANT* v) { V_VT(v) = VT_NULL; }},
+      {L"no object", [](VARIANT* v) { V_VT(v) = VT_DISPATCH; V_DISPATCH(v) = nullptr; }},
+      {L"reference to abc", [&](VARIANT* v) { V_VT(v) = VT_BYREF | VT_VARIANT; V_VARIANTREF(v) = abc.Ptr(); }},
+  };
+  for (const Refused& c : refused) {
+    SCOPED_TRACE(c.what);
+    Variant value;
+    c.fill(value.Ptr());
+    fakeAlbum->m_categoryIdWrites.clear();
+    EXPECT_EQ(album->put_categoryId(value.Get()), E_INVALIDARG);
+    EXPECT_TRUE(fakeAlbum->m_categoryIdWrites.empty());
+  }
 
   // category put takes the ID of the category another wrapper holds.
   auto fakeCategory = Make<fake::Category>();

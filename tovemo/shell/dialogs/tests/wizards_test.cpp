@@ -1,15 +1,22 @@
 // The album and category wizards over the test's repository, driven page by
 // page through the sheet's buttons: an album with a collage cover, the album
-// page's rules, a password category, and a creation the repository refuses.
+// page's rules, a password category, a creation the repository refuses, and
+// the header bitmaps the sheets paint.
 #include <windows.h>
 #include <commctrl.h>
 #include <prsht.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "album_wizard.h"
 #include "application_links.h"
 #include "category_wizard.h"
 #include "dialog_fixture.h"
 #include "skinpak/resource_ids.h"
+#include "winkit/window_module.h"
 
 namespace {
 
@@ -33,6 +40,68 @@ UserScript::Step PageWith(HWND& sheet, HWND& page, int id) {
 
 UserScript::Step WhenEnabled(HWND& sheet, int button) {
   return [&sheet, button] { return sheet && Enabled(sheet, button); };
+}
+
+// 32-bit pixels (0x00RRGGBB), top-down.
+struct Pixels {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> bits;
+  uint32_t At(int x, int y) const { return bits[static_cast<size_t>(y) * width + x] & 0xFFFFFF; }
+};
+
+Pixels PixelsOf(HBITMAP bitmap) {
+  Pixels pixels;
+  BITMAP shape = {};
+  if (!bitmap || !GetObjectW(bitmap, sizeof(shape), &shape)) return pixels;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = shape.bmWidth;
+  info.bmiHeader.biHeight = -shape.bmHeight;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  pixels.bits.resize(static_cast<size_t>(shape.bmWidth) * shape.bmHeight);
+  HDC screen = GetDC(nullptr);
+  int rows = GetDIBits(screen, bitmap, 0, shape.bmHeight, pixels.bits.data(), &info, DIB_RGB_COLORS);
+  ReleaseDC(nullptr, screen);
+  if (rows == shape.bmHeight) {
+    pixels.width = shape.bmWidth;
+    pixels.height = shape.bmHeight;
+  }
+  return pixels;
+}
+
+// What the sheet paints of its client area into a bitmap of ours, as a
+// window is asked to print itself (no screen read, so no other window can
+// cover it).
+Pixels PaintedClient(HWND sheet) {
+  RECT client = {};
+  GetClientRect(sheet, &client);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP canvas = CreateCompatibleBitmap(screen, client.right, client.bottom);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(memory, canvas);
+  SendMessageW(sheet, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT | PRF_ERASEBKGND);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  Pixels pixels = PixelsOf(canvas);
+  DeleteObject(canvas);
+  return pixels;
+}
+
+// Whether `picture` appears pixel for pixel somewhere in `painted` above row `bottom`.
+bool ShowsAbove(const Pixels& painted, const Pixels& picture, int bottom) {
+  if (!picture.width || !picture.height) return false;
+  for (int top = 0; top + picture.height <= std::min(bottom, painted.height); ++top) {
+    for (int left = 0; left + picture.width <= painted.width; ++left) {
+      bool same = true;
+      for (int y = 0; same && y < picture.height; ++y)
+        for (int x = 0; same && x < picture.width; ++x) same = painted.At(left + x, top + y) == picture.At(x, y);
+      if (same) return true;
+    }
+  }
+  return false;
 }
 
 class WizardTest : public DialogTest {
@@ -250,6 +319,44 @@ TEST_F(WizardTest, ACreationTheRepositoryRefusesLeavesTheFinishPageUsable) {
   EXPECT_TRUE(barHidden);
   EXPECT_FALSE(wizard.Created());
   m_repository = OpenRepository();
+}
+
+TEST_F(WizardTest, EachWizardShowsItsHeaderBitmapBesideTheTitle) {
+  struct Case {
+    UINT bitmap;
+    int firstPageControl;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {IDB_ALBUM_WIZARD_HEADER, IDC_FOLDER, [] { tovemo::AlbumWizard().Run(nullptr); }},
+      {IDB_CATEGORY_WIZARD_HEADER, IDC_DESCRIPTION, [] { tovemo::CategoryWizard().Run(nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bitmap);
+    HBITMAP loaded = static_cast<HBITMAP>(
+        LoadImageW(winkit::ResourceInstance(), MAKEINTRESOURCEW(c.bitmap), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    Pixels picture = PixelsOf(loaded);
+    DeleteObject(loaded);
+    ASSERT_GT(picture.width, 0);
+    bool shown = false;
+    HWND sheet = nullptr, page = nullptr;
+    UserScript script;
+    script.Then(PageWith(sheet, page, c.firstPageControl))
+        .Do([&] {
+          // The header is the band above the page.
+          RECT pageRect = {};
+          GetWindowRect(page, &pageRect);
+          MapWindowPoints(nullptr, sheet, reinterpret_cast<POINT*>(&pageRect), 2);
+          Pixels painted = PaintedClient(sheet);
+          shown = ShowsAbove(painted, picture, pageRect.top);
+          Screenshot(sheet, c.bitmap == IDB_ALBUM_WIZARD_HEADER ? L"album_wizard_header" : L"category_wizard_header");
+          PropSheet_PressButton(sheet, PSBTN_CANCEL);
+        });
+    script.Start();
+    c.run();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(shown);
+  }
 }
 
 TEST_F(WizardTest, WithoutARepositoryTheWizardsSaySoAndAnswerZero) {

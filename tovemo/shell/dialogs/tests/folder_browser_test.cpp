@@ -1,0 +1,128 @@
+// The album page's folder browser, the shell's own dialog, driven for real:
+// the folder picked there fills the page and is where the next browse
+// starts; Cancel changes nothing. The browser's item list is watched
+// through the program's imports: the one it hands back is freed once.
+#include <windows.h>
+#include <commctrl.h>
+#include <prsht.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "album_page.h"
+#include "album_wizard.h"
+#include "dialog_fixture.h"
+#include "import_patch.h"
+#include "skinpak/resource_ids.h"
+
+namespace {
+
+// The folder edit of the shell's browser (BIF_EDITBOX).
+constexpr int kBrowserFolderEdit = 14149;
+
+HWND TopSheet() {
+  HWND top = TopWindow();
+  return top && !IsMessageBox(top) && CurrentPage(top) ? top : nullptr;
+}
+
+// What the page got from the browser and what it gave back to the task allocator.
+struct ItemLists {
+  std::vector<PIDLIST_ABSOLUTE> returned;
+  std::vector<void*> freed;
+  PIDLIST_ABSOLUTE(WINAPI* browse)(LPBROWSEINFOW) = nullptr;
+  void(WINAPI* free)(void*) = nullptr;
+};
+ItemLists g_lists;
+
+PIDLIST_ABSOLUTE WINAPI RecordingBrowse(LPBROWSEINFOW info) {
+  PIDLIST_ABSOLUTE chosen = g_lists.browse(info);
+  g_lists.returned.push_back(chosen);
+  return chosen;
+}
+
+void WINAPI RecordingFree(void* memory) {
+  g_lists.freed.push_back(memory);
+  g_lists.free(memory);
+}
+
+std::wstring LastPart(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
+
+using FolderBrowserTest = DialogTest;
+
+TEST_F(FolderBrowserTest, TheChosenFolderFillsThePageAndStartsTheNextBrowseWhichCancelLeavesAlone) {
+  ImportPatch browse(nullptr, "shell32.dll", "SHBrowseForFolderW", reinterpret_cast<void*>(&RecordingBrowse));
+  ImportPatch free(nullptr, "ole32.dll", "CoTaskMemFree", reinterpret_cast<void*>(&RecordingFree));
+  ASSERT_TRUE(browse.Installed());
+  ASSERT_TRUE(free.Installed());
+  g_lists = ItemLists();
+  g_lists.browse = reinterpret_cast<PIDLIST_ABSOLUTE(WINAPI*)(LPBROWSEINFOW)>(browse.Original());
+  g_lists.free = reinterpret_cast<void(WINAPI*)(void*)>(free.Original());
+  tovemo::LastChosenAlbumFolder().clear();
+
+  enginetest::TempFolder typed;
+  const std::wstring chosen = m_pictures.Path();
+  std::wstring title, folderAfterOk, nameAfterOk, startShown, folderAfterCancel;
+  HWND sheet = nullptr, page = nullptr, browser = nullptr;
+  auto browserOpen = [&] {
+    browser = TopWindow();
+    return browser && browser != sheet && GetDlgItem(browser, kBrowserFolderEdit) != nullptr;
+  };
+  UserScript script(60000);
+  script
+      .Then([&] {
+        sheet = TopSheet();
+        if (!sheet) return false;
+        page = CurrentPage(sheet);
+        return GetDlgItem(page, IDC_FOLDER) != nullptr;
+      })
+      .Do([&] { Click(page, IDC_BROWSE_FOLDER); })  // runs the browser: the next steps play in it
+      .Then(browserOpen)
+      .Do([&] {
+        title = TextOf(browser, 14146);
+        // Picks the folder in the tree, as a click on it does.
+        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
+      })
+      .Then([&] { return TextOf(browser, kBrowserFolderEdit) == LastPart(chosen); })
+      .Do([&] {
+        Screenshot(browser, L"folder_browser_pick");
+        Click(browser, IDOK);
+      })
+      .Then([&] { return TopWindow() == sheet; })
+      .Do([&] {
+        folderAfterOk = TextOf(page, IDC_FOLDER);
+        nameAfterOk = TextOf(page, IDC_NAME);
+        // Another folder typed; a cancelled browse must leave it.
+        Type(page, IDC_FOLDER, typed.Path().c_str());
+        Click(page, IDC_BROWSE_FOLDER);
+      })
+      .Then([&] { return browserOpen() && !TextOf(browser, kBrowserFolderEdit).empty(); })
+      .Do([&] {
+        startShown = TextOf(browser, kBrowserFolderEdit);
+        Click(browser, IDCANCEL);
+      })
+      .Then([&] { return TopWindow() == sheet; })
+      .Do([&] {
+        folderAfterCancel = TextOf(page, IDC_FOLDER);
+        PropSheet_PressButton(sheet, PSBTN_CANCEL);
+      });
+  script.Start();
+  tovemo::AlbumWizard wizard;
+  wizard.Run(nullptr);
+  EXPECT_TRUE(script.Done());
+
+  EXPECT_EQ(title, Resource(IDS_BROWSE_FOLDER_TITLE));
+  EXPECT_EQ(folderAfterOk, chosen);
+  EXPECT_EQ(nameAfterOk, LastPart(chosen));  // the name follows the folder
+  EXPECT_EQ(startShown, LastPart(chosen));   // the second browse starts at the folder chosen first
+  EXPECT_EQ(folderAfterCancel, typed.Path());
+  EXPECT_EQ(tovemo::LastChosenAlbumFolder(), chosen);
+  // OK handed an item list back, freed exactly once; Cancel handed none.
+  ASSERT_EQ(g_lists.returned.size(), 2u);
+  ASSERT_NE(g_lists.returned[0], nullptr);
+  EXPECT_EQ(std::count(g_lists.freed.begin(), g_lists.freed.end(), g_lists.returned[0]), 1);
+  EXPECT_EQ(g_lists.returned[1], nullptr);
+}
+
+}  // namespace
