@@ -7,7 +7,9 @@
 # private bytes with a 10 000-picture album bound. The grid reports its first
 # screen in the "thumbview" log module (NSPR_LOG_MODULES=thumbview:3); the
 # lines are kept in $TOVEMO_CACHE/bench/thumbview-<set>-<cores>-<run>.log.
-# Each figure is the median of TOVEMO_BENCH_RUNS runs (default 3).
+# Each figure is the median of TOVEMO_BENCH_RUNS runs (default 3);
+# TOVEMO_BENCH_SETS and TOVEMO_BENCH_CORES narrow a run (default
+# "noise photo" and "1 2 4").
 #
 # Two albums of 4000 x 3000 pictures at quality 90, each 1 000 names (hard
 # links) over a few distinct pictures - the decoder does the same work for
@@ -22,13 +24,14 @@
 # core). TOVEMO_TARGET chooses the target (default: i686 where it runs).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-. "$here/../build.sh"
-
 . "$here/pictures.sh"
+. "$here/../build.sh"
 
 distinct=${TOVEMO_BENCH_DISTINCT:-48}
 photos=${TOVEMO_BENCH_PHOTOS:-24}
 runs=${TOVEMO_BENCH_RUNS:-3}
+sets=${TOVEMO_BENCH_SETS:-noise photo}
+core_counts=${TOVEMO_BENCH_CORES:-1 2 4}
 bench=$TOVEMO_CACHE/bench
 sources=$bench/pictures-12mp-$distinct
 album=$bench/thumbview-album-1000-$distinct
@@ -105,8 +108,8 @@ load_before=$(uptime | sed 's/.*load average: //')
 declare -A album_of=([noise]=$album [photo]=$photo_album)
 declare -A first revisit idle
 big_count=; big_mb=; big_first=; visible=
-for set in noise photo; do
-  for cores in 1 2 4; do
+for set in $sets; do
+  for cores in $core_counts; do
     cpus=0; [ "$cores" = 2 ] && cpus=0-1; [ "$cores" = 4 ] && cpus=0-3
     f=(); r=(); i=(); bm=(); bf=()
     for run in $(seq 1 "$runs"); do
@@ -138,7 +141,7 @@ for set in noise photo; do
 done
 
 stages=()
-for set in noise photo; do
+for set in $sets; do
   sources_of=$sources; [ "$set" = photo ] && sources_of=$photo_sources
   profile=$(mktemp -d)
   stages+=("$(cd "$TARGET_BUILD/bin" && taskset -c 0 "$WINE" thumbnail_stages.exe "$(winpath "$sources_of")" \
@@ -150,14 +153,16 @@ load_after=$(uptime | sed 's/.*load average: //')
 printf '\nthumbnail grid of 760 x 560 pixels (%s thumbnails on the first screen), albums of 1000 JPEGs of 12 megapixels (%s, Wine)\n' "$visible" "$target"
 printf 'medians of %s runs; load average before %s, after %s\n' "$runs" "$load_before" "$load_after"
 printf '%-6s %-6s %18s %14s %30s\n' set cores "first visit (ms)" "revisit (ms)" "idle with a corrupt one (ms)"
-for set in noise photo; do
-  for cores in 1 2 4; do
+for set in $sets; do
+  for cores in $core_counts; do
     printf '%-6s %-6s %18s %14s %30s\n' "$set" "$cores" "${first[$set,$cores]}" "${revisit[$set,$cores]}" "${idle[$set,$cores]}"
   done
 done
-printf 'album of %s pictures bound: %s MB private bytes in the process, first screen in %s ms (1 core)\n' \
+[ -n "$big_count" ] && printf 'album of %s pictures bound: %s MB private bytes in the process, first screen in %s ms (1 core)\n' \
   "$big_count" "$big_mb" "$big_first"
-printf 'log lines of the grid: %s\n' "$(grep -h 'first screen' "$bench"/thumbview-noise-4-1.log | head -n 1)"
+printf 'log lines of the grid: %s\n' "$(grep -hs 'first screen' "$bench"/thumbview-*-1.log | head -n 1)"
 printf '\nstages of one thumbnail, medians over 12 pictures, one core (ms unless named)\n'
-paste -d ' ' <(echo "${stages[0]}") <(echo "${stages[1]}" | awk '{print $2}') |
-  awk 'BEGIN {printf "%-34s %12s %12s\n", "stage", "noise", "photo"} {printf "%-34s %12s %12s\n", $1, $2, $3}'
+printf '%s\n' "${stages[@]}" | awk -v sets="$sets" '
+  { if (!($1 in row)) { keys[++n] = $1; row[$1] = "" } row[$1] = row[$1] sprintf(" %12s", $2) }
+  END { printf "%-34s", "stage"; m = split(sets, s, " "); for (i = 1; i <= m; ++i) printf " %12s", s[i]; printf "\n"
+        for (i = 1; i <= n; ++i) printf "%-34s%s\n", keys[i], row[keys[i]] }'

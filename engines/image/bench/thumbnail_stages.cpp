@@ -13,7 +13,8 @@
 // picture to the grid's 120 x 90; the encoding of the cached JPEG (quality
 // 85); the bitmap the grid draws (CreateDIBitmap). Then the image module's
 // whole file-to-thumbnail call, and the repository's thumbnail on a first
-// visit (decoded, encoded and written to its image cache) and on a revisit.
+// visit (decoded, encoded and written to its image cache) and on a revisit,
+// and what writing an image to its cache costs.
 // It also reports how far the fast settings move the finished thumbnail
 // (largest and mean difference of a colour byte). Prints "key value" lines
 // (medians in milliseconds).
@@ -281,7 +282,7 @@ KEL::ComPtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const std::ws
 
 struct Times {
   std::vector<double> read, readChunked, readMapped, fresh, entropy, entropyArrays, full, decode, decodeYcc, decodeFast, decodeFastYcc, scale, encode, bitmap, module,
-      first, revisit;
+      first, revisit, small;
 };
 
 void Print(const char* key, const std::vector<double>& values) { std::printf("%s %.2f\n", key, Median(values)); }
@@ -434,12 +435,15 @@ int Run(int argc, wchar_t** argv) {
     repos::IPicture** pictures = nullptr;
     if (album && Check(album->GetPictures(repos::kPicturesAll, &pictureCount, &pictures), "GetPictures")) {
       const uint32 used = std::min<uint32>(pictureCount, static_cast<uint32>(names.size()));
-      for (int pass = 0; pass < 2; ++pass) {
+      // The small thumbnail is made from the cached thumbnail and cached
+      // in turn: its time less the revisit's is what writing the cache costs.
+      for (int pass = 0; pass < 3; ++pass) {
         for (uint32 i = 0; i < used; ++i) {
           KEL::ComPtr<image::IImage> thumbnail;
           const double start = Now();
-          if (KEL_FAILED(pictures[i]->GetImage(repos::kImageThumbnail, thumbnail.Receive()))) status = 1;
-          (pass == 0 ? t.first : t.revisit).push_back(Now() - start);
+          const int32 kind = pass == 2 ? repos::kImageSmallThumbnail : repos::kImageThumbnail;
+          if (KEL_FAILED(pictures[i]->GetImage(kind, thumbnail.Receive()))) status = 1;
+          (pass == 0 ? t.first : pass == 1 ? t.revisit : t.small).push_back(Now() - start);
         }
       }
       for (uint32 i = 0; i < pictureCount; ++i) pictures[i]->Release();
@@ -471,6 +475,7 @@ int Run(int argc, wchar_t** argv) {
     Print("module_file_to_thumbnail_ms", t.module);
     Print("repository_first_visit_ms", t.first);
     Print("repository_revisit_ms", t.revisit);
+    std::printf("repository_cache_write_ms %.2f\n", Median(t.small) - Median(t.revisit));
     std::printf("fast_settings_max_difference %d\n", largest);
     std::printf("fast_settings_mean_difference %.3f\n", bytes ? sum / bytes : -1.0);
   }

@@ -31,6 +31,11 @@
 
 namespace {
 
+// Any message ends a wait at once; the time-out only bounds the wait, and a
+// short one would make the benchmark's own polling count as the process's
+// processor time.
+constexpr DWORD kPumpWaitMs = 50;
+
 double Now() {
   LARGE_INTEGER frequency, now;
   QueryPerformanceFrequency(&frequency);
@@ -101,7 +106,7 @@ double FirstScreen(winkit::MessageLoop& loop, tovemo::ThumbViewPaneWindow& grid,
   const double start = Now();
   while (grid.FirstScreenMs() < 0 && Now() - start < 60000) {
     Pump(loop);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kPumpWaitMs, QS_ALLINPUT);
   }
   return grid.FirstScreenMs();
 }
@@ -110,7 +115,7 @@ void PumpFor(winkit::MessageLoop& loop, double ms) {
   const double start = Now();
   while (Now() - start < ms) {
     Pump(loop);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kPumpWaitMs, QS_ALLINPUT);
   }
 }
 
