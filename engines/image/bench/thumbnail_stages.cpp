@@ -4,20 +4,22 @@
 //   thumbnail_stages.exe <pictures folder> <profile> [<count>]
 //
 // takes the first <count> (default 12) JPEGs of the folder and times, each
-// on its own and one picture at a time: reading the file into memory; the
-// entropy decoding alone (the coefficients, nothing else); the decoding at
-// the DCT scale the thumbnail box chooses, with libjpeg's default settings
-// and with the fast ones (no fancy upsampling, the fast integer IDCT, no
-// block smoothing), and the output colour space left as YCbCr so the
-// colour conversion shows apart; the area-average scaling of that reduced
-// picture to the grid's 120 x 90; the encoding of the cached JPEG (quality
-// 85); the bitmap the grid draws (CreateDIBitmap). Then the image module's
-// whole file-to-thumbnail call, and the repository's thumbnail on a first
-// visit (decoded, encoded and written to its image cache) and on a revisit,
-// and what writing an image to its cache costs.
-// It also reports how far the fast settings move the finished thumbnail
-// (largest and mean difference of a colour byte). Prints "key value" lines
-// (medians in milliseconds).
+// on its own and one picture at a time: reading the file (whole into a new
+// buffer, through one reused 256 KB buffer as the decoder reads it, and
+// mapped), with what fresh memory costs per MB; the coefficients alone
+// (the entropy decoding, though into whole-picture arrays); the decoding at
+// the picture's own size, and at the DCT scale the thumbnail box chooses
+// with libjpeg's default settings and with the fast ones (no fancy
+// upsampling, the fast integer IDCT, no block smoothing), each also with
+// the output left in YCbCr so the colour conversion shows apart; the
+// area-average scaling of that reduced picture into the grid's 120 x 120
+// box; the encoding of the cached JPEG (quality 85); the bitmap the grid
+// draws (CreateDIBitmap). Then the image module's whole file-to-thumbnail
+// call, the repository's thumbnail on a first visit (decoded, encoded and
+// written to its image cache) and on a revisit, and what writing an image
+// to the cache costs. It also reports how far the fast settings move the
+// finished thumbnail (largest and mean difference of a colour byte).
+// Prints "key value" lines (medians in milliseconds).
 #include <windows.h>
 
 #include <algorithm>
@@ -185,9 +187,13 @@ std::vector<uint8> Reduced(const std::vector<uint8>& data, const Options& option
                            unsigned* eighths) {
   Decoder decoder(data);
   jpeg_decompress_struct& cinfo = decoder.cinfo;
+  // The picture fitted into the box, then the fewest eighths that cover it.
+  const uint32 longer = std::max(cinfo.image_width, cinfo.image_height);
+  const uint32 fitWidth = longer > kBox ? std::max(1u, cinfo.image_width * kBox / longer) : cinfo.image_width;
+  const uint32 fitHeight = longer > kBox ? std::max(1u, cinfo.image_height * kBox / longer) : cinfo.image_height;
   unsigned num = 8;
   for (unsigned n = 1; n <= 8; ++n) {
-    if ((cinfo.image_width * n + 7) / 8 >= kBox && (cinfo.image_height * n + 7) / 8 >= kBox * 3 / 4) {
+    if ((cinfo.image_width * n + 7) / 8 >= fitWidth && (cinfo.image_height * n + 7) / 8 >= fitHeight) {
       num = n;
       break;
     }
