@@ -6,21 +6,37 @@
 # processor goes idle when a corrupt picture is on the first screen; and the
 # private bytes with a 10 000-picture album bound. The grid reports its first
 # screen in the "thumbview" log module (NSPR_LOG_MODULES=thumbview:3); the
-# lines are kept in $TOVEMO_CACHE/bench/thumbview-<cores>.log.
+# lines are kept in $TOVEMO_CACHE/bench/thumbview-<set>-<cores>-<run>.log.
+# Each figure is the median of TOVEMO_BENCH_RUNS runs (default 3);
+# TOVEMO_BENCH_SETS and TOVEMO_BENCH_CORES narrow a run (default
+# "noise photo" and "1 2 4").
 #
-# The 1 000 pictures are TOVEMO_BENCH_DISTINCT (default 48) high-entropy
-# pictures of 4000 x 3000 under 1 000 names (hard links): the decoder does
-# the same work for each name, and making 1 000 distinct ones takes an hour.
-# They are the pictures of tools/bench/thumbnails.sh (same folder, same recipe).
-# TOVEMO_TARGET chooses the target (default: i686 where it runs).
+# Two albums of 4000 x 3000 pictures at quality 90, each 1 000 names (hard
+# links) over a few distinct pictures - the decoder does the same work for
+# each name, and making 1 000 distinct ones takes hours:
+# - "noise": TOVEMO_BENCH_DISTINCT (default 48) high-entropy pictures of
+#   about 16 MB, the worst case for the decoder (the pictures of
+#   tools/bench/thumbnails.sh: same folder, same recipe);
+# - "photo": TOVEMO_BENCH_PHOTOS (default 24) pictures made like photographs
+#   (smooth areas, edges, some texture and noise; 4:2:0) of about 3 MB, as
+#   a camera's 12-megapixel JPEG is.
+# Then thumbnail_stages times the stages of one thumbnail on each set (one
+# core). TOVEMO_TARGET chooses the target (default: i686 where it runs).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/pictures.sh"
 . "$here/../build.sh"
 
 distinct=${TOVEMO_BENCH_DISTINCT:-48}
+photos=${TOVEMO_BENCH_PHOTOS:-24}
+runs=${TOVEMO_BENCH_RUNS:-3}
+sets=${TOVEMO_BENCH_SETS:-noise photo}
+core_counts=${TOVEMO_BENCH_CORES:-1 2 4}
 bench=$TOVEMO_CACHE/bench
 sources=$bench/pictures-12mp-$distinct
 album=$bench/thumbview-album-1000-$distinct
+photo_sources=$bench/photos-12mp-$photos
+photo_album=$bench/thumbview-photos-1000-$photos
 corrupt=$bench/thumbview-corrupt-640
 big=$bench/album-10000
 
@@ -38,31 +54,28 @@ fi
 build_target "$target"
 use_target "$target"
 
-noise_jpeg() {  # noise_jpeg <out> <width> <height> <seed> <quality>
-  local work
-  work=$(mktemp -d)
-  for band in 0 1 2; do
-    vips gaussnoise "$work/b$band.v" "$2" "$3" --mean 128 --sigma 48 --seed $(($4 * 3 + band))
-  done
-  vips bandjoin "$work/b0.v $work/b1.v $work/b2.v" "$work/rgb.v"
-  vips cast "$work/rgb.v" "$work/rgb8.v" uchar
-  vips copy "$work/rgb8.v" "$1[Q=$5]" --interpretation srgb
-  rm -rf "$work"
-}
-
 if [ ! -f "$sources/.stamp" ]; then
   log "making $distinct pictures of 12 megapixels in $sources"
   rm -rf "$sources" && mkdir -p "$sources"
   for i in $(seq 1 "$distinct"); do noise_jpeg "$sources/picture-$(printf %03d "$i").jpg" 4000 3000 "$i" 90; done
   touch "$sources/.stamp"
 fi
-if [ ! -f "$album/.stamp" ]; then
-  rm -rf "$album" && mkdir -p "$album"
-  for i in $(seq 0 999); do
-    ln "$sources/picture-$(printf %03d $((i % distinct + 1))).jpg" "$album/p$(printf %04d "$i").jpg"
-  done
-  touch "$album/.stamp"
+if [ ! -f "$photo_sources/.stamp" ]; then
+  log "making $photos photo-like pictures of 12 megapixels in $photo_sources"
+  rm -rf "$photo_sources" && mkdir -p "$photo_sources"
+  for i in $(seq 1 "$photos"); do photo_jpeg "$photo_sources/photo-$(printf %03d "$i").jpg" 4000 3000 "$i" 90; done
+  touch "$photo_sources/.stamp"
 fi
+link_album() {  # link_album <album> <sources> <prefix> <distinct>
+  [ -f "$1/.stamp" ] && return 0
+  rm -rf "$1" && mkdir -p "$1"
+  for i in $(seq 0 999); do
+    ln "$2/$3-$(printf %03d $((i % $4 + 1))).jpg" "$1/p$(printf %04d "$i").jpg"
+  done
+  touch "$1/.stamp"
+}
+link_album "$album" "$sources" picture "$distinct"
+link_album "$photo_album" "$photo_sources" photo "$photos"
 if [ ! -f "$corrupt/.stamp" ]; then
   rm -rf "$corrupt" && mkdir -p "$corrupt"
   noise_jpeg "$corrupt/good.jpg" 640 480 7 85
@@ -88,35 +101,68 @@ trap stop_session EXIT
 start_display
 start_wine
 
+median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {if (NR) print v[int((NR + 1) / 2)]}'; }
+value() { echo "$1" | awk -v key="$2" '$1 == key {print $2}'; }
+
+load_before=$(uptime | sed 's/.*load average: //')
+declare -A album_of=([noise]=$album [photo]=$photo_album)
 declare -A first revisit idle
-for cores in 1 2 4; do
-  cpus=0; [ "$cores" = 2 ] && cpus=0-1; [ "$cores" = 4 ] && cpus=0-3
-  profile=$(mktemp -d)
-  extra=()
-  [ "$cores" = 1 ] && extra=("$(winpath "$big")")
-  logfile=$bench/thumbview-$cores.log
-  rm -f "$logfile"
-  result=$(cd "$TARGET_BUILD/bin" && NSPR_LOG_MODULES=thumbview:3 NSPR_LOG_FILE="$(winpath "$logfile")" \
-    taskset -c "$cpus" "$WINE" thumbview_bench.exe "$(winpath "$album")" "$(winpath "$profile")" \
-    "$(winpath "$corrupt")" "${extra[@]}" | tr -d '\r')
-  rm -rf "$profile"
-  echo "$result" | sed "s/^/  [$cores cores] /" >&2
-  first[$cores]=$(echo "$result" | awk '/^first_visit_ms/ {print $2}')
-  revisit[$cores]=$(echo "$result" | awk '/^revisit_ms/ {print $2}')
-  idle[$cores]=$(echo "$result" | awk '/^corrupt_cpu_idle_after_ms/ {print $2}')
-  visible=$(echo "$result" | awk '/^first_screen_thumbnails/ {print $2}')
-  if [ "$cores" = 1 ]; then
-    big_count=$(echo "$result" | awk '/^big_album_pictures/ {print $2}')
-    big_mb=$(echo "$result" | awk '/^big_album_private_mb/ {print $2}')
-    big_first=$(echo "$result" | awk '/^big_album_first_screen_ms/ {print $2}')
-  fi
+big_count=; big_mb=; big_first=; visible=
+for set in $sets; do
+  for cores in $core_counts; do
+    cpus=0; [ "$cores" = 2 ] && cpus=0-1; [ "$cores" = 4 ] && cpus=0-3
+    f=(); r=(); i=(); bm=(); bf=()
+    for run in $(seq 1 "$runs"); do
+      profile=$(mktemp -d)
+      extra=()
+      [ "$set" = noise ] && [ "$cores" = 1 ] && extra=("$(winpath "$big")")
+      logfile=$bench/thumbview-$set-$cores-$run.log
+      rm -f "$logfile"
+      result=$(cd "$TARGET_BUILD/bin" && NSPR_LOG_MODULES=thumbview:3 NSPR_LOG_FILE="$(winpath "$logfile")" \
+        taskset -c "$cpus" "$WINE" thumbview_bench.exe "$(winpath "${album_of[$set]}")" "$(winpath "$profile")" \
+        "$(winpath "$corrupt")" "${extra[@]}" | tr -d '\r')
+      rm -rf "$profile"
+      echo "$result" | sed "s/^/  [$set, $cores cores, run $run] /" >&2
+      f+=("$(value "$result" first_visit_ms)")
+      r+=("$(value "$result" revisit_ms)")
+      i+=("$(value "$result" corrupt_cpu_idle_after_ms)")
+      visible=$(value "$result" first_screen_thumbnails)
+      if [ ${#extra[@]} -gt 0 ]; then
+        big_count=$(value "$result" big_album_pictures)
+        bm+=("$(value "$result" big_album_private_mb)")
+        bf+=("$(value "$result" big_album_first_screen_ms)")
+      fi
+    done
+    first[$set,$cores]=$(median "${f[@]}")
+    revisit[$set,$cores]=$(median "${r[@]}")
+    idle[$set,$cores]=$(median "${i[@]}")
+    if [ ${#bm[@]} -gt 0 ]; then big_mb=$(median "${bm[@]}"); big_first=$(median "${bf[@]}"); fi
+  done
 done
 
-printf '\nthumbnail grid of 760 x 560 pixels (%s thumbnails on the first screen), album of 1000 JPEGs of 12 megapixels (%s, Wine)\n' "$visible" "$target"
-printf '%-6s %22s %16s %28s\n' cores "first visit (ms)" "revisit (ms)" "idle with a corrupt one (ms)"
-for cores in 1 2 4; do
-  printf '%-6s %22s %16s %28s\n' "$cores" "${first[$cores]}" "${revisit[$cores]}" "${idle[$cores]}"
+stages=()
+for set in $sets; do
+  sources_of=$sources; [ "$set" = photo ] && sources_of=$photo_sources
+  profile=$(mktemp -d)
+  stages+=("$(cd "$TARGET_BUILD/bin" && taskset -c 0 "$WINE" thumbnail_stages.exe "$(winpath "$sources_of")" \
+    "$(winpath "$profile")" 12 | tr -d '\r')")
+  rm -rf "$profile"
 done
-printf 'album of %s pictures bound: %s MB private bytes in the process, first screen in %s ms (1 core)\n' \
+load_after=$(uptime | sed 's/.*load average: //')
+
+printf '\nthumbnail grid of 760 x 560 pixels (%s thumbnails on the first screen), albums of 1000 JPEGs of 12 megapixels (%s, Wine)\n' "$visible" "$target"
+printf 'medians of %s runs; load average before %s, after %s\n' "$runs" "$load_before" "$load_after"
+printf '%-6s %-6s %18s %14s %30s\n' set cores "first visit (ms)" "revisit (ms)" "idle with a corrupt one (ms)"
+for set in $sets; do
+  for cores in $core_counts; do
+    printf '%-6s %-6s %18s %14s %30s\n' "$set" "$cores" "${first[$set,$cores]}" "${revisit[$set,$cores]}" "${idle[$set,$cores]}"
+  done
+done
+[ -n "$big_count" ] && printf 'album of %s pictures bound: %s MB private bytes in the process, first screen in %s ms (1 core)\n' \
   "$big_count" "$big_mb" "$big_first"
-printf 'log lines of the grid: %s\n' "$(grep -h 'first screen' "$bench"/thumbview-*.log | head -n 1)"
+printf 'log lines of the grid: %s\n' "$(grep -hs 'first screen' "$bench"/thumbview-*-1.log | head -n 1)"
+printf '\nstages of one thumbnail, medians over 12 pictures, one core (ms unless named)\n'
+printf '%s\n' "${stages[@]}" | awk -v sets="$sets" '
+  { if (!($1 in row)) { keys[++n] = $1; row[$1] = "" } row[$1] = row[$1] sprintf(" %12s", $2) }
+  END { printf "%-34s", "stage"; m = split(sets, s, " "); for (i = 1; i <= m; ++i) printf " %12s", s[i]; printf "\n"
+        for (i = 1; i <= n; ++i) printf "%-34s%s\n", keys[i], row[keys[i]] }'

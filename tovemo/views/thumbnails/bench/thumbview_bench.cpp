@@ -31,6 +31,11 @@
 
 namespace {
 
+// Any message ends a wait at once; the time-out only bounds the wait, and a
+// short one would make the benchmark's own polling count as the process's
+// processor time.
+constexpr DWORD kPumpWaitMs = 50;
+
 double Now() {
   LARGE_INTEGER frequency, now;
   QueryPerformanceFrequency(&frequency);
@@ -95,13 +100,18 @@ void Pump(winkit::MessageLoop& loop) {
   }
 }
 
-// Binds the album and pumps until the grid reports its first screen; its time.
-double FirstScreen(winkit::MessageLoop& loop, tovemo::ThumbViewPaneWindow& grid, repos::IAlbum* album) {
+// Binds the album and pumps until the grid reports its first screen; its
+// time. *bindMs: how long the binding itself took (the items made, laid out
+// and painted once, the requests queued).
+double FirstScreen(winkit::MessageLoop& loop, tovemo::ThumbViewPaneWindow& grid, repos::IAlbum* album,
+                   double* bindMs = nullptr) {
+  const double bindStart = Now();
   grid.SetAlbum(album);
   const double start = Now();
+  if (bindMs) *bindMs = start - bindStart;
   while (grid.FirstScreenMs() < 0 && Now() - start < 60000) {
     Pump(loop);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kPumpWaitMs, QS_ALLINPUT);
   }
   return grid.FirstScreenMs();
 }
@@ -110,7 +120,7 @@ void PumpFor(winkit::MessageLoop& loop, double ms) {
   const double start = Now();
   while (Now() - start < ms) {
     Pump(loop);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kPumpWaitMs, QS_ALLINPUT);
   }
 }
 
@@ -164,16 +174,19 @@ int Run(int argc, wchar_t** argv) {
     GetClientRect(top, &client);
     grid.Create(top, &client, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPSIBLINGS);
 
-    const double first = FirstScreen(loop, grid, album.Get());
+    double bind = 0;
+    const double first = FirstScreen(loop, grid, album.Get(), &bind);
     const tovemo::VisibleRange visible = grid.Visible();
     std::printf("first_screen_thumbnails %u\n", static_cast<unsigned>(visible.m_end - visible.m_first));
     std::printf("first_visit_ms %.0f\n", first);
+    std::printf("first_visit_bind_ms %.1f\n", bind);
     // Let the loaders finish the rows around the screen too, then leave and come back.
     PumpFor(loop, 1500);
     grid.SetAlbum(nullptr);
     Pump(loop);
-    const double again = FirstScreen(loop, grid, album.Get());
+    const double again = FirstScreen(loop, grid, album.Get(), &bind);
     std::printf("revisit_ms %.0f\n", again);
+    std::printf("revisit_bind_ms %.1f\n", bind);
 
     KEL::ComPtr<repos::IAlbum> corrupt = AlbumOf(repository.Get(), argv[3]);
     if (corrupt) {
