@@ -345,7 +345,11 @@ TEST_F(RealPages, TheInfoViewsShowThePictureAndTheCover) {
     int page;
     POINT inside;  // a point of the page within the image
   };
-  for (const ViewCase& c : {ViewCase{10005, {40, 40}}, ViewCase{10006, {210, 60}}}) {
+  // The large picture is centred: the middle of the 420-pixel frame, in CSS pixels.
+  HDC screen = GetDC(nullptr);
+  LONG middle = 210 * 96 / GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  for (const ViewCase& c : {ViewCase{10005, {40, 40}}, ViewCase{10006, {middle, 60}}}) {
     SCOPED_TRACE(c.page);
     IPictureInfoView* view = nullptr;
     ASSERT_EQ(UICreatePictureInfoView(&view), S_OK);
