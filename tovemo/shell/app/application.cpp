@@ -13,10 +13,11 @@
 #include "resource_module.h"
 #include "settings.h"
 #include "skinpak/resource_ids.h"
-#include "application_links.h"
+#include "application_services.h"
 #include "splash_window.h"
 #include "startup_job.h"
 #include "string_helpers.h"
+#include "view_wiring.h"
 #include "winkit/message_loop.h"
 #include "winkit/window.h"
 #include "winkit/window_module.h"
@@ -50,9 +51,12 @@ std::wstring FormatCode(const std::wstring& format, uint32_t code) {
   return written < 0 ? format : std::wstring(buffer);
 }
 
-Application::Application() : m_settings(new Settings()), m_splash(new SplashWindow()) {}
+Application::Application()
+    : m_settings(new Settings()), m_services(new ApplicationServices(*this)), m_splash(new SplashWindow()) {}
 
 Application::~Application() {
+  m_viewWiring.reset();
+  m_services.reset();
   m_splash.reset();
   m_settings.reset();
   m_node.Reset();
@@ -66,12 +70,19 @@ HWND Application::SplashHandle() const { return m_splash->Handle(); }
 
 void Application::SetRepository(repos::IRepository* repository) {
   m_repository = KEL::ComPtr<repos::IRepository>(repository);
-  ApplicationLinks::SetRepository(repository);
+  m_services->PublishRecords();
 }
 void Application::SetRepositoryDispatch(IRepositoryDispatch* dispatch) {
   m_repositoryDispatch = KEL::ComPtr<IRepositoryDispatch>(dispatch);
 }
-void Application::SetNode(INodeDispatch* node) { m_node = KEL::ComPtr<INodeDispatch>(node); }
+void Application::SetNode(INodeDispatch* node) {
+  m_node = KEL::ComPtr<INodeDispatch>(node);
+  m_services->PublishRecords();
+}
+void Application::SetApplicationWindow(HWND window) {
+  m_applicationWindow = window;
+  m_services->PublishRecords();
+}
 void Application::SetLocalConnectionHost(BSTR host) {
   SysFreeString(m_localConnectionHost);
   m_localConnectionHost = host;
@@ -93,6 +104,7 @@ int Application::Run(int showState) {
   int result = 1;
   KEL::ComPtr<IStatus> status;
   bool started = true;
+  PublishViewWiring();
   try {
     StartUp(status.Receive(), showState);
   } catch (const KEL::ComError& error) {
@@ -128,8 +140,19 @@ int Application::Run(int showState) {
     winkit::WindowModule().RemoveMessageLoop();
   }
   status.Reset();
+  WithdrawViewWiring();
   Shutdown();
   return result;
+}
+
+void Application::PublishViewWiring() {
+  if (!m_viewWiring) m_viewWiring.reset(new ViewWiring(*m_services, m_services->Palette()));
+  m_viewWiring->Publish();
+}
+
+void Application::WithdrawViewWiring() {
+  if (m_viewWiring) m_viewWiring->Withdraw();
+  m_viewWiring.reset();
 }
 
 void Application::PrepareVersionTexts() {
@@ -163,6 +186,8 @@ void Application::PrepareSplash() {
 
 void Application::StartUp(IStatus** status, int showState) {
   *status = nullptr;
+  m_services->LoadServiceAddress();
+  m_services->PublishRecords();
   PrepareVersionTexts();
   try {
     KEL::ComPtr<qvIFile> file = DirectoryFile("CurProcD");
@@ -201,8 +226,7 @@ void Application::Shutdown() {
   if (m_repository) m_repository->Close(0);
   m_settings->Save();  // only a loaded record is written
   m_applicationWindow = nullptr;
-  ApplicationLinks::SetApplicationWindow(nullptr);
-  ApplicationLinks::SetRepository(nullptr);
+  m_services->WithdrawRecords();
   m_repository.Reset();
   m_repositoryDispatch.Reset();
   m_node.Reset();

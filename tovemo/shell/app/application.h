@@ -21,8 +21,11 @@ struct IRepository;
 
 namespace tovemo {
 
+class ApplicationServices;
 class Settings;
 class SplashWindow;
+class UiPalette;
+class ViewWiring;
 
 class Application {
  public:
@@ -51,9 +54,18 @@ class Application {
   const std::wstring& ResourceModulePath() const { return m_resourceModulePath; }
 
   Settings& GetSettings() { return *m_settings; }
+  // The module's palette (set by module initialisation; may be null).
+  void SetPalette(UiPalette* palette) { m_palette = palette; }
+  UiPalette* Palette() const { return m_palette; }
+  // What the windows take from the application (account host, view
+  // environment, the shell's records).
+  ApplicationServices& Services() { return *m_services; }
   SplashWindow& Splash() { return *m_splash; }
   HWND SplashHandle() const;
   HWND ApplicationWindow() const { return m_applicationWindow; }
+  void SetApplicationWindow(HWND window);
+  // Where the views' pages come from (set by StartUp; tests set it).
+  void SetResourceModulePath(const std::wstring& path) { m_resourceModulePath = path; }
 
   // Set by the start-up job; the application holds its own references.
   void SetRepository(repos::IRepository* repository);
@@ -69,10 +81,15 @@ class Application {
  private:
   void PrepareVersionTexts();
   void PrepareSplash();
+  void PublishViewWiring();
+  void WithdrawViewWiring();
 
   std::wstring m_versionText;
   std::wstring m_longVersionText;
   std::unique_ptr<Settings> m_settings;
+  UiPalette* m_palette = nullptr;
+  std::unique_ptr<ApplicationServices> m_services;
+  std::unique_ptr<ViewWiring> m_viewWiring;
   HWND m_applicationWindow = nullptr;
   std::unique_ptr<SplashWindow> m_splash;
   std::wstring m_resourceModulePath;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "application.h"
+#include "application_services.h"
 #include "db/data_service.h"
 #include "firewall.h"
 #include "framework_glue.h"
@@ -181,8 +182,7 @@ void StartupJob::NodeStep(IProgressMonitor* parent) {
   m_application.SetNode(node.Get());
 
   const Settings& settings = m_application.GetSettings();
-  ServiceAddress service;
-  service.Load(ServiceAddress::DefaultFile());
+  const ServiceAddress& service = m_application.Services().Service();
   KEL::CheckResult(node->put_LocalPort(settings.m_random_port ? 0 : settings.m_localport));
   KEL::CheckResult(node->put_AutoReconnect(settings.m_auto_reconnect ? VARIANT_TRUE : VARIANT_FALSE));
   Bstr host(service.RegistrationHost());
