@@ -36,6 +36,10 @@ BSTR ApplicationServices::ResourceUrl(UINT pageId) {
   }
 }
 
+std::wstring ApplicationServices::LongVersionText() { return m_application.LongVersionText(); }
+
+uint32_t ApplicationServices::OwnVersion() { return Application::kVersion; }
+
 void ApplicationServices::LoadServiceAddress() { m_service.Load(ServiceAddress::DefaultFile()); }
 
 void ApplicationServices::PublishRecords() {

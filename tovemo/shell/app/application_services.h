@@ -39,6 +39,11 @@ class ApplicationServices : public AccountHost, public ViewEnvironment {
   // Application::GetResourceUrl; null when it cannot be made.
   BSTR ResourceUrl(UINT pageId) override;
 
+  // What the main frame takes beside the account host's pieces.
+  std::wstring LongVersionText();
+  uint32_t OwnVersion();
+  ViewEnvironment* Views() { return this; }
+
   // Reads "tovemo-service.ini" beside the program (the defaults stay when
   // it is missing).
   void LoadServiceAddress();

@@ -17,6 +17,7 @@
 #include "repos/repository.h"
 #include "service_address.h"
 #include "settings.h"
+#include "sign_up_quota.h"
 #include "startup_choice_dialog.h"
 #include "string_helpers.h"
 #include "ui/exports.h"
@@ -169,6 +170,9 @@ void StartupJob::OpenRepository(qvIFile* profileFolder) {
   KEL::CheckResult(UICreateRepositoryDispatch(dispatch.Receive()));
   KEL::CheckResult(KEL::CheckedDeref(dispatch.Get())->put_Handle(repository.Get()));
   m_application.SetRepositoryDispatch(dispatch.Get());
+
+  // A missing or unreadable daily sign-up record becomes today's, empty.
+  RefreshSignUpQuota(repository.Get());
 }
 
 void StartupJob::NodeStep(IProgressMonitor* parent) {
