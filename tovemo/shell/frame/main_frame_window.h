@@ -9,11 +9,14 @@
 
 #include <windows.h>
 
+#include <stdint.h>
+
 #include <memory>
 #include <string>
 
 #include "kelhelpers/com_ptr.h"
 #include "net_bar.h"
+#include "open_url.h"
 #include "tray_icon.h"
 #include "ui/exports.h"
 #include "winkit/event_sink.h"
@@ -72,6 +75,13 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   // A WM_CLOSE that came while an operation had the interface disabled.
   bool ClosePending() const { return m_closePending; }
   bool HotKeyRegistered() const { return m_hotKeyRegistered; }
+  // What RegisterHotKey was asked for (0 and 0 when nothing was).
+  UINT HotKeyModifiers() const { return m_hotKeyModifiers; }
+  UINT HotKeyKey() const { return m_hotKeyKey; }
+  // How often the destroy clean-up ran (at most once).
+  int CleanUpCount() const { return m_cleanUps; }
+  VersionCheckRunner* VersionRunner() const { return m_versionRunner.Get(); }
+  DWORD SinkCookie() const { return m_sink.Cookie(); }
   // The personal page of the node's user; empty when there is none or the
   // name does not pass the sign-in name rule.
   std::wstring PersonalPageUrl();
@@ -83,8 +93,6 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
-  friend class MainFrameCommands;
-
   LRESULT OnCreate(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnDestroy(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnClose(UINT, WPARAM, LPARAM, bool&);
@@ -106,8 +114,18 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   LRESULT OnCommand(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnNotify(UINT, WPARAM, LPARAM, bool&);
   HRESULT OnStateChange(DISPPARAMS* params);
+  bool TrayChain(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  bool UpdateUiChain(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  bool LayoutChain(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
   bool CreateChildren();
+  void AutoSignIn();
+  void MinimizeToTray();
+  void ShowNewAlbumMenu(HWND toolbar);
+  void RunAlbumWizard(int64_t notifiedCategory);
+  void DeleteSelection();
+  bool ConfirmDelete(const std::wstring& name, UINT namedId, UINT plainId, UINT captionId);
+  void RenameSelection();
   void RegisterHotKeyFromSettings();
   // The node's state to the tray; values above 7 change nothing.
   void ApplyNodeState(long state);
@@ -138,6 +156,11 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   TrayIcon m_tray;
   UrlLauncher m_launch = &ShellOpenUrl;
   UINT m_trayMessage = 0;
+  UINT m_defaultTrayCommand = 0;
+  UINT m_hotKeyModifiers = 0;
+  UINT m_hotKeyKey = 0;
+  int m_cleanUps = 0;
+  bool m_created = false;
   UINT_PTR m_signInTimer = 0;
   UINT_PTR m_versionTimer = 0;
   bool m_firstIdle = true;

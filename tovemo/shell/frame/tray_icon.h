@@ -55,6 +55,7 @@ class TrayIcon {
   size_t FrameCount() const { return m_frames.size(); }
   size_t FrameIndex() const { return m_frameIndex; }
   std::wstring Tip() const { return m_data.szTip; }
+  int BalloonsShown() const { return m_balloons; }
 
  private:
   void Modify(UINT flags);
@@ -68,6 +69,7 @@ class TrayIcon {
   HICON m_current = nullptr;
   std::vector<HICON> m_frames;
   size_t m_frameIndex = 0;
+  int m_balloons = 0;
 };
 
 }  // namespace tovemo
