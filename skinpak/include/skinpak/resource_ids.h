@@ -20,3 +20,5 @@
 #include "account_ids.h"
 #include "pages_ids.h"
 #include "thumbnails_ids.h"
+#include "navigator_ids.h"
+#include "frame_ids.h"

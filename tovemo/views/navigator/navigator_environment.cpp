@@ -1,0 +1,32 @@
+#include "navigator_environment.h"
+
+#include "application_links.h"
+#include "page_url.h"
+#include "ui/exports.h"
+#include "winkit/window_module.h"
+
+namespace tovemo {
+
+ApplicationViewEnvironment::~ApplicationViewEnvironment() {
+  if (m_repository) m_repository->Release();
+}
+
+IDispatch* ApplicationViewEnvironment::RepositoryDispatch() {
+  if (m_repository) return m_repository;
+  KEL::ComPtr<repos::IRepository> repository = ApplicationLinks::Repository();
+  if (!repository) return nullptr;
+  IRepositoryDispatch* dispatch = nullptr;
+  if (FAILED(UICreateRepositoryDispatch(&dispatch)) || !dispatch) return nullptr;
+  if (FAILED(dispatch->put_Handle(repository.Get()))) {
+    dispatch->Release();
+    return nullptr;
+  }
+  m_repository = dispatch;
+  return m_repository;
+}
+
+BSTR ApplicationViewEnvironment::ResourceUrl(UINT pageId) {
+  return MakePageUrl(winkit::ResourceInstance(), pageId);
+}
+
+}  // namespace tovemo
