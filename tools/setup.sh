@@ -13,6 +13,7 @@ PACKAGES=(
   wine wine32:i386 wine64 libwine-dev xvfb xauth
   cmake ninja-build ccache googletest dpkg-dev make python3
   nasm tcl
+  chromium
 )
 
 missing_packages() {

@@ -762,7 +762,7 @@ HRESULT Element::CallImage(DISPID id, CallKind kind, CallArgs& args, VARIANT* re
     case kHeight: {
       const wchar_t* name = id == kWidth ? L"width" : L"height";
       if (put) {
-        SetAttribute(name, std::to_wstring(args.Int(0) ? args.Int(0) : static_cast<long>(args.Number(0))));
+        SetAttribute(name, std::to_wstring(args.PutInt()));
         return S_OK;
       }
       if (Owner()) Owner()->UpdateLayout();
@@ -880,7 +880,7 @@ HRESULT Element::Call(DISPID id, CallKind kind, CallArgs& args, VARIANT* result)
     }
     case kTabIndex:
       if (put) {
-        SetAttribute(L"tabindex", std::to_wstring(args.Int(0)));
+        SetAttribute(L"tabindex", std::to_wstring(args.PutInt()));
       } else {
         size_t used = 0;
         const std::wstring* index = Attribute(L"tabindex");

@@ -47,8 +47,9 @@ bool CallArgs::IsMissing(UINT index) const {
 
 std::wstring CallArgs::String(UINT index) const { return VariantText(At(index)); }
 
-double CallArgs::Number(UINT index) const {
-  const VARIANT* value = At(index);
+namespace {
+
+double NumberOf(const VARIANT* value) {
   if (!value) return NAN;
   switch (value->vt) {
     case VT_I4:
@@ -79,13 +80,18 @@ double CallArgs::Number(UINT index) const {
   }
 }
 
-long CallArgs::Int(UINT index) const {
-  double number = Number(index);
+long IntOf(double number) {
   if (isnan(number) || isinf(number)) return 0;
   if (number > 2147483647.0) return 2147483647;
   if (number < -2147483648.0) return -2147483647 - 1;
   return static_cast<long>(number);
 }
+
+}  // namespace
+
+double CallArgs::Number(UINT index) const { return NumberOf(At(index)); }
+
+long CallArgs::Int(UINT index) const { return IntOf(Number(index)); }
 
 bool CallArgs::Bool(UINT index) const {
   const VARIANT* value = At(index);
@@ -119,6 +125,10 @@ const VARIANT* CallArgs::PutValue() const {
 }
 
 std::wstring CallArgs::PutString() const { return VariantText(PutValue()); }
+
+double CallArgs::PutNumber() const { return NumberOf(PutValue()); }
+
+long CallArgs::PutInt() const { return IntOf(PutNumber()); }
 
 ScriptObject::~ScriptObject() {
   for (Expando& expando : m_expandos) VariantClear(&expando.value);

@@ -75,6 +75,11 @@ TEST(Script, TheDomAsScriptSeesIt) {
       {L"(function () { var c = document.getElementById('list').cloneNode(true); return c.childNodes.length +"
        L" ':' + (c.parentNode === null); })()",
        L"2:true"},
+      // Numbers put into properties reach their attributes.
+      {L"(function () { var i = document.createElement('img'); i.width = 120; i.height = 80.4;"
+       L" return i.getAttribute('width') + 'x' + i.getAttribute('height'); })()",
+       L"120x80"},
+      {L"(function () { var e = document.createElement('div'); e.tabIndex = -1; return e.tabIndex; })()", L"-1"},
   };
   for (const Case& c : cases) EXPECT_EQ(page.Eval(c.expression), c.value) << c.expression;
 }

@@ -45,6 +45,8 @@ class CallArgs {
   // the only one).
   const VARIANT* PutValue() const;
   std::wstring PutString() const;
+  double PutNumber() const;
+  long PutInt() const;
   DISPPARAMS* Raw() const { return m_params; }
 
  private:
