@@ -4,6 +4,8 @@
 #include <cwchar>
 
 #include "framework.h"
+#include "main_frame_window.h"
+#include "progress_sink.h"
 #include "kelaux/component_ids.h"
 #include "kelaux/status.h"
 #include "kelaux/version.h"
@@ -104,25 +106,27 @@ int Application::Run(int showState) {
   int result = 1;
   KEL::ComPtr<IStatus> status;
   bool started = true;
+  // The makers the frame's panes take exist before the frame does.
   PublishViewWiring();
+  std::unique_ptr<MainFrameWindow> frame(new MainFrameWindow(*m_services));
   try {
-    StartUp(status.Receive(), showState);
+    StartUp(status.Receive(), *frame, showState);
   } catch (const KEL::ComError& error) {
     ShowError(FormatCode(winkit::LoadResourceString(IDS_STARTUP_EXCEPTION), static_cast<uint32_t>(error.Code())));
-    CloseOnFailure();
+    CloseOnFailure(*frame);
     started = false;
   } catch (...) {
     ShowError(winkit::LoadResourceString(IDS_UNEXPECTED_FAILURE));
-    CloseOnFailure();
+    CloseOnFailure(*frame);
     started = false;
   }
   if (started) {
     int32 success = 1;
     if (status) status->IsSuccess(&success);
     if (success) {
-      // Without a main frame nothing would ever post WM_QUIT: the run then
-      // ends with the start-up.
-      result = m_applicationWindow ? loop.Run() : 0;
+      // The frame's filters and idle handlers are in the loop; its
+      // destruction posts WM_QUIT.
+      result = loop.Run();
     } else {
       int32 severity = 0;
       status->GetSeverity(&severity);
@@ -131,7 +135,7 @@ int Application::Run(int showState) {
         status->GetCode(&code);
         ShowError(FormatCode(winkit::LoadResourceString(IDS_STARTUP_FAILED), static_cast<uint32_t>(code)));
       }
-      if (m_applicationWindow && ::IsWindow(m_applicationWindow)) DestroyWindow(m_applicationWindow);
+      if (frame->Handle() && ::IsWindow(frame->Handle())) DestroyWindow(frame->Handle());
       result = 1;
     }
   }
@@ -140,6 +144,7 @@ int Application::Run(int showState) {
     winkit::WindowModule().RemoveMessageLoop();
   }
   status.Reset();
+  frame.reset();
   WithdrawViewWiring();
   Shutdown();
   return result;
@@ -184,7 +189,7 @@ void Application::PrepareSplash() {
                           winkit::LoadResourceString(105));
 }
 
-void Application::StartUp(IStatus** status, int showState) {
+void Application::StartUp(IStatus** status, MainFrameWindow& mainFrame, int showState) {
   *status = nullptr;
   m_services->LoadServiceAddress();
   m_services->PublishRecords();
@@ -209,19 +214,23 @@ void Application::StartUp(IStatus** status, int showState) {
   PrepareSplash();
 
   // The job runs on this thread with the splash as its progress sink.
-  KEL::ComPtr<StartupJob> job(new StartupJob(*this, showState));
+  KEL::ComPtr<StartupJob> job(new StartupJob(*this, mainFrame, showState));
   m_splash->Run(job.Get());
   job.Reset();
   *status = m_splash->GetResultStatus();
 }
 
-void Application::CloseOnFailure() {
+void Application::CloseOnFailure(MainFrameWindow& mainFrame) {
   KEL::ComPtr<INodeDispatch> node = m_node;
   if (node) node->Cleanup();
-  if (m_applicationWindow && ::IsWindow(m_applicationWindow)) DestroyWindow(m_applicationWindow);
+  HWND window = mainFrame.Handle();
+  if (window && ::IsWindow(window)) DestroyWindow(window);
 }
 
 void Application::Shutdown() {
+  // Operations still running are asked to stop; the repository's Close
+  // joins its workers, so nothing of theirs outlives the framework.
+  ProgressSink::CancelRunningOperations();
   if (m_node) m_node->Shutdown();
   if (m_repository) m_repository->Close(0);
   m_settings->Save();  // only a loaded record is written

@@ -22,6 +22,7 @@ struct IRepository;
 namespace tovemo {
 
 class ApplicationServices;
+class MainFrameWindow;
 class Settings;
 class SplashWindow;
 class UiPalette;
@@ -39,13 +40,16 @@ class Application {
 
   // The exit code: 1 after a failed or cancelled start-up, else WM_QUIT's.
   int Run(int showState);
-  // Version texts, resource path, the splash and the start-up job under it;
-  // the job's final status (AddRef'd, may be null).
-  void StartUp(IStatus** status, int showState);
-  // Node, repository and settings taken down; only what was made.
+  // Version texts, resource path, the splash and the start-up job under it,
+  // which creates `mainFrame`'s window; the job's final status (AddRef'd,
+  // may be null).
+  void StartUp(IStatus** status, MainFrameWindow& mainFrame, int showState);
+  // Running operations asked to end; node, repository and settings taken
+  // down; only what was made.
   void Shutdown();
-  // After a start-up that threw: the node cleans up, the main frame goes.
-  void CloseOnFailure();
+  // After a start-up that threw: the node cleans up, the main frame's
+  // window goes.
+  void CloseOnFailure(MainFrameWindow& mainFrame);
 
   // "res://<resource module path>/<id>"; E_OUTOFMEMORY is thrown.
   BSTR GetResourceUrl(UINT resourceId) const;

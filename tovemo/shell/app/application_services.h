@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include "account_host.h"
+#include "frame_host.h"
 #include "service_address.h"
 #include "view_host.h"
 
@@ -17,7 +18,7 @@ namespace tovemo {
 
 class Application;
 
-class ApplicationServices : public AccountHost, public ViewEnvironment {
+class ApplicationServices : public FrameHost, public ViewEnvironment {
  public:
   explicit ApplicationServices(Application& application);
   ~ApplicationServices() override;
@@ -40,9 +41,9 @@ class ApplicationServices : public AccountHost, public ViewEnvironment {
   BSTR ResourceUrl(UINT pageId) override;
 
   // What the main frame takes beside the account host's pieces.
-  std::wstring LongVersionText();
-  uint32_t OwnVersion();
-  ViewEnvironment* Views() { return this; }
+  std::wstring LongVersionText() override;
+  uint32_t OwnVersion() override;
+  ViewEnvironment* Views() override { return this; }
 
   // Reads "tovemo-service.ini" beside the program (the defaults stay when
   // it is missing).
