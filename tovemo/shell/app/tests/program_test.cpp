@@ -58,30 +58,40 @@ TEST(Program, ASecondStartBringsTheFirstForwardAndExitsWithZero) {
 }
 
 TEST(Program, TheSplashShowsItsLabelsAndItsBarReachesFifty) {
-  FreshProfile profile;
-  const std::wstring log = NewTempFolder(L"log") + L"tovemo.log";
-  Program program;
-  ASSERT_TRUE(program.Start(BinFolder(), BinFolder(), log));
-  EXPECT_EQ(program.ExitWithin(kStartLimit), 0);
+  for (const bool synchronize : {false, true}) {
+    SCOPED_TRACE(synchronize ? "synchronize" : "no synchronize");
+    FreshProfile profile;
+    WriteBytes(profile.TovemoFolder() + L"tovemo.ini", std::string(kQuietStart) +
+                                                         (synchronize ? "synchronize=1\r\n" : "synchronize=0\r\n"));
+    const std::wstring log = NewTempFolder(L"log") + L"tovemo.log";
+    Program program;
+    ASSERT_TRUE(program.Start(BinFolder(), BinFolder(), log));
+    HWND frame = program.WindowOfClass(L"TovemoMainFrameWindow", kStartLimit);
+    ASSERT_NE(frame, nullptr);
+    PostMessageW(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program.ExitWithin(kStartLimit), 1);
 
-  const std::string lines = ReadBytes(log);
-  // String 103 with the long version text.
-  const std::string version = "Version 0.6.5 (build 1025)";
-  EXPECT_NE(lines.find("[" + Utf8(SkinpakString(102)) + "] [" + version + "] [" + Utf8(SkinpakString(105)) + "]"),
-            std::string::npos)
-      << lines;
-  const UINT steps[] = {43004, 43005, 43006, 43012};
-  size_t at = 0;
-  for (UINT id : steps) {
-    const std::string label = Utf8(SkinpakString(43003)) + ": " + Utf8(SkinpakString(id));
-    const size_t found = lines.find(label, at);
-    EXPECT_NE(found, std::string::npos) << label << " in order in\n" << lines;
-    if (found != std::string::npos) at = found;
+    const std::string lines = ReadBytes(log);
+    // String 103 with the long version text.
+    const std::string version = "Version 0.6.5 (build 1025)";
+    EXPECT_NE(lines.find("[" + Utf8(SkinpakString(102)) + "] [" + version + "] [" + Utf8(SkinpakString(105)) + "]"),
+              std::string::npos)
+        << lines;
+    // The repository's own labels stay off the splash.
+    const UINT steps[] = {43004, 43005, 43006, 43012, synchronize ? 43009u : 43010u, 43011};
+    size_t at = 0;
+    for (UINT id : steps) {
+      const std::string label = Utf8(SkinpakString(43003)) + ": " + Utf8(SkinpakString(id));
+      const size_t found = lines.find(label, at);
+      EXPECT_NE(found, std::string::npos) << label << " in order in\n" << lines;
+      if (found != std::string::npos) at = found;
+    }
+    EXPECT_EQ(lines.find(Utf8(SkinpakString(synchronize ? 43010 : 43009))), std::string::npos);
+    EXPECT_NE(lines.find("splash: finished with the bar at 50 of 50"), std::string::npos) << lines;
+
+    // A loaded start-up saves the settings: the file holds them again.
+    EXPECT_NE(ReadBytes(profile.TovemoFolder() + L"tovemo.ini").size(), 0u);
   }
-  EXPECT_NE(lines.find("splash: finished with the bar at 50 of 50"), std::string::npos) << lines;
-
-  // A loaded start-up saves the settings: the file exists now.
-  EXPECT_TRUE(Exists(profile.TovemoFolder() + L"tovemo.ini"));
 }
 
 TEST(Program, AMissingModuleShowsItsMessageExitsWithOneAndLeavesTheSettingsAlone) {
@@ -159,13 +169,18 @@ TEST(Program, AnActionChosenForADamagedDatabaseLetsTheStartUpGoOn) {
   WriteBytes(database, std::string(4096, '\x5A'));
   const std::wstring log = NewTempFolder(L"log") + L"tovemo.log";
 
+  WriteBytes(profile.TovemoFolder() + L"tovemo.ini", kQuietStart);
+
   Program program;
   ASSERT_TRUE(program.Start(BinFolder(), BinFolder(), log));
   HWND dialog = program.WindowOfClass(L"#32770", kStartLimit);
   ASSERT_NE(dialog, nullptr);
   SendMessageW(GetDlgItem(dialog, IDC_STARTUP_ACTION2), BM_CLICK, 0, 0);
   PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-  EXPECT_EQ(program.ExitWithin(kStartLimit), 0);
+  HWND frame = program.WindowOfClass(L"TovemoMainFrameWindow", kStartLimit);
+  ASSERT_NE(frame, nullptr);
+  PostMessageW(frame, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program.ExitWithin(kStartLimit), 1);
   EXPECT_NE(ReadBytes(log).find("splash: finished with the bar at 50 of 50"), std::string::npos);
 
   // The damaged file was moved aside, and a new database is in its place.

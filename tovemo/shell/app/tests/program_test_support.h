@@ -220,6 +220,10 @@ inline const std::string kUserSettings =
 
 constexpr DWORD kStartLimit = 60000;
 
+// Settings for a start that opens nothing by itself: no automatic sign-in,
+// no version check (the rest of [general] may follow).
+constexpr const char* kQuietStart = "[general]\r\nauto_sign_in=0\r\nauto_check_updates=0\r\n";
+
 // Pixel-free checks of the program's message box: its text, then OK.
 inline std::wstring AnswerMessageBox(HWND box) {
   std::wstring text = Text(GetDlgItem(box, 0xFFFF));
