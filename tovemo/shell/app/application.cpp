@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "first_paint_log.h"
+#include "app_log.h"
 #include "framework.h"
 #include "main_frame_window.h"
 #include "progress_sink.h"
@@ -126,7 +128,10 @@ int Application::Run(int showState) {
     if (success) {
       // The frame's filters and idle handlers are in the loop; its
       // destruction posts WM_QUIT.
+      FirstPaintLog firstPaint(frame->Handle());
+      if (AppLogOn(kLogDebug)) loop.AddIdleHandler(&firstPaint);
       result = loop.Run();
+      loop.RemoveIdleHandler(&firstPaint);
     } else {
       int32 severity = 0;
       status->GetSeverity(&severity);

@@ -159,7 +159,7 @@ TEST_F(MainFrameProgram, TheFrameShowsTheNetBarTheNavigatorAndTheStatusBarAndClo
   HWND netBar = FindWindowExW(frame, nullptr, L"TovemoNetBarWindow", nullptr);
   RECT bar = {};
   GetClientRect(netBar, &bar);
-  printf("DEBUG bar %ld x %ld\n", bar.right, bar.bottom);
+  EXPECT_GT(bar.bottom, 0) << "the net bar has a height";
   EXPECT_TRUE(ChildOfClass(frame, L"TovemoRepositoryNavigatorWindow"));
   EXPECT_TRUE(ChildOfClass(frame, L"msctls_statusbar32"));
   EXPECT_TRUE(ChildOfClass(frame, L"AtlAxWin80")) << "the navigator's hosted page";
