@@ -158,6 +158,10 @@ bool MainFrameWindow::CreateChildren() {
   palette.OpenThemes(m_hwnd);
 
   if (!m_netBar.Create(m_hwnd, kNetBarId)) return false;
+  // The layout keeps a top bar at the height it has.
+  RECT frameClient;
+  GetClientRect(m_hwnd, &frameClient);
+  SetWindowPos(m_netBar.Handle(), nullptr, 0, 0, frameClient.right, m_netBar.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
   m_layout.SetTopBar(m_netBar.Handle());
   HWND status = m_layout.CreateStatusBar(m_hwnd, winkit::LoadResourceString(IDS_IDLE_MESSAGE),
                                          WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | SBARS_SIZEGRIP,
@@ -491,17 +495,22 @@ void MainFrameWindow::CloseNow() {
   m_closing = true;
   m_closePending = false;
   m_uiEnabled = false;
-  if (INodeDispatch* node = m_host.Node()) node->Cleanup();
+  CleanUpNode();
   DestroyWindow(m_hwnd);
+}
+
+void MainFrameWindow::CleanUpNode() {
+  if (m_nodeCleanedUp) return;
+  m_nodeCleanedUp = true;
+  if (INodeDispatch* node = m_host.Node()) node->Cleanup();
 }
 
 LRESULT MainFrameWindow::OnQueryEndSession(UINT, WPARAM, LPARAM, bool&) { return TRUE; }
 
 LRESULT MainFrameWindow::OnEndSession(UINT, WPARAM wParam, LPARAM, bool&) {
   if (!wParam) return 0;
-  m_closing = true;
-  m_uiEnabled = false;
-  if (INodeDispatch* node = m_host.Node()) node->Cleanup();
+  // The session ends: the process may go any moment after this answer.
+  CleanUpNode();
   CleanUp();
   return 0;
 }

@@ -135,6 +135,8 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   void ShowMessage(UINT textId, UINT type);
   // WM_CLOSE's work: node clean-up, then the window goes.
   void CloseNow();
+  // The node's clean-up; once, whether the close or the end of the session asks.
+  void CleanUpNode();
   // The destroy clean-up; runs once however often it is asked.
   void CleanUp();
   void StartVersionCheck();
@@ -168,6 +170,7 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   bool m_closePending = false;
   bool m_uiEnabled = true;
   bool m_cleanedUp = false;
+  bool m_nodeCleanedUp = false;
   bool m_hotKeyRegistered = false;
   bool m_loopRegistered = false;
   KEL::ComPtr<qvIThread> m_versionThread;

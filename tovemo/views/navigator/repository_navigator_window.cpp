@@ -30,7 +30,9 @@ namespace {
 constexpr DWORD kWindowStyle = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
 constexpr DWORD kToolbarStyle = 0x5600114C;
 constexpr DWORD kToolbarFlat = TBSTYLE_TRANSPARENT | TBSTYLE_FLAT;
-constexpr DWORD kToolbarExtended = TBSTYLE_EX_DRAWDDARROWS | TBSTYLE_EX_MIXEDBUTTONS | TBSTYLE_EX_HIDECLIPPEDBUTTONS;
+// 0x89: drop-down arrows, mixed buttons, double buffering.
+constexpr DWORD kToolbarExtended = TBSTYLE_EX_DRAWDDARROWS | TBSTYLE_EX_MIXEDBUTTONS | TBSTYLE_EX_DOUBLEBUFFER;
+static_assert(kToolbarExtended == 0x89, "the toolbar's extended style");
 constexpr BYTE kDropDownStyle = BTNS_DROPDOWN | BTNS_WHOLEDROPDOWN;
 constexpr UINT kToolbarId = 0xE800;
 constexpr UINT kNavigatorPage = 10001;

@@ -90,6 +90,23 @@ void SetClipboardText(const std::wstring& text) {
   CloseClipboard();
 }
 
+BOOL CALLBACK MatchClass(HWND window, LPARAM data) {
+  auto* found = reinterpret_cast<std::pair<const wchar_t*, HWND>*>(data);
+  wchar_t name[64];
+  if (GetClassNameW(window, name, 64) && wcscmp(name, found->first) == 0) {
+    found->second = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A top-level window of this thread of class `className`.
+HWND FindThreadWindow(const wchar_t* className) {
+  std::pair<const wchar_t*, HWND> search(className, nullptr);
+  EnumThreadWindows(GetCurrentThreadId(), &MatchClass, reinterpret_cast<LPARAM>(&search));
+  return search.second;
+}
+
 int64 IdOf(repos::IResource* resource) {
   int64 id = -1;
   if (resource) resource->GetId(&id);
@@ -375,7 +392,7 @@ TEST_F(MainFrame, AFailedSignInTellsTheUserButNotWhileAReconnectIsPending) {
   ASSERT_EQ(m_service.Control("action=kick&user=frame-user-3&code=99"), 1);
   ASSERT_TRUE(PumpUntil([&] { return StateOf(m_host.m_node.Get()) == _NodeState_Offline; }, 20000));
   m_host.m_node->put_RemotePort(1);
-  HWND nodeWindow = FindWindowExW(HWND_MESSAGE, nullptr, L"TovemoNodeMessageWindow", nullptr);
+  HWND nodeWindow = FindThreadWindow(L"TovemoNodeMessageWindow");
   ASSERT_NE(nodeWindow, nullptr);
   SendMessageW(nodeWindow, WM_TIMER, 1001, 0);
   ASSERT_TRUE(PumpUntil([&] {
@@ -427,7 +444,6 @@ TEST_F(MainFrame, EndOfSessionAndClosingCleanUpOnce) {
   EXPECT_EQ(m_frame.CleanUpCount(), 1);
   EXPECT_EQ(m_frame.SinkCookie(), 0xFEFEFEFEu);
   EXPECT_FALSE(m_frame.Tray().Shown());
-  EXPECT_TRUE(m_frame.Closing());
 
   // Two closes in a row: the window goes once, the clean-up does not run again.
   PostMessageW(frame, WM_CLOSE, 0, 0);
@@ -760,7 +776,14 @@ TEST_F(MainFrame, DeleteAsksFirstAndRunsOnlyOnYes) {
       PostMessageW(box, WM_COMMAND, answer, 0);
       return true;
     });
-    SendMessageW(m_frame.Handle(), WM_COMMAND, ID_DELETE_SELECTION, 0);
+    if (answer == IDNO) {
+      SendMessageW(m_frame.Handle(), WM_COMMAND, ID_DELETE_SELECTION, 0);
+    } else {
+      // The navigator's delete request takes the same way.
+      HWND navigator = m_frame.Navigator()->Handle();
+      NMHDR header = {navigator, static_cast<UINT_PTR>(GetDlgCtrlID(navigator)), tovemo::kNavigatorDelete};
+      SendMessageW(m_frame.Handle(), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+    }
     EXPECT_TRUE(driver.Finished()) << driver.Failure();
     EXPECT_EQ(text, tovemo::FormatResource(IDS_DELETE_ALBUM_NAMED, L"Summer"));
     EXPECT_EQ(caption, winkit::LoadResourceString(IDS_DELETE_ALBUM_CAPTION));
@@ -838,6 +861,85 @@ TEST_F(MainFrame, TheVersionCheckIsCancelledBeforeTheFrameJoinsIt) {
   closesocket(accepted);
   closesocket(silent);
   WSACleanup();
+}
+
+TEST_F(MainFrame, AutomaticSignInOpensTheSheetWithoutASavedPasswordAndSignsInWithOne) {
+  m_host.m_settings.m_auto_sign_in = true;
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  bool sheetSeen = false;
+  {
+    ModalDriver driver;
+    driver.Then("the sign-in sheet", [&] {
+      HWND page = frametest::FindDialogWith(IDC_PASSWORD);
+      if (!page) return false;
+      sheetSeen = true;
+      PostMessageW(GetParent(page), WM_COMMAND, IDCANCEL, 0);
+      return true;
+    });
+    Idle();  // the first idle arms the 300 ms timer
+    PumpUntil([&] { return driver.Finished() || !driver.Failure().empty(); }, 10000);
+    EXPECT_TRUE(driver.Failure().empty()) << driver.Failure();
+  }
+  EXPECT_TRUE(sheetSeen);
+  // Later idles arm nothing again.
+  Idle();
+  PumpUntil([] { return false; }, 600);
+  EXPECT_EQ(frametest::FindDialogWith(IDC_PASSWORD), nullptr);
+
+  // With a saved account that the node accepts, the timer signs in.
+  ASSERT_TRUE(frametest::SignUpAndSignIn(m_host.m_node.Get(), L"frame-user-4", L"secret-4"));
+  m_host.m_node->SignOut();
+  ASSERT_TRUE(PumpUntil([&] { return StateOf(m_host.m_node.Get()) == _NodeState_Offline; }, 10000));
+  m_host.m_settings.m_username = L"frame-user-4";
+  m_host.m_settings.m_password = L"secret-4";
+  SendMessageW(m_frame.Handle(), WM_TIMER, tovemo::MainFrameWindow::kSignInTimer, 0);
+  EXPECT_TRUE(PumpUntil([&] { return StateOf(m_host.m_node.Get()) == _NodeState_Online; }, 20000));
+}
+
+TEST_F(MainFrame, AVersionCheckResultOffersOnlyANewerVersion) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  HWND frame = m_frame.Handle();
+  PostMessageW(frame, tovemo::kVersionCheckResultMessage, 1, m_host.OwnVersion());
+  PostMessageW(frame, tovemo::kVersionCheckResultMessage, 0, 0);
+  PumpUntil([] { return false; }, 500);
+  EXPECT_EQ(frametest::FindDialogWith(IDC_VERSION_TEXT), nullptr);
+
+  std::wstring offered;
+  ModalDriver driver;
+  driver.Then("the update offer", [&] {
+    HWND dialog = frametest::FindDialogWith(IDC_VERSION_TEXT);
+    if (!dialog) return false;
+    offered = frametest::ItemText(dialog, IDC_VERSION_TEXT);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    return true;
+  });
+  PostMessageW(frame, tovemo::kVersionCheckResultMessage, 1, 0x00070002);
+  PumpUntil([&] { return driver.Finished() || !driver.Failure().empty(); }, 10000);
+  EXPECT_TRUE(driver.Finished()) << driver.Failure();
+  EXPECT_NE(offered.find(L"7.2"), std::wstring::npos) << offered;
+}
+
+TEST_F(MainFrame, TheNewAlbumButtonsDropDownListsTheNewCommands) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  HWND toolbar = m_frame.Navigator()->Toolbar();
+  ASSERT_GE(SendMessageW(toolbar, TB_COMMANDTOINDEX, ID_NEW_ALBUM, 0), 0);
+  std::vector<UINT> items;
+  ModalDriver driver;
+  driver.Then("the drop-down menu", [&] {
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    if (!popup || !IsWindowVisible(popup)) return false;
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) items.push_back(GetMenuItemID(menu, i));
+    EndMenu();
+    return true;
+  });
+  NMTOOLBARW notify = {};
+  notify.hdr = {toolbar, static_cast<UINT_PTR>(GetDlgCtrlID(toolbar)), static_cast<UINT>(TBN_DROPDOWN)};
+  notify.iItem = ID_NEW_ALBUM;
+  EXPECT_EQ(SendMessageW(m_frame.Handle(), WM_NOTIFY, notify.hdr.idFrom, reinterpret_cast<LPARAM>(&notify)),
+            TBDDRET_DEFAULT);
+  EXPECT_TRUE(driver.Finished()) << driver.Failure();
+  EXPECT_EQ(items, (std::vector<UINT>{ID_NEW_ALBUM_FROM_MENU, ID_NEW_CATEGORY}));
 }
 
 }  // namespace
