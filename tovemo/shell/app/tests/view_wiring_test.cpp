@@ -15,7 +15,9 @@
 #include "album_info_pane.h"
 #include "album_view_frame.h"
 #include "application.h"
+#include "application_links.h"
 #include "application_services.h"
+#include "shell_services.h"
 #include "category_view_frame.h"
 #include "frames_test_support.h"
 #include "hosted_view.h"
@@ -391,6 +393,41 @@ TEST_F(Wiring, TheCoverCommandRunsTheCoverPictureDialogForTheAlbum) {
   shown = false;
   tovemo::PublishedViewOperations()->RunCoverPictureDialog(nullptr, m_parent);
   EXPECT_FALSE(shown);
+}
+
+}  // namespace
+
+namespace {
+
+// The application is the one implementation behind the records the
+// shell's pieces read: filled as it gets its pieces, emptied at shutdown.
+TEST_F(Wiring, TheApplicationFillsTheSharedRecordsAsItGetsItsPiecesAndEmptiesThemAtShutdown) {
+  tovemo::ApplicationServices& services = m_app.Services();
+  EXPECT_EQ(tovemo::ApplicationLinks::Repository().Get(), m_repository.Repository());
+  EXPECT_EQ(services.Repository(), m_repository.Repository());
+  EXPECT_EQ(&services.Palette(), &m_palette);
+  EXPECT_EQ(&services.AccountSettings(), &m_app.GetSettings());
+  EXPECT_EQ(services.Views(), static_cast<tovemo::ViewEnvironment*>(&services));
+  EXPECT_EQ(services.OwnVersion(), tovemo::Application::kVersion);
+  EXPECT_EQ(Take(services.ResourceUrl(10004)), L"res://" + BinFolder() + L"skinpak.dll/10004");
+
+  HWND window = frames_test::TestParent(100, 100);
+  m_app.SetApplicationWindow(window);
+  EXPECT_EQ(tovemo::ApplicationLinks::ApplicationWindow(), window);
+  EXPECT_EQ(services.ApplicationWindow(), window);
+  tovemo::ShellServices& shell = tovemo::CurrentShell();
+  EXPECT_EQ(shell.settings, &m_app.GetSettings());
+  EXPECT_EQ(shell.palette, &m_palette);
+  EXPECT_EQ(shell.node, nullptr);
+
+  m_app.Shutdown();
+  EXPECT_EQ(tovemo::ApplicationLinks::ApplicationWindow(), nullptr);
+  EXPECT_EQ(tovemo::ApplicationLinks::Repository().Get(), nullptr);
+  EXPECT_EQ(shell.settings, nullptr);
+  EXPECT_EQ(shell.palette, nullptr);
+  EXPECT_EQ(services.Repository(), nullptr);
+  EXPECT_EQ(m_app.RepositoryDispatch(), nullptr);
+  DestroyWindow(window);
 }
 
 }  // namespace
