@@ -85,6 +85,28 @@ std::wstring ProgramFolderFor(const RunningService& service) {
   return folder;
 }
 
+// A property of the profile's repository, read with repos.dll in this
+// process ("<none>" when it cannot be read).
+std::string RepositoryProperty(const std::wstring& profileFolder, const char* name) {
+  auto repository = CreateComponent<repos::IRepository>(repos::kRepositoryCid);
+  if (!repository) return "<none>";
+  frames_test::Ptr<qvILocalFile> profile;
+  qvWStringContainer path;
+  std::wstring folder = profileFolder.substr(0, profileFolder.size() - 1);
+  KEL_WStringAlloc(&path, folder.c_str(), KEL_STRING_MEASURE, 0);
+  qvresult rv = KEL_NewFile(&path, 0, profile.Receive());
+  KEL_WStringFree(&path);
+  if (KEL_FAILED(rv) || KEL_FAILED(repository->Open(profile.Get(), 0, 0))) return "<none>";
+  qvStringContainer value;
+  KEL_StringAlloc(&value, nullptr, 0, 0);
+  std::string result = "<none>";
+  if (KEL_SUCCEEDED(repository->GetProperty(name, &value)))
+    result.assign(KEL_StringGetBuffer(&value), KEL_StringGetLength(&value));
+  KEL_StringFree(&value);
+  repository->Close(0);
+  return result;
+}
+
 // Polls `done` for up to `ms`; whether it became true.
 template <class F>
 bool WaitUntil(F done, DWORD ms = 10000) {
@@ -173,6 +195,10 @@ TEST_F(MainFrameProgram, TheFrameShowsTheNetBarTheNavigatorAndTheStatusBarAndClo
 
   PostMessageW(frame, WM_CLOSE, 0, 0);
   EXPECT_EQ(program.ExitWithin(kStartLimit), 1) << "WM_QUIT of the destroyed frame";
+  // The seeded repository had no daily sign-up record; the start-up wrote one.
+  const std::string record = RepositoryProperty(m_profile.TovemoFolder(), "node.signup.status");
+  EXPECT_NE(record, "<none>");
+  EXPECT_FALSE(record.empty());
 }
 
 TEST_F(MainFrameProgram, ASecondStartFrontsTheFirstFromTheTrayAndExitsWithZero) {
