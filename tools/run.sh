@@ -25,7 +25,9 @@ fi
 
 # The loopback service, on the addresses of the settings file beside the
 # program (the program reads the same file). Its accounts stay in
-# tovemo-service.db beside that file from one run to the next.
+# tovemo-service.db beside that file from one run to the next. It announces
+# the program's own version on "/version" (TOVEMO_SERVICE_VERSION changes
+# it, for instance to see the update offer).
 service_pid=
 stop_service() {
   if [ -n "$service_pid" ]; then
@@ -37,7 +39,8 @@ stop_service() {
 trap 'stop_service; stop_session' EXIT
 trap 'exit 130' INT TERM
 settings="$TARGET_BUILD/bin/tovemo-service.ini"
-python3 "$here/../service/tovemo_service.py" --config "$settings" --quiet &
+python3 "$here/../service/tovemo_service.py" --config "$settings" \
+  --service-version "${TOVEMO_SERVICE_VERSION:-0.6.5}" --quiet &
 service_pid=$!
 sleep 1
 if ! kill -0 "$service_pid" 2>/dev/null; then
