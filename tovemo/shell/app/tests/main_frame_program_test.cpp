@@ -118,23 +118,25 @@ bool WaitUntil(F done, DWORD ms = 10000) {
   return true;
 }
 
+struct ChildSearch {
+  const wchar_t* className;
+  bool found;
+};
+
+BOOL CALLBACK FindChildOfClass(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<ChildSearch*>(param);
+  wchar_t name[64] = {};
+  if (IsWindowVisible(window) && GetClassNameW(window, name, 64) && wcscmp(name, search->className) == 0) {
+    search->found = true;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Whether `parent` has a visible descendant of the class.
 bool ChildOfClass(HWND parent, const wchar_t* className) {
-  struct Search {
-    const wchar_t* className;
-    bool found;
-  } search = {className, false};
-  EnumChildWindows(
-      parent,
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        wchar_t name[64] = {};
-        if (IsWindowVisible(window) && GetClassNameW(window, name, 64) && wcscmp(name, s->className) == 0) {
-          s->found = true;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  ChildSearch search = {className, false};
+  EnumChildWindows(parent, &FindChildOfClass, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 

@@ -96,24 +96,25 @@ void Screenshot(const wchar_t* name) {
   frames_test::SaveScreenshot(std::wstring(folder) + L"\\" + name);
 }
 
+struct ClassSearch {
+  const wchar_t* className;
+  HWND found;
+};
+
+BOOL CALLBACK FindOfClass(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<ClassSearch*>(param);
+  wchar_t name[64] = {};
+  if (IsWindowVisible(window) && GetClassNameW(window, name, 64) && wcscmp(name, search->className) == 0) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // The first visible top-level window of this thread of a class.
 HWND ThreadWindowOfClass(const wchar_t* className) {
-  struct Search {
-    const wchar_t* className;
-    HWND found;
-  } search = {className, nullptr};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        wchar_t name[64] = {};
-        if (IsWindowVisible(window) && GetClassNameW(window, name, 64) && wcscmp(name, s->className) == 0) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  ClassSearch search = {className, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), &FindOfClass, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
