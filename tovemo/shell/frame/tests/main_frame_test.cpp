@@ -942,4 +942,22 @@ TEST_F(MainFrame, TheNewAlbumButtonsDropDownListsTheNewCommands) {
   EXPECT_EQ(items, (std::vector<UINT>{ID_NEW_ALBUM_FROM_MENU, ID_NEW_CATEGORY}));
 }
 
+TEST_F(MainFrame, ASuccessfulSignInShowsThePersonalAddressTipOnceAsked) {
+  m_host.m_settings.m_webaddr = true;
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  std::wstring link;
+  ModalDriver driver(30000);
+  driver.Then("the web-address tip", [&] {
+    HWND tip = frametest::FindDialogWith(IDC_TIP_AGAIN);
+    if (!tip) return false;
+    link = frametest::ItemText(tip, IDC_WEB_LINK);
+    PostMessageW(tip, WM_COMMAND, IDCANCEL, 0);
+    return true;
+  });
+  ASSERT_TRUE(frametest::SignUpAndSignIn(m_host.m_node.Get(), L"frame-user-5", L"secret-5"));
+  PumpUntil([&] { return driver.Finished() || !driver.Failure().empty(); }, 20000);
+  EXPECT_TRUE(driver.Finished()) << driver.Failure();
+  EXPECT_EQ(link, L"http://frame-user-5.tovemo.test:" + std::to_wstring(m_service.WebPort()) + L"/");
+}
+
 }  // namespace
