@@ -142,7 +142,7 @@ class Browser:
                     self.messages.append(json.loads(message.decode('utf-8')))
                 self.arrived.notify_all()
 
-    def _take(self, predicate, timeout):
+    def take(self, predicate, timeout):
         deadline = time.time() + timeout
         with self.lock:
             while True:
@@ -163,7 +163,7 @@ class Browser:
             message['sessionId'] = self.session
         self.out.write(json.dumps(message).encode('utf-8') + b'\0')
         number = self.next_id
-        reply = self._take(lambda m: m.get('id') == number, timeout)
+        reply = self.take(lambda m: m.get('id') == number, timeout)
         if reply is None:
             fail('no answer from Chromium to ' + method)
         if 'error' in reply:
@@ -171,7 +171,7 @@ class Browser:
         return reply.get('result', {})
 
     def wait_event(self, method, timeout=TIMEOUT):
-        return self._take(lambda m: m.get('method') == method, timeout)
+        return self.take(lambda m: m.get('method') == method, timeout)
 
     def open_page(self, width, height):
         target = self.send('Target.createTarget', {'url': 'about:blank'}, session=False)['targetId']
@@ -300,7 +300,7 @@ class PageTest:
     def errors_seen(self):
         # Script errors that the page itself caught do not show; uncaught ones do.
         while True:
-            event = self.browser._take(lambda m: m.get('method') == 'Runtime.exceptionThrown', 0)
+            event = self.browser.take(lambda m: m.get('method') == 'Runtime.exceptionThrown', 0)
             if event is None:
                 break
             details = event['params']['exceptionDetails']

@@ -169,7 +169,10 @@ TEST(PicturePages, ThePictureViewShowsThePictureAndFollowsAChange) {
       store.repository.FireChange(L"share");
       EXPECT_TRUE(Read(store.fresh, L"share"));
       // The image is the element "image"; the page beside it is not.
-      shown.RightClick(POINT{c.page == 10005 ? 40 : 210, 40});
+      HDC screen = GetDC(nullptr);
+      LONG middle = 210 * 96 / GetDeviceCaps(screen, LOGPIXELSX);  // of the frame, in CSS pixels
+      ReleaseDC(nullptr, screen);
+      shown.RightClick(POINT{c.page == 10005 ? 40 : middle, 40});
       shown.RightClick(POINT{c.page == 10005 ? 300 : 5, 60});
       std::vector<TestDispatch::Call> menus = shown.Calls(kContextMenu);
       ASSERT_EQ(menus.size(), 2u);
