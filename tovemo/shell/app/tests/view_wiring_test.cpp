@@ -308,6 +308,8 @@ TEST_F(Wiring, TheAlbumPaneShowsTheAlbumAndThePagerSwitchesItsPageOnce) {
   // A window that is not a hosted view of the program.
   EXPECT_EQ(tovemo::ShowInfoViewPage(m_parent, 10003), E_INVALIDARG);
   view->Release();
+  DestroyWindow(pane.Handle());
+  Pump(50);
 }
 
 TEST_F(Wiring, TheAlbumFrameTakesTheThumbnailViewAndThePicturePaneSwitchesPages) {
@@ -342,6 +344,9 @@ TEST_F(Wiring, TheAlbumFrameTakesTheThumbnailViewAndThePicturePaneSwitchesPages)
   UpdateWindow(m_parent);
   Pump(300);
   Screenshot(L"album_frame.bmp");
+  // The window goes before its object (the thumbnail view stops its loaders).
+  DestroyWindow(frame.Handle());
+  Pump(50);
 }
 
 TEST_F(Wiring, OperationsRunUnderTheProgressDialogAndOnlyFailuresAreReported) {
