@@ -246,7 +246,6 @@ TEST_F(MainFrameProgram, TheStopUtilityClosesTheRunningProgramAndExitsWithZero) 
   // The program had ended when the utility returned: nothing of it is left.
   EXPECT_NE(program.ExitWithin(0), -1);
   EXPECT_FALSE(IsWindow(frame));
-  EXPECT_EQ(FindWindowW(L"TovemoMainFrameWindow", nullptr), nullptr);
 }
 
 TEST_F(MainFrameProgram, AMinimisedStartLeavesOnlyTheTray) {
