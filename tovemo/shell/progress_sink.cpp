@@ -1,5 +1,8 @@
 #include "progress_sink.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "application_links.h"
 #include "framework_glue.h"
 #include "kelhelpers/threads.h"
@@ -7,6 +10,26 @@
 #include "winkit/posted_records.h"
 
 namespace tovemo {
+
+namespace {
+
+// The sinks between their busy messages; user-interface thread only.
+std::vector<ProgressSink*>& BusySinks() {
+  static std::vector<ProgressSink*> sinks;
+  return sinks;
+}
+
+void ForgetBusySink(ProgressSink* sink) {
+  std::vector<ProgressSink*>& sinks = BusySinks();
+  sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+}
+
+}  // namespace
+
+void ProgressSink::CancelRunningOperations() {
+  std::vector<ProgressSink*> sinks = BusySinks();
+  for (ProgressSink* sink : sinks) sink->RequestCancel();
+}
 
 ProgressSink::~ProgressSink() {
   // A sink destroyed while its operation runs (its window never got
@@ -16,18 +39,21 @@ ProgressSink::~ProgressSink() {
   } catch (...) {
     KEL::ResultFromException();
   }
+  ForgetBusySink(this);
 }
 
 void ProgressSink::SendBusy(bool ended) {
   if (!ended) {
     HWND window = ApplicationLinks::ApplicationWindow();
     m_busy = true;
+    BusySinks().push_back(this);
     m_busyWindow = window && IsWindow(window) ? window : nullptr;
     if (m_busyWindow) SendMessageW(m_busyWindow, WM_OPERATIONBUSY, 0, 0);
     return;
   }
   if (!m_busy) return;
   m_busy = false;
+  ForgetBusySink(this);
   HWND window = m_busyWindow;
   m_busyWindow = nullptr;
   if (window && IsWindow(window)) SendMessageW(window, WM_OPERATIONBUSY, 1, 0);

@@ -53,6 +53,9 @@ class ProgressSink {
   bool IsCancelRequested();
   // Ignored when idle.
   void RequestCancel();
+  // Asks every operation now between its busy messages to cancel (the main
+  // frame's close while an operation runs).
+  static void CancelRunningOperations();
   // The final status of the last operation, with a new reference (may be null).
   IStatus* GetResultStatus();
   // The code of the last failed start, 0 after a start that went through.

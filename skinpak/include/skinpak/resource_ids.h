@@ -21,3 +21,4 @@
 #include "pages_ids.h"
 #include "thumbnails_ids.h"
 #include "navigator_ids.h"
+#include "frame_ids.h"

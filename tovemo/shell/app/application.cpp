@@ -3,7 +3,11 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "first_paint_log.h"
+#include "app_log.h"
 #include "framework.h"
+#include "main_frame_window.h"
+#include "progress_sink.h"
 #include "kelaux/component_ids.h"
 #include "kelaux/status.h"
 #include "kelaux/version.h"
@@ -13,10 +17,11 @@
 #include "resource_module.h"
 #include "settings.h"
 #include "skinpak/resource_ids.h"
-#include "application_links.h"
+#include "application_services.h"
 #include "splash_window.h"
 #include "startup_job.h"
 #include "string_helpers.h"
+#include "view_wiring.h"
 #include "winkit/message_loop.h"
 #include "winkit/window.h"
 #include "winkit/window_module.h"
@@ -50,9 +55,12 @@ std::wstring FormatCode(const std::wstring& format, uint32_t code) {
   return written < 0 ? format : std::wstring(buffer);
 }
 
-Application::Application() : m_settings(new Settings()), m_splash(new SplashWindow()) {}
+Application::Application()
+    : m_settings(new Settings()), m_services(new ApplicationServices(*this)), m_splash(new SplashWindow()) {}
 
 Application::~Application() {
+  m_viewWiring.reset();
+  m_services.reset();
   m_splash.reset();
   m_settings.reset();
   m_node.Reset();
@@ -66,12 +74,19 @@ HWND Application::SplashHandle() const { return m_splash->Handle(); }
 
 void Application::SetRepository(repos::IRepository* repository) {
   m_repository = KEL::ComPtr<repos::IRepository>(repository);
-  ApplicationLinks::SetRepository(repository);
+  m_services->PublishRecords();
 }
 void Application::SetRepositoryDispatch(IRepositoryDispatch* dispatch) {
   m_repositoryDispatch = KEL::ComPtr<IRepositoryDispatch>(dispatch);
 }
-void Application::SetNode(INodeDispatch* node) { m_node = KEL::ComPtr<INodeDispatch>(node); }
+void Application::SetNode(INodeDispatch* node) {
+  m_node = KEL::ComPtr<INodeDispatch>(node);
+  m_services->PublishRecords();
+}
+void Application::SetApplicationWindow(HWND window) {
+  m_applicationWindow = window;
+  m_services->PublishRecords();
+}
 void Application::SetLocalConnectionHost(BSTR host) {
   SysFreeString(m_localConnectionHost);
   m_localConnectionHost = host;
@@ -93,24 +108,30 @@ int Application::Run(int showState) {
   int result = 1;
   KEL::ComPtr<IStatus> status;
   bool started = true;
+  // The makers the frame's panes take exist before the frame does.
+  PublishViewWiring();
+  std::unique_ptr<MainFrameWindow> frame(new MainFrameWindow(*m_services));
   try {
-    StartUp(status.Receive(), showState);
+    StartUp(status.Receive(), *frame, showState);
   } catch (const KEL::ComError& error) {
     ShowError(FormatCode(winkit::LoadResourceString(IDS_STARTUP_EXCEPTION), static_cast<uint32_t>(error.Code())));
-    CloseOnFailure();
+    CloseOnFailure(*frame);
     started = false;
   } catch (...) {
     ShowError(winkit::LoadResourceString(IDS_UNEXPECTED_FAILURE));
-    CloseOnFailure();
+    CloseOnFailure(*frame);
     started = false;
   }
   if (started) {
     int32 success = 1;
     if (status) status->IsSuccess(&success);
     if (success) {
-      // Without a main frame nothing would ever post WM_QUIT: the run then
-      // ends with the start-up.
-      result = m_applicationWindow ? loop.Run() : 0;
+      // The frame's filters and idle handlers are in the loop; its
+      // destruction posts WM_QUIT.
+      FirstPaintLog firstPaint(frame->Handle());
+      if (AppLogOn(kLogDebug)) loop.AddIdleHandler(&firstPaint);
+      result = loop.Run();
+      loop.RemoveIdleHandler(&firstPaint);
     } else {
       int32 severity = 0;
       status->GetSeverity(&severity);
@@ -119,7 +140,7 @@ int Application::Run(int showState) {
         status->GetCode(&code);
         ShowError(FormatCode(winkit::LoadResourceString(IDS_STARTUP_FAILED), static_cast<uint32_t>(code)));
       }
-      if (m_applicationWindow && ::IsWindow(m_applicationWindow)) DestroyWindow(m_applicationWindow);
+      if (frame->Handle() && ::IsWindow(frame->Handle())) DestroyWindow(frame->Handle());
       result = 1;
     }
   }
@@ -128,8 +149,20 @@ int Application::Run(int showState) {
     winkit::WindowModule().RemoveMessageLoop();
   }
   status.Reset();
+  frame.reset();
+  WithdrawViewWiring();
   Shutdown();
   return result;
+}
+
+void Application::PublishViewWiring() {
+  if (!m_viewWiring) m_viewWiring.reset(new ViewWiring(*m_services, m_services->Palette()));
+  m_viewWiring->Publish();
+}
+
+void Application::WithdrawViewWiring() {
+  if (m_viewWiring) m_viewWiring->Withdraw();
+  m_viewWiring.reset();
 }
 
 void Application::PrepareVersionTexts() {
@@ -161,8 +194,10 @@ void Application::PrepareSplash() {
                           winkit::LoadResourceString(105));
 }
 
-void Application::StartUp(IStatus** status, int showState) {
+void Application::StartUp(IStatus** status, MainFrameWindow& mainFrame, int showState) {
   *status = nullptr;
+  m_services->LoadServiceAddress();
+  m_services->PublishRecords();
   PrepareVersionTexts();
   try {
     KEL::ComPtr<qvIFile> file = DirectoryFile("CurProcD");
@@ -184,25 +219,28 @@ void Application::StartUp(IStatus** status, int showState) {
   PrepareSplash();
 
   // The job runs on this thread with the splash as its progress sink.
-  KEL::ComPtr<StartupJob> job(new StartupJob(*this, showState));
+  KEL::ComPtr<StartupJob> job(new StartupJob(*this, mainFrame, showState));
   m_splash->Run(job.Get());
   job.Reset();
   *status = m_splash->GetResultStatus();
 }
 
-void Application::CloseOnFailure() {
+void Application::CloseOnFailure(MainFrameWindow& mainFrame) {
   KEL::ComPtr<INodeDispatch> node = m_node;
   if (node) node->Cleanup();
-  if (m_applicationWindow && ::IsWindow(m_applicationWindow)) DestroyWindow(m_applicationWindow);
+  HWND window = mainFrame.Handle();
+  if (window && ::IsWindow(window)) DestroyWindow(window);
 }
 
 void Application::Shutdown() {
+  // Operations still running are asked to stop; the repository's Close
+  // joins its workers, so nothing of theirs outlives the framework.
+  ProgressSink::CancelRunningOperations();
   if (m_node) m_node->Shutdown();
   if (m_repository) m_repository->Close(0);
   m_settings->Save();  // only a loaded record is written
   m_applicationWindow = nullptr;
-  ApplicationLinks::SetApplicationWindow(nullptr);
-  ApplicationLinks::SetRepository(nullptr);
+  m_services->WithdrawRecords();
   m_repository.Reset();
   m_repositoryDispatch.Reset();
   m_node.Reset();

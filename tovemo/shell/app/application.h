@@ -21,8 +21,12 @@ struct IRepository;
 
 namespace tovemo {
 
+class ApplicationServices;
+class MainFrameWindow;
 class Settings;
 class SplashWindow;
+class UiPalette;
+class ViewWiring;
 
 class Application {
  public:
@@ -36,13 +40,16 @@ class Application {
 
   // The exit code: 1 after a failed or cancelled start-up, else WM_QUIT's.
   int Run(int showState);
-  // Version texts, resource path, the splash and the start-up job under it;
-  // the job's final status (AddRef'd, may be null).
-  void StartUp(IStatus** status, int showState);
-  // Node, repository and settings taken down; only what was made.
+  // Version texts, resource path, the splash and the start-up job under it,
+  // which creates `mainFrame`'s window; the job's final status (AddRef'd,
+  // may be null).
+  void StartUp(IStatus** status, MainFrameWindow& mainFrame, int showState);
+  // Running operations asked to end; node, repository and settings taken
+  // down; only what was made.
   void Shutdown();
-  // After a start-up that threw: the node cleans up, the main frame goes.
-  void CloseOnFailure();
+  // After a start-up that threw: the node cleans up, the main frame's
+  // window goes.
+  void CloseOnFailure(MainFrameWindow& mainFrame);
 
   // "res://<resource module path>/<id>"; E_OUTOFMEMORY is thrown.
   BSTR GetResourceUrl(UINT resourceId) const;
@@ -51,9 +58,18 @@ class Application {
   const std::wstring& ResourceModulePath() const { return m_resourceModulePath; }
 
   Settings& GetSettings() { return *m_settings; }
+  // The module's palette (set by module initialisation; may be null).
+  void SetPalette(UiPalette* palette) { m_palette = palette; }
+  UiPalette* Palette() const { return m_palette; }
+  // What the windows take from the application (account host, view
+  // environment, the shell's records).
+  ApplicationServices& Services() { return *m_services; }
   SplashWindow& Splash() { return *m_splash; }
   HWND SplashHandle() const;
   HWND ApplicationWindow() const { return m_applicationWindow; }
+  void SetApplicationWindow(HWND window);
+  // Where the views' pages come from (set by StartUp; tests set it).
+  void SetResourceModulePath(const std::wstring& path) { m_resourceModulePath = path; }
 
   // Set by the start-up job; the application holds its own references.
   void SetRepository(repos::IRepository* repository);
@@ -69,10 +85,15 @@ class Application {
  private:
   void PrepareVersionTexts();
   void PrepareSplash();
+  void PublishViewWiring();
+  void WithdrawViewWiring();
 
   std::wstring m_versionText;
   std::wstring m_longVersionText;
   std::unique_ptr<Settings> m_settings;
+  UiPalette* m_palette = nullptr;
+  std::unique_ptr<ApplicationServices> m_services;
+  std::unique_ptr<ViewWiring> m_viewWiring;
   HWND m_applicationWindow = nullptr;
   std::unique_ptr<SplashWindow> m_splash;
   std::wstring m_resourceModulePath;

@@ -17,6 +17,7 @@ HRESULT InitializeModule() {
   try {
     module.m_application = new Application();
     module.m_palette = new UiPalette();
+    module.m_application->SetPalette(module.m_palette);
     return S_OK;
   } catch (...) {
     TerminateModule();
@@ -26,6 +27,7 @@ HRESULT InitializeModule() {
 
 void TerminateModule() {
   ApplicationModule& module = AppModule();
+  if (module.m_application) module.m_application->SetPalette(nullptr);
   delete module.m_palette;
   module.m_palette = nullptr;
   delete module.m_application;

@@ -4,7 +4,9 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "app_log.h"
 #include "application.h"
+#include "first_paint_log.h"
 #include "application_module.h"
 #include "framework.h"
 #include "kelhelpers/errors.h"
@@ -76,6 +78,7 @@ class ModuleScope {
 }  // namespace
 
 int ProgramEntry(int showState) {
+  if (AppLogOn(kLogDebug)) KEL_LogPrint("entry: %ld ms after the process started", FirstPaintLog::SinceProcessStart());
   if (!IsFirstInstance()) {
     BringRunningInstanceForward();
     return 0;
@@ -96,6 +99,7 @@ int ProgramEntry(int showState) {
     return 1;
   }
   FrameworkScope frameworkScope(services);
+  if (AppLogOn(kLogDebug)) KEL_LogPrint("framework: started %ld ms after the process started", FirstPaintLog::SinceProcessStart());
 
   ComScope com;
   DefWindowProcW(nullptr, WM_NULL, 0, 0);

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app_log.h"
+#include "first_paint_log.h"
 #include "skinpak/resource_ids.h"
 #include "winkit/message_map.h"
 
@@ -278,6 +279,7 @@ void SplashWindow::LogLabels(const std::wstring& stepText) const {
   std::string line = "splash:";
   for (int i = 0; i < 3; ++i) line += " [" + Utf8(winkit::WindowText(m_labels[i].Handle())) + "]";
   line += " [" + Utf8(stepText) + "] bar " + std::to_string(SendMessageW(ProgressBar(), PBM_GETPOS, 0, 0));
+  line += ", " + std::to_string(FirstPaintLog::SinceProcessStart()) + " ms after the process started";
   KEL_LogPrint("%s", line.c_str());
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "application.h"
+#include "application_services.h"
 #include "db/data_service.h"
 #include "firewall.h"
 #include "framework_glue.h"
@@ -13,9 +14,12 @@
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 #include "kelhelpers/progress.h"
+#include "main_frame_window.h"
 #include "repos/repository.h"
+#include "repository_navigator_window.h"
 #include "service_address.h"
 #include "settings.h"
+#include "sign_up_quota.h"
 #include "startup_choice_dialog.h"
 #include "string_helpers.h"
 #include "ui/exports.h"
@@ -85,8 +89,12 @@ void SetStepLabelOn(IProgressMonitor* monitor, UINT labelId) {
 
 }  // namespace
 
-StartupJob::StartupJob(Application& application, int showState)
-    : m_application(application), m_showState(showState) {}
+bool StartsInTray(int showState) {
+  return showState == SW_SHOWMINIMIZED || showState == SW_MINIMIZE || showState == SW_SHOWMINNOACTIVE;
+}
+
+StartupJob::StartupJob(Application& application, MainFrameWindow& frame, int showState)
+    : m_application(application), m_frame(frame), m_showState(showState) {}
 
 void StartupJob::Run() {
   IProgressMonitor* monitor = Monitor();
@@ -111,7 +119,55 @@ void StartupJob::Run() {
   SetStepLabelOn(monitor, 43012);
   NodeStep(monitor);
 
+  SetStepLabelOn(monitor, 0);
+  HWND window = m_frame.Create(m_showState);
+  if (!window) KEL::ThrowComError(KEL_E_FAIL);
+  m_application.SetApplicationWindow(window);
+  Worked(8);
+
+  SetStepLabelOn(monitor, m_application.GetSettings().m_synchronize ? 43009 : 43010);
+  RepositoryStartStep(monitor);
+
+  ShowFrame();
+  Worked(2);
+
+  SetStepLabelOn(monitor, 43011);
+  NavigatorStep(monitor);
+
   if (monitor) monitor->FinishTask();  // its failure ignored
+}
+
+// The repository's own step labels stay off the splash (flags 1).
+void StartupJob::RepositoryStartStep(IProgressMonitor* parent) {
+  KEL::ComPtr<IProgressMonitor> sub = CreateSubMonitor(parent, 10, 1);
+  repos::IRepository* repository = KEL::CheckedDeref(m_application.Repository());
+  if (m_application.GetSettings().m_synchronize) {
+    KEL::CheckResult(repository->StartWithSynchronize(sub.Get()));
+  } else {
+    KEL::CheckResult(repository->StartWithoutSynchronize(sub.Get()));
+  }
+  FinishMonitor(sub);
+}
+
+// A minimised start goes to the tray: shown minimised, then hidden.
+void StartupJob::ShowFrame() {
+  HWND window = m_frame.Handle();
+  if (StartsInTray(m_showState)) {
+    ShowWindow(window, m_showState);
+    ShowWindow(window, SW_HIDE);
+  } else {
+    ShowWindow(window, m_showState);
+    UpdateWindow(window);
+  }
+}
+
+void StartupJob::NavigatorStep(IProgressMonitor* parent) {
+  KEL::ComPtr<IProgressMonitor> sub = CreateSubMonitor(parent, 6, 0);
+  StartTaskOn(sub.Get(), 43011, 6);
+  RepositoryNavigatorWindow* navigator = KEL::CheckedDeref(m_frame.Navigator());
+  IRepositoryNavigatorView* view = KEL::CheckedDeref(navigator->View());
+  KEL::CheckResult(view->Load());
+  FinishMonitor(sub);
 }
 
 // The sub-monitors' own reports go straight to them, without the
@@ -168,6 +224,9 @@ void StartupJob::OpenRepository(qvIFile* profileFolder) {
   KEL::CheckResult(UICreateRepositoryDispatch(dispatch.Receive()));
   KEL::CheckResult(KEL::CheckedDeref(dispatch.Get())->put_Handle(repository.Get()));
   m_application.SetRepositoryDispatch(dispatch.Get());
+
+  // A missing or unreadable daily sign-up record becomes today's, empty.
+  RefreshSignUpQuota(repository.Get());
 }
 
 void StartupJob::NodeStep(IProgressMonitor* parent) {
@@ -181,8 +240,7 @@ void StartupJob::NodeStep(IProgressMonitor* parent) {
   m_application.SetNode(node.Get());
 
   const Settings& settings = m_application.GetSettings();
-  ServiceAddress service;
-  service.Load(ServiceAddress::DefaultFile());
+  const ServiceAddress& service = m_application.Services().Service();
   KEL::CheckResult(node->put_LocalPort(settings.m_random_port ? 0 : settings.m_localport));
   KEL::CheckResult(node->put_AutoReconnect(settings.m_auto_reconnect ? VARIANT_TRUE : VARIANT_FALSE));
   Bstr host(service.RegistrationHost());

@@ -1,0 +1,11 @@
+# The main frame's icons and the tray animation strip.
+tovemo_bitmap(frame_icon.ico ${PROJECT_SOURCE_DIR}/tovemo/shell/app/art/tovemo_icon.txt)
+tovemo_bitmap(tray_online.ico frame/art/tray_online.txt)
+tovemo_bitmap(tray_offline.ico frame/art/tray_offline.txt)
+tovemo_bitmap(tray_animation.bmp frame/art/tray_animation.txt)
+foreach(art frame_icon.ico tray_online.ico tray_offline.ico tray_animation.bmp)
+  list(APPEND SKINPAK_FRAME_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${art})
+endforeach()
+list(APPEND SKINPAK_FRAME_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/frame/frame.rc
+  ${CMAKE_CURRENT_SOURCE_DIR}/include/skinpak/frame_ids.h)
+set_property(SOURCE ${skinpak_rc} APPEND PROPERTY OBJECT_DEPENDS "${SKINPAK_FRAME_DEPENDS}")

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The start-up benchmark (a command, not a test): how long tovemo.exe takes
+# from its process start to a painted main frame, under Wine. The program
+# logs the moment in its "tovemo" log module (NSPR_LOG_MODULES=tovemo:4):
+# "main frame: painted N ms after the process started", at the message
+# loop's first idle moment with the frame visible (every paint of the frame
+# and its children done). Each run also takes the wall time from the
+# launch of the Wine loader to that line. The program runs on a profile of
+# its own (the prefix's application-data folder points at
+# $TOVEMO_CACHE/bench/startup-profile while the benchmark runs), with no
+# automatic sign-in and no version check, and is closed with tovkill.exe
+# after each run. The first run makes the profile and is not counted.
+# TOVEMO_BENCH_RUNS sets the counted runs (default 7); TOVEMO_TARGET the
+# target (default: i686 where it runs).
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../build.sh"
+
+runs=${TOVEMO_BENCH_RUNS:-7}
+bench=$TOVEMO_CACHE/bench
+profile=$bench/startup-profile
+logs=$bench/startup-logs
+
+if [ -n "${TOVEMO_TARGET:-}" ]; then target=$TOVEMO_TARGET
+elif can_run_32bit; then target=i686
+else target=x86_64; fi
+
+setup_machine
+build_target "$target"
+use_target "$target"
+
+winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+folders=("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"
+         "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders")
+saved=()
+restore_profile() {
+  local i
+  for i in 0 1; do
+    if [ -n "${saved[$i]:-}" ]; then
+      "$WINE" reg add "${folders[$i]}" /v AppData /t REG_EXPAND_SZ /d "${saved[$i]}" /f >/dev/null 2>&1 || true
+    fi
+  done
+}
+trap 'restore_profile; stop_session' EXIT
+start_display
+start_wine
+
+mkdir -p "$profile/Tovemo" "$logs"
+printf '[general]\r\nauto_sign_in=0\r\nauto_check_updates=0\r\n' >"$profile/Tovemo/tovemo.ini"
+for i in 0 1; do
+  saved[$i]=$("$WINE" reg query "${folders[$i]}" /v AppData 2>/dev/null | tr -d '\r' |
+    awk '/AppData/ {sub(/.*REG_[A-Z_]*[ \t]+/, ""); print; exit}')
+  "$WINE" reg add "${folders[$i]}" /v AppData /t REG_SZ /d "$(winpath "$profile")" /f >/dev/null
+done
+
+now_ms() { date +%s%3N; }
+inside=() outside=()
+cd "$TARGET_BUILD/bin"
+for run in $(seq 0 "$runs"); do
+  logfile=$logs/run-$run.log
+  rm -f "$logfile"
+  started=$(now_ms)
+  NSPR_LOG_MODULES=tovemo:4 NSPR_LOG_FILE="$(winpath "$logfile")" "$WINE" tovemo.exe >/dev/null 2>&1 &
+  program=$!
+  line=
+  for _ in $(seq 1 600); do
+    line=$(grep -a -m1 'main frame: painted' "$logfile" 2>/dev/null || true)
+    [ -n "$line" ] && break
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.02
+  done
+  seen=$(now_ms)
+  "$WINE" tovkill.exe >/dev/null 2>&1 || true
+  wait "$program" 2>/dev/null || true
+  [ -n "$line" ] || die "run $run: no painted main frame in $logfile"
+  ms=$(echo "$line" | sed -E 's/.*painted ([0-9-]+) ms.*/\1/')
+  if [ "$run" = 0 ]; then
+    log "warm-up run (makes the profile): $ms ms in the process, $((seen - started)) ms from the launch"
+    continue
+  fi
+  inside+=("$ms")
+  outside+=("$((seen - started))")
+  log "run $run: $ms ms in the process, $((seen - started)) ms from the launch"
+done
+
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : int((a[NR / 2] + a[NR / 2 + 1]) / 2)}'; }
+printf '\nstart-up of tovemo.exe to a painted main frame (%s, Wine, %s runs)\n' "$target" "$runs"
+printf '  from the process start (GetProcessTimes):    median %s ms  (runs: %s)\n' "$(median "${inside[@]}")" "${inside[*]}"
+printf '  from the launch of the Wine loader:          median %s ms  (runs: %s)\n' "$(median "${outside[@]}")" "${outside[*]}"

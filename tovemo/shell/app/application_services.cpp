@@ -1,0 +1,66 @@
+#include "application_services.h"
+
+#include "application.h"
+#include "application_links.h"
+#include "shell_services.h"
+#include "view_services.h"
+
+namespace tovemo {
+
+ApplicationServices::ApplicationServices(Application& application) : m_application(application) {}
+
+ApplicationServices::~ApplicationServices() { WithdrawRecords(); }
+
+INodeDispatch* ApplicationServices::Node() { return m_application.Node(); }
+
+Settings& ApplicationServices::AccountSettings() { return m_application.GetSettings(); }
+
+repos::IRepository* ApplicationServices::Repository() { return m_application.Repository(); }
+
+UiPalette& ApplicationServices::Palette() {
+  UiPalette* palette = m_application.Palette();
+  return palette ? *palette : ViewPalette();
+}
+
+HWND ApplicationServices::ApplicationWindow() { return m_application.ApplicationWindow(); }
+
+IDispatch* ApplicationServices::RepositoryDispatch() { return m_application.RepositoryDispatch(); }
+
+BSTR ApplicationServices::LocalConnectionHost() { return m_application.LocalConnectionHost(); }
+
+BSTR ApplicationServices::ResourceUrl(UINT pageId) {
+  try {
+    return m_application.GetResourceUrl(pageId);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+std::wstring ApplicationServices::LongVersionText() { return m_application.LongVersionText(); }
+
+uint32_t ApplicationServices::OwnVersion() { return Application::kVersion; }
+
+void ApplicationServices::LoadServiceAddress() { m_service.Load(ServiceAddress::DefaultFile()); }
+
+void ApplicationServices::PublishRecords() {
+  ShellServices& shell = CurrentShell();
+  shell.settings = &m_application.GetSettings();
+  shell.palette = m_application.Palette();
+  shell.node = m_application.Node();
+  ApplicationLinks::SetRepository(m_application.Repository());
+  ApplicationLinks::SetApplicationWindow(m_application.ApplicationWindow());
+  m_published = true;
+}
+
+void ApplicationServices::WithdrawRecords() {
+  if (!m_published) return;
+  ApplicationLinks::SetApplicationWindow(nullptr);
+  ApplicationLinks::SetRepository(nullptr);
+  ShellServices& shell = CurrentShell();
+  shell.node = nullptr;
+  shell.palette = nullptr;
+  shell.settings = nullptr;
+  m_published = false;
+}
+
+}  // namespace tovemo

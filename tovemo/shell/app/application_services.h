@@ -1,0 +1,66 @@
+// The application side of what the program's windows take from it: the
+// account windows' host, the hosted views' environment, and the two
+// process-wide records the shell's pieces read (the application links and
+// the dialogs' shell record). Everything is read from the one Application
+// at the time of the call, so the windows always see what the application
+// holds now; the records are filled as the application gets its pieces and
+// cleared in reverse at teardown.
+#pragma once
+
+#include <windows.h>
+
+#include "account_host.h"
+#include "frame_host.h"
+#include "service_address.h"
+#include "view_host.h"
+
+namespace tovemo {
+
+class Application;
+
+class ApplicationServices : public FrameHost, public ViewEnvironment {
+ public:
+  explicit ApplicationServices(Application& application);
+  ~ApplicationServices() override;
+  ApplicationServices(const ApplicationServices&) = delete;
+  ApplicationServices& operator=(const ApplicationServices&) = delete;
+
+  // The account windows' host.
+  INodeDispatch* Node() override;
+  Settings& AccountSettings() override;
+  repos::IRepository* Repository() override;
+  // The application's palette, or the views' own while there is none.
+  UiPalette& Palette() override;
+  const ServiceAddress& Service() override { return m_service; }
+  HWND ApplicationWindow() override;
+
+  // The hosted views' environment.
+  IDispatch* RepositoryDispatch() override;
+  BSTR LocalConnectionHost() override;
+  // Application::GetResourceUrl; null when it cannot be made.
+  BSTR ResourceUrl(UINT pageId) override;
+
+  // What the main frame takes beside the account host's pieces.
+  std::wstring LongVersionText() override;
+  uint32_t OwnVersion() override;
+  ViewEnvironment* Views() override { return this; }
+
+  // Reads "tovemo-service.ini" beside the program (the defaults stay when
+  // it is missing).
+  void LoadServiceAddress();
+  ServiceAddress& MutableService() { return m_service; }
+
+  // The records, refilled from the application's current pieces: the
+  // dialogs' shell record (node, settings, palette) and the application
+  // links (repository, application window).
+  void PublishRecords();
+  // Both records emptied, in reverse of how they were filled.
+  void WithdrawRecords();
+
+ private:
+  Application& m_application;
+  ServiceAddress m_service;
+  bool m_published = false;
+};
+
+}  // namespace tovemo

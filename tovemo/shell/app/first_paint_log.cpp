@@ -1,0 +1,26 @@
+#include "first_paint_log.h"
+
+#include "app_log.h"
+
+namespace tovemo {
+
+long FirstPaintLog::SinceProcessStart() {
+  FILETIME created, exited, kernel, user, now;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER start, end;
+  start.LowPart = created.dwLowDateTime;
+  start.HighPart = created.dwHighDateTime;
+  end.LowPart = now.dwLowDateTime;
+  end.HighPart = now.dwHighDateTime;
+  return end.QuadPart < start.QuadPart ? -1 : static_cast<long>((end.QuadPart - start.QuadPart) / 10000);
+}
+
+bool FirstPaintLog::OnIdle() {
+  if (m_logged || !IsWindow(m_frame) || !IsWindowVisible(m_frame)) return false;
+  m_logged = true;
+  if (AppLogOn(kLogDebug)) KEL_LogPrint("main frame: painted %ld ms after the process started", SinceProcessStart());
+  return false;
+}
+
+}  // namespace tovemo

@@ -1,0 +1,28 @@
+// Logs, once, how long the program took from its process start to a main
+// frame with nothing left to paint: the loop's first idle moment while the
+// frame is visible (every posted message and every paint of the frame and
+// its children has been handled by then). Only with the "tovemo" log
+// module at level 4; the start-up benchmark reads the line.
+#pragma once
+
+#include <windows.h>
+
+#include "winkit/message_loop.h"
+
+namespace tovemo {
+
+class FirstPaintLog : public winkit::IdleHandler {
+ public:
+  explicit FirstPaintLog(HWND frame) : m_frame(frame) {}
+  bool OnIdle() override;
+  bool Logged() const { return m_logged; }
+
+  // Milliseconds since this process was created, or -1.
+  static long SinceProcessStart();
+
+ private:
+  HWND m_frame;
+  bool m_logged = false;
+};
+
+}  // namespace tovemo

@@ -1,0 +1,350 @@
+// The main frame's command table, its notifications and the tray menu.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "about_dialog.h"
+#include "account_rules.h"
+#include "album_view_frame_container.h"
+#include "album_wizard.h"
+#include "category_view_frame.h"
+#include "category_wizard.h"
+#include "change_password_dialog.h"
+#include "frame_host.h"
+#include "frame_rules.h"
+#include "kelhelpers/errors.h"
+#include "kelhelpers/strings.h"
+#include "main_frame_window.h"
+#include "one_call_operations.h"
+#include "options_sheet.h"
+#include "progress_dialog.h"
+#include "rename_resource.h"
+#include "repository_navigator_window.h"
+#include "service_address.h"
+#include "settings.h"
+#include "sign_in_sheet.h"
+#include "skinpak/account_ids.h"
+#include "skinpak/frame_ids.h"
+#include "skinpak/resource_ids.h"
+#include "skinpak/thumbnails_ids.h"
+#include "string_helpers.h"
+#include "text_entry_dialog.h"
+#include "version_check.h"
+#include "winkit/popup_menu.h"
+#include "winkit/window.h"
+#include "winkit/window_module.h"
+
+namespace tovemo {
+
+namespace {
+
+constexpr long kUserCategory = 2;
+
+std::wstring ResourceName(repos::IResource* resource) {
+  std::wstring text;
+  if (!resource) return text;
+  KEL::LocalString name;
+  if (KEL_SUCCEEDED(resource->GetName(name.Ptr()))) KelStringToCString(text, name.Get());
+  return text;
+}
+
+bool CopyText(HWND owner, const std::wstring& text) {
+  if (!OpenClipboard(owner)) return false;
+  EmptyClipboard();
+  bool copied = false;
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+  if (memory) {
+    void* data = GlobalLock(memory);
+    if (data) {
+      memcpy(data, text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+      GlobalUnlock(memory);
+      copied = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    }
+    if (!copied) GlobalFree(memory);
+  }
+  CloseClipboard();
+  return copied;
+}
+
+}  // namespace
+
+LRESULT MainFrameWindow::OnCommand(UINT, WPARAM wParam, LPARAM, bool& handled) {
+  const UINT id = LOWORD(wParam);
+  INodeDispatch* node = m_host.Node();
+  switch (id) {
+    case ID_APP_RESTORE:
+      if (IsIconic(m_hwnd) || !IsWindowVisible(m_hwnd)) ShowWindow(m_hwnd, SW_RESTORE);
+      return 0;
+    case ID_APP_OPTIONS: {
+      OptionsSheet sheet;
+      sheet.Run(GetActiveWindow());
+      m_netBar.Refresh();
+      return 0;
+    }
+    case ID_APP_SUPPORT: {
+      std::wstring page = m_host.Service().WebPage(L"/support");
+      m_launch(page.c_str());
+      return 0;
+    }
+    case ID_APP_CHECK_VERSION:
+      RunVersionCheckNow(m_host, m_hwnd, m_host.OwnVersion());
+      return 0;
+    case ID_NET_SIGN_IN_SHEET:
+      RunSignInSheet(m_host, m_hwnd, -1);
+      return 0;
+    case ID_NET_SIGN_OUT:
+      if (node) node->SignOut();
+      return 0;
+    case ID_NET_CANCEL_SIGN_IN:
+      if (node) node->CancelSignIn();
+      return 0;
+    case ID_NET_SIGN_IN_SAVED:
+      if (node) {
+        const Settings& settings = m_host.AccountSettings();
+        OwnedBstr name(settings.m_username);
+        OwnedBstr password(settings.m_password, true);
+        node->put_Username(name.Get());
+        node->put_password(password.Get());
+        node->SignIn();
+      }
+      return 0;
+    case ID_NET_CHANGE_PASSWORD: {
+      ChangePasswordDialog dialog;
+      dialog.Run(m_hwnd);
+      return 0;
+    }
+    case ID_NET_OPEN_PAGE: {
+      std::wstring url = PersonalPageUrl();
+      if (!url.empty()) m_launch(url.c_str());
+      return 0;
+    }
+    case ID_NET_COPY_ADDRESS: {
+      std::wstring url = PersonalPageUrl();
+      if (!url.empty()) CopyText(m_hwnd, url);
+      return 0;
+    }
+    case ID_REPOSITORY_SYNCHRONIZE:
+      if (repos::IRepository* repository = m_host.Repository()) {
+        KEL::ComPtr<IRepositoryOperation> operation(new SynchronizeOperation(repository));
+        ProgressDialog dialog(true);
+        dialog.RunRepositoryOperation(repository, operation.Get(), m_hwnd);
+      }
+      return 0;
+    case ID_SHOW_PICTURE:
+      m_albumContainer->ViewFrame().SelectTab(m_albumContainer->ViewFrame().PicturePane().Handle());
+      return 0;
+    case ID_SHOW_THUMBNAILS:
+      m_albumContainer->ViewFrame().SelectTab(m_albumContainer->ViewFrame().ThumbnailWindow());
+      return 0;
+    case ID_ALBUM_SHOW_INFO:
+      m_albumContainer->ViewFrame().SelectTab(m_albumContainer->ViewFrame().AlbumPane().Handle());
+      return 0;
+    case ID_NEW_ALBUM:
+    case ID_NEW_ALBUM_FROM_MENU:
+      RunAlbumWizard(-1);
+      return 0;
+    case ID_NEW_CATEGORY: {
+      CategoryWizard wizard;
+      wizard.Run(m_hwnd);
+      return 0;
+    }
+    case ID_DELETE_SELECTION:
+      DeleteSelection();
+      return 0;
+    case ID_EXPAND_ALL:
+    case ID_COLLAPSE_ALL:
+      if (IRepositoryNavigatorView* view = m_navigator->View()) {
+        view->ExpandAllCategories(id == ID_EXPAND_ALL ? VARIANT_TRUE : VARIANT_FALSE);
+      }
+      SetFocus(m_navigator->Handle());
+      return 0;
+    case ID_RENAME_SELECTION:
+      RenameSelection();
+      return 0;
+    case ID_APP_ABOUT_BOX: {
+      AboutDialog about(m_host.LongVersionText(), m_host.Service().WebPage(L"/"));
+      about.SetUrlLauncher(m_launch);
+      about.Run(GetActiveWindow());
+      return 0;
+    }
+    case ID_APP_EXIT_FRAME:
+      PostMessageW(m_hwnd, WM_CLOSE, 0, 0);
+      return 0;
+    case ID_VIEW_NET_BAR:
+    case ID_VIEW_STATUS_BAR: {
+      HWND bar = id == ID_VIEW_NET_BAR ? m_netBar.Handle() : m_layout.StatusBar();
+      const bool show = !IsWindowVisible(bar);
+      ShowWindow(bar, show ? SW_SHOWNOACTIVATE : SW_HIDE);
+      m_updateUi.SetCheck(id, show);
+      m_layout.UpdateLayout(m_hwnd);
+      return 0;
+    }
+  }
+  handled = false;
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnNotify(UINT, WPARAM, LPARAM lParam, bool& handled) {
+  NMHDR* header = reinterpret_cast<NMHDR*>(lParam);
+  if (!header) {
+    handled = false;
+    return 0;
+  }
+  const bool fromNavigator = header->hwndFrom == m_navigator->Handle();
+  switch (static_cast<int>(header->code)) {
+    case static_cast<int>(TBN_DROPDOWN): {
+      NMTOOLBARW* toolbar = reinterpret_cast<NMTOOLBARW*>(lParam);
+      if (toolbar->iItem != ID_NEW_ALBUM) break;
+      ShowNewAlbumMenu(header->hwndFrom);
+      return TBDDRET_DEFAULT;
+    }
+    case kNavigatorNewCategory:
+      if (!fromNavigator) break;
+      SendMessageW(m_hwnd, WM_COMMAND, ID_NEW_CATEGORY, 0);
+      return 0;
+    case kNavigatorNewAlbum:
+      if (!fromNavigator) break;
+      RunAlbumWizard(reinterpret_cast<NavigatorNewAlbumNotify*>(lParam)->categoryId);
+      return 0;
+    case kNavigatorDelete:
+      if (!fromNavigator) break;
+      DeleteSelection();
+      return 0;
+    case kNavigatorSelChange:
+      if (!fromNavigator) break;
+      OnSelectionChanged();
+      return 0;
+  }
+  handled = false;
+  return 0;
+}
+
+void MainFrameWindow::ShowNewAlbumMenu(HWND toolbar) {
+  winkit::UniqueMenu menu = winkit::LoadResourceMenu(IDM_NEW_ALBUM_DROPDOWN);
+  HMENU popup = menu ? GetSubMenu(menu.Get(), 0) : nullptr;
+  POINT point;
+  if (!popup || !winkit::ToolbarDropPoint(toolbar, ID_NEW_ALBUM, point)) return;
+  winkit::TrackPopup(popup, TPM_LEFTBUTTON, point, m_hwnd);
+}
+
+void MainFrameWindow::RunAlbumWizard(int64_t notifiedCategory) {
+  int64_t current = -1;
+  bool currentReadable = false;
+  IRepositoryNavigatorView* view = m_navigator->View();
+  if (view) currentReadable = SUCCEEDED(view->get_CurrentCategoryId(&current));
+  int64_t albumCategory = -1;
+  bool albumReadable = false;
+  if (notifiedCategory < 0 && !(currentReadable && current >= 0)) {
+    KEL::ComPtr<repos::IAlbum> album = m_navigator->GetCurrentAlbum();
+    albumReadable = album && KEL_SUCCEEDED(album->GetCategoryId(&albumCategory));
+  }
+  AlbumWizard wizard(AlbumWizardCategory(notifiedCategory, currentReadable, current, albumReadable, albumCategory));
+  wizard.Run(m_hwnd);
+}
+
+void MainFrameWindow::OnSelectionChanged() {
+  IRepositoryNavigatorView* view = m_navigator->View();
+  RepositorySelectionTypeEnum selection = _RepositorySelection_None;
+  if (!view || FAILED(view->get_SelectionType(&selection))) return;
+  if (selection == _RepositorySelection_Category) {
+    ShowPane(m_categoryFrame->Handle());
+    KEL::ComPtr<repos::ICategory> category = m_navigator->GetCurrentCategory();
+    m_categoryFrame->SetResource(category.Get());
+  } else if (selection == _RepositorySelection_Album) {
+    ShowPane(m_albumContainer->Handle());
+    KEL::ComPtr<repos::IAlbum> album = m_navigator->GetCurrentAlbum();
+    m_albumContainer->SetResource(album.Get());
+  }
+}
+
+void MainFrameWindow::ShowPane(HWND pane) {
+  HWND old = m_splitter.Pane(1);
+  if (old == pane) return;
+  if (old) ShowWindow(old, SW_HIDE);
+  m_splitter.SetPane(1, pane);
+  ShowWindow(pane, SW_SHOW);
+}
+
+void MainFrameWindow::DeleteSelection() {
+  IRepositoryNavigatorView* view = m_navigator->View();
+  repos::IRepository* repository = m_host.Repository();
+  RepositorySelectionTypeEnum selection = _RepositorySelection_None;
+  if (!view || !repository || FAILED(view->get_SelectionType(&selection))) return;
+  KEL::ComPtr<IRepositoryOperation> operation;
+  if (selection == _RepositorySelection_Category) {
+    KEL::ComPtr<repos::ICategory> category = m_navigator->GetCurrentCategory();
+    int32 type = -1;
+    if (!category || KEL_FAILED(category->GetType(&type)) || type != kUserCategory) return;
+    std::wstring name = ResourceName(category.Get());
+    if (!ConfirmDelete(name, IDS_DELETE_CATEGORY_NAMED, IDS_DELETE_CATEGORY, IDS_DELETE_CATEGORY_CAPTION)) return;
+    operation = KEL::ComPtr<IRepositoryOperation>(new DeleteCategoryOperation(category.Get()));
+  } else if (selection == _RepositorySelection_Album) {
+    KEL::ComPtr<repos::IAlbum> album = m_navigator->GetCurrentAlbum();
+    if (!album) return;
+    std::wstring name = ResourceName(album.Get());
+    if (!ConfirmDelete(name, IDS_DELETE_ALBUM_NAMED, IDS_DELETE_ALBUM, IDS_DELETE_ALBUM_CAPTION)) return;
+    operation = KEL::ComPtr<IRepositoryOperation>(new DeleteAlbumOperation(album.Get()));
+  } else {
+    return;
+  }
+  ProgressDialog dialog(true);
+  dialog.RunRepositoryOperation(repository, operation.Get(), m_hwnd);
+}
+
+bool MainFrameWindow::ConfirmDelete(const std::wstring& name, UINT namedId, UINT plainId, UINT captionId) {
+  std::wstring text = name.empty() ? winkit::LoadResourceString(plainId) : FormatResource(namedId, name);
+  return MessageBoxW(m_hwnd, text.c_str(), winkit::LoadResourceString(captionId).c_str(),
+                     MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+void MainFrameWindow::RenameSelection() {
+  IRepositoryNavigatorView* view = m_navigator->View();
+  RepositorySelectionTypeEnum selection = _RepositorySelection_None;
+  if (!view || FAILED(view->get_SelectionType(&selection))) return;
+  KEL::ComPtr<repos::IResource> resource;
+  UINT failureId = 0;
+  if (selection == _RepositorySelection_Category) {
+    resource = KEL::ComPtr<repos::IResource>(m_navigator->GetCurrentCategory().Get());
+    failureId = IDS_CATEGORY_NOT_RENAMED;
+  } else if (selection == _RepositorySelection_Album) {
+    resource = KEL::ComPtr<repos::IResource>(m_navigator->GetCurrentAlbum().Get());
+    failureId = IDS_ALBUM_NOT_RENAMED;
+  }
+  if (!resource) return;
+  TextEntryDialog dialog(ResourceName(resource.Get()));
+  if (dialog.Run(m_hwnd) != IDOK) return;
+  if (!RenameResource(resource.Get(), dialog.Text())) ShowMessage(failureId, MB_ICONERROR);
+}
+
+LRESULT MainFrameWindow::OnTrayMessage(UINT, WPARAM wParam, LPARAM lParam, bool&) {
+  if (wParam != TrayIcon::kIconId) return 0;
+  switch (static_cast<UINT>(lParam)) {
+    case WM_RBUTTONUP: {
+      if (!m_uiEnabled) {
+        MessageBeep(static_cast<UINT>(-1));
+        return 0;
+      }
+      winkit::UniqueMenu menu = winkit::LoadResourceMenu(IDM_TRAY);
+      HMENU popup = menu ? GetSubMenu(menu.Get(), 0) : nullptr;
+      if (!popup) return 0;
+      SetMenuDefaultItem(popup, m_defaultTrayCommand, FALSE);
+      POINT cursor;
+      GetCursorPos(&cursor);
+      SetForegroundWindow(m_hwnd);
+      winkit::TrackPopup(popup, TPM_LEFTBUTTON, cursor, m_hwnd);
+      PostMessageW(m_hwnd, WM_NULL, 0, 0);
+      return 0;
+    }
+    case WM_LBUTTONDBLCLK: {
+      SetForegroundWindow(m_hwnd);
+      winkit::UniqueMenu menu = winkit::LoadResourceMenu(IDM_TRAY);
+      HMENU popup = menu ? GetSubMenu(menu.Get(), 0) : nullptr;
+      UINT command = m_defaultTrayCommand;
+      if (!command && popup) command = GetMenuItemID(popup, 0);
+      if (command) SendMessageW(m_hwnd, WM_COMMAND, command, 0);
+      return 0;
+    }
+  }
+  return 0;
+}
+
+}  // namespace tovemo

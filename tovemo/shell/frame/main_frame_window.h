@@ -1,0 +1,180 @@
+// The program's top-level window ("TovemoMainFrameWindow"): the net bar at
+// the top, the status bar at the bottom and a splitter between the
+// repository navigator and the current view frame (category or album). It
+// owns the tray icon and its animation, the global hot key, the automatic
+// sign-in and version-check timers, the command table of the menu, the
+// toolbars and the tray, the reactions to the node's state, and the close
+// sequence. User-interface thread only; the object outlives its window.
+#pragma once
+
+#include <windows.h>
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+
+#include "kelhelpers/com_ptr.h"
+#include "net_bar.h"
+#include "open_url.h"
+#include "tray_icon.h"
+#include "ui/exports.h"
+#include "winkit/event_sink.h"
+#include "winkit/frame_layout.h"
+#include "winkit/message_loop.h"
+#include "winkit/splitter_window.h"
+#include "winkit/update_ui.h"
+#include "winkit/window_impl.h"
+
+struct qvIThread;
+
+namespace tovemo {
+
+class FrameHost;
+class RepositoryNavigatorWindow;
+class CategoryViewFrame;
+class AlbumViewFrameContainerWindow;
+class VersionCheckRunner;
+
+class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
+                        public winkit::MessageFilter,
+                        public winkit::IdleHandler {
+ public:
+  static constexpr UINT kResourceId = 106;
+  static constexpr UINT kStatusBarId = 59393;
+  static constexpr UINT kNetBarId = 0xE800;
+  static constexpr UINT kSplitterId = 0xE900;
+  static constexpr UINT kNavigatorId = 0xE901;
+  static constexpr UINT_PTR kSignInTimer = 1001;
+  static constexpr UINT_PTR kVersionTimer = 1002;
+  static constexpr UINT_PTR kAnimationTimer = 1003;
+  static constexpr int kHotKeyId = 1;
+
+  explicit MainFrameWindow(FrameHost& host);
+  ~MainFrameWindow() override;
+
+  static winkit::WindowClassInfo ClassInfo() {
+    return {L"TovemoMainFrameWindow", 0, COLOR_WINDOW + 1, IDC_ARROW, kResourceId};
+  }
+
+  // Creates the top-level window (not shown) and loads accelerators 106;
+  // null on failure. `showState` is the program entry's; the start-up job
+  // shows the window itself.
+  HWND Create(int showState = SW_SHOWNORMAL);
+
+  RepositoryNavigatorWindow* Navigator() { return m_navigator.get(); }
+  NetBarWindow& NetBar() { return m_netBar; }
+  winkit::SplitterWindow& Splitter() { return m_splitter; }
+  CategoryViewFrame& CategoryFrame() { return *m_categoryFrame; }
+  AlbumViewFrameContainerWindow& AlbumContainer() { return *m_albumContainer; }
+  HWND StatusBar() const { return m_layout.StatusBar(); }
+  const winkit::UpdateUi& UpdateUiMap() const { return m_updateUi; }
+  const TrayIcon& Tray() const { return m_tray; }
+  bool UserInterfaceEnabled() const { return m_uiEnabled; }
+  bool Closing() const { return m_closing; }
+  // A WM_CLOSE that came while an operation had the interface disabled.
+  bool ClosePending() const { return m_closePending; }
+  bool HotKeyRegistered() const { return m_hotKeyRegistered; }
+  // What RegisterHotKey was asked for (0 and 0 when nothing was).
+  UINT HotKeyModifiers() const { return m_hotKeyModifiers; }
+  UINT HotKeyKey() const { return m_hotKeyKey; }
+  // How often the destroy clean-up ran (at most once).
+  int CleanUpCount() const { return m_cleanUps; }
+  VersionCheckRunner* VersionRunner() const { return m_versionRunner.Get(); }
+  DWORD SinkCookie() const { return m_sink.Cookie(); }
+  // The personal page of the node's user; empty when there is none or the
+  // name does not pass the sign-in name rule.
+  std::wstring PersonalPageUrl();
+  // Opens the personal page (the shell by default).
+  void SetUrlLauncher(UrlLauncher launch) { m_launch = launch; }
+
+  bool PreTranslateMessage(MSG* message) override;
+  bool OnIdle() override;
+  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+ private:
+  LRESULT OnCreate(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnDestroy(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnClose(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnQueryEndSession(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnEndSession(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnGetMinMaxInfo(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnSettingChange(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnThemeChanged(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnHotKey(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnTimer(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnSysCommand(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnInstanceProbe(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnVersionCheckResult(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnOperationBusy(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnSignInResult(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnSetStatusText(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnOpenAlbum(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnTrayMessage(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnCommand(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnNotify(UINT, WPARAM, LPARAM, bool&);
+  HRESULT OnStateChange(DISPPARAMS* params);
+  bool TrayChain(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  bool UpdateUiChain(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  bool LayoutChain(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+  bool CreateChildren();
+  void AutoSignIn();
+  void MinimizeToTray();
+  void ShowNewAlbumMenu(HWND toolbar);
+  void RunAlbumWizard(int64_t notifiedCategory);
+  void DeleteSelection();
+  bool ConfirmDelete(const std::wstring& name, UINT namedId, UINT plainId, UINT captionId);
+  void RenameSelection();
+  void RegisterHotKeyFromSettings();
+  // The node's state to the tray; values above 7 change nothing.
+  void ApplyNodeState(long state);
+  void UpdateCommandStates();
+  void OnSelectionChanged();
+  void ShowPane(HWND pane);
+  void ShowMessage(UINT textId, UINT type);
+  // WM_CLOSE's work: node clean-up, then the window goes.
+  void CloseNow();
+  // The node's clean-up; once, whether the close or the end of the session asks.
+  void CleanUpNode();
+  // The destroy clean-up; runs once however often it is asked.
+  void CleanUp();
+  void StartVersionCheck();
+  void StopVersionCheck();
+
+  static const winkit::EventSink<MainFrameWindow>::Entry kNodeEvents[];
+  static const winkit::UpdateUi::Entry kUpdateUiEntries[];
+
+  FrameHost& m_host;
+  winkit::FrameLayout m_layout;
+  winkit::UpdateUi m_updateUi;
+  winkit::EventSink<MainFrameWindow> m_sink;
+  HACCEL m_accelerators = nullptr;
+  NetBarWindow m_netBar;
+  winkit::SplitterWindow m_splitter{true};
+  std::unique_ptr<RepositoryNavigatorWindow> m_navigator;
+  std::unique_ptr<CategoryViewFrame> m_categoryFrame;
+  std::unique_ptr<AlbumViewFrameContainerWindow> m_albumContainer;
+  TrayIcon m_tray;
+  UrlLauncher m_launch = &ShellOpenUrl;
+  UINT m_trayMessage = 0;
+  UINT m_defaultTrayCommand = 0;
+  UINT m_hotKeyModifiers = 0;
+  UINT m_hotKeyKey = 0;
+  int m_cleanUps = 0;
+  bool m_created = false;
+  UINT_PTR m_signInTimer = 0;
+  UINT_PTR m_versionTimer = 0;
+  bool m_firstIdle = true;
+  bool m_closing = false;
+  bool m_closePending = false;
+  bool m_uiEnabled = true;
+  bool m_cleanedUp = false;
+  bool m_nodeCleanedUp = false;
+  bool m_hotKeyRegistered = false;
+  bool m_loopRegistered = false;
+  KEL::ComPtr<qvIThread> m_versionThread;
+  KEL::ComPtr<VersionCheckRunner> m_versionRunner;
+};
+
+}  // namespace tovemo

@@ -1,0 +1,963 @@
+// The main frame as the program makes it: real children (net bar, status
+// bar, splitter, navigator with ui's view and skinpak's page, the view
+// frames), a seeded repository, a node of ui.dll against the loopback
+// service. Modal windows the frame opens are worked from a thread timer.
+#include <winsock2.h>
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "album_view_frame_container.h"
+#include "account_rules.h"
+#include "application_links.h"
+#include "category_info_pane.h"
+#include "category_view_frame.h"
+#include "fake_views.h"
+#include "frame_messages.h"
+#include "frame_test_support.h"
+#include "frames_test_support.h"
+#include "instance_probe.h"
+#include "main_frame_window.h"
+#include "operation_base.h"
+#include "progress_dialog.h"
+#include "repository_fixture.h"
+#include "repository_navigator_window.h"
+#include "running_service.h"
+#include "shell_messages.h"
+#include "shell_services.h"
+#include "skinpak/account_ids.h"
+#include "skinpak/frame_ids.h"
+#include "skinpak/resource_ids.h"
+#include "status_texts.h"
+#include "thumb_messages.h"
+#include "thumbnail_tab_view.h"
+#include "version_check.h"
+#include "winkit/message_loop.h"
+#include "winkit/posted_records.h"
+#include "winkit/window.h"
+#include "winkit/window_module.h"
+
+namespace {
+
+using frametest::ModalDriver;
+using frametest::PumpUntil;
+using frametest::StateOf;
+
+std::vector<std::wstring> g_opened;
+bool RecordOpen(const wchar_t* url) {
+  g_opened.push_back(url);
+  return true;
+}
+
+std::wstring StatusText(HWND status) {
+  wchar_t text[512] = {};
+  SendMessageW(status, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+RECT ChildRect(HWND parent, HWND child) {
+  RECT rect;
+  GetWindowRect(child, &rect);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+std::wstring ClipboardText() {
+  std::wstring text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const wchar_t* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+void SetClipboardText(const std::wstring& text) {
+  if (!OpenClipboard(nullptr)) return;
+  EmptyClipboard();
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+  memcpy(GlobalLock(memory), text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  SetClipboardData(CF_UNICODETEXT, memory);
+  CloseClipboard();
+}
+
+BOOL CALLBACK MatchClass(HWND window, LPARAM data) {
+  auto* found = reinterpret_cast<std::pair<const wchar_t*, HWND>*>(data);
+  wchar_t name[64];
+  if (GetClassNameW(window, name, 64) && wcscmp(name, found->first) == 0) {
+    found->second = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A top-level window of this thread of class `className`.
+HWND FindThreadWindow(const wchar_t* className) {
+  std::pair<const wchar_t*, HWND> search(className, nullptr);
+  EnumThreadWindows(GetCurrentThreadId(), &MatchClass, reinterpret_cast<LPARAM>(&search));
+  return search.second;
+}
+
+int64 IdOf(repos::IResource* resource) {
+  int64 id = -1;
+  if (resource) resource->GetId(&id);
+  return id;
+}
+
+// Runs until a cancel is asked for (bounded at 20 s), then reports it.
+class WaitForCancelOperation final : public tovemo::OperationBase {
+ public:
+  bool started = false;
+
+ protected:
+  void Run() override {
+    started = true;
+    for (int i = 0; i < 1000; ++i) {
+      Worked(0);
+      Sleep(20);
+    }
+  }
+};
+
+class MainFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frametest::EnsureNetModule();
+    ASSERT_TRUE(m_service.Ready()) << m_service.Problem();
+    ASSERT_TRUE(m_seed.Ready());
+    while (m_seed.Changes().Next(300)) {
+    }
+    tovemo::SetInfoViewMaker(&frames_test::MakeFakeInfoView);
+    tovemo::SetInfoViewPager(&frames_test::FakeShowPage);
+    tovemo::SetThumbnailViewMaker(&tovemo::MakeThumbnailTabView);
+    tovemo::ApplicationLinks::SetRepository(m_seed.Repository());
+    m_host.m_repository = m_seed.Repository();
+    m_host.UseService(m_service.WebPort(), m_service.RegistrationPort());
+    m_host.m_node = frametest::MakeNode(m_service.NodePort());
+    ASSERT_TRUE(m_host.m_node);
+    tovemo::ShellServices& shell = tovemo::CurrentShell();
+    shell.node = m_host.m_node.Get();
+    shell.settings = &m_host.m_settings;
+    shell.palette = &m_host.m_palette;
+    winkit::WindowModule().AddMessageLoop(&m_loop);
+    g_opened.clear();
+  }
+
+  void TearDown() override {
+    INodeDispatch* node = m_host.m_node.Get();
+    if (node && StateOf(node) == _NodeState_Online) {
+      node->SignOut();
+      PumpUntil([&] { return StateOf(node) == _NodeState_Offline; }, 10000);
+    }
+    if (m_frame.IsWindow()) DestroyWindow(m_frame.Handle());
+    PumpUntil([] { return false; }, 50);
+    tovemo::ApplicationLinks::SetApplicationWindow(nullptr);
+    tovemo::ApplicationLinks::SetRepository(nullptr);
+    tovemo::CurrentShell() = tovemo::ShellServices();
+    winkit::WindowModule().RemoveMessageLoop();
+    tovemo::SetInfoViewMaker(nullptr);
+    tovemo::SetInfoViewPager(nullptr);
+    tovemo::SetThumbnailViewMaker(nullptr);
+  }
+
+  void CreateFrame() {
+    ASSERT_NE(m_frame.Create(SW_SHOWNORMAL), nullptr);
+    m_host.m_appWindow = m_frame.Handle();
+    tovemo::ApplicationLinks::SetApplicationWindow(m_frame.Handle());
+    m_frame.SetUrlLauncher(&RecordOpen);
+    MoveWindow(m_frame.Handle(), 20, 20, 900, 600, TRUE);
+    ShowWindow(m_frame.Handle(), SW_SHOWNORMAL);
+    UpdateWindow(m_frame.Handle());
+    ASSERT_NE(m_frame.Navigator()->View(), nullptr);
+    ASSERT_EQ(m_frame.Navigator()->View()->Load(), S_OK);
+    PumpUntil([] { return false; }, 300);
+  }
+
+  void Idle() {
+    PumpUntil([] { return false; }, 30);
+    m_loop.RunIdleHandlers();
+  }
+
+  bool Enabled(UINT id) const { return m_frame.UpdateUiMap().IsEnabled(id); }
+
+  // Selects through the navigator's view and waits for the frame to show the pane.
+  void SelectAlbum(repos::IAlbum* album) {
+    ASSERT_EQ(m_frame.Navigator()->View()->SelectAlbum(IdOf(album)), S_OK);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame.Splitter().Pane(1) == m_frame.AlbumContainer().Handle(); }));
+  }
+  void SelectCategory(repos::ICategory* category) {
+    ASSERT_EQ(m_frame.Navigator()->View()->SelectCategory(IdOf(category)), S_OK);
+    ASSERT_TRUE(PumpUntil([&] {
+      return m_frame.Splitter().Pane(1) == m_frame.CategoryFrame().Handle() &&
+             IdOf(m_frame.CategoryFrame().Resource()) == IdOf(category);
+    }));
+  }
+
+  RunningService m_service;
+  frames_test::SeededRepository m_seed{2};
+  frametest::TestFrameHost m_host;
+  winkit::MessageLoop m_loop;
+  tovemo::MainFrameWindow m_frame{m_host};
+};
+
+TEST_F(MainFrame, LaysOutNetBarSplitterAndStatusBarAndAnswersTheProbe) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  HWND frame = m_frame.Handle();
+  wchar_t className[64] = {};
+  GetClassNameW(frame, className, 64);
+  EXPECT_STREQ(className, L"TovemoMainFrameWindow");
+  EXPECT_EQ(winkit::WindowText(frame), winkit::LoadResourceString(IDS_PROGRAM_TITLE));
+  EXPECT_NE(GetMenu(frame), nullptr);
+  EXPECT_EQ(static_cast<DWORD>(SendMessageW(frame, kInstanceProbeMessage, 0, 0)), kInstanceProbeAck);
+
+  RECT client;
+  GetClientRect(frame, &client);
+  RECT bar = ChildRect(frame, m_frame.NetBar().Handle());
+  HWND status = m_frame.StatusBar();
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(GetDlgCtrlID(status), 59393);
+  EXPECT_EQ(StatusText(status), winkit::LoadResourceString(IDS_IDLE_MESSAGE));
+  RECT statusRect = ChildRect(frame, status);
+  RECT splitter = ChildRect(frame, m_frame.Splitter().Handle());
+  EXPECT_EQ(bar.top, 0);
+  EXPECT_EQ(bar.right - bar.left, client.right);
+  EXPECT_EQ(bar.bottom - bar.top, m_frame.NetBar().Height());
+  EXPECT_EQ(statusRect.bottom, client.bottom);
+  EXPECT_EQ(splitter.top, bar.bottom);
+  EXPECT_EQ(splitter.bottom, statusRect.top);
+  EXPECT_EQ(splitter.right - splitter.left, client.right);
+
+  // Navigator left, the category frame right, the album container hidden.
+  EXPECT_EQ(m_frame.Splitter().Pane(0), m_frame.Navigator()->Handle());
+  EXPECT_EQ(m_frame.Splitter().Pane(1), m_frame.CategoryFrame().Handle());
+  EXPECT_TRUE(IsWindowVisible(m_frame.CategoryFrame().Handle()));
+  EXPECT_FALSE(IsWindowVisible(m_frame.AlbumContainer().Handle()));
+  EXPECT_EQ(m_frame.Splitter().BarWidth(), 3);
+  EXPECT_EQ(m_frame.Splitter().MinimumPaneSize(), 200);
+  // Set at creation as a quarter of the client less 5; the frame then grew.
+  EXPECT_GE(m_frame.Splitter().SplitterPos(), 200);
+  RECT navigator = ChildRect(m_frame.Splitter().Handle(), m_frame.Navigator()->Handle());
+  RECT view = ChildRect(m_frame.Splitter().Handle(), m_frame.CategoryFrame().Handle());
+  EXPECT_EQ(navigator.right, m_frame.Splitter().SplitterPos());
+  EXPECT_EQ(view.left, navigator.right + 3);
+
+  // The checks of the two bars, the sink on the node, the tray's offline row.
+  EXPECT_TRUE(m_frame.UpdateUiMap().IsChecked(ID_VIEW_NET_BAR));
+  EXPECT_TRUE(m_frame.UpdateUiMap().IsChecked(ID_VIEW_STATUS_BAR));
+  EXPECT_NE(m_frame.SinkCookie(), 0xFEFEFEFEu);
+  EXPECT_EQ(m_frame.Tray().Tip(), winkit::LoadResourceString(IDS_TRAY_OFFLINE));
+  EXPECT_EQ(m_frame.Tray().CurrentIcon(), m_frame.Tray().OfflineIcon());
+  EXPECT_EQ(m_frame.Tray().FrameCount(), 4u);
+
+  // Never smaller than 640 x 400.
+  MoveWindow(frame, 20, 20, 300, 200, TRUE);
+  RECT small;
+  GetWindowRect(frame, &small);
+  EXPECT_EQ(small.right - small.left, 640);
+  EXPECT_EQ(small.bottom - small.top, 400);
+  MoveWindow(frame, 20, 20, 900, 600, TRUE);
+
+  // The status-bar toggle hides the bar and gives its room to the splitter.
+  SendMessageW(frame, WM_COMMAND, ID_VIEW_STATUS_BAR, 0);
+  EXPECT_FALSE(IsWindowVisible(status));
+  EXPECT_FALSE(m_frame.UpdateUiMap().IsChecked(ID_VIEW_STATUS_BAR));
+  GetClientRect(frame, &client);
+  EXPECT_EQ(ChildRect(frame, m_frame.Splitter().Handle()).bottom, client.bottom);
+  SendMessageW(frame, WM_COMMAND, ID_VIEW_STATUS_BAR, 0);
+  EXPECT_TRUE(IsWindowVisible(status));
+
+  if (getenv("TOVEMO_FRAME_SCREENSHOTS")) {
+    SelectAlbum(m_seed.Album());
+    PumpUntil([] { return false; }, 1500);
+    RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpUntil([] { return false; }, 300);
+    frames_test::SaveScreenshot(L"main-frame.bmp");
+  }
+}
+
+TEST_F(MainFrame, CommandStatesFollowTheNodeAndTheSelection) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  Idle();
+  // Offline: only signing in; the frame is visible, so no restore.
+  EXPECT_TRUE(Enabled(ID_NET_SIGN_IN_SHEET));
+  for (UINT id : std::vector<UINT>{ID_NET_SIGN_OUT, ID_NET_CANCEL_SIGN_IN, ID_NET_OPEN_PAGE, ID_NET_COPY_ADDRESS,
+                                   ID_NET_CHANGE_PASSWORD, ID_APP_RESTORE}) {
+    EXPECT_FALSE(Enabled(id)) << id;
+  }
+  HWND netToolbar = m_frame.NetBar().Toolbar();
+  EXPECT_TRUE(SendMessageW(netToolbar, TB_ISBUTTONENABLED, ID_NET_SIGN_IN_SHEET, 0));
+  EXPECT_FALSE(SendMessageW(netToolbar, TB_ISBUTTONENABLED, ID_NET_SIGN_OUT, 0));
+
+  ASSERT_TRUE(frametest::SignUpAndSignIn(m_host.m_node.Get(), L"frame-user-1", L"secret-1"));
+  Idle();
+  for (UINT id : std::vector<UINT>{ID_NET_SIGN_OUT, ID_NET_OPEN_PAGE, ID_NET_COPY_ADDRESS, ID_NET_CHANGE_PASSWORD}) {
+    EXPECT_TRUE(Enabled(id)) << id;
+  }
+  EXPECT_FALSE(Enabled(ID_NET_SIGN_IN_SHEET));
+  EXPECT_FALSE(Enabled(ID_NET_CANCEL_SIGN_IN));
+  EXPECT_TRUE(SendMessageW(netToolbar, TB_ISBUTTONENABLED, ID_NET_SIGN_OUT, 0));
+  // The tray names the signed-in user.
+  EXPECT_EQ(m_frame.Tray().Tip(), winkit::LoadResourceString(IDS_TRAY_ONLINE) + L" frame-user-1");
+  EXPECT_EQ(m_frame.Tray().CurrentIcon(), m_frame.Tray().OnlineIcon());
+  EXPECT_FALSE(m_frame.Tray().Animating());
+
+  // An album: rename and delete, in the menu map and the navigator's toolbar.
+  HWND navToolbar = m_frame.Navigator()->Toolbar();
+  ASSERT_NO_FATAL_FAILURE(SelectAlbum(m_seed.Album()));
+  Idle();
+  EXPECT_TRUE(Enabled(ID_RENAME_SELECTION));
+  EXPECT_TRUE(Enabled(ID_DELETE_SELECTION));
+  EXPECT_TRUE(SendMessageW(navToolbar, TB_ISBUTTONENABLED, ID_DELETE_SELECTION, 0));
+  EXPECT_EQ(IdOf(m_frame.AlbumContainer().Resource()), IdOf(m_seed.Album()));
+  EXPECT_TRUE(IsWindowVisible(m_frame.AlbumContainer().Handle()));
+  EXPECT_FALSE(IsWindowVisible(m_frame.CategoryFrame().Handle()));
+
+  // The main category (id 0 or below): rename only.
+  repos::ICategory* main = nullptr;
+  ASSERT_EQ(m_seed.Repository()->GetMainCategory(&main), KEL_OK);
+  frames_test::Ptr<repos::ICategory> mainCategory = frames_test::Ptr<repos::ICategory>::Adopt(main);
+  ASSERT_LE(IdOf(main), 0);
+  ASSERT_NO_FATAL_FAILURE(SelectCategory(main));
+  Idle();
+  EXPECT_TRUE(Enabled(ID_RENAME_SELECTION));
+  EXPECT_FALSE(Enabled(ID_DELETE_SELECTION));
+  EXPECT_FALSE(SendMessageW(navToolbar, TB_ISBUTTONENABLED, ID_DELETE_SELECTION, 0));
+  EXPECT_FALSE(IsWindowVisible(m_frame.AlbumContainer().Handle()));
+
+  // A user category: both.
+  ASSERT_GT(IdOf(m_seed.Category()), 0);
+  ASSERT_NO_FATAL_FAILURE(SelectCategory(m_seed.Category()));
+  Idle();
+  EXPECT_TRUE(Enabled(ID_DELETE_SELECTION));
+  EXPECT_TRUE(SendMessageW(navToolbar, TB_ISBUTTONENABLED, ID_DELETE_SELECTION, 0));
+
+  // Hidden in the tray, the restore command is offered.
+  ShowWindow(m_frame.Handle(), SW_HIDE);
+  Idle();
+  EXPECT_TRUE(Enabled(ID_APP_RESTORE));
+  SendMessageW(m_frame.Handle(), WM_COMMAND, ID_APP_RESTORE, 0);
+  EXPECT_TRUE(IsWindowVisible(m_frame.Handle()));
+
+  // Signed out: offline again in the tray.
+  m_host.m_node->SignOut();
+  ASSERT_TRUE(PumpUntil([&] { return StateOf(m_host.m_node.Get()) == _NodeState_Offline; }, 10000));
+  PumpUntil([] { return false; }, 100);
+  EXPECT_EQ(m_frame.Tray().Tip(), winkit::LoadResourceString(IDS_TRAY_OFFLINE));
+  EXPECT_EQ(m_frame.Tray().CurrentIcon(), m_frame.Tray().OfflineIcon());
+}
+
+TEST_F(MainFrame, BadUserClearsTheSavedPasswordAndReopensTheSignInSheet) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  ASSERT_TRUE(frametest::SignUpAndSignIn(m_host.m_node.Get(), L"frame-user-2", L"secret-2"));
+  m_host.m_node->SignOut();
+  ASSERT_TRUE(PumpUntil([&] { return StateOf(m_host.m_node.Get()) == _NodeState_Offline; }, 10000));
+
+  m_host.m_settings.m_username = L"frame-user-2";
+  m_host.m_settings.m_password = L"not-the-password";
+  bool sheetSeen = false;
+  ModalDriver driver;
+  driver.Then("the sign-in sheet opens again", [&] {
+    HWND page = frametest::FindDialogWith(IDC_PASSWORD);
+    if (!page) return false;
+    sheetSeen = true;
+    PostMessageW(GetParent(page), WM_COMMAND, IDCANCEL, 0);
+    return true;
+  });
+  SendMessageW(m_frame.Handle(), WM_COMMAND, ID_NET_SIGN_IN_SAVED, 0);
+  ASSERT_TRUE(PumpUntil([&] { return driver.Finished() || !driver.Failure().empty(); }, 25000));
+  EXPECT_TRUE(driver.Failure().empty()) << driver.Failure();
+  EXPECT_TRUE(sheetSeen);
+  EXPECT_TRUE(m_host.m_settings.m_password.empty());
+  EXPECT_EQ(m_host.m_settings.m_username, L"frame-user-2");
+  tovemo::OwnedBstr password;
+  m_host.m_node->get_password(password.Out());
+  EXPECT_TRUE(password.Text().empty());
+}
+
+TEST_F(MainFrame, AFailedSignInTellsTheUserButNotWhileAReconnectIsPending) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  ASSERT_TRUE(frametest::SignUpAndSignIn(m_host.m_node.Get(), L"frame-user-3", L"secret-3"));
+  m_host.m_node->put_AutoReconnect(VARIANT_TRUE);
+
+  // The service ends the session; the node's reconnect cannot reach it.
+  ASSERT_EQ(m_service.Control("action=kick&user=frame-user-3&code=99"), 1);
+  ASSERT_TRUE(PumpUntil([&] { return StateOf(m_host.m_node.Get()) == _NodeState_Offline; }, 20000));
+  m_host.m_node->put_RemotePort(1);
+  HWND nodeWindow = FindThreadWindow(L"TovemoNodeMessageWindow");
+  ASSERT_NE(nodeWindow, nullptr);
+  SendMessageW(nodeWindow, WM_TIMER, 1001, 0);
+  ASSERT_TRUE(PumpUntil([&] {
+    LONG count = -1;
+    m_host.m_node->get_ReconnectCount(&count);
+    return StateOf(m_host.m_node.Get()) == _NodeState_Offline && count >= 1;
+  }, 20000));
+  PumpUntil([] { return false; }, 500);
+  EXPECT_EQ(frametest::FindDialogWith(0xFFFF), nullptr) << "a message box while a reconnect is pending";
+
+  // Without a pending reconnect the same failure is shown.
+  m_host.m_node->CancelSignIn();
+  PumpUntil([&] {
+    LONG count = 0;
+    m_host.m_node->get_ReconnectCount(&count);
+    return count < 0;
+  }, 5000);
+  LONG count = 0;
+  m_host.m_node->get_ReconnectCount(&count);
+  ASSERT_LT(count, 0);
+  std::wstring shown;
+  ModalDriver driver;
+  driver.Then("the failure is shown", [&] {
+    HWND box = frametest::FindDialogWith(0xFFFF);
+    if (!box) return false;
+    shown = frametest::ItemText(box, 0xFFFF);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return true;
+  });
+  PostMessageW(m_frame.Handle(), tovemo::WM_SIGNINRESULT, _NodeSignIn_NoConnection, 0);
+  ASSERT_TRUE(PumpUntil([&] { return driver.Finished() || !driver.Failure().empty(); }, 25000));
+  std::wstring expected;
+  ASSERT_TRUE(tovemo::GetSignInStatusText(_NodeSignIn_NoConnection, expected));
+  EXPECT_EQ(shown, expected);
+}
+
+TEST_F(MainFrame, EndOfSessionAndClosingCleanUpOnce) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  HWND frame = m_frame.Handle();
+  // The query only answers.
+  EXPECT_EQ(SendMessageW(frame, WM_QUERYENDSESSION, 0, 0), TRUE);
+  EXPECT_EQ(m_frame.CleanUpCount(), 0);
+  EXPECT_NE(m_frame.SinkCookie(), 0xFEFEFEFEu);
+  EXPECT_EQ(StateOf(m_host.m_node.Get()), _NodeState_Offline);
+  // A session that goes on changes nothing; the real end cleans up.
+  SendMessageW(frame, WM_ENDSESSION, FALSE, 0);
+  EXPECT_EQ(m_frame.CleanUpCount(), 0);
+  SendMessageW(frame, WM_ENDSESSION, TRUE, 0);
+  EXPECT_EQ(m_frame.CleanUpCount(), 1);
+  EXPECT_EQ(m_frame.SinkCookie(), 0xFEFEFEFEu);
+  EXPECT_FALSE(m_frame.Tray().Shown());
+
+  // Two closes in a row: the window goes once, the clean-up does not run again.
+  PostMessageW(frame, WM_CLOSE, 0, 0);
+  PostMessageW(frame, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(frame); }, 5000));
+  EXPECT_EQ(m_frame.CleanUpCount(), 1);
+}
+
+TEST_F(MainFrame, ClosingTwiceCleansTheNodeAndTheFrameUpOnceAndQuitsWithOne) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  HWND frame = m_frame.Handle();
+  PostMessageW(frame, WM_CLOSE, 0, 0);
+  PostMessageW(frame, WM_CLOSE, 0, 0);
+  int quitCode = -1;
+  DWORD start = GetTickCount();
+  while (quitCode < 0 && GetTickCount() - start < 5000) {
+    MSG message;
+    if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+      continue;
+    }
+    if (message.message == WM_QUIT) {
+      quitCode = static_cast<int>(message.wParam);
+      break;
+    }
+    DispatchMessageW(&message);
+  }
+  EXPECT_EQ(quitCode, 1);
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_EQ(m_frame.CleanUpCount(), 1);
+  EXPECT_EQ(m_frame.SinkCookie(), 0xFEFEFEFEu);
+  EXPECT_FALSE(m_frame.Tray().Shown());
+  // The node went through its clean-up.
+  EXPECT_EQ(StateOf(m_host.m_node.Get()), _NodeState_Offline);
+}
+
+TEST_F(MainFrame, ACloseDuringAnOperationCancelsItAndWaitsForTheThreadsOwnLoop) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  HWND frame = m_frame.Handle();
+  KEL::ComPtr<WaitForCancelOperation> operation(new WaitForCancelOperation);
+  tovemo::ProgressDialog dialog(false);
+  dialog.SetOperation(static_cast<tovemo::IOperation*>(operation.Get()), tovemo::ProgressDialog::kThreaded);
+  bool closedUnderTheDialog = false;
+  ModalDriver driver;
+  driver.Then("the operation runs", [&] { return operation->started && !m_frame.UserInterfaceEnabled(); })
+      .Then("a close comes (as from the stop utility)", [&] {
+        PostMessageW(frame, WM_CLOSE, 0, 0);
+        return true;
+      })
+      .Then("the close is remembered", [&] {
+        closedUnderTheDialog = !IsWindow(frame);
+        return m_frame.ClosePending() || closedUnderTheDialog;
+      });
+  INT_PTR result = dialog.Run(frame);
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(driver.Failure().empty()) << driver.Failure();
+  EXPECT_FALSE(closedUnderTheDialog);
+  // The operation was asked to stop and ended cancelled.
+  KEL::ComPtr<IStatus> status = KEL::ComPtr<IStatus>::Adopt(dialog.GetResultStatus());
+  ASSERT_TRUE(status);
+  qvresult code = 0;
+  status->GetCode(&code);
+  EXPECT_EQ(static_cast<uint32>(code), 0x80460065u);
+  // Back in the thread's own loop the frame closes.
+  ASSERT_TRUE(IsWindow(frame));
+  EXPECT_TRUE(m_frame.ClosePending());
+  EXPECT_TRUE(m_frame.UserInterfaceEnabled());
+  Idle();
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_EQ(m_frame.CleanUpCount(), 1);
+}
+
+TEST_F(MainFrame, MinimisingGoesToTheTrayWithTheBalloonOnce) {
+  m_host.m_settings.m_minimize = true;
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  HWND frame = m_frame.Handle();
+  ASSERT_TRUE(m_frame.Tray().Shown());
+  SendMessageW(frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_FALSE(IsWindowVisible(frame));
+  EXPECT_TRUE(IsIconic(frame));
+  EXPECT_EQ(m_frame.Tray().BalloonsShown(), 1);
+  EXPECT_FALSE(m_host.m_settings.m_minimize);
+
+  // The tray's default command brings it back; the next minimise is quiet.
+  SendMessageW(frame, RegisterWindowMessageW(L"WM_TRAYICON"), tovemo::TrayIcon::kIconId, WM_LBUTTONDBLCLK);
+  EXPECT_TRUE(IsWindowVisible(frame));
+  EXPECT_FALSE(IsIconic(frame));
+  SendMessageW(frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_FALSE(IsWindowVisible(frame));
+  EXPECT_EQ(m_frame.Tray().BalloonsShown(), 1);
+
+  // The hot key restores it too.
+  SendMessageW(frame, WM_HOTKEY, tovemo::MainFrameWindow::kHotKeyId, 0);
+  EXPECT_TRUE(IsWindowVisible(frame));
+  EXPECT_FALSE(IsIconic(frame));
+
+  // The setting is saved with the others: a later run shows no balloon.
+  ASSERT_TRUE(m_host.m_settings.Save());
+  tovemo::Settings again;
+  again.UseFile(m_host.m_settingsFile);
+  ASSERT_TRUE(again.Load());
+  EXPECT_FALSE(again.m_minimize);
+}
+
+TEST_F(MainFrame, ATrayRightClickOnlyBeepsWhileAnOperationRuns) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  HWND frame = m_frame.Handle();
+  const UINT trayMessage = RegisterWindowMessageW(L"WM_TRAYICON");
+  SendMessageW(frame, tovemo::WM_OPERATIONBUSY, 0, 0);
+  EXPECT_FALSE(m_frame.UserInterfaceEnabled());
+  bool menuSeen = false;
+  {
+    ModalDriver driver(1500);
+    driver.Then("no menu", [&] {
+      HWND popup = FindWindowW(L"#32768", nullptr);
+      if (popup && IsWindowVisible(popup)) {
+        menuSeen = true;
+        EndMenu();
+        return true;
+      }
+      return false;
+    });
+    SendMessageW(frame, trayMessage, tovemo::TrayIcon::kIconId, WM_RBUTTONUP);
+    PumpUntil([] { return false; }, 300);
+  }
+  EXPECT_FALSE(menuSeen);
+  SendMessageW(frame, tovemo::WM_OPERATIONBUSY, 1, 0);
+  EXPECT_TRUE(m_frame.UserInterfaceEnabled());
+
+  // Enabled again: the tray menu opens with the restore command as default.
+  UINT defaultItem = 0;
+  ModalDriver driver;
+  driver.Then("the tray menu", [&] {
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    if (!popup || !IsWindowVisible(popup)) return false;
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+    defaultItem = GetMenuDefaultItem(menu, FALSE, 0);
+    EndMenu();
+    return true;
+  });
+  SendMessageW(frame, trayMessage, tovemo::TrayIcon::kIconId, WM_RBUTTONUP);
+  EXPECT_TRUE(driver.Finished()) << driver.Failure();
+  EXPECT_EQ(defaultItem, static_cast<UINT>(ID_APP_RESTORE));
+}
+
+TEST_F(MainFrame, HotKeySettingZeroRegistersNothing) {
+  m_host.m_settings.m_activate_app = 0;
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  EXPECT_FALSE(m_frame.HotKeyRegistered());
+  EXPECT_EQ(m_frame.HotKeyKey(), 0u);
+  EXPECT_EQ(m_frame.HotKeyModifiers(), 0u);
+}
+
+TEST_F(MainFrame, TheExtendedKeyFlagOfTheHotKeyIsNoWindowsKey) {
+  const uint32_t setting = (HOTKEYF_CONTROL | HOTKEYF_EXT) << 8 | VK_RIGHT;
+  m_host.m_settings.m_activate_app = setting;
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  EXPECT_TRUE(m_frame.HotKeyRegistered());
+  EXPECT_EQ(m_frame.HotKeyModifiers(), static_cast<UINT>(MOD_CONTROL));
+  EXPECT_EQ(m_frame.HotKeyKey(), static_cast<UINT>(VK_RIGHT));
+  EXPECT_EQ(m_host.m_settings.m_activate_app, setting);
+  // Ctrl+Right is taken by the frame; Ctrl+Win+Right is still free.
+  HWND other = frames_test::TestParent(100, 100);
+  EXPECT_FALSE(RegisterHotKey(other, 7, MOD_CONTROL, VK_RIGHT));
+  EXPECT_TRUE(RegisterHotKey(other, 8, MOD_CONTROL | MOD_WIN, VK_RIGHT));
+  UnregisterHotKey(other, 8);
+  DestroyWindow(other);
+  // The destroy clean-up gives the key back.
+  DestroyWindow(m_frame.Handle());
+  HWND after = frames_test::TestParent(100, 100);
+  EXPECT_TRUE(RegisterHotKey(after, 9, MOD_CONTROL, VK_RIGHT));
+  UnregisterHotKey(after, 9);
+  DestroyWindow(after);
+}
+
+TEST_F(MainFrame, ThePersonalPageIsOnlyBuiltOfANameThatPassesTheRule) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  HWND frame = m_frame.Handle();
+  struct Case {
+    const wchar_t* name;
+    bool linked;
+  };
+  const Case cases[] = {
+      {L"good-name", true},
+      {L"evil.example.org/x?", false},
+      {L"a b", false},
+      {L"-dash", false},
+      {L"", false},
+  };
+  for (const Case& c : cases) {
+    tovemo::OwnedBstr name(c.name);
+    m_host.m_node->put_Username(name.Get());
+    g_opened.clear();
+    SetClipboardText(L"untouched");
+    SendMessageW(frame, WM_COMMAND, ID_NET_OPEN_PAGE, 0);
+    SendMessageW(frame, WM_COMMAND, ID_NET_COPY_ADDRESS, 0);
+    if (c.linked) {
+      const std::wstring url = L"http://good-name.tovemo.test:" + std::to_wstring(m_service.WebPort()) + L"/";
+      EXPECT_EQ(m_frame.PersonalPageUrl(), url);
+      EXPECT_EQ(g_opened, std::vector<std::wstring>{url});
+      EXPECT_EQ(ClipboardText(), url);
+    } else {
+      EXPECT_EQ(m_frame.PersonalPageUrl(), L"") << c.name;
+      EXPECT_TRUE(g_opened.empty()) << c.name;
+      EXPECT_EQ(ClipboardText(), L"untouched") << c.name;
+    }
+  }
+}
+
+TEST_F(MainFrame, PointerMessagesTakeOnlyAnnouncedPointers) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  HWND frame = m_frame.Handle();
+  const int64_t album = IdOf(m_seed.Album());
+  IRepositoryNavigatorView* view = m_frame.Navigator()->View();
+
+  // A plain send of the same pointer is another sender's: ignored.
+  SendMessageW(frame, tovemo::WM_OPENALBUM, 0, reinterpret_cast<LPARAM>(&album));
+  PumpUntil([] { return false; }, 300);
+  RepositorySelectionTypeEnum selection = _RepositorySelection_None;
+  view->get_SelectionType(&selection);
+  EXPECT_NE(selection, _RepositorySelection_Album);
+  EXPECT_NE(m_frame.Splitter().Pane(1), m_frame.AlbumContainer().Handle());
+
+  // Announced: the album's information tab, then the navigator selects it.
+  winkit::SendPointer(frame, tovemo::WM_OPENALBUM, 0, &album);
+  ASSERT_TRUE(PumpUntil([&] { return m_frame.Splitter().Pane(1) == m_frame.AlbumContainer().Handle(); }));
+  int64_t current = -1;
+  view->get_CurrentAlbumId(&current);
+  EXPECT_EQ(current, album);
+  tovemo::AlbumViewFrame& albumFrame = m_frame.AlbumContainer().ViewFrame();
+  EXPECT_EQ(albumFrame.CurrentView(), albumFrame.AlbumPane().Handle());
+  // A negative id is ignored.
+  const int64_t none = -1;
+  winkit::SendPointer(frame, tovemo::WM_OPENALBUM, 0, &none);
+  view->get_CurrentAlbumId(&current);
+  EXPECT_EQ(current, album);
+
+  // The status text: announced text, a string id, and a forged pointer.
+  HWND status = m_frame.StatusBar();
+  const std::wstring text = L"3 pictures, 1 selected";
+  winkit::SendPointer(frame, tovemo::WM_SETSTATUSTEXT, 0, text.c_str());
+  EXPECT_EQ(StatusText(status), text);
+  const std::wstring forged = L"forged";
+  SendMessageW(frame, tovemo::WM_SETSTATUSTEXT, 0, reinterpret_cast<LPARAM>(forged.c_str()));
+  EXPECT_EQ(StatusText(status), text);
+  SendMessageW(frame, tovemo::WM_SETSTATUSTEXT, 0, IDS_IDLE_MESSAGE);
+  EXPECT_EQ(StatusText(status), winkit::LoadResourceString(IDS_IDLE_MESSAGE));
+}
+
+TEST_F(MainFrame, RenameTakesTheNewNameAndReportsARefusedOne) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  ASSERT_NO_FATAL_FAILURE(SelectCategory(m_seed.Category()));
+  const std::string before = frames_test::NameOf(m_seed.Category());
+
+  std::wstring offered;
+  {
+    ModalDriver driver;
+    driver.Then("the rename dialog with the name", [&] {
+      HWND dialog = frametest::FindDialogWith(IDC_TEXT_ENTRY);
+      if (!dialog) return false;
+      offered = frametest::ItemText(dialog, IDC_TEXT_ENTRY);
+      SetDlgItemTextW(dialog, IDC_TEXT_ENTRY, L"Holidays");
+      frametest::Click(dialog, IDOK);
+      return true;
+    });
+    SendMessageW(m_frame.Handle(), WM_COMMAND, ID_RENAME_SELECTION, 0);
+    EXPECT_TRUE(driver.Finished()) << driver.Failure();
+  }
+  EXPECT_EQ(frames_test::Utf8(offered), before);
+  frames_test::Ptr<repos::ICategory> fresh;
+  ASSERT_EQ(m_seed.Repository()->GetCategory(IdOf(m_seed.Category()), fresh.Receive()), KEL_OK);
+  EXPECT_EQ(frames_test::NameOf(fresh.Get()), "Holidays");
+
+  // An empty name: the repository's setter answers a failure code.
+  std::wstring message;
+  {
+    ModalDriver driver;
+    driver.Then("the rename dialog", [&] {
+      HWND dialog = frametest::FindDialogWith(IDC_TEXT_ENTRY);
+      if (!dialog) return false;
+      SetDlgItemTextW(dialog, IDC_TEXT_ENTRY, L"");
+      frametest::Click(dialog, IDOK);
+      return true;
+    })
+        .Then("the failure message", [&] {
+          HWND box = frametest::FindDialogWith(0xFFFF);
+          if (!box) return false;
+          message = frametest::ItemText(box, 0xFFFF);
+          PostMessageW(box, WM_COMMAND, IDOK, 0);
+          return true;
+        });
+    SendMessageW(m_frame.Handle(), WM_COMMAND, ID_RENAME_SELECTION, 0);
+    EXPECT_TRUE(driver.Finished()) << driver.Failure();
+  }
+  EXPECT_EQ(message, winkit::LoadResourceString(IDS_CATEGORY_NOT_RENAMED));
+  ASSERT_EQ(m_seed.Repository()->GetCategory(IdOf(m_seed.Category()), fresh.Receive()), KEL_OK);
+  EXPECT_EQ(frames_test::NameOf(fresh.Get()), "Holidays");
+
+  // A name over 128 characters keeps the dialog open with the text.
+  bool stillOpen = false;
+  {
+    ModalDriver driver;
+    driver.Then("a long name", [&] {
+      HWND dialog = frametest::FindDialogWith(IDC_TEXT_ENTRY);
+      if (!dialog) return false;
+      SetDlgItemTextW(dialog, IDC_TEXT_ENTRY, std::wstring(129, L'x').c_str());
+      SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+      stillOpen = IsWindow(dialog) && IsWindowVisible(dialog);
+      frametest::Click(dialog, IDCANCEL);
+      return true;
+    });
+    SendMessageW(m_frame.Handle(), WM_COMMAND, ID_RENAME_SELECTION, 0);
+    EXPECT_TRUE(driver.Finished()) << driver.Failure();
+  }
+  EXPECT_TRUE(stillOpen);
+}
+
+TEST_F(MainFrame, DeleteAsksFirstAndRunsOnlyOnYes) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  ASSERT_NO_FATAL_FAILURE(SelectAlbum(m_seed.Album()));
+  const int64_t album = IdOf(m_seed.Album());
+  for (int answer : {IDNO, IDYES}) {
+    std::wstring text, caption;
+    ModalDriver driver;
+    driver.Then("the question", [&] {
+      HWND box = frametest::FindDialogWith(0xFFFF);
+      if (!box) return false;
+      text = frametest::ItemText(box, 0xFFFF);
+      caption = winkit::WindowText(box);
+      PostMessageW(box, WM_COMMAND, answer, 0);
+      return true;
+    });
+    if (answer == IDNO) {
+      SendMessageW(m_frame.Handle(), WM_COMMAND, ID_DELETE_SELECTION, 0);
+    } else {
+      // The navigator's delete request takes the same way.
+      HWND navigator = m_frame.Navigator()->Handle();
+      NMHDR header = {navigator, static_cast<UINT_PTR>(GetDlgCtrlID(navigator)), tovemo::kNavigatorDelete};
+      SendMessageW(m_frame.Handle(), WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+    }
+    EXPECT_TRUE(driver.Finished()) << driver.Failure();
+    EXPECT_EQ(text, tovemo::FormatResource(IDS_DELETE_ALBUM_NAMED, L"Summer"));
+    EXPECT_EQ(caption, winkit::LoadResourceString(IDS_DELETE_ALBUM_CAPTION));
+    frames_test::Ptr<repos::IAlbum> found;
+    qvresult rv = m_seed.Repository()->GetAlbum(album, found.Receive());
+    if (answer == IDNO) {
+      EXPECT_EQ(rv, KEL_OK);
+    } else {
+      EXPECT_TRUE(KEL_FAILED(rv) || !found);
+    }
+  }
+}
+
+TEST_F(MainFrame, AboutShowsTheLongVersionAndTheHomePageLink) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  std::wstring version;
+  bool linked = false;
+  ModalDriver driver;
+  driver.Then("the About dialog", [&] {
+    HWND dialog = frametest::FindDialogWith(IDC_ABOUT_VERSION);
+    if (!dialog) return false;
+    version = frametest::ItemText(dialog, IDC_ABOUT_VERSION);
+    // The link opens the web host's home page.
+    SendMessageW(GetDlgItem(dialog, IDC_ABOUT_LINK), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    linked = !g_opened.empty();
+    frametest::Click(dialog, IDOK);
+    return true;
+  });
+  SendMessageW(m_frame.Handle(), WM_COMMAND, ID_APP_ABOUT_BOX, 0);
+  EXPECT_TRUE(driver.Finished()) << driver.Failure();
+  EXPECT_EQ(version, tovemo::FormatResource(IDS_ABOUT_VERSION, m_host.LongVersionText()));
+  EXPECT_TRUE(linked);
+  ASSERT_FALSE(g_opened.empty());
+  EXPECT_EQ(g_opened[0], m_host.Service().WebPage(L"/"));
+}
+
+TEST_F(MainFrame, TheVersionCheckIsCancelledBeforeTheFrameJoinsIt) {
+  // A registration host that takes the request and never answers.
+  WSADATA data;
+  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+  SOCKET silent = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(silent, 4), 0);
+  int length = sizeof address;
+  getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+  m_host.UseService(m_service.WebPort(), ntohs(address.sin_port));
+
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  HWND frame = m_frame.Handle();
+  SendMessageW(frame, WM_TIMER, tovemo::MainFrameWindow::kVersionTimer, 0);
+  ASSERT_NE(m_frame.VersionRunner(), nullptr);
+  KEL::ComPtr<tovemo::VersionCheckRunner> runner(m_frame.VersionRunner());
+  // Wait until the download is under way (connected and waiting).
+  SOCKET accepted = INVALID_SOCKET;
+  {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(silent, &readable);
+    timeval wait = {10, 0};
+    ASSERT_EQ(select(0, &readable, nullptr, nullptr, &wait), 1);
+    accepted = accept(silent, nullptr, nullptr);
+  }
+  PumpUntil([] { return false; }, 300);
+  DWORD start = GetTickCount();
+  DestroyWindow(frame);
+  DWORD took = GetTickCount() - start;
+  ASSERT_NE(runner->Job(), nullptr);
+  EXPECT_TRUE(runner->Job()->CancelRequested());
+  // The receive limit is 15 s: without the cancel the join would wait for it.
+  EXPECT_LT(took, 5000u);
+  EXPECT_EQ(m_frame.VersionRunner(), nullptr);
+  closesocket(accepted);
+  closesocket(silent);
+  WSACleanup();
+}
+
+TEST_F(MainFrame, AutomaticSignInOpensTheSheetWithoutASavedPasswordAndSignsInWithOne) {
+  m_host.m_settings.m_auto_sign_in = true;
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  bool sheetSeen = false;
+  {
+    ModalDriver driver;
+    driver.Then("the sign-in sheet", [&] {
+      HWND page = frametest::FindDialogWith(IDC_PASSWORD);
+      if (!page) return false;
+      sheetSeen = true;
+      PostMessageW(GetParent(page), WM_COMMAND, IDCANCEL, 0);
+      return true;
+    });
+    Idle();  // the first idle arms the 300 ms timer
+    PumpUntil([&] { return driver.Finished() || !driver.Failure().empty(); }, 10000);
+    EXPECT_TRUE(driver.Failure().empty()) << driver.Failure();
+  }
+  EXPECT_TRUE(sheetSeen);
+  // Later idles arm nothing again.
+  Idle();
+  PumpUntil([] { return false; }, 600);
+  EXPECT_EQ(frametest::FindDialogWith(IDC_PASSWORD), nullptr);
+
+  // With a saved account that the node accepts, the timer signs in.
+  ASSERT_TRUE(frametest::SignUpAndSignIn(m_host.m_node.Get(), L"frame-user-4", L"secret-4"));
+  m_host.m_node->SignOut();
+  ASSERT_TRUE(PumpUntil([&] { return StateOf(m_host.m_node.Get()) == _NodeState_Offline; }, 10000));
+  m_host.m_settings.m_username = L"frame-user-4";
+  m_host.m_settings.m_password = L"secret-4";
+  SendMessageW(m_frame.Handle(), WM_TIMER, tovemo::MainFrameWindow::kSignInTimer, 0);
+  EXPECT_TRUE(PumpUntil([&] { return StateOf(m_host.m_node.Get()) == _NodeState_Online; }, 20000));
+}
+
+TEST_F(MainFrame, AVersionCheckResultOffersOnlyANewerVersion) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  HWND frame = m_frame.Handle();
+  PostMessageW(frame, tovemo::kVersionCheckResultMessage, 1, m_host.OwnVersion());
+  PostMessageW(frame, tovemo::kVersionCheckResultMessage, 0, 0);
+  PumpUntil([] { return false; }, 500);
+  EXPECT_EQ(frametest::FindDialogWith(IDC_VERSION_TEXT), nullptr);
+
+  std::wstring offered;
+  ModalDriver driver;
+  driver.Then("the update offer", [&] {
+    HWND dialog = frametest::FindDialogWith(IDC_VERSION_TEXT);
+    if (!dialog) return false;
+    offered = frametest::ItemText(dialog, IDC_VERSION_TEXT);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    return true;
+  });
+  PostMessageW(frame, tovemo::kVersionCheckResultMessage, 1, 0x00070002);
+  PumpUntil([&] { return driver.Finished() || !driver.Failure().empty(); }, 10000);
+  EXPECT_TRUE(driver.Finished()) << driver.Failure();
+  EXPECT_NE(offered.find(L"7.2"), std::wstring::npos) << offered;
+}
+
+TEST_F(MainFrame, TheNewAlbumButtonsDropDownListsTheNewCommands) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  HWND toolbar = m_frame.Navigator()->Toolbar();
+  ASSERT_GE(SendMessageW(toolbar, TB_COMMANDTOINDEX, ID_NEW_ALBUM, 0), 0);
+  std::vector<UINT> items;
+  ModalDriver driver;
+  driver.Then("the drop-down menu", [&] {
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    if (!popup || !IsWindowVisible(popup)) return false;
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) items.push_back(GetMenuItemID(menu, i));
+    EndMenu();
+    return true;
+  });
+  NMTOOLBARW notify = {};
+  notify.hdr = {toolbar, static_cast<UINT_PTR>(GetDlgCtrlID(toolbar)), static_cast<UINT>(TBN_DROPDOWN)};
+  notify.iItem = ID_NEW_ALBUM;
+  EXPECT_EQ(SendMessageW(m_frame.Handle(), WM_NOTIFY, notify.hdr.idFrom, reinterpret_cast<LPARAM>(&notify)),
+            TBDDRET_DEFAULT);
+  EXPECT_TRUE(driver.Finished()) << driver.Failure();
+  EXPECT_EQ(items, (std::vector<UINT>{ID_NEW_ALBUM_FROM_MENU, ID_NEW_CATEGORY}));
+}
+
+TEST_F(MainFrame, ASuccessfulSignInShowsThePersonalAddressTipOnceAsked) {
+  m_host.m_settings.m_webaddr = true;
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  std::wstring link;
+  ModalDriver driver(30000);
+  driver.Then("the web-address tip", [&] {
+    HWND tip = frametest::FindDialogWith(IDC_TIP_AGAIN);
+    if (!tip) return false;
+    link = frametest::ItemText(tip, IDC_WEB_LINK);
+    PostMessageW(tip, WM_COMMAND, IDCANCEL, 0);
+    return true;
+  });
+  ASSERT_TRUE(frametest::SignUpAndSignIn(m_host.m_node.Get(), L"frame-user-5", L"secret-5"));
+  PumpUntil([&] { return driver.Finished() || !driver.Failure().empty(); }, 20000);
+  EXPECT_TRUE(driver.Finished()) << driver.Failure();
+  EXPECT_EQ(link, L"http://frame-user-5.tovemo.test:" + std::to_wstring(m_service.WebPort()) + L"/");
+}
+
+}  // namespace

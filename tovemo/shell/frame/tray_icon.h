@@ -1,0 +1,75 @@
+// The main frame's notification-area icon: one NOTIFYICONDATA (icon id 201)
+// whose icon and tip follow the node's state, with a small animation of
+// the image-list frames while the node is busy, and the one-time balloon.
+#pragma once
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+namespace tovemo {
+
+// What the tray shows for a node state (NodeStateEnum).
+struct TrayState {
+  enum Icon { kOnline, kOffline, kAnimate };
+  Icon icon;
+  UINT tipId;
+  bool withUserName;  // the tip names the signed-in user
+};
+// False for a state without a row (above 7): nothing changes then.
+bool TrayStateFor(long nodeState, TrayState& out);
+
+class TrayIcon {
+ public:
+  static constexpr UINT kIconId = 201;
+  static constexpr UINT kAnimationMs = 300;
+
+  TrayIcon() = default;
+  ~TrayIcon();
+  TrayIcon(const TrayIcon&) = delete;
+  TrayIcon& operator=(const TrayIcon&) = delete;
+
+  // Loads the two state icons (108 online, 109 offline, 16 x 16) and the
+  // animation frames of image list 110 from the resource instance.
+  bool LoadIcons();
+  // NIM_ADD for `window` with `callbackMessage`, the current icon and tip.
+  bool Add(HWND window, UINT callbackMessage);
+  // NIM_DELETE when shown; safe to call again.
+  void Remove();
+
+  // Applies a row of the state table; `userName` is used when the row
+  // names the user. Starts or stops the animation timer of `window`.
+  void Apply(const TrayState& state, const std::wstring& userName, HWND window, UINT_PTR timerId);
+  // The next animation frame (cyclic), shown when the icon is.
+  void NextFrame();
+  // NIF_INFO balloon.
+  bool ShowBalloon(const std::wstring& title, const std::wstring& text);
+
+  bool Shown() const { return m_shown; }
+  bool Animating() const { return m_animating; }
+  HICON CurrentIcon() const { return m_current; }
+  HICON OnlineIcon() const { return m_online; }
+  HICON OfflineIcon() const { return m_offline; }
+  size_t FrameCount() const { return m_frames.size(); }
+  size_t FrameIndex() const { return m_frameIndex; }
+  std::wstring Tip() const { return m_data.szTip; }
+  int BalloonsShown() const { return m_balloons; }
+
+ private:
+  void Modify(UINT flags);
+  void DestroyIcons();
+
+  NOTIFYICONDATAW m_data = {};
+  bool m_shown = false;
+  bool m_animating = false;
+  HICON m_online = nullptr;
+  HICON m_offline = nullptr;
+  HICON m_current = nullptr;
+  std::vector<HICON> m_frames;
+  size_t m_frameIndex = 0;
+  int m_balloons = 0;
+};
+
+}  // namespace tovemo
