@@ -128,12 +128,13 @@ class WaitForCancelOperation final : public tovemo::OperationBase {
   }
 };
 
+// Options of the service the next fixture starts.
+std::string g_serviceOptions;
+
 class MainFrame : public ::testing::Test {
  protected:
-  explicit MainFrame(const std::string& serviceOptions = std::string()) : m_service(serviceOptions) {}
-
   void SetUp() override {
-    frametest::EnsureNetModule();
+    ASSERT_EQ(frametest::EnsureNetModule(), KEL_OK);
     ASSERT_TRUE(m_service.Ready()) << m_service.Problem();
     ASSERT_TRUE(m_seed.Ready());
     while (m_seed.Changes().Next(300)) {
@@ -144,8 +145,9 @@ class MainFrame : public ::testing::Test {
     tovemo::ApplicationLinks::SetRepository(m_seed.Repository());
     m_host.m_repository = m_seed.Repository();
     m_host.UseService(m_service.WebPort(), m_service.RegistrationPort());
-    m_host.m_node = frametest::MakeNode(m_service.NodePort());
-    ASSERT_TRUE(m_host.m_node);
+    HRESULT made = S_OK;
+    m_host.m_node = frametest::MakeNode(m_service.NodePort(), &made);
+    ASSERT_TRUE(m_host.m_node) << std::hex << made;
     tovemo::ShellServices& shell = tovemo::CurrentShell();
     shell.node = m_host.m_node.Get();
     shell.settings = &m_host.m_settings;
@@ -204,7 +206,7 @@ class MainFrame : public ::testing::Test {
     }));
   }
 
-  RunningService m_service;
+  RunningService m_service{g_serviceOptions};
   frames_test::SeededRepository m_seed{2};
   frametest::TestFrameHost m_host;
   winkit::MessageLoop m_loop;
@@ -966,7 +968,8 @@ TEST_F(MainFrame, ASuccessfulSignInShowsThePersonalAddressTipOnceAsked) {
 // passing states last long enough to be seen.
 class MainFrameSlowService : public MainFrame {
  protected:
-  MainFrameSlowService() : MainFrame("--stall-ms 1500") {}
+  static void SetUpTestSuite() { g_serviceOptions = "--stall-ms 1500"; }
+  static void TearDownTestSuite() { g_serviceOptions.clear(); }
 };
 
 TEST_F(MainFrameSlowService, TheTrayAnimatesWhileSigningInAndOnlyCancelIsOffered) {
