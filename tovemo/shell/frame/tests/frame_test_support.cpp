@@ -46,9 +46,9 @@ ModalDriver* g_driver = nullptr;
 
 }  // namespace
 
-void EnsureNetModule() {
+qvresult EnsureNetModule() {
   static bool registered = false;
-  if (registered) return;
+  if (registered) return KEL_OK;
   KEL::ComPtr<qvIServiceManager> services;
   KEL::ComPtr<qvIProperties> directory;
   KEL::ComPtr<qvIFile> file;
@@ -59,9 +59,11 @@ void EnsureNetModule() {
                                                   directory.ReceiveVoid())) ||
       KEL_FAILED(directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid())) ||
       KEL_FAILED(file->AppendNative(name.Ptr())) || KEL_FAILED(KEL_GetRegistrar(registrar.Receive()))) {
-    return;
+    return KEL_E_FAIL;
   }
-  registered = KEL_SUCCEEDED(registrar->AutoRegister(file.Get()));
+  qvresult rv = registrar->AutoRegister(file.Get());
+  registered = KEL_SUCCEEDED(rv);
+  return rv;
 }
 
 TestFrameHost::TestFrameHost() : m_settingsFile(TempFile(L"tfs")) {
@@ -92,9 +94,11 @@ void TestFrameHost::UseService(unsigned webPort, unsigned registrationPort, cons
   m_service.Load(m_serviceFile);
 }
 
-KEL::ComPtr<INodeDispatch> MakeNode(unsigned short nodePort) {
+KEL::ComPtr<INodeDispatch> MakeNode(unsigned short nodePort, HRESULT* result) {
   KEL::ComPtr<INodeDispatch> node;
-  if (FAILED(UICreateNode(node.Receive()))) return KEL::ComPtr<INodeDispatch>();
+  HRESULT hr = UICreateNode(node.Receive());
+  if (result) *result = hr;
+  if (FAILED(hr)) return KEL::ComPtr<INodeDispatch>();
   tovemo::OwnedBstr host(L"127.0.0.1");
   node->put_RemoteAddress(host.Get());
   node->put_LocalAddress(host.Get());

@@ -18,8 +18,8 @@
 
 namespace frametest {
 
-// Registers net.dll with the framework (once per process).
-void EnsureNetModule();
+// Registers net.dll with the framework (once per process); the registrar's answer.
+qvresult EnsureNetModule();
 
 class TestFrameHost : public tovemo::FrameHost {
  public:
@@ -49,7 +49,7 @@ class TestFrameHost : public tovemo::FrameHost {
 };
 
 // A node of ui.dll for the service's node port on 127.0.0.1.
-KEL::ComPtr<INodeDispatch> MakeNode(unsigned short nodePort);
+KEL::ComPtr<INodeDispatch> MakeNode(unsigned short nodePort, HRESULT* result = nullptr);
 long StateOf(INodeDispatch* node);
 // A new account on the service, then signed in (bounded waits); false on failure.
 bool SignUpAndSignIn(INodeDispatch* node, const wchar_t* user, const wchar_t* password);

@@ -128,10 +128,13 @@ class WaitForCancelOperation final : public tovemo::OperationBase {
   }
 };
 
+// Options of the service the next fixture starts.
+std::string g_serviceOptions;
+
 class MainFrame : public ::testing::Test {
  protected:
   void SetUp() override {
-    frametest::EnsureNetModule();
+    ASSERT_EQ(frametest::EnsureNetModule(), KEL_OK);
     ASSERT_TRUE(m_service.Ready()) << m_service.Problem();
     ASSERT_TRUE(m_seed.Ready());
     while (m_seed.Changes().Next(300)) {
@@ -142,8 +145,9 @@ class MainFrame : public ::testing::Test {
     tovemo::ApplicationLinks::SetRepository(m_seed.Repository());
     m_host.m_repository = m_seed.Repository();
     m_host.UseService(m_service.WebPort(), m_service.RegistrationPort());
-    m_host.m_node = frametest::MakeNode(m_service.NodePort());
-    ASSERT_TRUE(m_host.m_node);
+    HRESULT made = S_OK;
+    m_host.m_node = frametest::MakeNode(m_service.NodePort(), &made);
+    ASSERT_TRUE(m_host.m_node) << std::hex << made;
     tovemo::ShellServices& shell = tovemo::CurrentShell();
     shell.node = m_host.m_node.Get();
     shell.settings = &m_host.m_settings;
@@ -202,7 +206,7 @@ class MainFrame : public ::testing::Test {
     }));
   }
 
-  RunningService m_service;
+  RunningService m_service{g_serviceOptions};
   frames_test::SeededRepository m_seed{2};
   frametest::TestFrameHost m_host;
   winkit::MessageLoop m_loop;
@@ -958,6 +962,51 @@ TEST_F(MainFrame, ASuccessfulSignInShowsThePersonalAddressTipOnceAsked) {
   PumpUntil([&] { return driver.Finished() || !driver.Failure().empty(); }, 20000);
   EXPECT_TRUE(driver.Finished()) << driver.Failure();
   EXPECT_EQ(link, L"http://frame-user-5.tovemo.test:" + std::to_wstring(m_service.WebPort()) + L"/");
+}
+
+// A service that takes its time over every node request, so the node's
+// passing states last long enough to be seen.
+class MainFrameSlowService : public MainFrame {
+ protected:
+  static void SetUpTestSuite() { g_serviceOptions = "--stall-ms 1500"; }
+  static void TearDownTestSuite() { g_serviceOptions.clear(); }
+};
+
+TEST_F(MainFrameSlowService, TheTrayAnimatesWhileSigningInAndOnlyCancelIsOffered) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  INodeDispatch* node = m_host.m_node.Get();
+  KEL::ComPtr<INodeAccountInfoDispatch> account;
+  ASSERT_EQ(UICreateNodeAccountInfo(account.Receive()), S_OK);
+  tovemo::OwnedBstr name(L"frame-user-6"), secret(L"secret-6", true), email(L"frame@example.org");
+  account->put_Username(name.Get());
+  account->put_password(secret.Get());
+  account->put_EmailAddress(email.Get());
+  ASSERT_EQ(node->SignUp(account.Get()), S_OK);
+  ASSERT_EQ(node->WaitForSignUpStatus(), S_OK);
+  node->put_Username(name.Get());
+  node->put_password(secret.Get());
+  ASSERT_EQ(node->SignIn(), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return StateOf(node) == _NodeState_SignIn; }, 5000));
+
+  EXPECT_TRUE(m_frame.Tray().Animating());
+  EXPECT_EQ(m_frame.Tray().Tip(), winkit::LoadResourceString(IDS_TRAY_SIGNING_IN));
+  std::vector<size_t> frames;
+  PumpUntil([&] {
+    if (frames.empty() || frames.back() != m_frame.Tray().FrameIndex()) frames.push_back(m_frame.Tray().FrameIndex());
+    return frames.size() >= 3 || StateOf(node) != _NodeState_SignIn;
+  }, 1400);
+  EXPECT_GE(frames.size(), 3u) << "the 300 ms animation timer did not advance the icon";
+  Idle();
+  EXPECT_TRUE(Enabled(ID_NET_CANCEL_SIGN_IN));
+  EXPECT_FALSE(Enabled(ID_NET_SIGN_IN_SHEET));
+  EXPECT_FALSE(Enabled(ID_NET_SIGN_OUT));
+
+  ASSERT_TRUE(PumpUntil([&] { return StateOf(node) == _NodeState_Online; }, 20000));
+  PumpUntil([] { return false; }, 100);
+  EXPECT_FALSE(m_frame.Tray().Animating());
+  EXPECT_EQ(m_frame.Tray().FrameIndex(), 0u);
+  EXPECT_EQ(m_frame.Tray().CurrentIcon(), m_frame.Tray().OnlineIcon());
+  EXPECT_EQ(m_frame.Tray().Tip(), winkit::LoadResourceString(IDS_TRAY_ONLINE) + L" frame-user-6");
 }
 
 }  // namespace
