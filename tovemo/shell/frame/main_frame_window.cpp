@@ -481,13 +481,35 @@ LRESULT MainFrameWindow::OnClose(UINT, WPARAM, LPARAM, bool&) {
   if (!m_uiEnabled || !IsWindowEnabled(m_hwnd)) {
     // An operation (or a modal window) has the frame: destroying it now
     // would pull the window out from under that loop. Ask the operation
-    // to stop and close at the next idle moment of the thread's own loop.
+    // to stop, ask the frame's modal windows to close as their Cancel
+    // would, and close at the next idle moment of the thread's own loop.
     m_closePending = true;
+    if (m_uiEnabled) CloseOwnedModalWindows();
     ProgressSink::CancelRunningOperations();
     return 0;
   }
   CloseNow();
   return 0;
+}
+
+namespace {
+
+BOOL CALLBACK CloseIfOwnedByFrame(HWND window, LPARAM frame) {
+  if (!IsWindowVisible(window) || !IsWindowEnabled(window)) return TRUE;
+  for (HWND owner = GetWindow(window, GW_OWNER); owner; owner = GetWindow(owner, GW_OWNER)) {
+    if (owner == reinterpret_cast<HWND>(frame)) {
+      // Dialogs and sheets take it as Cancel; a box without one ignores it.
+      PostMessageW(window, WM_CLOSE, 0, 0);
+      break;
+    }
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+void MainFrameWindow::CloseOwnedModalWindows() {
+  EnumThreadWindows(GetCurrentThreadId(), &CloseIfOwnedByFrame, reinterpret_cast<LPARAM>(m_hwnd));
 }
 
 void MainFrameWindow::CloseNow() {

@@ -520,6 +520,27 @@ TEST_F(MainFrame, ACloseDuringAnOperationCancelsItAndWaitsForTheThreadsOwnLoop) 
   EXPECT_EQ(m_frame.CleanUpCount(), 1);
 }
 
+TEST_F(MainFrame, ACloseUnderAModalDialogEndsTheDialogThenTheFrame) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  HWND frame = m_frame.Handle();
+  ModalDriver driver;
+  driver.Then("the About dialog is open", [&] { return frametest::FindDialogWith(IDC_ABOUT_VERSION) != nullptr; })
+      .Then("a close comes (as from the stop utility)", [&] {
+        PostMessageW(frame, WM_CLOSE, 0, 0);
+        return true;
+      });
+  // The dialog ends by the close itself: the driver never clicks a button.
+  SendMessageW(frame, WM_COMMAND, ID_APP_ABOUT_BOX, 0);
+  EXPECT_TRUE(driver.Finished()) << driver.Failure();
+  EXPECT_EQ(frametest::FindDialogWith(IDC_ABOUT_VERSION), nullptr);
+  // Not destroyed under the dialog's loop: remembered for the frame's own.
+  ASSERT_TRUE(IsWindow(frame));
+  EXPECT_TRUE(m_frame.ClosePending());
+  Idle();
+  EXPECT_FALSE(IsWindow(frame));
+  EXPECT_EQ(m_frame.CleanUpCount(), 1);
+}
+
 TEST_F(MainFrame, MinimisingGoesToTheTrayWithTheBalloonOnce) {
   m_host.m_settings.m_minimize = true;
   ASSERT_NO_FATAL_FAILURE(CreateFrame());
