@@ -15,6 +15,11 @@ function(tovemo_add_test name)
   # registry value), so ctest never runs two holders at once.
   set(properties TIMEOUT 120)
   if(T_LOCKS)
+    # The properties reach set_tests_properties as a flat list: one lock only.
+    list(LENGTH T_LOCKS lock_count)
+    if(lock_count GREATER 1)
+      message(FATAL_ERROR "${name}: one lock per test executable")
+    endif()
     list(APPEND properties RESOURCE_LOCK "${T_LOCKS}")
   endif()
   gtest_discover_tests(${name}
