@@ -84,7 +84,12 @@ TEST_F(FolderBrowserTest, TheChosenFolderFillsThePageAndStartsTheNextBrowseWhich
         // Picks the folder in the tree, as a click on it does.
         SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
       })
-      .Then([&] { return TextOf(browser, kBrowserFolderEdit) == LastPart(chosen); })
+      .Then([&] {
+        if (TextOf(browser, kBrowserFolderEdit) == LastPart(chosen)) return true;
+        // The tree may still be filling: pick the folder again.
+        SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
+        return false;
+      })
       .Do([&] {
         Screenshot(browser, L"folder_browser_pick");
         Click(browser, IDOK);

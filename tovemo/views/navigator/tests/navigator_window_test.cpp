@@ -563,9 +563,11 @@ TEST_F(NavigatorWindow, PasswordAccessAsksForThePasswordFirstAndChangesNothingUn
     ASSERT_EQ(category->SetPassword(stored.Get()), KEL_OK);
     ASSERT_EQ(category->SetPasswordHint(hint.Get()), KEL_OK);
     ASSERT_EQ(category->Commit(), KEL_OK);
-    Pump(200);
-    ASSERT_EQ(navigator.View()->SelectCategory(IdOf(category.Get())), S_OK);
-    ASSERT_EQ(navigator.GetCurrentCategoryId(), IdOf(category.Get()));
+    // The page lists the new category once the change has reached it.
+    ASSERT_TRUE(PumpUntil([&] {
+      return navigator.View()->SelectCategory(IdOf(category.Get())) == S_OK &&
+             navigator.GetCurrentCategoryId() == IdOf(category.Get());
+    }));
 
     std::wstring presetPassword = L"-", presetHint;
     bool dialogSeen = false;
