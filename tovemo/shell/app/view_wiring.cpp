@@ -4,9 +4,7 @@
 #include <memory>
 
 #include "album_view_frame.h"
-#include "application_links.h"
 #include "cover_picture_dialog.h"
-#include "progress_dialog.h"
 #include "thumbnail_tab_view.h"
 #include "ui.h"
 #include "ui/exports.h"
@@ -98,8 +96,7 @@ void ViewWiring::Withdraw() {
 }
 
 void ViewWiring::RunRepositoryOperation(IRepositoryOperation* operation, HWND owner) {
-  ProgressDialog dialog(true);
-  dialog.RunRepositoryOperation(ApplicationLinks::Repository().Get(), operation, owner);
+  RunUnderProgressDialog(operation, owner);
 }
 
 void ViewWiring::RunCoverPictureDialog(repos::IAlbum* album, HWND owner) {

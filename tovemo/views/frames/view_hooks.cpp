@@ -22,11 +22,15 @@ void RunOperation(IRepositoryOperation* operation, HWND owner) {
     g_operations->RunRepositoryOperation(operation, owner);
     return;
   }
-  ProgressDialog dialog(true);
-  dialog.RunRepositoryOperation(ApplicationLinks::Repository().Get(), operation, owner);
+  RunUnderProgressDialog(operation, owner);
 }
 
 }  // namespace
+
+void RunUnderProgressDialog(IRepositoryOperation* operation, HWND owner) {
+  ProgressDialog dialog(true);
+  dialog.RunRepositoryOperation(ApplicationLinks::Repository().Get(), operation, owner);
+}
 
 ViewOperations* PublishedViewOperations() {
   return g_operations;

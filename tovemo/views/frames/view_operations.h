@@ -19,6 +19,10 @@ class ViewOperations {
   virtual void RunCoverPictureDialog(repos::IAlbum* album, HWND owner) = 0;
 };
 
+// The application's repository operation under a progress dialog that
+// reports errors: what runs when no runner is published.
+void RunUnderProgressDialog(IRepositoryOperation* operation, HWND owner);
+
 ViewOperations* PublishedViewOperations();
 void SetViewOperations(ViewOperations* operations);
 
