@@ -70,8 +70,9 @@ class DragTest : public RepositoryFixture {
     m_album = MakeAlbum();
     auto all = Pictures(m_album.Get(), repos::kPicturesAll);
     for (int i = 0; i < sharedCount; ++i) SetShare(all[i].Get(), true);
+    // Topmost: another program's window over these points would take the drop.
     RECT frameRect = {0, 0, 660, 600};
-    ASSERT_TRUE(m_frame.Create(nullptr, &frameRect, L"drag", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN));
+    ASSERT_TRUE(m_frame.Create(nullptr, &frameRect, L"drag", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, WS_EX_TOPMOST));
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_VSCROLL;
     RECT top = {0, 0, 620, 250}, bottom = {0, 260, 620, 510};
     ASSERT_TRUE(m_shared.Create(m_frame.Handle(), &top, L"", style));
