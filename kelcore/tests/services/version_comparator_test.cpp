@@ -71,7 +71,7 @@ TEST_F(VersionComparator, RefusesNullArguments) {
 }
 
 TEST_F(VersionComparator, ATextThatCannotBeCopiedIsAnErrorNotAnOrder) {
-  std::string longVersion(200 * 1024, '9');
+  std::string longVersion(1024 * 1024, '9');  // past the heap's own reserve on every target
   Text8 a(longVersion.c_str()), b("1.0");
   int32 order = 99;
   qvresult rv;

@@ -216,8 +216,9 @@ class PicturePageText : public ::testing::TestWithParam<PageCase> {
     return hosted.view->Load(value);
   }
 
-  HostedView hosted{420, 320};
   Store store;
+  // Last, so it goes first: the view calls the store's repository until it is torn down.
+  HostedView hosted{420, 320};
 };
 
 TEST_P(PicturePageText, ShowsThePicturesDataAsTextAndItsShareState) {

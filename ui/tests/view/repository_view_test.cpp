@@ -52,11 +52,12 @@ class LoadedView : public ::testing::Test {
     return ui;
   }
 
-  HostedView hosted;
   TestDispatch external;
   TestDispatch events;
   FakeRepository repository;
   DWORD cookie = 0;
+  // Last, so it goes first: the view calls the objects above until it is torn down.
+  HostedView hosted;
 };
 
 TEST_F(LoadedView, PageFunctionsAreCalledByNameWithTheirArguments) {
