@@ -5,6 +5,7 @@
 
 #include <winkit/doc_host_ui_handler.h>
 
+#include "own_windows.h"
 #include "ui/exports.h"
 #include "view_test_support.h"
 
@@ -74,8 +75,7 @@ TEST_F(LoadedView, PageFunctionsAreCalledByNameWithTheirArguments) {
   EXPECT_EQ(PageText(hosted.view, L"func_absent"), L"<0x80020006>");
   // A page function that throws fails the call; nothing is shown.
   EXPECT_LT(CallPage(hosted.view, L"func_throw", {}, nullptr), 0);
-  HWND dialog = FindWindowW(L"#32770", nullptr);
-  EXPECT_TRUE(!dialog || !IsWindowVisible(dialog));
+  EXPECT_EQ(testwindows::FindOwnDialog(), nullptr);
 }
 
 TEST_F(LoadedView, ThePageReachesItsExternalObjectWithNumbersAndStrings) {

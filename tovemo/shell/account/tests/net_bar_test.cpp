@@ -4,6 +4,7 @@
 #include "account_rules.h"
 #include "account_test_support.h"
 #include "net_bar.h"
+#include "own_windows.h"
 #include "running_service.h"
 #include "skinpak/account_ids.h"
 #include "status_texts.h"
@@ -186,12 +187,12 @@ TEST_F(NetBarTest, OnlineShowsTheAddressThenAKickWaitsForTheReconnect) {
   // choice reaches the frame.
   UiScript script(10000);
   script.Then("the link menu", [&] {
-    HWND menu = FindWindowW(L"#32768", nullptr);
-    if (!menu || !IsWindowVisible(menu)) return false;
-    keybd_event(VK_DOWN, 0, 0, 0);
-    keybd_event(VK_DOWN, 0, KEYEVENTF_KEYUP, 0);
-    keybd_event(VK_RETURN, 0, 0, 0);
-    keybd_event(VK_RETURN, 0, KEYEVENTF_KEYUP, 0);
+    HWND menu = testwindows::FindOwnPopupMenu();
+    if (!menu) return false;
+    // Keys for the menu's own loop: input from the keyboard driver would go
+    // to whichever program of the shared display has the focus.
+    PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+    PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
     return true;
   });
   POINT screen = centre;

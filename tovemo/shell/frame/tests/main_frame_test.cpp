@@ -24,6 +24,7 @@
 #include "instance_probe.h"
 #include "main_frame_window.h"
 #include "operation_base.h"
+#include "own_windows.h"
 #include "progress_dialog.h"
 #include "repository_fixture.h"
 #include "repository_navigator_window.h"
@@ -583,8 +584,7 @@ TEST_F(MainFrame, ATrayRightClickOnlyBeepsWhileAnOperationRuns) {
   {
     ModalDriver driver(1500);
     driver.Then("no menu", [&] {
-      HWND popup = FindWindowW(L"#32768", nullptr);
-      if (popup && IsWindowVisible(popup)) {
+      if (testwindows::FindOwnPopupMenu()) {
         menuSeen = true;
         EndMenu();
         return true;
@@ -602,8 +602,8 @@ TEST_F(MainFrame, ATrayRightClickOnlyBeepsWhileAnOperationRuns) {
   UINT defaultItem = 0;
   ModalDriver driver;
   driver.Then("the tray menu", [&] {
-    HWND popup = FindWindowW(L"#32768", nullptr);
-    if (!popup || !IsWindowVisible(popup)) return false;
+    HWND popup = testwindows::FindOwnPopupMenu();
+    if (!popup) return false;
     HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
     defaultItem = GetMenuDefaultItem(menu, FALSE, 0);
     EndMenu();
@@ -951,8 +951,8 @@ TEST_F(MainFrame, TheNewAlbumButtonsDropDownListsTheNewCommands) {
   std::vector<UINT> items;
   ModalDriver driver;
   driver.Then("the drop-down menu", [&] {
-    HWND popup = FindWindowW(L"#32768", nullptr);
-    if (!popup || !IsWindowVisible(popup)) return false;
+    HWND popup = testwindows::FindOwnPopupMenu();
+    if (!popup) return false;
     HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
     for (int i = 0; i < GetMenuItemCount(menu); ++i) items.push_back(GetMenuItemID(menu, i));
     EndMenu();

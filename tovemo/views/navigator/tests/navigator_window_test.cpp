@@ -17,6 +17,7 @@
 #include "access_method_items.h"
 #include "application_links.h"
 #include "frames_test_support.h"
+#include "own_windows.h"
 #include "repository_fixture.h"
 #include "repository_navigator_window.h"
 #include "repos/constants.h"
@@ -101,10 +102,7 @@ class ModalDriver {
     // A bug must fail, not hang: close what is open after the limit.
     if (!self->m_done && GetTickCount() - self->m_start > self->m_limit) {
       EndMenu();
-      HWND dialog = FindWindowW(L"#32770", nullptr);
-      if (dialog && GetWindowThreadProcessId(dialog, nullptr) == GetCurrentThreadId()) {
-        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-      }
+      if (HWND dialog = testwindows::FindOwnDialog()) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
       self->m_done = true;
       ADD_FAILURE() << "the modal loop was still waiting";
     }
@@ -123,18 +121,13 @@ ModalDriver* ModalDriver::s_current = nullptr;
 
 // The shown popup menu of this thread, or null.
 HMENU ShownPopupMenu() {
-  HWND popup = FindWindowW(L"#32768", nullptr);
-  if (!popup || !IsWindowVisible(popup)) return nullptr;
+  HWND popup = testwindows::FindOwnPopupMenu();
+  if (!popup) return nullptr;
   return reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
 }
 
-// A dialog of this process with the caption, or null.
-HWND FindDialog(const wchar_t* caption) {
-  HWND dialog = FindWindowW(L"#32770", caption);
-  DWORD process = 0;
-  if (dialog) GetWindowThreadProcessId(dialog, &process);
-  return dialog && process == GetCurrentProcessId() && IsWindowVisible(dialog) ? dialog : nullptr;
-}
+// A shown dialog of this thread with the caption, or null.
+HWND FindDialog(const wchar_t* caption) { return testwindows::FindOwnDialog(caption); }
 
 void Click(HWND dialog, int id) {
   SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
@@ -635,7 +628,7 @@ TEST_F(NavigatorWindow, MovingAnAlbumUsesTheListDialog) {
     std::wstring preselected;
     {
       ModalDriver driver([&] {
-        HWND dialog = FindWindowW(L"#32770", nullptr);
+        HWND dialog = testwindows::FindOwnDialog();
         HWND list = dialog ? GetDlgItem(dialog, 1701) : nullptr;
         if (!list || !IsWindowVisible(dialog)) return false;
         dialogSeen = true;
