@@ -67,6 +67,13 @@ bool CopyText(HWND owner, const std::wstring& text) {
 
 }  // namespace
 
+// The thread's active window, else the frame: a box without an owner would
+// leave the frame enabled, and closable, under its modal loop.
+HWND MainFrameWindow::ModalOwner() const {
+  HWND active = GetActiveWindow();
+  return active ? active : m_hwnd;
+}
+
 LRESULT MainFrameWindow::OnCommand(UINT, WPARAM wParam, LPARAM, bool& handled) {
   const UINT id = LOWORD(wParam);
   INodeDispatch* node = m_host.Node();
@@ -76,7 +83,7 @@ LRESULT MainFrameWindow::OnCommand(UINT, WPARAM wParam, LPARAM, bool& handled) {
       return 0;
     case ID_APP_OPTIONS: {
       OptionsSheet sheet;
-      sheet.Run(GetActiveWindow());
+      sheet.Run(ModalOwner());
       m_netBar.Refresh();
       return 0;
     }
@@ -163,7 +170,7 @@ LRESULT MainFrameWindow::OnCommand(UINT, WPARAM wParam, LPARAM, bool& handled) {
     case ID_APP_ABOUT_BOX: {
       AboutDialog about(m_host.LongVersionText(), m_host.Service().WebPage(L"/"));
       about.SetUrlLauncher(m_launch);
-      about.Run(GetActiveWindow());
+      about.Run(ModalOwner());
       return 0;
     }
     case ID_APP_EXIT_FRAME:

@@ -845,6 +845,29 @@ TEST_F(MainFrame, AboutShowsTheLongVersionAndTheHomePageLink) {
   EXPECT_EQ(g_opened[0], m_host.Service().WebPage(L"/"));
 }
 
+TEST_F(MainFrame, WithNoActiveWindowTheAboutBoxIsStillTheFramesModalWindow) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  HWND frame = m_frame.Handle();
+  SetActiveWindow(nullptr);  // as when another program has the focus
+  ASSERT_EQ(GetActiveWindow(), nullptr);
+  HWND owner = nullptr;
+  bool frameEnabled = true;
+  ModalDriver driver;
+  driver.Then("the About dialog", [&] {
+    HWND dialog = frametest::FindDialogWith(IDC_ABOUT_VERSION);
+    if (!dialog) return false;
+    owner = GetWindow(dialog, GW_OWNER);
+    frameEnabled = IsWindowEnabled(frame) != FALSE;
+    frametest::Click(dialog, IDOK);
+    return true;
+  });
+  SendMessageW(frame, WM_COMMAND, ID_APP_ABOUT_BOX, 0);
+  EXPECT_TRUE(driver.Finished()) << driver.Failure();
+  EXPECT_EQ(owner, frame);
+  EXPECT_FALSE(frameEnabled);  // so a close meanwhile waits for the box
+  EXPECT_TRUE(IsWindowEnabled(frame));
+}
+
 TEST_F(MainFrame, TheVersionCheckIsCancelledBeforeTheFrameJoinsIt) {
   // A registration host that takes the request and never answers.
   WSADATA data;
