@@ -12,6 +12,7 @@ namespace testwindows {
 struct OwnWindowSearch {
   const wchar_t* className;
   const wchar_t* caption;
+  bool visibleOnly;
   HWND found;
 };
 
@@ -20,7 +21,8 @@ inline BOOL CALLBACK MatchOwnWindow(HWND window, LPARAM data) {
   OwnWindowSearch* search = reinterpret_cast<OwnWindowSearch*>(data);
   wchar_t name[64] = {};
   GetClassNameW(window, name, 64);
-  if (std::wstring(name) != search->className || !IsWindowVisible(window)) return TRUE;
+  if (std::wstring(name) != search->className) return TRUE;
+  if (search->visibleOnly && !IsWindowVisible(window)) return TRUE;
   if (search->caption) {
     wchar_t text[256] = {};
     GetWindowTextW(window, text, 256);
@@ -33,7 +35,14 @@ inline BOOL CALLBACK MatchOwnWindow(HWND window, LPARAM data) {
 // The first visible top-level window of this thread of the class, with the
 // caption when one is given; null when there is none.
 inline HWND FindOwnWindow(const wchar_t* className, const wchar_t* caption = nullptr) {
-  OwnWindowSearch search = {className, caption, nullptr};
+  OwnWindowSearch search = {className, caption, true, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), &MatchOwnWindow, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The same, hidden windows too (message windows, for instance).
+inline HWND FindOwnWindowEvenHidden(const wchar_t* className) {
+  OwnWindowSearch search = {className, nullptr, false, nullptr};
   EnumThreadWindows(GetCurrentThreadId(), &MatchOwnWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }

@@ -213,26 +213,6 @@ HWND FindMessageBox(std::wstring* text) {
   return box;
 }
 
-namespace {
-
-BOOL CALLBACK MatchClass(HWND window, LPARAM data) {
-  auto* found = reinterpret_cast<std::pair<const wchar_t*, HWND>*>(data);
-  wchar_t name[64];
-  if (GetClassNameW(window, name, 64) && wcscmp(name, found->first) == 0) {
-    found->second = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-}  // namespace
-
-HWND FindThreadWindow(const wchar_t* className) {
-  std::pair<const wchar_t*, HWND> search(className, nullptr);
-  EnumThreadWindows(GetCurrentThreadId(), &MatchClass, reinterpret_cast<LPARAM>(&search));
-  return search.second;
-}
-
 std::wstring ControlText(HWND dialog, int id) { return winkit::WindowText(GetDlgItem(dialog, id)); }
 
 void SetControlText(HWND dialog, int id, const std::wstring& text) {

@@ -104,8 +104,6 @@ void PauseForLooking();
 HWND FindDialogWith(int id, const wchar_t* controlClass = nullptr);
 // A message box now shown, its text in `text`; null when none.
 HWND FindMessageBox(std::wstring* text = nullptr);
-// A top-level window of this thread of class `className`.
-HWND FindThreadWindow(const wchar_t* className);
 std::wstring ControlText(HWND dialog, int id);
 void SetControlText(HWND dialog, int id, const std::wstring& text);
 // Posts the button's click (a dialog it opens runs outside the step).

@@ -218,7 +218,7 @@ TEST_F(NetBarTest, OnlineShowsTheAddressThenAKickWaitsForTheReconnect) {
 
   // The reconnect attempt finds no service: its problem shows at the right.
   m_host.m_node->put_RemotePort(1);
-  HWND nodeWindow = FindThreadWindow(L"TovemoNodeMessageWindow");
+  HWND nodeWindow = testwindows::FindOwnWindowEvenHidden(L"TovemoNodeMessageWindow");
   ASSERT_NE(nodeWindow, nullptr);
   SendMessageW(nodeWindow, WM_TIMER, 1001, 0);
   ASSERT_TRUE(PumpUntil([&] {

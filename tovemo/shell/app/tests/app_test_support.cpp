@@ -7,6 +7,7 @@
 #include <map>
 
 #include "framework.h"
+#include "own_windows.h"
 #include "winkit/window_module.h"
 
 namespace apptest {
@@ -42,21 +43,6 @@ class ProgramEnvironment : public ::testing::Environment {
 
 ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
 
-struct Search {
-  const wchar_t* className;
-  HWND found;
-};
-
-BOOL CALLBACK FindOfClass(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<Search*>(param);
-  wchar_t name[64] = {};
-  if (IsWindowVisible(window) && GetClassNameW(window, name, 64) && std::wcscmp(name, search->className) == 0) {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 }  // namespace
 
 ThreadTicker::ThreadTicker(std::function<bool()> step, DWORD ms)
@@ -77,17 +63,11 @@ void CALLBACK ThreadTicker::OnTick(HWND, UINT, UINT_PTR id, DWORD) {
   if (static_cast<LONG>(GetTickCount() - ticker->m_deadline) > 0) {
     // Out of time: whatever waits must end, so the test fails rather than hangs.
     ticker->m_done = true;
-    HWND dialog = ThreadWindowOfClass(L"#32770");
+    HWND dialog = testwindows::FindOwnDialog();
     if (dialog) EndDialog(dialog, -2);
     return;
   }
   ticker->m_done = ticker->m_step();
-}
-
-HWND ThreadWindowOfClass(const wchar_t* className) {
-  Search search = {className, nullptr};
-  EnumThreadWindows(GetCurrentThreadId(), &FindOfClass, reinterpret_cast<LPARAM>(&search));
-  return search.found;
 }
 
 }  // namespace apptest

@@ -26,7 +26,4 @@ class ThreadTicker {
   bool m_done = false;
 };
 
-// The first visible top-level window of this thread with `className`.
-HWND ThreadWindowOfClass(const wchar_t* className);
-
 }  // namespace apptest

@@ -9,6 +9,7 @@
 #include "app_test_support.h"
 #include "db/data_service.h"
 #include "kelhelpers/errors.h"
+#include "own_windows.h"
 #include "skinpak/resource_ids.h"
 #include "startup_choice_dialog.h"
 #include "winkit/window.h"
@@ -94,7 +95,7 @@ int RunDialog(FakeDataService& service, const std::function<void(HWND)>& drive) 
   tovemo::StartupChoiceDialog dialog(&service);
   apptest::ThreadTicker ticker(
       [&] {
-        HWND window = apptest::ThreadWindowOfClass(L"#32770");
+        HWND window = testwindows::FindOwnDialog();
         if (!window) return false;
         drive(window);
         return true;

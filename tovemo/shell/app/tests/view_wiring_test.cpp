@@ -22,6 +22,7 @@
 #include "frames_test_support.h"
 #include "hosted_view.h"
 #include "one_call_operations.h"
+#include "own_windows.h"
 #include "progress_dialog.h"
 #include "picture_info_pane.h"
 #include "repository_fixture.h"
@@ -96,28 +97,6 @@ void Screenshot(const wchar_t* name) {
   frames_test::SaveScreenshot(std::wstring(folder) + L"\\" + name);
 }
 
-struct ClassSearch {
-  const wchar_t* className;
-  HWND found;
-};
-
-BOOL CALLBACK FindOfClass(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<ClassSearch*>(param);
-  wchar_t name[64] = {};
-  if (IsWindowVisible(window) && GetClassNameW(window, name, 64) && wcscmp(name, search->className) == 0) {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// The first visible top-level window of this thread of a class.
-HWND ThreadWindowOfClass(const wchar_t* className) {
-  ClassSearch search = {className, nullptr};
-  EnumThreadWindows(GetCurrentThreadId(), &FindOfClass, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 // Runs `step` every 20 ms from this thread's timer (inside modal loops
 // too) until it answers true; after `ms` it ends every dialog of the
 // thread so nothing hangs.
@@ -143,7 +122,7 @@ class Ticker {
     if (found == All().end() || found->second->m_done) return;
     Ticker* ticker = found->second;
     if (static_cast<LONG>(GetTickCount() - ticker->m_deadline) > 0) {
-      if (HWND dialog = ThreadWindowOfClass(L"#32770")) EndDialog(dialog, -2);
+      if (HWND dialog = testwindows::FindOwnDialog()) EndDialog(dialog, -2);
       return;
     }
     ticker->m_done = ticker->m_step();
@@ -361,7 +340,7 @@ TEST_F(Wiring, OperationsRunUnderTheProgressDialogAndOnlyFailuresAreReported) {
     std::wstring reported;
     Ticker ticker(
         [&] {
-          HWND dialog = ThreadWindowOfClass(L"#32770");
+          HWND dialog = testwindows::FindOwnDialog();
           if (!dialog) return false;
           if (GetDlgItem(dialog, tovemo::ProgressDialog::kBarId)) return false;
           wchar_t text[256] = {};
@@ -383,7 +362,7 @@ TEST_F(Wiring, TheCoverCommandRunsTheCoverPictureDialogForTheAlbum) {
   HWND owner = nullptr;
   Ticker ticker(
       [&] {
-        HWND dialog = ThreadWindowOfClass(L"#32770");
+        HWND dialog = testwindows::FindOwnDialog();
         if (!dialog) return false;
         shown = true;
         owner = GetWindow(dialog, GW_OWNER);

@@ -91,23 +91,6 @@ void SetClipboardText(const std::wstring& text) {
   CloseClipboard();
 }
 
-BOOL CALLBACK MatchClass(HWND window, LPARAM data) {
-  auto* found = reinterpret_cast<std::pair<const wchar_t*, HWND>*>(data);
-  wchar_t name[64];
-  if (GetClassNameW(window, name, 64) && wcscmp(name, found->first) == 0) {
-    found->second = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// A top-level window of this thread of class `className`.
-HWND FindThreadWindow(const wchar_t* className) {
-  std::pair<const wchar_t*, HWND> search(className, nullptr);
-  EnumThreadWindows(GetCurrentThreadId(), &MatchClass, reinterpret_cast<LPARAM>(&search));
-  return search.second;
-}
-
 int64 IdOf(repos::IResource* resource) {
   int64 id = -1;
   if (resource) resource->GetId(&id);
@@ -397,7 +380,7 @@ TEST_F(MainFrame, AFailedSignInTellsTheUserButNotWhileAReconnectIsPending) {
   ASSERT_EQ(m_service.Control("action=kick&user=frame-user-3&code=99"), 1);
   ASSERT_TRUE(PumpUntil([&] { return StateOf(m_host.m_node.Get()) == _NodeState_Offline; }, 20000));
   m_host.m_node->put_RemotePort(1);
-  HWND nodeWindow = FindThreadWindow(L"TovemoNodeMessageWindow");
+  HWND nodeWindow = testwindows::FindOwnWindowEvenHidden(L"TovemoNodeMessageWindow");
   ASSERT_NE(nodeWindow, nullptr);
   SendMessageW(nodeWindow, WM_TIMER, 1001, 0);
   ASSERT_TRUE(PumpUntil([&] {
