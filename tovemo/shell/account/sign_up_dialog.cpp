@@ -504,7 +504,7 @@ bool RunSignUp(AccountHost& host, HWND owner, std::wstring& userName, std::wstri
     return false;
   }
   SignUpDialog dialog(host);
-  if (dialog.DoModal(GetActiveWindow() ? GetActiveWindow() : owner, IDD_SIGN_UP) != IDOK) return false;
+  if (dialog.DoModal(winkit::ModalOwner(owner), IDD_SIGN_UP) != IDOK) return false;
   userName = dialog.Record().userName;
   password = dialog.Record().password;
   CountCompletedSignUp(host.Repository());

@@ -29,6 +29,7 @@
 #include "string_helpers.h"
 #include "text_entry_dialog.h"
 #include "version_check.h"
+#include "winkit/dialog.h"
 #include "winkit/popup_menu.h"
 #include "winkit/window.h"
 #include "winkit/window_module.h"
@@ -67,13 +68,6 @@ bool CopyText(HWND owner, const std::wstring& text) {
 
 }  // namespace
 
-// The thread's active window, else the frame: a box without an owner would
-// leave the frame enabled, and closable, under its modal loop.
-HWND MainFrameWindow::ModalOwner() const {
-  HWND active = GetActiveWindow();
-  return active ? active : m_hwnd;
-}
-
 LRESULT MainFrameWindow::OnCommand(UINT, WPARAM wParam, LPARAM, bool& handled) {
   const UINT id = LOWORD(wParam);
   INodeDispatch* node = m_host.Node();
@@ -83,7 +77,7 @@ LRESULT MainFrameWindow::OnCommand(UINT, WPARAM wParam, LPARAM, bool& handled) {
       return 0;
     case ID_APP_OPTIONS: {
       OptionsSheet sheet;
-      sheet.Run(ModalOwner());
+      sheet.Run(winkit::ModalOwner(m_hwnd));
       m_netBar.Refresh();
       return 0;
     }
@@ -170,7 +164,7 @@ LRESULT MainFrameWindow::OnCommand(UINT, WPARAM wParam, LPARAM, bool& handled) {
     case ID_APP_ABOUT_BOX: {
       AboutDialog about(m_host.LongVersionText(), m_host.Service().WebPage(L"/"));
       about.SetUrlLauncher(m_launch);
-      about.Run(ModalOwner());
+      about.Run(winkit::ModalOwner(m_hwnd));
       return 0;
     }
     case ID_APP_EXIT_FRAME:

@@ -136,7 +136,6 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   // WM_CLOSE's work: node clean-up, then the window goes.
   void CloseNow();
   void CloseOwnedModalWindows();
-  HWND ModalOwner() const;
   // The node's clean-up; once, whether the close or the end of the session asks.
   void CleanUpNode();
   // The destroy clean-up; runs once however often it is asked.

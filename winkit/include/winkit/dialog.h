@@ -32,6 +32,14 @@ class Dialog : public WindowBase {
   static INT_PTR DialogAnswer(HWND dialog, UINT message, bool handled, LRESULT result);
 };
 
+// The owner for a modal window: the thread's active window, else `fallback`.
+// A box without an owner would leave the program's windows enabled, and
+// closable, under its loop.
+inline HWND ModalOwner(HWND fallback) {
+  HWND active = GetActiveWindow();
+  return active ? active : fallback;
+}
+
 // IsDialogMessage for a modeless dialog, as a filter of the thread's loop.
 class ModelessDialogFilter : public MessageFilter {
  public:
