@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# ./tovemo.sh test | run  (see README.md)
+# ./tovemo.sh test | run | package  (see README.md)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cmd=${1:-}
@@ -7,5 +7,6 @@ cmd=${1:-}
 case "$cmd" in
   test) exec "$here/tools/test.sh" "$@" ;;
   run) exec "$here/tools/run.sh" "$@" ;;
-  *) echo "usage: ./tovemo.sh test [ctest arguments] | run" >&2; exit 2 ;;
+  package) exec "$here/tools/package.sh" "$@" ;;
+  *) echo "usage: ./tovemo.sh test [ctest arguments] | run | package" >&2; exit 2 ;;
 esac

@@ -14,6 +14,7 @@ PACKAGES=(
   cmake ninja-build ccache googletest dpkg-dev make python3
   nasm tcl
   chromium
+  wixl msitools
 )
 
 missing_packages() {
@@ -193,15 +194,34 @@ build_libjpeg_turbo() {
   rm -rf "$work"
 }
 
-# The prefix of the current target, made only where its programs can run.
-setup_wineprefix() {
-  [ -f "$WINEPREFIX/.tovemo-stamp" ] && return 0
-  log "creating Wine prefix $WINEPREFIX ($WINEARCH)"
-  mkdir -p "$WINEPREFIX"
+# new_wineprefix <folder>: a freshly booted prefix of the current target.
+new_wineprefix() {
+  log "creating Wine prefix $1 ($WINEARCH)"
+  mkdir -p "$1"
   local wlog="$TOVEMO_CACHE/wineboot-$TARGET.log"
-  WINEDLLOVERRIDES="mscoree,mshtml=" "$WINE" wineboot -i >"$wlog" 2>&1 || { cat "$wlog"; die "wineboot failed"; }
-  wineserver -w
-  touch "$WINEPREFIX/.tovemo-stamp"
+  WINEPREFIX="$1" WINEDLLOVERRIDES="mscoree,mshtml=" "$WINE" wineboot -i >"$wlog" 2>&1 || { cat "$wlog"; die "wineboot failed"; }
+  WINEPREFIX="$1" wineserver -w
+}
+
+# The prefix of the current target, made only where its programs can run,
+# and beside it a copy kept as it was booted ("-clean"): the package test
+# installs into a copy of that one.
+setup_wineprefix() {
+  local clean="$WINEPREFIX-clean"
+  if [ ! -f "$WINEPREFIX/.tovemo-stamp" ]; then
+    new_wineprefix "$WINEPREFIX"
+    if [ ! -f "$clean/.tovemo-stamp" ]; then
+      rm -rf "$clean"
+      cp -a "$WINEPREFIX" "$clean"
+      touch "$clean/.tovemo-stamp"
+    fi
+    touch "$WINEPREFIX/.tovemo-stamp"
+  fi
+  if [ ! -f "$clean/.tovemo-stamp" ]; then
+    rm -rf "$clean"
+    new_wineprefix "$clean"
+    touch "$clean/.tovemo-stamp"
+  fi
 }
 
 # setup_target <target>: dependencies always, the prefix where it can run.

@@ -10,8 +10,12 @@
 # $TOVEMO_CACHE/bench/startup-profile while the benchmark runs), with no
 # automatic sign-in and no version check, and is closed with tovkill.exe
 # after each run. The first run makes the profile and is not counted.
-# TOVEMO_BENCH_RUNS sets the counted runs (default 7); TOVEMO_TARGET the
-# target (default: i686 where it runs).
+# The program's own part is from its entry point ("entry: N ms after the
+# process started") to the painted frame. The floor is Wine's own
+# notepad.exe, started the same way in the same run, from the launch of the
+# loader to its first window on the display (xdotool, installed when
+# missing). TOVEMO_BENCH_RUNS sets the counted runs (default 7);
+# TOVEMO_TARGET the target (default: i686 where it runs).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../build.sh"
@@ -26,6 +30,12 @@ elif can_run_32bit; then target=i686
 else target=x86_64; fi
 
 setup_machine
+if ! command -v xdotool >/dev/null 2>&1; then
+  log "installing xdotool"
+  apt_update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=900 --no-install-recommends \
+    xdotool >"$TOVEMO_CACHE/apt-bench.log" 2>&1 || { tail -n 20 "$TOVEMO_CACHE/apt-bench.log"; die "installing xdotool failed"; }
+fi
 build_target "$target"
 use_target "$target"
 
@@ -54,7 +64,7 @@ for i in 0 1; do
 done
 
 now_ms() { date +%s%3N; }
-inside=() outside=()
+inside=() outside=() own=() floor=()
 cd "$TARGET_BUILD/bin"
 for run in $(seq 0 "$runs"); do
   logfile=$logs/run-$run.log
@@ -74,16 +84,39 @@ for run in $(seq 0 "$runs"); do
   wait "$program" 2>/dev/null || true
   [ -n "$line" ] || die "run $run: no painted main frame in $logfile"
   ms=$(echo "$line" | sed -E 's/.*painted ([0-9-]+) ms.*/\1/')
+  entry=$(grep -a -m1 'entry: ' "$logfile" | sed -E 's/.*entry: ([0-9-]+) ms.*/\1/')
+  [ -n "$entry" ] || die "run $run: no entry line in $logfile"
+
+  # The floor: notepad to its first window, then closed.
+  note_started=$(now_ms)
+  "$WINE" notepad.exe >/dev/null 2>&1 &
+  notepad=$!
+  window=
+  for _ in $(seq 1 1500); do
+    window=$(xdotool search --onlyvisible --name 'Notepad' 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && break
+    kill -0 "$notepad" 2>/dev/null || break
+    sleep 0.01
+  done
+  note_seen=$(now_ms)
+  kill "$notepad" 2>/dev/null || true
+  wait "$notepad" 2>/dev/null || true
+  [ -n "$window" ] || die "run $run: notepad showed no window"
+
   if [ "$run" = 0 ]; then
     log "warm-up run (makes the profile): $ms ms in the process, $((seen - started)) ms from the launch"
     continue
   fi
   inside+=("$ms")
   outside+=("$((seen - started))")
-  log "run $run: $ms ms in the process, $((seen - started)) ms from the launch"
+  own+=("$((ms - entry))")
+  floor+=("$((note_seen - note_started))")
+  log "run $run: $((ms - entry)) ms the program's own, $ms ms in the process, $((seen - started)) ms from the launch; notepad $((note_seen - note_started)) ms"
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : int((a[NR / 2] + a[NR / 2 + 1]) / 2)}'; }
 printf '\nstart-up of tovemo.exe to a painted main frame (%s, Wine, %s runs)\n' "$target" "$runs"
+printf '  the program'"'"'s own part (entry point to painted frame): median %s ms  (runs: %s)\n' "$(median "${own[@]}")" "${own[*]}"
 printf '  from the process start (GetProcessTimes):    median %s ms  (runs: %s)\n' "$(median "${inside[@]}")" "${inside[*]}"
 printf '  from the launch of the Wine loader:          median %s ms  (runs: %s)\n' "$(median "${outside[@]}")" "${outside[*]}"
+printf '  floor: notepad.exe from the launch to its window: median %s ms  (runs: %s)\n' "$(median "${floor[@]}")" "${floor[*]}"
