@@ -14,7 +14,9 @@
 # process started") to the painted frame. The floor is Wine's own
 # notepad.exe, started the same way in the same run, from the launch of the
 # loader to its first window on the display (xdotool, installed when
-# missing). TOVEMO_BENCH_RUNS sets the counted runs (default 7);
+# missing). TOVEMO_BENCH_RELEASE=1 times the release's stripped program
+# folder (build/<target>/release/Tovemo) instead of the build's.
+# TOVEMO_BENCH_RUNS sets the counted runs (default 7);
 # TOVEMO_TARGET the target (default: i686 where it runs).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -65,7 +67,12 @@ done
 
 now_ms() { date +%s%3N; }
 inside=() outside=() own=() floor=()
-cd "$TARGET_BUILD/bin"
+if [ "${TOVEMO_BENCH_RELEASE:-}" = 1 ]; then
+  cmake --build "$TARGET_BUILD" --target tovemo_package >"$logs/package.log" 2>&1 || die "the release did not build: $logs/package.log"
+  cd "$TARGET_BUILD/release/Tovemo"
+else
+  cd "$TARGET_BUILD/bin"
+fi
 for run in $(seq 0 "$runs"); do
   logfile=$logs/run-$run.log
   rm -f "$logfile"
@@ -115,7 +122,7 @@ for run in $(seq 0 "$runs"); do
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : int((a[NR / 2] + a[NR / 2 + 1]) / 2)}'; }
-printf '\nstart-up of tovemo.exe to a painted main frame (%s, Wine, %s runs)\n' "$target" "$runs"
+printf '\nstart-up of tovemo.exe to a painted main frame (%s, %s, Wine, %s runs)\n' "$target" "$(pwd)" "$runs"
 printf '  the program'"'"'s own part (entry point to painted frame): median %s ms  (runs: %s)\n' "$(median "${own[@]}")" "${own[*]}"
 printf '  from the process start (GetProcessTimes):    median %s ms  (runs: %s)\n' "$(median "${inside[@]}")" "${inside[*]}"
 printf '  from the launch of the Wine loader:          median %s ms  (runs: %s)\n' "$(median "${outside[@]}")" "${outside[*]}"
