@@ -229,12 +229,14 @@ def run_test(args, work):
 
 
 def scenario(prefix, args, work, version, older, older_msi):
-    program_files = "C:\\Program Files" if args.target == "x86_64" else "C:\\Program Files (x86)"
+    # Each target's prefix is of its own width: its programs' folder.
+    program_files = "C:\\Program Files"
     clean = prefix.saved()
     folders = prefix.saved("user.reg")
     shell_folders = SHELL_FOLDERS.split("\\", 1)[1]
-    # One server for the whole run: every program then starts warm.
-    subprocess.run(["wineserver", "-p"], env=prefix.env, check=True)
+    # One server for the whole run, so every program starts warm; it ends
+    # by itself 15 s after the last program, should this test be killed.
+    subprocess.run(["wineserver", "-p15"], env=prefix.env, check=True)
 
     # The older version, as a user would have it: edited service settings,
     # and the options sheet's Startup shortcut.
