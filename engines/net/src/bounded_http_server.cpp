@@ -18,14 +18,15 @@ bool Ready(ssize_t (*select)(socket_t, time_t, time_t), socket_t s, DWORD millis
 
 }  // namespace
 
-void RequestStream::BeginRequest() {
-  m_start = GetTickCount();
-  m_received = 0;
-}
+RequestStream::RequestStream(socket_t s, const RequestLimits& limits)
+    : m_socket(s), m_limits(limits), m_start(GetTickCount()) {}
 
 DWORD RequestStream::WaitFor(DWORD limitMs) const {
   DWORD spent = GetTickCount() - m_start;
-  if (spent >= limitMs) return 0;
+  if (spent >= limitMs) {
+    m_overrun = true;
+    return 0;
+  }
   return std::min<DWORD>(limitMs - spent, m_limits.idleMs);
 }
 
@@ -39,7 +40,11 @@ bool RequestStream::is_writable() const {
 
 ssize_t RequestStream::read(char* data, size_t size) {
   if (!HasBuffered()) {
-    if (m_received >= m_limits.headBytes || !is_readable()) return -1;
+    if (m_received >= m_limits.headBytes) {
+      m_overrun = true;
+      return -1;
+    }
+    if (!is_readable()) return -1;
     size_t room = std::min(sizeof(m_buffer), m_limits.headBytes - m_received);
     ssize_t n = httplib::detail::read_socket(m_socket, m_buffer, room, 0);
     if (n <= 0) return n;
@@ -69,13 +74,12 @@ void RequestStream::get_local_ip_and_port(std::string& ip, int& port) const {
 bool BoundedHttpServer::process_and_close_socket(socket_t s) {
   bool served = false;
   try {
-    RequestStream stream(s, m_limits);
     for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
-      if (!stream.HasBuffered() && !httplib::detail::keep_alive(s, keep_alive_timeout_sec_)) break;
-      stream.BeginRequest();
+      if (!httplib::detail::keep_alive(s, keep_alive_timeout_sec_)) break;
+      RequestStream stream(s, m_limits);
       bool closed = false;
       served = process_request(stream, left == 1, closed, nullptr);
-      if (!served || closed) break;
+      if (!served || closed || stream.Overrun()) break;
     }
   } catch (...) {
     KEL::ResultFromException();

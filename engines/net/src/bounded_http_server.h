@@ -16,14 +16,15 @@ struct RequestLimits {
   size_t headBytes;  // the bytes read for one request, head and body
 };
 
+// One request of a connection; its deadlines run from its construction.
+// Like cpp-httplib's own stream, what it received beyond the request is
+// dropped with it.
 class RequestStream final : public httplib::Stream {
  public:
-  RequestStream(socket_t s, const RequestLimits& limits) : m_socket(s), m_limits(limits) {}
-
-  // Starts the deadlines and the byte count of the connection's next request.
-  void BeginRequest();
-  // Whether bytes received are still to be read.
-  bool HasBuffered() const { return m_offset < m_filled; }
+  RequestStream(socket_t s, const RequestLimits& limits);
+  // Whether the request ran over its byte cap or a deadline: the
+  // connection is not used further.
+  bool Overrun() const { return m_overrun; }
 
   bool is_readable() const override;
   bool is_writable() const override;
@@ -34,14 +35,16 @@ class RequestStream final : public httplib::Stream {
   socket_t socket() const override { return m_socket; }
 
  private:
+  bool HasBuffered() const { return m_offset < m_filled; }
   // How long the next wait may take: the idle time, cut to what is left of
   // `limitMs` since the request began; 0 once it is over.
   DWORD WaitFor(DWORD limitMs) const;
 
   socket_t m_socket;
   RequestLimits m_limits;
-  DWORD m_start = 0;
+  DWORD m_start;
   size_t m_received = 0;
+  mutable bool m_overrun = false;
   char m_buffer[4096];
   size_t m_offset = 0;
   size_t m_filled = 0;
@@ -52,8 +55,8 @@ class BoundedHttpServer final : public httplib::Server {
   explicit BoundedHttpServer(const RequestLimits& limits) : m_limits(limits) {}
 
  private:
-  // Serves a connection's requests (up to the keep-alive count) through one
-  // RequestStream, then closes it.
+  // Serves a connection's requests (up to the keep-alive count), each
+  // through a RequestStream of its own, then closes it.
   bool process_and_close_socket(socket_t s) override;
 
   RequestLimits m_limits;
