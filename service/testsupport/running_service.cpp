@@ -136,10 +136,16 @@ int RunningService::Control(const std::string& fields) const {
 }
 
 int HttpGet(unsigned short port, const std::string& target, std::string& body, std::string* contentType) {
+  return HttpRequest(port,
+                     "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                         "\r\nConnection: close\r\n\r\n",
+                     body, contentType);
+}
+
+int HttpRequest(unsigned short port, const std::string& request, std::string& body, std::string* contentType) {
   body.clear();
   SOCKET s = ConnectLoopback(port);
   if (s == INVALID_SOCKET) return 0;
-  std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   send(s, request.data(), static_cast<int>(request.size()), 0);
   std::string response = ReadAll(s);
   closesocket(s);

@@ -36,6 +36,9 @@ class RunningService {
   std::string m_problem;
 };
 
-// An HTTP GET on 127.0.0.1:port with the raw target; the status (0 when no
-// answer came) and the body.
+// An HTTP GET on 127.0.0.1:port with the raw target (and that Host); the
+// status (0 when no answer came) and the body.
 int HttpGet(unsigned short port, const std::string& target, std::string& body, std::string* contentType = nullptr);
+// The same for a request given whole; the connection's end ends the answer.
+int HttpRequest(unsigned short port, const std::string& request, std::string& body,
+                std::string* contentType = nullptr);

@@ -147,7 +147,17 @@ struct INode : qvIBase {
   // Signs out without a report, stops every thread of the node and waits
   // for them; no listener call happens afterwards. Final.
   KEL_METHOD Shutdown() = 0;
-  // "<address>:<port>" of the local connection, after Startup.
+  // What the views' image URLs begin with after "http://", once Startup
+  // succeeded (empty and KEL_S_FALSE before): "<address>:<port>/<secret>",
+  // the secret being 32 lowercase hex digits, 128 bits from the system's
+  // random source, new for every node. An image URL is
+  //   "http://" + host + "/%24local/<a|p>/<id>/<suffix>[/<w>x<h>]".
+  // The local connection answers only requests whose path begins with
+  // "/<secret>/" and whose Host header is "127.0.0.1:<port>" or
+  // "localhost:<port>": a wrong or missing secret gets 404 and a foreign
+  // Host 400, without a body and before anything is looked up. The host
+  // lets any holder read every picture: it is handed to the views only and
+  // never logged.
   KEL_METHOD GetLocalConnectionHost(qvStringContainer* value) = 0;
   // When RemoveListener returns, no call to that listener is running and
   // none follows.

@@ -1,7 +1,9 @@
 #include "image_responder.h"
 
 #include "bitmap_file.h"
+#include "kelhelpers/com_ptr.h"
 #include "kelhelpers/errors.h"
+#include "kelhelpers/strings.h"
 #include "net_log.h"
 
 namespace net {
@@ -10,67 +12,99 @@ namespace {
 
 using ImagePtr = kel::InterfacePtr<image::IImage>;
 
-
-// The image processor of the image module, or null.
-kel::InterfacePtr<image::IImageProcessor> Processor() {
-  kel::InterfacePtr<image::IImageProcessor> processor;
+template <class I>
+kel::InterfacePtr<I> Service(const qvID& cid) {
+  kel::InterfacePtr<I> service;
   qvIServiceManager* services = nullptr;
-  if (KEL_FAILED(KEL_GetServices(&services)) || !services) return processor;
-  services->GetService(image::kImageProcessorCid, image::IImageProcessor::kIID, processor.ReceiveVoid());
+  if (KEL_FAILED(KEL_GetServices(&services)) || !services) return service;
+  services->GetService(cid, I::kIID, service.ReceiveVoid());
   services->Release();
-  return processor;
+  return service;
 }
 
-int Scaled(image::IImage* source, uint32 width, uint32 height, std::string& body) {
-  kel::InterfacePtr<image::IImageProcessor> processor = Processor();
+int Bitmap(image::IImage* image, ImageAnswer& answer) {
+  if (!BitmapFile(image, answer.body)) return 500;
+  answer.contentType = "image/bmp";
+  return 200;
+}
+
+int Scaled(image::IImage* source, uint32 width, uint32 height, ImageAnswer& answer) {
+  kel::InterfacePtr<image::IImageProcessor> processor = Service<image::IImageProcessor>(image::kImageProcessorCid);
   if (!processor) return 503;
   ImagePtr scaled;
   if (FAILED(processor->ScaleImage(source, width, height, image::kFilterGood, image::kScaleKeepAspect, scaled.Receive())) || !scaled) return 500;
-  return BitmapFile(scaled.Get(), body) ? 200 : 500;
+  return Bitmap(scaled.Get(), answer);
+}
+
+// The picture's file, or null.
+KEL::ComPtr<qvILocalFile> PictureFile(repos::IPicture* picture) {
+  KEL::ComPtr<qvILocalFile> file;
+  const std::wstring path = PicturePath(picture);
+  if (path.empty()) return file;
+  KEL::LocalWideString text(path.c_str());
+  KEL_NewFile(&text.Get(), 0, file.Receive());
+  return file;
 }
 
 }  // namespace
 
-int ImageResponder::Respond(const std::string& target, std::string& body) const {
-  body.clear();
+int ImageResponder::Respond(const std::string& target, ImageAnswer& answer) const {
+  answer = ImageAnswer();
   ImageRequest request;
   if (!ParseImageTarget(target, request)) return 400;
   try {
-    return request.object == ImageRequest::kAlbum ? Album(request, body) : Picture(request, body);
+    int status = request.object == ImageRequest::kAlbum ? Album(request, answer) : Picture(request, answer);
+    if (status != 200) answer = ImageAnswer();
+    return status;
   } catch (...) {
     NET_LOG(NET_LOG_WARNING, "net: an image request failed with 0x%08x",
             static_cast<unsigned>(KEL::ResultFromException()));
-    body.clear();
+    answer = ImageAnswer();
     return 500;
   }
 }
 
-int ImageResponder::Album(const ImageRequest& request, std::string& body) const {
+int ImageResponder::Album(const ImageRequest& request, ImageAnswer& answer) const {
   kel::InterfacePtr<repos::IAlbum> album;
   if (FAILED(m_repository->GetAlbum(request.id, album.Receive())) || !album) return 404;
   int32 hasCover = 0;
   if (FAILED(album->HasCover(&hasCover)) || !hasCover) return 404;
   ImagePtr cover;
   if (FAILED(album->GetCover(nullptr, cover.Receive())) || !cover) return 404;
-  if (request.kind >= 0) return Scaled(cover.Get(), kCoverSides[request.kind], kCoverSides[request.kind], body);
-  return Scaled(cover.Get(), request.width, request.height, body);
+  if (request.kind >= 0) return Scaled(cover.Get(), kCoverSides[request.kind], kCoverSides[request.kind], answer);
+  return Scaled(cover.Get(), request.width, request.height, answer);
 }
 
-int ImageResponder::Picture(const ImageRequest& request, std::string& body) const {
+int ImageResponder::Picture(const ImageRequest& request, ImageAnswer& answer) const {
   kel::InterfacePtr<repos::IPicture> picture;
   if (FAILED(m_repository->GetPicture(request.id, picture.Receive())) || !picture) return 404;
+  if (request.kind == repos::kImageOriginal) {
+    answer.file = OriginalFile::Open(picture.Get());
+    if (!answer.file) return 404;
+    answer.contentType = answer.file->ContentType();
+    return 200;
+  }
   ImagePtr image;
   if (request.kind >= 0) {
     if (FAILED(picture->GetImage(request.kind, image.Receive())) || !image) return 404;
-    return BitmapFile(image.Get(), body) ? 200 : 500;
+    return Bitmap(image.Get(), answer);
   }
   uint32 width = 0, height = 0;
   if (FAILED(picture->GetCustomImageSize(request.width, request.height, &width, &height, request.variant)) ||
       width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) {
     return 404;
   }
-  if (FAILED(picture->GetImage(repos::kImageFull, image.Receive())) || !image) return 404;
-  return Scaled(image.Get(), width, height, body);
+  // Read from the file at the size asked for (a JPEG is decoded at the
+  // smallest DCT scale that covers it), like the repository's thumbnails.
+  kel::InterfacePtr<image::IImageService> images = Service<image::IImageService>(image::kImageServiceCid);
+  if (!images) return 503;
+  KEL::ComPtr<qvILocalFile> file = PictureFile(picture.Get());
+  if (!file) return 404;
+  qvresult rv = images->Scale(file.Get(), width, height, image::kFilterGood, image::kScaleKeepAspect, 0,
+                              image.Receive());
+  if (rv == IMAGE_E_READ_FAILED) return 404;
+  if (FAILED(rv) || !image) return 500;
+  return Bitmap(image.Get(), answer);
 }
 
 }  // namespace net

@@ -1,13 +1,11 @@
 #include "local_connection.h"
 
-#include <httplib.h>
-
-#include <deque>
-#include <vector>
-
+#include "bounded_http_server.h"
+#include "connection_queue.h"
 #include "framework_thread.h"
 #include "image_responder.h"
 #include "kelhelpers/errors.h"
+#include "local_access.h"
 #include "monitor.h"
 #include "net_log.h"
 
@@ -16,86 +14,78 @@ namespace net {
 namespace {
 
 constexpr size_t kServingThreads = 4;
+// Connections accepted and waiting for a serving thread.
+constexpr size_t kQueuedConnections = 16;
+// Answers being built (images decoded and scaled) at once; the others wait.
+constexpr size_t kBuildsAtOnce = 2;
 // What a slow or idle client can hold a serving thread for, and with it Stop.
-constexpr time_t kReadTimeoutSeconds = 2;
+constexpr RequestLimits kLimits = {2000, 5000, 30000, 16 * 1024};
 constexpr time_t kKeepAliveSeconds = 1;
+// Beside the four that cpp-httplib adds (the addresses and ports).
+constexpr size_t kMaxHeaders = 32;
+constexpr size_t kAddedHeaders = 4;
+// Originals are read and sent in pieces of this size.
+constexpr size_t kFilePiece = 64 * 1024;
 
-// The server's connections are handled on framework threads.
-class FrameworkTaskQueue final : public httplib::TaskQueue {
+// At most kBuildsAtOnce holders at a time.
+class BuildSlot {
  public:
-  FrameworkTaskQueue() {
-    for (size_t i = 0; i < kServingThreads; ++i) {
-      m_threads.emplace_back(new FrameworkThread([this] { Work(); }));
-    }
-  }
-  ~FrameworkTaskQueue() override { shutdown(); }
-
-  void enqueue(std::function<void()> task) override {
+  BuildSlot(Monitor& monitor, size_t& building) : m_monitor(monitor), m_building(building) {
     Monitor::Hold hold(m_monitor);
-    m_tasks.push_back(std::move(task));
+    while (m_building >= kBuildsAtOnce) m_monitor.Wait(1000);
+    ++m_building;
+  }
+  ~BuildSlot() {
+    Monitor::Hold hold(m_monitor);
+    --m_building;
     m_monitor.NotifyAll();
   }
-
-  // Every queued connection is still served (and so closed) before the
-  // threads end.
-  void shutdown() override {
-    {
-      Monitor::Hold hold(m_monitor);
-      m_shutdown = true;
-      m_monitor.NotifyAll();
-    }
-    for (auto& thread : m_threads) thread->Join();
-  }
+  BuildSlot(const BuildSlot&) = delete;
+  BuildSlot& operator=(const BuildSlot&) = delete;
 
  private:
-  void Work() {
-    for (;;) {
-      std::function<void()> task;
-      {
-        Monitor::Hold hold(m_monitor);
-        while (m_tasks.empty() && !m_shutdown) m_monitor.Wait(1000);
-        if (m_tasks.empty()) return;
-        task = std::move(m_tasks.front());
-        m_tasks.pop_front();
-      }
-      task();
-    }
-  }
-
-  Monitor m_monitor;
-  std::deque<std::function<void()>> m_tasks;
-  bool m_shutdown = false;
-  std::vector<std::unique_ptr<FrameworkThread>> m_threads;
+  Monitor& m_monitor;
+  size_t& m_building;
 };
+
+void SendFile(const std::shared_ptr<OriginalFile>& file, httplib::Response& response) {
+  response.set_content_provider(
+      static_cast<size_t>(file->Size()), file->ContentType(),
+      [file](size_t offset, size_t length, httplib::DataSink& sink) {
+        std::string piece(length < kFilePiece ? length : kFilePiece, '\0');
+        return file->Read(offset, &piece[0], piece.size()) && sink.write(piece.data(), piece.size());
+      });
+}
 
 }  // namespace
 
 class LocalConnection::Server {
  public:
-  explicit Server(repos::IRepository* repository) : m_responder(repository) {
-    m_http.new_task_queue = [] { return new FrameworkTaskQueue; };
-    m_http.set_read_timeout(kReadTimeoutSeconds, 0);
-    m_http.set_write_timeout(kReadTimeoutSeconds, 0);
+  explicit Server(repos::IRepository* repository) : m_responder(repository), m_http(kLimits) {
+    m_http.new_task_queue = [] { return new ConnectionQueue(kServingThreads, kQueuedConnections); };
+    m_http.set_read_timeout(kLimits.idleMs / 1000, 0);
+    m_http.set_write_timeout(kLimits.idleMs / 1000, 0);
     m_http.set_keep_alive_timeout(kKeepAliveSeconds);
     m_http.set_payload_max_length(0);
     // Every request is answered before routing: the raw target is parsed,
     // not the decoded path, so escapes cannot smuggle separators, dots or
     // line breaks past the parser.
     m_http.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-      if (request.method != "GET" && request.method != "HEAD") {
-        response.status = 405;
-      } else {
-        std::string body;
-        response.status = m_responder.Respond(request.target, body);
-        if (response.status == 200) response.set_content(body, "image/bmp");
+      try {
+        response.status = Answer(request, response);
+      } catch (...) {
+        KEL::ResultFromException();
+        response.body.clear();
+        response.status = 500;
       }
       return httplib::Server::HandlerResponse::Handled;
     });
   }
 
   int Bind(const std::string& address, uint16 port) {
-    if (port == 0) return m_http.bind_to_any_port(address);
-    return m_http.bind_to_port(address, port) ? port : -1;
+    int bound = port == 0 ? m_http.bind_to_any_port(address) : (m_http.bind_to_port(address, port) ? port : -1);
+    if (bound > 0) m_port = static_cast<uint16>(bound);
+    return bound;
   }
 
   void Start() {
@@ -115,9 +105,44 @@ class LocalConnection::Server {
     m_listener.reset();
   }
 
+  const std::string& Secret() const { return m_access.Secret(); }
+
  private:
+  // Refusals come first and say nothing: no body, nothing looked up.
+  int Answer(const httplib::Request& request, httplib::Response& response) {
+    if (request.headers.size() > kMaxHeaders + kAddedHeaders) return 431;
+    if (request.headers.count("Host") != 1 || !LocalAccess::IsOwnHost(request.get_header_value("Host"), m_port)) {
+      NET_LOG(NET_LOG_DEBUG, "net: a request for another host was refused");
+      return 400;
+    }
+    std::string target;
+    if (!m_access.Admits(request.target, target)) {
+      NET_LOG(NET_LOG_DEBUG, "net: a request without the local connection's secret was refused");
+      return 404;
+    }
+    if (request.method != "GET" && request.method != "HEAD") return 405;
+    ImageAnswer answer;
+    int status;
+    {
+      BuildSlot slot(m_buildMonitor, m_building);
+      status = m_responder.Respond(target, answer);
+    }
+    if (status != 200) return status;
+    if (answer.file) {
+      SendFile(answer.file, response);
+    } else {
+      response.body = std::move(answer.body);
+      response.set_header("Content-Type", answer.contentType);
+    }
+    return 200;
+  }
+
+  LocalAccess m_access;
   ImageResponder m_responder;
-  httplib::Server m_http;
+  Monitor m_buildMonitor;
+  size_t m_building = 0;
+  BoundedHttpServer m_http;
+  uint16 m_port = 0;
   std::unique_ptr<FrameworkThread> m_listener;
 };
 
@@ -133,6 +158,10 @@ LocalConnection::LocalConnection(repos::IRepository* repository, const std::stri
 }
 
 LocalConnection::~LocalConnection() { Stop(); }
+
+std::string LocalConnection::Host() const {
+  return m_address + ":" + std::to_string(m_port) + "/" + m_server->Secret();
+}
 
 void LocalConnection::Stop() {
   if (m_server) m_server->Stop();

@@ -1,7 +1,7 @@
 // The node's local connection: an HTTP server on the loopback interface
-// that answers the views' image URLs from the repository. It binds in its
-// constructor, so its port is known at once, and serves on framework
-// threads until Stop, which waits for them.
+// that answers the views' image URLs from the repository, to the program
+// only (see LocalAccess). It binds in its constructor, so its port is known
+// at once, and serves on framework threads until Stop, which waits for them.
 #pragma once
 
 #include <memory>
@@ -21,6 +21,8 @@ class LocalConnection {
 
   const std::string& Address() const { return m_address; }
   uint16 Port() const { return m_port; }
+  // "<address>:<port>/<secret>", what the image URLs begin with after "http://".
+  std::string Host() const;
   void Stop();
 
  private:

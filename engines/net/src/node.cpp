@@ -120,7 +120,9 @@ qvresult Node::GetLocalConnectionHost(qvStringContainer* value) {
       SetText(value, std::string());
       return KEL_S_FALSE;
     }
-    SetText(value, m_localConnection->Address() + ":" + std::to_string(m_localConnection->Port()));
+    std::string host = m_localConnection->Host();
+    SetText(value, host);
+    Wipe(host);
     return KEL_OK;
   } catch (...) {
     return KEL::ResultFromException();

@@ -78,7 +78,8 @@ int32 SignInSession::Attempt() {
   Message reply;
   int32 endCode = kSignInError;
   Wait answered = Await(link, reader, kAnswerTimeout, m_interrupt, reply);
-  if (answered != Wait::kDone) return answered == Wait::kTooLong ? kSignInError : kSignInNoConnection;
+  if (answered == Wait::kTooLong) return Garbled();
+  if (answered != Wait::kDone) return kSignInNoConnection;
   if (!Online(reply, endCode)) return endCode;
 
   for (;;) {
@@ -93,13 +94,21 @@ int32 SignInSession::Attempt() {
       reader = LineReader(kMaxLine);
       request = EncodeLine("RESUME", {{"version", kNodeVersion}, {"session", m_session}, {"port", port}});
       if (SendAll(link.Get(), request, kAnswerTimeout, m_interrupt) != Wait::kDone) continue;
-      if (Await(link, reader, kAnswerTimeout, m_interrupt, reply) != Wait::kDone) continue;
+      Wait resumeAnswer = Await(link, reader, kAnswerTimeout, m_interrupt, reply);
+      if (resumeAnswer == Wait::kTooLong) return Garbled();
+      if (resumeAnswer != Wait::kDone) continue;
       if (!Online(reply, endCode)) return endCode;
       resumed = true;
     }
     if (m_interrupt) return kSignInCancel;
     if (!resumed) return kSignInNoConnection;
   }
+}
+
+int32 SignInSession::Garbled() {
+  NET_LOG(NET_LOG_WARNING, "net: the service sent a malformed line or more than %u bytes without a line end; "
+          "the session ends", static_cast<unsigned>(kMaxLine));
+  return kSignInError;
 }
 
 bool SignInSession::Online(const Message& reply, int32& endCode) {
@@ -150,6 +159,7 @@ Wait SignInSession::Await(Socket& link, LineReader& reader, uint32 timeoutMs, co
         if (line.size() + 1 > kMaxLine || !DecodeLine(line, message)) return Wait::kTooLong;
         return Wait::kDone;
       }
+      if (reader.TooLong()) return Wait::kTooLong;
       if (!open) return Wait::kClosed;
     }
   }
@@ -186,6 +196,10 @@ SignInSession::LinkEnd SignInSession::RunLink(Socket& link, LineReader& reader, 
     Message message;
     Wait got = Await(link, reader, dueIn, m_interrupt, message);
     if (got == Wait::kTimeout || got == Wait::kStopped) continue;
+    if (got == Wait::kTooLong) {
+      endCode = Garbled();
+      return LinkEnd::kEnded;
+    }
     if (got != Wait::kDone) return LinkEnd::kLost;
     int64 code = 0;
     if (message.verb == "PONG") {

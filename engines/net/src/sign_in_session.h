@@ -59,6 +59,9 @@ class SignInSession {
   // Waits for one line from the service, answering probes on the node's port.
   Wait Await(Socket& link, LineReader& reader, uint32 timeoutMs, const std::atomic<bool>& stop, Message& message);
   bool Online(const Message& reply, int32& endCode);
+  // The end code of a session whose service sent a line that is malformed
+  // or over kMaxLine bytes; said in the log.
+  int32 Garbled();
   LinkEnd RunLink(Socket& link, LineReader& reader, int32& endCode);
   void Leave(Socket& link, LineReader& reader);
   bool Pause(uint32 milliseconds);

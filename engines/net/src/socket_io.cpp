@@ -171,24 +171,27 @@ bool LineReader::TakeBuffered(std::string& line) {
 }
 
 bool LineReader::Pump(SOCKET s) {
-  char chunk[512];
-  for (;;) {
+  // What follows a complete line stays in the socket until it is taken.
+  while (!m_tooLong && m_buffer.find('\n') == std::string::npos) {
+    char chunk[kChunk];
     int n = recv(s, chunk, sizeof(chunk), 0);
     if (n > 0) {
       m_buffer.append(chunk, static_cast<size_t>(n));
-      if (m_buffer.find('\n') == std::string::npos && m_buffer.size() > m_maxLine) {
+      if (m_buffer.size() > m_maxLine && m_buffer.find('\n') == std::string::npos) {
         m_tooLong = true;
-        return true;
+        std::string().swap(m_buffer);
       }
       continue;
     }
     if (n < 0 && WSAGetLastError() == WSAEWOULDBLOCK) return true;
     return false;
   }
+  return true;
 }
 
 Wait LineReader::ReadLine(SOCKET s, std::string& line, uint32 timeoutMs, const std::atomic<bool>& stop) {
   if (TakeBuffered(line)) return line.size() + 1 > m_maxLine ? Wait::kTooLong : Wait::kDone;
+  if (m_tooLong) return Wait::kTooLong;
   return Sliced(timeoutMs, stop, [&](uint32 slice, Wait& out) {
     int ready = Ready(s, false, slice);
     if (ready == 0) return false;

@@ -56,16 +56,26 @@ uint16 BoundPort(SOCKET s);
 Wait SendAll(SOCKET s, const std::string& data, uint32 timeoutMs, const std::atomic<bool>& stop);
 
 // Splits a stream into lines of at most maxLine bytes with their "\n".
+// It reads only until a line is complete, so it never holds more than
+// kMaxBuffered(maxLine) bytes; a peer sending more without a line end makes
+// it TooLong, and the buffer is freed.
 class LineReader {
  public:
   explicit LineReader(size_t maxLine) : m_maxLine(maxLine) {}
+  static constexpr size_t kChunk = 512;
+  static constexpr size_t MaxBuffered(size_t maxLine) { return maxLine + kChunk; }
+
   // The next line without its "\n".
   Wait ReadLine(SOCKET s, std::string& line, uint32 timeoutMs, const std::atomic<bool>& stop);
   // A line already received and not yet taken.
   bool TakeBuffered(std::string& line);
-  // Reads what has arrived without waiting; false when the peer closed or
-  // the connection broke.
+  // Reads what has arrived without waiting, up to the end of a line; false
+  // when the peer closed or the connection broke.
   bool Pump(SOCKET s);
+  // Whether the peer sent more than maxLine bytes without a line end; the
+  // reader stays so.
+  bool TooLong() const { return m_tooLong; }
+  size_t Buffered() const { return m_buffer.size(); }
 
  private:
   size_t m_maxLine;

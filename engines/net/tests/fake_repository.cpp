@@ -7,6 +7,11 @@
 
 namespace {
 
+LONG g_lookups = 0;
+LONG g_imagesNow = 0;
+LONG g_mostImages = 0;
+DWORD g_imageDelay = 0;
+
 #define FAKE_OBJECT(Class, Interface)                                                   \
   KEL_COMPONENT_REFCOUNT(Class)                                                         \
                                                                                         \
@@ -94,6 +99,12 @@ class FakePicture final : public repos::IPicture {
   }
   KEL_METHOD GetImage(int32 kind, image::IImage** out) override {
     *out = nullptr;
+    LONG now = InterlockedIncrement(&g_imagesNow);
+    for (LONG most = g_mostImages; now > most; most = g_mostImages) {
+      InterlockedCompareExchange(&g_mostImages, now, most);
+    }
+    Sleep(g_imageDelay);
+    InterlockedDecrement(&g_imagesNow);
     if (kind < 0 || kind > 5) return KEL_E_INVALIDARG;
     *out = NewFakeImage(0xFF100000u + static_cast<uint32>(kind));
     return KEL_OK;
@@ -165,6 +176,7 @@ class FakeRepository final : public repos::IRepository {
   NOT_HERE(GetAlbums(uint32*, repos::IAlbum***))
   KEL_METHOD GetAlbum(int64 id, repos::IAlbum** album) override {
     *album = nullptr;
+    InterlockedIncrement(&g_lookups);
     if (id == kFakeAlbumId) {
       *album = new FakeAlbum;
       (*album)->AddRef();
@@ -174,6 +186,7 @@ class FakeRepository final : public repos::IRepository {
   NOT_HERE(CreateAlbum(repos::IAlbumInfo*, IProgressMonitor*, repos::IAlbum**))
   KEL_METHOD GetPicture(int64 id, repos::IPicture** picture) override {
     *picture = nullptr;
+    InterlockedIncrement(&g_lookups);
     if (id == kFakePictureId) {
       *picture = new FakePicture;
       (*picture)->AddRef();
@@ -199,3 +212,12 @@ repos::IRepository* NewFakeRepository() {
   repository->AddRef();
   return repository;
 }
+
+void ResetFakeRepositoryCounts(DWORD imageDelay) {
+  g_lookups = 0;
+  g_mostImages = 0;
+  g_imageDelay = imageDelay;
+}
+
+LONG FakeLookups() { return g_lookups; }
+LONG FakeMostImagesAtOnce() { return g_mostImages; }

@@ -2,6 +2,7 @@
 
 #include <tlhelp32.h>
 
+#include <cstdlib>
 #include <ostream>
 
 #include "kelhelpers/components.h"
@@ -191,4 +192,15 @@ size_t StillRunning(std::vector<HANDLE>& threads) {
   }
   threads.clear();
   return running;
+}
+
+LocalHost LocalHostOf(net::INode* node) {
+  LocalHost local;
+  const std::string host = TextFrom(node, &net::INode::GetLocalConnectionHost);
+  const std::string address = "127.0.0.1:";
+  size_t slash = host.find('/');
+  if (host.compare(0, address.size(), address) != 0 || slash == std::string::npos) return local;
+  local.port = static_cast<unsigned short>(std::atoi(host.substr(address.size(), slash - address.size()).c_str()));
+  local.prefix = host.substr(slash);
+  return local;
 }

@@ -102,6 +102,14 @@ class Text {
 // The text of a getter.
 std::string TextFrom(net::INode* node, qvresult (__stdcall net::INode::*get)(qvStringContainer*));
 
+// A started node's local connection as its host gives it: the port and
+// the path prefix "/<secret>"; port 0 when the host has another form.
+struct LocalHost {
+  unsigned short port = 0;
+  std::string prefix;
+};
+LocalHost LocalHostOf(net::INode* node);
+
 // The threads of this process.
 std::set<DWORD> ThreadIds();
 // Handles (for waiting) of the threads that are not in `before`.

@@ -10,6 +10,7 @@
 #include "kel/interface_ptr.h"
 #include "kelaux/path.h"
 #include "node_fixture.h"
+#include "image/image.h"
 #include "repos/repository.h"
 #include "running_service.h"
 
@@ -43,6 +44,36 @@ std::vector<char> BmpBytes(LONG width, LONG height, BYTE blue, BYTE green, BYTE 
   return bytes;
 }
 
+bool WriteWholeFile(const std::wstring& path, const std::vector<char>& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+  CloseHandle(file);
+  return ok;
+}
+
+std::vector<char> ReadWholeFile(const std::wstring& path) {
+  std::vector<char> bytes;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return bytes;
+  bytes.resize(GetFileSize(file, nullptr));
+  DWORD read = 0;
+  if (!ReadFile(file, bytes.data(), DWORD(bytes.size()), &read, nullptr) || read != bytes.size()) bytes.clear();
+  CloseHandle(file);
+  return bytes;
+}
+
+// Reads the modification time into `get`, or sets it from `set`.
+bool FileTime(const std::wstring& path, FILETIME* get, const FILETIME* set) {
+  HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = get ? GetFileTime(file, nullptr, nullptr, get) : SetFileTime(file, nullptr, nullptr, set);
+  CloseHandle(file);
+  return ok;
+}
+
 std::wstring NewFolder(const wchar_t* name) {
   wchar_t base[MAX_PATH];
   GetTempPathW(MAX_PATH, base);
@@ -74,18 +105,34 @@ KEL::ComPtr<I> Create(const qvID& cid) {
   return object;
 }
 
+// A JPEG of one colour made by the image module.
+std::vector<char> JpegBytes(uint32 width, uint32 height) {
+  std::vector<char> bytes;
+  qvIServiceManager* services = nullptr;
+  if (KEL_FAILED(KEL_GetServices(&services)) || !services) return bytes;
+  KEL::ComPtr<image::IImageService> images;
+  services->GetService(image::kImageServiceCid, image::IImageService::kIID, images.ReceiveVoid());
+  services->Release();
+  KEL::ComPtr<image::IImageCodec> codec;
+  KEL::ComPtr<image::IImage> picture;
+  void* data = nullptr;
+  uint32 size = 0;
+  if (images && KEL_SUCCEEDED(images->QueryInterface(image::IImageCodec::kIID, codec.ReceiveVoid())) &&
+      KEL_SUCCEEDED(images->CreateImage(width, height, 32, 0, 0xFF3060C0u, 0, picture.Receive())) &&
+      KEL_SUCCEEDED(codec->EncodeJpeg(picture.Get(), 90, &data, &size))) {
+    bytes.assign(static_cast<char*>(data), static_cast<char*>(data) + size);
+    KEL_Free(data);
+  }
+  return bytes;
+}
+
 class RealRepositoryTest : public NodeTest {
  protected:
   void SetUp() override {
     NodeTest::SetUp();
     for (const char* module : {"kelaux.dll", "image.dll", "repos.dll"}) ASSERT_NO_FATAL_FAILURE(Register(module));
-    const std::vector<char> bmp = BmpBytes(240, 160, 0x30, 0x90, 0xE0);
-    HANDLE file = CreateFileW((m_pictures + L"\\garden.bmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(file, bmp.data(), DWORD(bmp.size()), &written, nullptr));
-    CloseHandle(file);
+    ASSERT_TRUE(WriteWholeFile(m_pictures + L"\\garden.bmp", BmpBytes(240, 160, 0x30, 0x90, 0xE0)));
+    ASSERT_TRUE(WriteWholeFile(m_pictures + L"\\harbour.jpg", JpegBytes(2400, 1600)));
 
     m_repository = Create<repos::IRepository>(repos::kRepositoryCid);
     ASSERT_TRUE(m_repository);
@@ -110,9 +157,13 @@ class RealRepositoryTest : public NodeTest {
     uint32 count = 0;
     repos::IPicture** pictures = nullptr;
     ASSERT_EQ(album->GetPictures(repos::kPicturesAll, &count, &pictures), KEL_OK);
-    ASSERT_EQ(count, 1u);
-    pictures[0]->GetId(&m_pictureId);
-    pictures[0]->Release();
+    ASSERT_EQ(count, 2u);
+    for (uint32 i = 0; i < count; ++i) {
+      KEL::LocalString name;
+      pictures[i]->GetFileName(name.Ptr());
+      pictures[i]->GetId(std::string(name.Data(), name.Length()) == "garden.bmp" ? &m_pictureId : &m_jpegId);
+      pictures[i]->Release();
+    }
     KEL_Free(pictures);
   }
 
@@ -128,23 +179,22 @@ class RealRepositoryTest : public NodeTest {
     RemoveFolder(m_profile);
   }
 
-  unsigned short Start() {
+  LocalHost Start() {
     EXPECT_EQ(m_node->Startup(m_repository.Get()), KEL_OK);
-    uint32 cell = 0;
-    EXPECT_EQ(m_node->GetLocalConnectionPort(reinterpret_cast<uint16*>(&cell)), KEL_OK);
-    return static_cast<unsigned short>(cell);
+    return LocalHostOf(m_node);
   }
 
   std::wstring m_profile = NewFolder(L"profile");
   std::wstring m_pictures = NewFolder(L"pictures");
   KEL::ComPtr<repos::IRepository> m_repository;
-  int64 m_pictureId = -1;
+  int64 m_pictureId = -1;  // garden.bmp, 240 x 160
+  int64 m_jpegId = -1;     // harbour.jpg, 2400 x 1600
 };
 
 TEST_F(RealRepositoryTest, ServesThePicturesImagesInTheirSizesAndColour) {
-  const unsigned short port = Start();
-  ASSERT_NE(port, 0);
-  const std::string picture = "/%24local/p/" + std::to_string(m_pictureId) + "/";
+  const LocalHost local = Start();
+  ASSERT_NE(local.port, 0);
+  const std::string picture = local.prefix + "/%24local/p/" + std::to_string(m_pictureId) + "/";
   struct Case {
     std::string suffix;
     LONG width, height;
@@ -152,13 +202,13 @@ TEST_F(RealRepositoryTest, ServesThePicturesImagesInTheirSizesAndColour) {
       {"b1", 120, 80},         // the thumbnail: made from the file, then cached
       {"b1", 120, 80},         // from the cache
       {"b2", 60, 40},          // the small thumbnail
-      {"o", 240, 160},         // the original, never enlarged
       {"c1/100x80", 100, 67},  // a custom size fitted into the box
+      {"c1/1000x1000", 240, 160},  // never enlarged
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.suffix);
     std::string body, type;
-    ASSERT_EQ(HttpGet(port, picture + c.suffix, body, &type), 200);
+    ASSERT_EQ(HttpGet(local.port, picture + c.suffix, body, &type), 200);
     EXPECT_EQ(type, "image/bmp");
     ASSERT_GT(body.size(), 58u);
     const auto* info = reinterpret_cast<const BITMAPINFOHEADER*>(body.data() + sizeof(BITMAPFILEHEADER));
@@ -171,7 +221,70 @@ TEST_F(RealRepositoryTest, ServesThePicturesImagesInTheirSizesAndColour) {
   }
   // A picture id the repository does not hold.
   std::string body;
-  EXPECT_EQ(HttpGet(port, "/%24local/p/" + std::to_string(m_pictureId + 1000) + "/b1", body), 404);
+  EXPECT_EQ(HttpGet(local.port, local.prefix + "/%24local/p/" + std::to_string(m_pictureId + 1000) + "/b1", body),
+            404);
+}
+
+TEST_F(RealRepositoryTest, CustomSizesAreReadFromTheFileAtTheirOwnSize) {
+  const LocalHost local = Start();
+  const std::string picture = local.prefix + "/%24local/p/" + std::to_string(m_jpegId) + "/";
+  struct Case {
+    std::string suffix;
+    LONG width, height;
+  } cases[] = {
+      {"c1/2000x2000", 2000, 1333},  // larger than the full image (1600 x 1067)
+      {"c1/300x300", 300, 200},
+      {"c2/150x150", 150, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.suffix);
+    std::string body;
+    ASSERT_EQ(HttpGet(local.port, picture + c.suffix, body), 200);
+    ASSERT_GT(body.size(), 58u);
+    const auto* info = reinterpret_cast<const BITMAPINFOHEADER*>(body.data() + sizeof(BITMAPFILEHEADER));
+    EXPECT_EQ(info->biWidth, c.width);
+    EXPECT_EQ(std::abs(info->biHeight), c.height);
+  }
+}
+
+TEST_F(RealRepositoryTest, TheOriginalIsTheFilesOwnBytesWhileItIsUnchanged) {
+  const LocalHost local = Start();
+  struct Case {
+    int64 id;
+    const wchar_t* file;
+    const char* type;
+  } cases[] = {
+      {m_pictureId, L"garden.bmp", "image/bmp"},
+      {m_jpegId, L"harbour.jpg", "image/jpeg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::wstring path = m_pictures + L"\\" + c.file;
+    const std::string original = local.prefix + "/%24local/p/" + std::to_string(c.id) + "/o";
+    std::string body, type;
+    ASSERT_EQ(HttpGet(local.port, original, body, &type), 200);
+    EXPECT_EQ(type, c.type);
+    const std::vector<char> bytes = ReadWholeFile(path);
+    EXPECT_EQ(body.size(), bytes.size());
+    EXPECT_TRUE(body == std::string(bytes.begin(), bytes.end()));
+
+    // Once the file is not what the repository scanned, it is not sent.
+    FILETIME scanned;
+    ASSERT_TRUE(FileTime(path, &scanned, nullptr));
+    FILETIME later = scanned;
+    later.dwHighDateTime += 1;
+    ASSERT_TRUE(FileTime(path, nullptr, &later));
+    EXPECT_EQ(HttpGet(local.port, original, body), 404);
+    EXPECT_EQ(body, "");
+    ASSERT_TRUE(FileTime(path, nullptr, &scanned));
+    EXPECT_EQ(HttpGet(local.port, original, body), 200);
+    std::vector<char> longer = bytes;
+    longer.push_back(0);
+    ASSERT_TRUE(WriteWholeFile(path, longer));
+    ASSERT_TRUE(FileTime(path, nullptr, &scanned));
+    EXPECT_EQ(HttpGet(local.port, original, body), 404);
+    EXPECT_EQ(body, "");
+  }
 }
 
 }  // namespace

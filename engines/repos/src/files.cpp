@@ -2,20 +2,13 @@
 
 #include <windows.h>
 
+#include "engines/file_time.h"
 #include "engines/values.h"
 #include "kelhelpers/strings.h"
 #include "repos/constants.h"
 
 namespace repos {
 namespace {
-
-// 100-ns intervals between 1601 and 1970.
-constexpr int64 kEpochDifference = 116444736000000000LL;
-
-int64 Microseconds(const FILETIME& time) {
-  int64 ticks = (static_cast<int64>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-  return (ticks - kEpochDifference) / 10;
-}
 
 int64 Size(DWORD high, DWORD low) { return (static_cast<int64>(high) << 32) | low; }
 
@@ -45,7 +38,7 @@ bool StampOf(const std::wstring& path, FileStamp* stamp) {
   if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return false;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return false;
   stamp->m_size = Size(data.nFileSizeHigh, data.nFileSizeLow);
-  stamp->m_time = Microseconds(data.ftLastWriteTime);
+  stamp->m_time = engines::FileTimeMicroseconds(data.ftLastWriteTime);
   return true;
 }
 
@@ -62,7 +55,7 @@ std::vector<ListedFile> ListFolder(const std::wstring& folder) {
     ListedFile file;
     file.m_stamp.m_size = Size(data.nFileSizeHigh, data.nFileSizeLow);
     if (file.m_stamp.m_size == 0) continue;
-    file.m_stamp.m_time = Microseconds(data.ftLastWriteTime);
+    file.m_stamp.m_time = engines::FileTimeMicroseconds(data.ftLastWriteTime);
     file.m_name = engines::Utf8(data.cFileName);
     out.push_back(std::move(file));
   } while (FindNextFileW(find, &data));
