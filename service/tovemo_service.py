@@ -19,7 +19,7 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from tovemoservice import accounts, node_server, sessions, settings, web_server  # noqa: E402
+from tovemoservice import accounts, limits, node_server, sessions, settings, web_server  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -43,6 +43,16 @@ def parse_arguments(argv):
     p.add_argument("--lifetime", type=float, default=12 * 3600.0, help="seconds until the service stops")
     p.add_argument("--controls", action="store_true", help="accept test controls from loopback")
     p.add_argument("--announce", help="HOST:PORT to send the READY line to; its closing stops the service")
+    p.add_argument("--attempt-window", type=float, default=limits.ATTEMPT_WINDOW,
+                   help="seconds over which sign-in, sign-up and password attempts are counted")
+    p.add_argument("--attempts-per-address", type=int, default=limits.ATTEMPTS_PER_ADDRESS,
+                   help="attempts from one address within the window; more are refused")
+    p.add_argument("--attempts-per-user", type=int, default=limits.ATTEMPTS_PER_USER,
+                   help="attempts for one user name within the window; more are refused")
+    p.add_argument("--max-connections", type=int, default=limits.MAX_CONNECTIONS,
+                   help="connections each server serves at once")
+    p.add_argument("--request-timeout", type=float, default=limits.REQUEST_TIMEOUT,
+                   help="seconds a connection has to send its request, and for each socket operation")
     p.add_argument("--scrypt-n", type=int, default=accounts.SCRYPT_N, help=argparse.SUPPRESS)
     p.add_argument("--quiet", action="store_true", help="log warnings only")
     return p.parse_args(argv)
@@ -68,10 +78,14 @@ def main(argv=None):
     web = (_address(conf.web_host), conf.web_port if args.web_port is None else args.web_port)
     node = (_address(conf.registration_host), conf.node_port if args.node_port is None else args.node_port)
 
-    node_srv = node_server.NodeServer(node, store, live, controls, args.ping_interval)
-    http_servers = [web_server.WebServer(registration, store, live, args.service_version, conf.web_domain)]
+    attempts = limits.AttemptLimits(args.attempt_window, args.attempts_per_address, args.attempts_per_user)
+    bounds = {"max_connections": args.max_connections, "request_timeout": args.request_timeout}
+    node_srv = node_server.NodeServer(node, store, live, controls, args.ping_interval, attempts, **bounds)
+    http_servers = [web_server.WebServer(registration, store, live, args.service_version, conf.web_domain,
+                                         **bounds)]
     if web != registration:
-        http_servers.append(web_server.WebServer(web, store, live, args.service_version, conf.web_domain))
+        http_servers.append(web_server.WebServer(web, store, live, args.service_version, conf.web_domain,
+                                                 **bounds))
     servers = [node_srv] + http_servers
     threads = [threading.Thread(target=s.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True)
                for s in servers]

@@ -8,7 +8,7 @@ import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 
-from tovemoservice import accounts, line_protocol, node_server, sessions, web_server  # noqa: E402
+from tovemoservice import accounts, limits, line_protocol, node_server, sessions, web_server  # noqa: E402
 
 # Cheaper hashing for tests that are not about it.
 FAST_SCRYPT_N = 2 ** 10
@@ -17,13 +17,16 @@ TIMEOUT = 10.0
 
 class RunningService:
     def __init__(self, db=":memory:", controls=True, ping_interval=30.0, resume_grace=60.0,
-                 level=None, min_version="0", web_domain="tovemo.localhost"):
+                 level=None, min_version="0", web_domain="tovemo.localhost", attempts=None,
+                 max_connections=limits.MAX_CONNECTIONS, request_timeout=limits.REQUEST_TIMEOUT):
         self.accounts = accounts.Accounts(db, scrypt_n=FAST_SCRYPT_N)
         self.sessions = sessions.Sessions(resume_grace)
         self.controls = node_server.Controls(min_version, level, 0, controls)
+        bounds = {"max_connections": max_connections, "request_timeout": request_timeout}
         self.node = node_server.NodeServer(("127.0.0.1", 0), self.accounts, self.sessions, self.controls,
-                                           ping_interval)
-        self.web = web_server.WebServer(("127.0.0.1", 0), self.accounts, self.sessions, "1.2.3", web_domain)
+                                           ping_interval, attempts, **bounds)
+        self.web = web_server.WebServer(("127.0.0.1", 0), self.accounts, self.sessions, "1.2.3", web_domain,
+                                        **bounds)
         self._threads = [threading.Thread(target=s.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True)
                          for s in (self.node, self.web)]
         for t in self._threads:
@@ -47,10 +50,11 @@ class RunningService:
 
 
 class Client:
-    """One connection to the node server."""
+    """One connection to the node server, from `source` (another loopback
+    address stands for another computer)."""
 
-    def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT)
+    def __init__(self, port, source="127.0.0.1"):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=TIMEOUT, source_address=(source, 0))
         self.reader = self.sock.makefile("rb")
 
     def send(self, verb, fields=None):
@@ -75,8 +79,8 @@ class Client:
         self.sock.close()
 
 
-def ask(port, verb, fields=None):
-    client = Client(port)
+def ask(port, verb, fields=None, source="127.0.0.1"):
+    client = Client(port, source)
     try:
         return client.ask(verb, fields)
     finally:

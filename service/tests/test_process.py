@@ -52,6 +52,15 @@ class ProcessTest(unittest.TestCase):
         process, _ = self.start("--lifetime", "0.5", "--db", ":memory:")
         self.assertEqual(process.wait(support.TIMEOUT), 0)
 
+    def test_attempt_limits_are_settings(self):
+        process, _ = self.start("--db", ":memory:", "--attempts-per-user", "1")
+        ports = dict(part.split(b"=") for part in process.stdout.readline().split()[1:])
+        node = int(ports[b"node"])
+        self.assertEqual(support.ask(node, "SIGNUP", support.signup_fields("alice", "secret-1")),
+                         ("STATUS", {"code": "0"}))
+        self.assertEqual(support.ask(node, "PASSWORD", {"version": "1", "user": "alice", "old": "secret-1",
+                                                        "new": "secret-2"}), ("STATUS", {"code": "6"}))
+
     def test_stop_control(self):
         process, _ = self.start("--controls", "--db", ":memory:")
         ports = dict(part.split(b"=") for part in process.stdout.readline().split()[1:])

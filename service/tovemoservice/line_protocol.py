@@ -17,7 +17,9 @@ and the session:
   RESUME version session port       -> ONLINE level session ping | OFFLINE code
   then PING -> PONG, SIGNOUT -> BYE (closed); the server may send KICK code
   and close. A malformed request gets ERROR and is closed.
-Codes are those of the program's operation and sign-in status enums.
+Codes are those of the program's operation and sign-in status enums; beyond
+the attempt limits (see limits) SIGNUP and PASSWORD get STATUS 6 and SIGNIN
+OFFLINE 7, "too many attempts".
 """
 
 import re

@@ -8,19 +8,19 @@ import socketserver
 import threading
 import time
 
-from . import fields, line_protocol
+from . import fields, limits, line_protocol
 from .line_protocol import ProtocolError
 
 log = logging.getLogger("tovemo.node")
 
 # Operation status codes (the program's operation status enum).
-OP_SUCCESS, OP_BAD_VERSION, OP_BAD_PARAM, OP_BAD_USER, OP_BAD_PASSWORD, OP_ERROR = 0, 2, 3, 4, 5, 99
+OP_SUCCESS, OP_BAD_VERSION, OP_BAD_PARAM, OP_BAD_USER, OP_BAD_PASSWORD, OP_TOO_MANY, OP_ERROR = 0, 2, 3, 4, 5, 6, 99
 # Sign-in status codes (the program's sign-in status enum).
-SIGNIN_BAD_VERSION, SIGNIN_BAD_USER, SIGNIN_BAD_SESSION, SIGNIN_ERROR = 3, 4, 5, 99
+SIGNIN_BAD_VERSION, SIGNIN_BAD_USER, SIGNIN_BAD_SESSION, SIGNIN_TOO_MANY, SIGNIN_ERROR = 3, 4, 5, 7, 99
 LEVEL_LOW, LEVEL_HIGH = 1, 2
 
-_FIRST_LINE_TIMEOUT = 30.0
 _PROBE_TIMEOUT = 1.0
+_RECEIVE_BYTES = 4096
 
 
 class Controls:
@@ -39,30 +39,35 @@ class Controls:
                 setattr(self, name, value)
 
 
-class NodeServer(socketserver.ThreadingTCPServer):
+class NodeServer(limits.BoundedServerMixIn, socketserver.ThreadingTCPServer):
+    """`attempts` limits the requests that cost a password hash; the first
+    line of a connection must arrive within request_timeout seconds."""
+
     daemon_threads = True
     allow_reuse_address = True
+    busy_answer = line_protocol.encode("ERROR")
+    log = log
 
-    def __init__(self, address, accounts, sessions, controls, ping_interval):
+    def __init__(self, address, accounts, sessions, controls, ping_interval, attempts=None,
+                 max_connections=limits.MAX_CONNECTIONS, request_timeout=limits.REQUEST_TIMEOUT):
         self.accounts = accounts
         self.sessions = sessions
         self.controls = controls
         self.ping_interval = ping_interval
+        self.attempts = attempts or limits.AttemptLimits()
         self.stop_requested = threading.Event()
+        self.bound(max_connections, request_timeout)
         super().__init__(address, _Handler)
 
 
 class _Handler(socketserver.BaseRequestHandler):
     def setup(self):
-        self.reader = self.request.makefile("rb")
-
-    def finish(self):
-        self.reader.close()
+        self.buffer = b""
 
     def handle(self):
+        verb = "a request"
         try:
-            self.request.settimeout(_FIRST_LINE_TIMEOUT)
-            line = self._read_line()
+            line = self._read_line(self.server.request_timeout)
             if line is None:
                 return
             verb, request = line_protocol.decode(line)
@@ -78,20 +83,38 @@ class _Handler(socketserver.BaseRequestHandler):
         except ProtocolError as error:
             log.info("refused a request from %s: %s", self.client_address[0], error)
             self._send("ERROR")
-        except (OSError, socket.timeout):
+        except OSError:
             pass
+        except Exception as error:
+            # A fault of ours: the client still gets an answer.
+            log.warning("%s from %s failed: %s", verb, self.client_address[0], type(error).__name__)
+            self._send("ERROR")
 
     # -- lines
 
-    def _read_line(self):
-        """One line without its "\\n"; None at the end of the stream. A line
-        longer than the protocol allows is an error."""
-        data = self.reader.readline(line_protocol.MAX_LINE + 1)
-        if not data:
-            return None
-        if not data.endswith(b"\n"):
-            raise ProtocolError("line too long or cut off")
-        return data
+    def _read_line(self, seconds):
+        """One line with its "\\n", whole within `seconds`; None at the end
+        of the stream. A line longer than the protocol allows, or one cut
+        off, is an error; running out of time raises socket.timeout."""
+        deadline = time.monotonic() + seconds
+        while b"\n" not in self.buffer:
+            if len(self.buffer) >= line_protocol.MAX_LINE:
+                raise ProtocolError("line too long")
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise socket.timeout("no whole line in time")
+            self.request.settimeout(left)
+            chunk = self.request.recv(_RECEIVE_BYTES)
+            if not chunk:
+                if self.buffer:
+                    raise ProtocolError("line cut off")
+                return None
+            self.buffer += chunk
+        end = self.buffer.index(b"\n") + 1
+        if end > line_protocol.MAX_LINE:
+            raise ProtocolError("line too long")
+        line, self.buffer = self.buffer[:end], self.buffer[end:]
+        return line
 
     def _send(self, verb, values=None):
         try:
@@ -103,6 +126,13 @@ class _Handler(socketserver.BaseRequestHandler):
         version = fields.parse_version(request.get("version", ""))
         return version is not None and version >= self.server.controls.min_version
 
+    def _admitted(self, user):
+        """Whether an attempt that costs a password hash may go ahead."""
+        if self.server.attempts.admit(self.client_address[0], fields.user_key(user)):
+            return True
+        log.info("too many attempts from %s or for the user name", self.client_address[0])
+        return False
+
     # -- one-shot operations
 
     def _sign_up(self, request):
@@ -110,6 +140,8 @@ class _Handler(socketserver.BaseRequestHandler):
             return self._send("STATUS", {"code": OP_BAD_VERSION})
         if fields.signup_problem(request) is not None:
             return self._send("STATUS", {"code": OP_BAD_PARAM})
+        if not self._admitted(request["user"]):
+            return self._send("STATUS", {"code": OP_TOO_MANY})
         created = self.server.accounts.create(request)
         self._send("STATUS", {"code": OP_SUCCESS if created else OP_BAD_USER})
 
@@ -127,6 +159,8 @@ class _Handler(socketserver.BaseRequestHandler):
         user, old, new = request.get("user", ""), request.get("old", ""), request.get("new", "")
         if not (fields.valid_user(user) and fields.valid_password(old) and fields.valid_password(new)):
             return self._send("STATUS", {"code": OP_BAD_PARAM})
+        if not self._admitted(user):
+            return self._send("STATUS", {"code": OP_TOO_MANY})
         outcome = self.server.accounts.change_password(user, old, new)
         code = {"ok": OP_SUCCESS, "nouser": OP_BAD_USER, "badpassword": OP_BAD_PASSWORD}[outcome]
         self._send("STATUS", {"code": code})
@@ -138,8 +172,11 @@ class _Handler(socketserver.BaseRequestHandler):
             return self._send("OFFLINE", {"code": SIGNIN_BAD_VERSION})
         user, password = request.get("user", ""), request.get("password", "")
         accounts = self.server.accounts
-        if not (fields.valid_user(user) and fields.valid_password(password)
-                and accounts.verify(user, password)):
+        if not (fields.valid_user(user) and fields.valid_password(password)):
+            return self._send("OFFLINE", {"code": SIGNIN_BAD_USER})
+        if not self._admitted(user):
+            return self._send("OFFLINE", {"code": SIGNIN_TOO_MANY})
+        if not accounts.verify(user, password):
             return self._send("OFFLINE", {"code": SIGNIN_BAD_USER})
         level = self._level(request)
         session = self.server.sessions.start(fields.user_key(user), accounts.display_name(user), level,
@@ -161,11 +198,8 @@ class _Handler(socketserver.BaseRequestHandler):
         forced = self.server.controls.level
         if forced:
             return forced
-        try:
-            port = int(request.get("port", "0"))
-        except ValueError:
-            port = 0
-        return LEVEL_HIGH if 0 < port < 65536 and self._probe(port) else LEVEL_LOW
+        port = fields.parse_number(request.get("port", ""), 1, 65535)
+        return LEVEL_HIGH if port is not None and self._probe(port) else LEVEL_LOW
 
     def _probe(self, port):
         """Whether the node answers on its own port: reachable nodes link high."""
@@ -180,11 +214,10 @@ class _Handler(socketserver.BaseRequestHandler):
         sessions = self.server.sessions
         session.send(line_protocol.encode("ONLINE", {"level": session.level, "session": session.id,
                                                      "ping": int(self.server.ping_interval * 1000)}))
-        # A link that stays silent for three ping periods is lost.
-        self.request.settimeout(self.server.ping_interval * 3.0)
         try:
             while True:
-                line = self._read_line()
+                # A link that stays silent for three ping periods is lost.
+                line = self._read_line(self.server.ping_interval * 3.0)
                 if line is None:
                     break
                 verb, _ = line_protocol.decode(line)
@@ -197,11 +230,12 @@ class _Handler(socketserver.BaseRequestHandler):
                     return
                 else:
                     raise ProtocolError("unexpected in a session")
-        except (OSError, socket.timeout, ProtocolError):
+        except (OSError, ProtocolError):
             pass
-        if session.kick_code is None and not session.ended:
-            log.info("%s lost the link", session.user)
-        sessions.link_lost(session, self.request)
+        finally:
+            if session.kick_code is None and not session.ended:
+                log.info("%s lost the link", session.user)
+            sessions.link_lost(session, self.request)
 
     # -- test controls
 
@@ -212,26 +246,32 @@ class _Handler(socketserver.BaseRequestHandler):
         action = request.get("action", "")
         user = fields.user_key(request.get("user", ""))
         count = 1
-        try:
-            if action == "kick":
-                count = self.server.sessions.kick(user, int(request.get("code", SIGNIN_BAD_SESSION)))
-            elif action == "drop":
-                count = self.server.sessions.drop(user)
-            elif action == "stall":
-                controls.update(stall_ms=int(request.get("ms", "0")))
-            elif action == "minversion":
-                version = fields.parse_version(request.get("version", ""))
-                if version is None:
-                    raise ProtocolError("bad version")
-                controls.update(min_version=version)
-            elif action == "level":
-                controls.update(level=int(request.get("level", "0")) or None)
-            elif action == "online":
-                count = 1 if self.server.sessions.online(user) else 0
-            elif action == "stop":
-                self.server.stop_requested.set()
-            else:
-                raise ProtocolError("unknown control")
-        except ValueError as error:
-            raise ProtocolError("bad number") from error
+        if action == "kick":
+            count = self.server.sessions.kick(user, _number(request, "code", SIGNIN_BAD_SESSION, 0, 99))
+        elif action == "drop":
+            count = self.server.sessions.drop(user)
+        elif action == "stall":
+            controls.update(stall_ms=_number(request, "ms", 0, 0, 600000))
+        elif action == "minversion":
+            version = fields.parse_version(request.get("version", ""))
+            if version is None:
+                raise ProtocolError("bad version")
+            controls.update(min_version=version)
+        elif action == "level":
+            controls.update(level=_number(request, "level", 0, 0, LEVEL_HIGH) or None)
+        elif action == "online":
+            count = 1 if self.server.sessions.online(user) else 0
+        elif action == "stop":
+            self.server.stop_requested.set()
+        else:
+            raise ProtocolError("unknown control")
         self._send("DONE", {"count": count})
+
+
+def _number(request, name, default, low, high):
+    if name not in request:
+        return default
+    value = fields.parse_number(request[name], low, high)
+    if value is None:
+        raise ProtocolError("bad number")
+    return value

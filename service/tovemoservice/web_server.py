@@ -6,7 +6,7 @@ import html
 import http.server
 import logging
 
-from . import fields
+from . import fields, limits
 
 log = logging.getLogger("tovemo.web")
 
@@ -18,15 +18,19 @@ _PAGES = {
 }
 
 
-class WebServer(http.server.ThreadingHTTPServer):
+class WebServer(limits.BoundedServerMixIn, http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    busy_answer = b"HTTP/1.0 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
+    log = log
 
-    def __init__(self, address, accounts, sessions, service_version, web_domain):
+    def __init__(self, address, accounts, sessions, service_version, web_domain,
+                 max_connections=limits.MAX_CONNECTIONS, request_timeout=limits.REQUEST_TIMEOUT):
         self.accounts = accounts
         self.sessions = sessions
         self.service_version = service_version
         self.web_domain = web_domain.lower()
+        self.bound(max_connections, request_timeout)
         super().__init__(address, _Handler)
 
 
@@ -45,23 +49,29 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         self._answer(send_body=False)
 
     def _answer(self, send_body):
-        path = self.path.split("?", 1)[0]
-        user = self._personal_user()
-        if user is not None:
-            status, kind, body = self._personal(user, path)
-        elif path == "/version":
-            body = ("[tovemo]\r\nversion=%s\r\n" % self.server.service_version).encode("ascii")
-            status, kind = 200, "text/plain; charset=us-ascii"
-        elif path in _PAGES:
-            status, kind, body = 200, "text/html; charset=utf-8", _page(*(html.escape(t) for t in _PAGES[path]))
-        else:
-            status, kind, body = 404, "text/html; charset=utf-8", _page("Not found", "There is no such page.")
+        try:
+            status, kind, body = self._content(self.path.split("?", 1)[0])
+        except Exception as error:
+            # A fault of ours: the client still gets an answer.
+            log.warning("%s failed: %s", self.address_string(), type(error).__name__)
+            status, kind, body = 500, "text/html; charset=utf-8", _page("Error", "The page could not be made.")
         self.send_response(status)
         self.send_header("Content-Type", kind)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         if send_body:
             self.wfile.write(body)
+
+    def _content(self, path):
+        user = self._personal_user()
+        if user is not None:
+            return self._personal(user, path)
+        if path == "/version":
+            body = ("[tovemo]\r\nversion=%s\r\n" % self.server.service_version).encode("ascii")
+            return 200, "text/plain; charset=us-ascii", body
+        if path in _PAGES:
+            return 200, "text/html; charset=utf-8", _page(*(html.escape(t) for t in _PAGES[path]))
+        return 404, "text/html; charset=utf-8", _page("Not found", "There is no such page.")
 
     def _personal_user(self):
         """The user part of a Host header "<user>.<domain>[:port]", or None."""

@@ -14,9 +14,14 @@ void CheckImageSize(uint32 width, uint32 height) {
     KEL::ThrowComError(IMAGE_E_TOO_LARGE);
 }
 
+size_t CheckedBytes(uint64 count, uint64 size) {
+  if (size != 0 && count > kMaxImageBytes / size) KEL::ThrowComError(IMAGE_E_TOO_LARGE);
+  return static_cast<size_t>(count * size);
+}
+
 KEL::ComPtr<BitmapImage> BitmapImage::Create(uint32 width, uint32 height) {
   CheckImageSize(width, height);
-  size_t bytes = static_cast<size_t>(width) * height * 4;
+  size_t bytes = CheckedBytes(static_cast<uint64>(width) * height, 4);
   auto* pixels = static_cast<uint8*>(std::calloc(bytes, 1));
   if (!pixels) KEL::ThrowComError(KEL_E_OUTOFMEMORY);
   BitmapImage* object = new (std::nothrow) BitmapImage(width, height, pixels);
@@ -37,7 +42,7 @@ BitmapImage::BitmapImage(uint32 width, uint32 height, uint8* pixels)
   header.biPlanes = 1;
   header.biBitCount = 32;
   header.biCompression = BI_RGB;
-  header.biSizeImage = static_cast<DWORD>(static_cast<size_t>(width) * height * 4);
+  header.biSizeImage = static_cast<DWORD>(static_cast<uint64>(width) * height * 4);
 }
 
 BitmapImage::~BitmapImage() { std::free(m_pixels); }

@@ -45,4 +45,9 @@ class BitmapImage final : public IImage {
 // Throws IMAGE_E_TOO_LARGE for a size over the limits (or 0 x 0 sides).
 void CheckImageSize(uint32 width, uint32 height);
 
+// The bytes of `count` elements of `size` bytes, worked out in 64 bits;
+// more than the pixels of the largest picture throws IMAGE_E_TOO_LARGE.
+inline constexpr uint64 kMaxImageBytes = static_cast<uint64>(kMaxImagePixels) * 4;
+size_t CheckedBytes(uint64 count, uint64 size);
+
 }  // namespace image

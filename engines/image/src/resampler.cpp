@@ -74,7 +74,10 @@ Resampler::Resampler(uint32 inWidth, uint32 inHeight, BitmapImage& out, uint32 f
       m_transparent(transparent),
       m_horizontal(MakeTaps(inWidth, out.Width(), filter)),
       m_vertical(MakeTaps(inHeight, out.Height(), filter)) {
-  m_ring.resize(static_cast<size_t>(m_vertical.m_maxCount) * out.Width() * 4);
+  // A stretch that shrinks one side a lot and widens the other would need
+  // rows beyond any picture's size: refused.
+  const uint64 ringValues = static_cast<uint64>(m_vertical.m_maxCount) * out.Width() * 4;
+  m_ring.resize(CheckedBytes(ringValues, sizeof(int32)) / sizeof(int32));
   if (m_transparent) m_premultiplied.resize(static_cast<size_t>(inWidth) * 4);
 }
 

@@ -48,9 +48,17 @@ enum : int32 {
   kFormatTiff = 5,
 };
 
-// Limits on a picture's size in pixels.
+// Limits on a picture's size in pixels. The area's ceiling depends on the
+// process: a 32-bit one has 2 GB of address space, and decoding a picture at
+// its own size holds up to four copies of its 32-bit pixels at once (the
+// platform decoder's frame, which may be twice as large for 16-bit channels,
+// the image, and the caller's display copy) beside the file's bytes, so
+// 64 Mpx (256 MB a copy) leaves the program room. Working buffers of the
+// scaling are held to the size of one such image.
 inline constexpr uint32 kMaxImageSide = 32768;
-inline constexpr uint32 kMaxImagePixels = 256u * 1024u * 1024u;
+inline constexpr uint32 kMaxImagePixels32 = 64u * 1024u * 1024u;
+inline constexpr uint32 kMaxImagePixels64 = 256u * 1024u * 1024u;
+inline constexpr uint32 kMaxImagePixels = sizeof(void*) == 4 ? kMaxImagePixels32 : kMaxImagePixels64;
 
 // Filters of the scaling methods: nearest neighbour, or the good quality
 // (area averaging when shrinking, bilinear when enlarging). Callers pass 4.
@@ -65,7 +73,8 @@ inline constexpr int32 kConvertDisplay = -1;
 // Failures of the module beside the framework's codes.
 #define IMAGE_E_UNKNOWN_FORMAT KEL_RESULT(0x80580001)  // the data is no picture of a known format
 #define IMAGE_E_CORRUPT KEL_RESULT(0x80580002)         // truncated or damaged picture data
-#define IMAGE_E_TOO_LARGE KEL_RESULT(0x80580003)       // over kMaxImageSide or kMaxImagePixels
+#define IMAGE_E_TOO_LARGE KEL_RESULT(0x80580003)       // over kMaxImageSide or kMaxImagePixels, or a
+                                                       // scaling that needs more working memory
 #define IMAGE_E_READ_FAILED KEL_RESULT(0x80580004)     // the file could not be read
 
 // An image in memory as a device-independent bitmap: GetBitmapInfoHeader,

@@ -35,7 +35,8 @@ inline constexpr qvID kNodeAccountInfoCid = {0x2C381F14, 0x8586, 0x42A9, {0xB2, 
 inline constexpr qvID kNodeAccountCheckInfoCid = {0x2C912A79, 0x25B0, 0x44C4, {0x80, 0xE6, 0x10, 0x25, 0xF3, 0xB4, 0x94, 0x0F}};
 
 // Status of a sign-up, account check or password change (the type library's
-// NodeOperationStatusEnum).
+// NodeOperationStatusEnum). TooManyAttempts: the service refused the request
+// for now, past its limit of attempts from this address or for this user.
 enum : int32 {
   kOperationUnknown = -1,
   kOperationSuccess = 0,
@@ -44,10 +45,12 @@ enum : int32 {
   kOperationBadParam = 3,
   kOperationBadUser = 4,
   kOperationBadPassword = 5,
+  kOperationTooManyAttempts = 6,
   kOperationError = 99
 };
 
-// Why a node went offline (the type library's NodeSignInStatusEnum).
+// Why a node went offline (the type library's NodeSignInStatusEnum);
+// TooManyAttempts as for the operations.
 enum : int32 {
   kSignInUnknown = -1,
   kSignInSuccess = 0,
@@ -57,6 +60,7 @@ enum : int32 {
   kSignInBadUser = 4,
   kSignInBadSession = 5,
   kSignInNoProxy = 6,
+  kSignInTooManyAttempts = 7,
   kSignInError = 99
 };
 

@@ -13,6 +13,7 @@ int32 KnownOperationCode(int64 code) {
     case kOperationBadParam:
     case kOperationBadUser:
     case kOperationBadPassword:
+    case kOperationTooManyAttempts:
       return static_cast<int32>(code);
     default:
       return kOperationError;
@@ -26,6 +27,7 @@ int32 KnownSignInCode(int64 code) {
     case kSignInBadUser:
     case kSignInBadSession:
     case kSignInNoProxy:
+    case kSignInTooManyAttempts:
       return static_cast<int32>(code);
     default:
       return kSignInError;

@@ -165,4 +165,18 @@ TEST_F(PingingSessionTest, PingsKeepTheLink) {
   EXPECT_EQ(m_service->Control("action=online&user=tester-9"), 1);
 }
 
+// A service that admits one attempt per user name: the sign-up of the
+// fixture takes it.
+class LimitedServiceTest : public NodeSessionTest {
+ protected:
+  std::string ServiceOptions() const override { return "--attempts-per-user 1"; }
+};
+
+TEST_F(LimitedServiceTest, TooManyAttemptsIsAStatusOfItsOwn) {
+  EXPECT_EQ(SignInAndWait(), (std::vector<Report>{{Kind::kOffline, net::kSignInTooManyAttempts}}));
+  Text user("tester-9"), old("secret-1"), next("secret-2");
+  ASSERT_EQ(m_node->ChangePassword(user.Get(), old.Get(), next.Get()), KEL_OK);
+  EXPECT_EQ(m_listener.WaitFor(2).back(), (Report{Kind::kChangePassword, net::kOperationTooManyAttempts}));
+}
+
 }  // namespace

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "engine_environment.h"
 #include "image/image.h"
 #include "pictures.h"
@@ -32,13 +30,6 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t keep) {
 std::vector<uint8_t> Join(std::vector<uint8_t> head, const std::vector<uint8_t>& tail) {
   head.insert(head.end(), tail.begin(), tail.end());
   return head;
-}
-
-std::vector<uint8_t> BmpClaiming(int32_t width, int32_t height) {
-  std::vector<uint8_t> bmp = WicBytes(GUID_ContainerFormatBmp, 4, 4, [](uint32_t, uint32_t) { return Bgra(9, 9, 9); });
-  std::memcpy(&bmp[18], &width, 4);
-  std::memcpy(&bmp[22], &height, 4);
-  return bmp;
 }
 
 std::vector<Case> Cases() {

@@ -187,6 +187,20 @@ std::vector<uint8_t> PngWithSize(std::vector<uint8_t> png, uint32_t width, uint3
   return png;
 }
 
+std::vector<uint8_t> BmpClaiming(int32_t width, int32_t height) {
+  std::vector<uint8_t> bmp = WicBytes(GUID_ContainerFormatBmp, 4, 4, [](uint32_t, uint32_t) { return Bgra(9, 9, 9); });
+  std::memcpy(&bmp[18], &width, 4);
+  std::memcpy(&bmp[22], &height, 4);
+  return bmp;
+}
+
+std::vector<uint8_t> GifClaiming(uint16_t width, uint16_t height) {
+  std::vector<uint8_t> gif = WicBytes(GUID_ContainerFormatGif, 4, 4, [](uint32_t, uint32_t) { return Bgra(9, 9, 9); });
+  std::memcpy(&gif[6], &width, 2);
+  std::memcpy(&gif[8], &height, 2);
+  return gif;
+}
+
 std::vector<uint8_t> JpegWithSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height) {
   for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
     if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC1 || jpeg[i + 1] == 0xC2)) {

@@ -36,6 +36,9 @@ std::vector<uint8_t> NoiseBytes(size_t count, uint32_t seed);
 std::vector<uint8_t> PngWithSize(std::vector<uint8_t> png, uint32_t width, uint32_t height);
 // JPEG bytes with the size in the first frame header replaced.
 std::vector<uint8_t> JpegWithSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height);
+// BMP and GIF bytes of a 4 x 4 picture whose header claims another size.
+std::vector<uint8_t> BmpClaiming(int32_t width, int32_t height);
+std::vector<uint8_t> GifClaiming(uint16_t width, uint16_t height);
 
 void WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
 

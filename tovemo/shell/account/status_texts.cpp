@@ -15,7 +15,7 @@ struct SignInTexts {
 
 constexpr SignInTexts kSignInTexts[] = {
     {2, 42402, 42401}, {3, 42404, 42403}, {4, 42406, 42405},
-    {5, 42408, 42407}, {6, 42410, 42409}, {99, 42412, 42411},
+    {5, 42408, 42407}, {6, 42410, 42409}, {7, 42414, 42413}, {99, 42412, 42411},
 };
 
 const SignInTexts* FindSignIn(long code) {
@@ -59,6 +59,8 @@ bool GetOperationStatusText(long code, const std::wstring& userName, std::wstrin
       return true;
     case 5:
       return Loaded(42119, out);
+    case 6:
+      return Loaded(42121, out);
     default:
       return false;
   }

@@ -107,7 +107,7 @@ TEST(StatusTexts, SignInCodes) {
     long code;
     UINT text, line;
   } cases[] = {{2, 42402, 42401}, {3, 42404, 42403}, {4, 42406, 42405},
-               {5, 42408, 42407}, {6, 42410, 42409}, {99, 42412, 42411}};
+               {5, 42408, 42407}, {6, 42410, 42409}, {7, 42414, 42413}, {99, 42412, 42411}};
   for (const auto& c : cases) {
     std::wstring text = L"stale", line = L"stale";
     EXPECT_TRUE(tovemo::GetSignInStatusText(c.code, text));
@@ -116,7 +116,7 @@ TEST(StatusTexts, SignInCodes) {
     EXPECT_EQ(line, LoadResourceString(c.line));
     EXPECT_FALSE(text.empty());
   }
-  for (long code : {-1L, 0L, 1L, 7L, 100L}) {
+  for (long code : {-1L, 0L, 1L, 8L, 100L}) {
     std::wstring text = L"stale", line = L"stale";
     EXPECT_FALSE(tovemo::GetSignInStatusText(code, text)) << code;
     EXPECT_FALSE(tovemo::GetSignInStatusLine(code, line)) << code;
@@ -130,7 +130,7 @@ TEST(StatusTexts, OperationCodes) {
   const struct {
     long code;
     UINT id;
-  } plain[] = {{1, 42115}, {2, 42116}, {3, 42120}, {5, 42119}};
+  } plain[] = {{1, 42115}, {2, 42116}, {3, 42120}, {5, 42119}, {6, 42121}};
   for (const auto& c : plain) {
     EXPECT_TRUE(tovemo::GetOperationStatusText(c.code, L"tester", text));
     EXPECT_EQ(text, LoadResourceString(c.id));
@@ -140,7 +140,7 @@ TEST(StatusTexts, OperationCodes) {
   EXPECT_NE(text.find(L"tester-9"), std::wstring::npos);
   EXPECT_TRUE(tovemo::GetOperationStatusText(4, L"", text));
   EXPECT_EQ(text, LoadResourceString(42118));
-  for (long code : {0L, 99L, 6L, -1L}) {
+  for (long code : {0L, 99L, 7L, -1L}) {
     text = L"stale";
     EXPECT_FALSE(tovemo::GetOperationStatusText(code, L"tester", text)) << code;
     EXPECT_TRUE(text.empty());
