@@ -10,6 +10,7 @@ PASSWORD_MIN, PASSWORD_MAX = 5, 24
 # Longest accepted values of the other sign-up fields, in characters.
 CAPS = {"email": 254, "name": 100, "country": 8, "gender": 8, "birthday": 10}
 
+_DIGITS = frozenset(string.digits)
 _ALNUM = set(string.ascii_letters + string.digits)
 _USER_CHARS = _ALNUM | {"-"}
 _LOCAL_CHARS = _ALNUM | {"-", ".", "_"}
@@ -74,6 +75,6 @@ def signup_problem(fields):
 def parse_version(text):
     """A dotted version as a tuple of numbers, or None."""
     parts = text.split(".") if text else []
-    if not 1 <= len(parts) <= 4 or not all(p.isdigit() and len(p) <= 5 for p in parts):
+    if not 1 <= len(parts) <= 4 or not all(p and len(p) <= 5 and set(p) <= _DIGITS for p in parts):
         return None
     return tuple(int(p) for p in parts)
