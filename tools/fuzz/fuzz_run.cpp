@@ -166,7 +166,8 @@ std::wstring OutputFolder() {
     folder = folder.substr(0, folder.find_last_of(L"\\/") + 1) + L"fuzz";
   }
   CreateDirectoryW(folder.c_str(), nullptr);
-  if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  const wchar_t separator = folder.find(L'/') != std::wstring::npos ? L'/' : L'\\';
+  if (folder.back() != L'\\' && folder.back() != L'/') folder += separator;
   return folder;
 }
 
