@@ -122,4 +122,12 @@ TEST(Fuzz, Css) {
   EXPECT_TRUE(result.failures.empty()) << result.Summary();
 }
 
+// Found by the CSS run: a slash inside a quoted size split it into parts
+// that kept the blanks inside the quotes.
+TEST(CssFound, FontPartsAreTrimmed) {
+  for (const html::Declaration& d : html::ExpandDeclaration(L"font", L"bold \"12px / 1.5\" Arial", false)) {
+    EXPECT_EQ(d.value, html::Trim(d.value)) << static_cast<int>(d.property);
+  }
+}
+
 }  // namespace
