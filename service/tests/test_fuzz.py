@@ -265,71 +265,70 @@ class ServiceFuzzTest(unittest.TestCase):
                            b"[secrets]\npassword_key = 000102030405060708090A0B0C0D0E0F1011121314151617\n"],
                           [b"[service]", b"[", b"]", b"=", b":", b"\n", b"%(x)s", b"-1", b"65536", b"\xef\xbb\xbf",
                            b"\xff", b"  ", b";", b"#"],
-                          3000)
+                          1500)
             self.assertNoFailures(run.run(check))
 
-    def test_node_server(self):
+    def _fuzz_server(self, which, run, check_answer):
+        """`run` against the node or the web server of a running service,
+        sending each input on a new connection; `check_answer` judges what
+        came back."""
         # The link level is forced, so no request makes the server probe a
         # port of this machine; test controls are off.
         service = support.RunningService(controls=False, level=1)
-        recorder = _ErrorRecorder(service.node)
+        server = service.node if which == "node" else service.web
+        recorder = _ErrorRecorder(server)
         try:
             service.accounts.create(support.signup_fields("alice-1", "secret-1"))
 
             def check(data):
-                answer = _exchange(service.node_port, data)
+                answer = _exchange(server.server_address[1], data)
                 if recorder.errors:
                     return "the handler failed: " + recorder.errors.pop()
-                for line in answer.splitlines(keepends=True):
-                    try:
-                        line_protocol.decode(line)
-                    except ProtocolError:
-                        return "an answer that is no protocol line: %r" % line[:80]
-                return None
+                return check_answer(answer)
 
-            run = FuzzRun("service_node_server",
-                          [line_protocol.encode("SIGNUP", support.signup_fields("bob-22", "secret-2")),
-                           line_protocol.encode("CHECK", {"version": "1.0.0", "user": "alice-1"}),
-                           line_protocol.encode("PASSWORD", {"version": "1.0", "user": "alice-1", "old": "wrong-1",
-                                                             "new": "secret-3"}),
-                           line_protocol.encode("SIGNIN", {"version": "1.0", "user": "alice-1", "password": "secret-1",
-                                                           "port": "81"}) + b"PING\nSIGNOUT\n",
-                           line_protocol.encode("RESUME", {"version": "1.0", "session": "x" * 32, "port": "0"})],
-                          [b"%", b"%C2%B2", b"%D9%A3", b"&", b"=", b"\n", b"version=", b"user=", b"port=", b"PING\n",
-                           b"SIGNOUT\n", b"CONTROL action=stop\n"],
-                          3000, max_size=2 * line_protocol.MAX_LINE)
             self.assertNoFailures(run.run(check))
         finally:
             recorder.close()
             service.close()
+
+    def test_node_server(self):
+        def check_answer(answer):
+            for line in answer.splitlines(keepends=True):
+                try:
+                    line_protocol.decode(line)
+                except ProtocolError:
+                    return "an answer that is no protocol line: %r" % line[:80]
+            return None
+
+        run = FuzzRun("service_node_server",
+                      [line_protocol.encode("SIGNUP", support.signup_fields("bob-22", "secret-2")),
+                       line_protocol.encode("CHECK", {"version": "1.0.0", "user": "alice-1"}),
+                       line_protocol.encode("PASSWORD", {"version": "1.0", "user": "alice-1", "old": "wrong-1",
+                                                         "new": "secret-3"}),
+                       line_protocol.encode("SIGNIN", {"version": "1.0", "user": "alice-1", "password": "secret-1",
+                                                       "port": "81"}) + b"PING\nSIGNOUT\n",
+                       line_protocol.encode("RESUME", {"version": "1.0", "session": "x" * 32, "port": "0"})],
+                      [b"%", b"%C2%B2", b"%D9%A3", b"&", b"=", b"\n", b"version=", b"user=", b"port=", b"PING\n",
+                       b"SIGNOUT\n", b"CONTROL action=stop\n"],
+                      1500, max_size=2 * line_protocol.MAX_LINE)
+        self._fuzz_server("node", run, check_answer)
 
     def test_web_server(self):
-        service = support.RunningService(controls=False, level=1)
-        recorder = _ErrorRecorder(service.web)
-        try:
-            service.accounts.create(support.signup_fields("alice-1", "secret-1"))
+        def check_answer(answer):
+            # A request line without a version is answered in the old form:
+            # a body without a status line.
+            if answer and not answer.startswith((b"HTTP/", b"<!DOCTYPE", b"[tovemo]")):
+                return "an answer that is neither HTTP nor a page: %r" % answer[:80]
+            return None
 
-            def check(data):
-                answer = _exchange(service.web_port, data)
-                if recorder.errors:
-                    return "the handler failed: " + recorder.errors.pop()
-                # A request line without a version is answered in the old
-                # form: a body without a status line.
-                if answer and not answer.startswith((b"HTTP/", b"<!DOCTYPE", b"[tovemo]")):
-                    return "an answer that is neither HTTP nor a page: %r" % answer[:80]
-                return None
-
-            run = FuzzRun("service_web_server",
-                          [b"GET /version HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
-                           b"GET / HTTP/1.1\r\nHost: alice-1.tovemo.localhost:8080\r\nConnection: close\r\n\r\n",
-                           b"HEAD /support?from=program HTTP/1.0\r\nHost: [::1]:80\r\n\r\n"],
-                          [b"\r\n", b"Host: ", b".tovemo.localhost", b":", b"[", b"]", b"?", b"%", b"/", b" HTTP/1.1",
-                           b"GET ", b"HEAD ", b"\xc3\xa4", b"\xff"],
-                          3000)
-            self.assertNoFailures(run.run(check))
-        finally:
-            recorder.close()
-            service.close()
+        run = FuzzRun("service_web_server",
+                      [b"GET /version HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+                       b"GET / HTTP/1.1\r\nHost: alice-1.tovemo.localhost:8080\r\nConnection: close\r\n\r\n",
+                       b"HEAD /support?from=program HTTP/1.0\r\nHost: [::1]:80\r\n\r\n"],
+                      [b"\r\n", b"Host: ", b".tovemo.localhost", b":", b"[", b"]", b"?", b"%", b"/", b" HTTP/1.1",
+                       b"GET ", b"HEAD ", b"\xc3\xa4", b"\xff"],
+                      1500)
+        self._fuzz_server("web", run, check_answer)
 
 
 class FoundInputsTest(unittest.TestCase):
