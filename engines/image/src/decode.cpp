@@ -2,6 +2,7 @@
 
 #include "file_bytes.h"
 #include "formats.h"
+#include "gif_frames.h"
 #include "jpeg_codec.h"
 #include "wic_codec.h"
 
@@ -22,6 +23,7 @@ KEL::ComPtr<BitmapImage> DecodePicture(const uint8* data, size_t size, const Dec
   // saying its size: a header that claims too much stops here.
   uint32 width = 0, height = 0;
   if (ReadFixedHeaderSize(format, data, size, &width, &height)) CheckImageSize(width, height);
+  if (format == kFormatGif && !GifImagesFitScreen(data, size)) KEL::ThrowComError(IMAGE_E_CORRUPT);
   ImageSink sink(request);
   qvresult rv = format == kFormatJpeg ? DecodeJpeg(data, size, sink) : DecodeWithWic(data, size, sink);
   KEL::CheckResult(rv);

@@ -212,6 +212,16 @@ KEL::ComPtr<IVersion> VersionCheckJob::GetResult() {
   return result;
 }
 
+KEL::ComPtr<IVersion> ReadVersionFile(const std::wstring& path) {
+  wchar_t text[1024] = {};
+  GetPrivateProfileStringW(L"tovemo", L"version", L"", text, 1024, path.c_str());
+  KEL::ComPtr<IVersion> version;
+  KEL::CreateByCid(kVersionCid, version.Receive());
+  KEL::LocalString narrow(NarrowText(text).c_str());
+  KEL::CheckResult(version->Parse(narrow.Ptr(), '.'));
+  return version;
+}
+
 void VersionCheckJob::Run() {
   KEL_MutexLock(m_lock);
   IVersion* old = m_result;
@@ -266,13 +276,7 @@ void VersionCheckJob::Run() {
   if (hr == E_ABORT) KEL::ThrowComError(KEL_E_CANCELLED);
   if (FAILED(hr)) KEL::ThrowFailure();
 
-  wchar_t text[1024] = {};
-  GetPrivateProfileStringW(L"tovemo", L"version", L"", text, 1024, file.Path().c_str());
-  KEL::ComPtr<IVersion> version;
-  KEL::CreateByCid(kVersionCid, version.Receive());
-  KEL::LocalString narrow(NarrowText(text).c_str());
-  KEL::CheckResult(version->Parse(narrow.Ptr(), '.'));
-
+  KEL::ComPtr<IVersion> version = ReadVersionFile(file.Path());
   KEL_MutexLock(m_lock);
   m_result = version.Detach();
   KEL_MutexUnlock(m_lock);

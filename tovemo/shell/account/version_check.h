@@ -94,6 +94,10 @@ class VersionCheckRunner final : public qvIRunnable {
 // the check failed or was cancelled.
 void RunVersionCheckNow(AccountHost& host, HWND owner, uint32 ownVersion);
 
+// The version in a downloaded version file (key "version" of section
+// "[tovemo]"); a file without one throws 0x80070057.
+KEL::ComPtr<IVersion> ReadVersionFile(const std::wstring& path);
+
 // The dotted text of a packed version ("1.2.3").
 std::wstring DottedVersion(uint32 packed);
 

@@ -190,8 +190,8 @@ void AddFont(std::vector<Declaration>& out, const std::wstring& value, bool impo
   std::wstring size = words[i++], lineHeight;
   size_t slash = size.find(L'/');
   if (slash != std::wstring::npos) {
-    lineHeight = size.substr(slash + 1);
-    size = size.substr(0, slash);
+    lineHeight = Trim(size.substr(slash + 1));
+    size = Trim(size.substr(0, slash));
   }
   std::wstring family;
   for (; i < words.size(); ++i) family += (family.empty() ? L"" : L" ") + words[i];
