@@ -341,12 +341,11 @@ TEST_F(PictureBarTest, APictureWhoseThumbnailCannotBeMadeShowsTheEmptyTileAndIsN
   EXPECT_EQ(centre, tovemo::ViewPalette().Colour(37));
   if (getenv("TOVEMO_FRAMES_SCREENSHOTS")) frames_test::SaveScreenshot(std::wstring(L"picture-bar-broken.bmp"));
 
-  // With it on screen the loaders and this thread go quiet, repaints included.
+  // With it on screen the loaders and this thread go quiet.
   Pump(300);
   const double before = testprocess::ProcessCpuMs();
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < 3000) {
-    InvalidateRect(m_bar.Handle(), nullptr, TRUE);
     Pump(20);
     Sleep(5);
   }
@@ -362,5 +361,11 @@ TEST_F(PictureBarTest, APictureWhoseThumbnailCannotBeMadeShowsTheEmptyTileAndIsN
   ASSERT_TRUE(m_bar.SetResource(album.Get()));
   EXPECT_FALSE(m_bar.Failed(broken));
   UpdateWindow(m_bar.Handle());
-  EXPECT_TRUE(WaitFor([&] { return m_bar.Failed(broken); }));
+  ASSERT_TRUE(WaitFor([&] { return m_bar.Failed(broken); }));
+
+  // A repaint asks for nothing: with the loaders stopped a request would stay queued.
+  m_bar.Loader().Stop();
+  InvalidateRect(m_bar.Handle(), nullptr, TRUE);
+  UpdateWindow(m_bar.Handle());
+  EXPECT_EQ(m_bar.Loader().PendingCount(), 0u);
 }
