@@ -11,7 +11,7 @@ function(tovemo_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  # Helpers every window test may use (own_windows.h).
+  # Helpers every window test may use (own_windows.h, process_cpu.h).
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/winkit/tests/support)
   # LOCKS: what the tests share with other executables' tests (a file, a
   # registry value), so ctest never runs two holders at once.

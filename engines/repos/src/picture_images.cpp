@@ -109,6 +109,13 @@ KEL::ComPtr<image::IImage> PictureImage(Store& store, const PictureRecord& pictu
                                                    image::kScaleKeepAspect, image.Receive()));
   } else {
     image = FromFile(store, path, box);
+    if (cachedKind) {
+      // The cache keeps no alpha: transparent parts go over white, the
+      // background the views show them on, instead of turning black.
+      KEL::ComPtr<image::IImage> shown;
+      KEL::CheckResult(store.Processor()->Convert(image.Get(), image::kConvertDisplay, shown.Receive()));
+      image = shown;
+    }
   }
   if (cachedKind) {
     try {

@@ -2,6 +2,7 @@
 // checked against the file's size and time, many threads at once, and a
 // damaged picture that fails cleanly.
 #include <windows.h>
+#include <wincodec.h>
 
 #include <thread>
 
@@ -130,6 +131,26 @@ TEST_F(ImageCacheTest, ManyThreadsAtOnce) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(failures.load(), 0) << round;
+  }
+}
+
+TEST_F(ImageCacheTest, TransparentPartsAreWhiteInTheCachedKindsNotBlack) {
+  // The left half transparent black, the right half opaque red.
+  WriteBytes(m_pictures / L"logo.png", WicBytes(GUID_ContainerFormatPng, 200, 100, [](uint32_t x, uint32_t) {
+               return x < 100 ? Bgra(0, 0, 0, 0) : Bgra(220, 20, 20);
+             }));
+  KEL::ComPtr<IAlbum> album = MakeAlbum(m_pictures.Path());
+  auto pictures = Pictures(album.Get());
+  ASSERT_EQ(pictures.size(), 1u);
+  for (int32 kind : {kImageThumbnail, kImageSmallThumbnail, kImageNormal}) {
+    for (int visit = 0; visit < 2; ++visit) {  // made, then from the cache
+      SCOPED_TRACE(testing::Message() << "kind " << kind << " visit " << visit);
+      KEL::ComPtr<image::IImage> image = ImageOf(pictures[0].Get(), kind);
+      ASSERT_TRUE(image);
+      const ImageSize size = SizeOf(image.Get());
+      EXPECT_LE(ChannelDistance(PixelAt(image.Get(), size.m_width / 8, size.m_height / 2), Bgra(255, 255, 255)), 6);
+      EXPECT_LE(ChannelDistance(PixelAt(image.Get(), size.m_width * 7 / 8, size.m_height / 2), Bgra(220, 20, 20)), 8);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include "service_address.h"
 #include "settings.h"
 #include "skinpak/account_ids.h"
+#include "winkit/dialog.h"
 #include "winkit/dialog_values.h"
 #include "winkit/message_map.h"
 #include "winkit/window.h"
@@ -56,7 +57,7 @@ LRESULT WebAddressTipDialog::OnCancel(WORD, WORD, HWND, bool&) {
 INT_PTR RunWebAddressTip(AccountHost& host, const std::wstring& userName) {
   if (!IsSignInName(userName)) return 0;
   WebAddressTipDialog dialog(host, userName);
-  return dialog.DoModal(GetActiveWindow(), IDD_WEB_ADDRESS_TIP);
+  return dialog.DoModal(winkit::ModalOwner(host.ApplicationWindow()), IDD_WEB_ADDRESS_TIP);
 }
 
 }  // namespace tovemo

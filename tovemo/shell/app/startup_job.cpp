@@ -23,6 +23,7 @@
 #include "startup_choice_dialog.h"
 #include "string_helpers.h"
 #include "ui/exports.h"
+#include "winkit/dialog.h"
 
 namespace tovemo {
 namespace {
@@ -205,8 +206,7 @@ void StartupJob::OpenDataService(qvIFile* profileFolder) {
   const bool decisionNeeded = state != db::kStateMissing && state != db::kStateCurrent && detail != 0 &&
                               !(state == db::kStateDamaged && detail == db::kDamagedImageCache);
   if (decisionNeeded) {
-    HWND owner = GetActiveWindow();
-    if (!owner) owner = m_application.SplashHandle();
+    HWND owner = winkit::ModalOwner(m_application.SplashHandle());
     StartupChoiceDialog dialog(service.Get());
     if (dialog.Run(owner) == StartupChoiceDialog::kChoiceQuit) KEL::ThrowComError(KEL_E_CANCELLED);
   }

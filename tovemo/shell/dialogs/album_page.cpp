@@ -18,6 +18,7 @@
 #include "skinpak/resource_ids.h"
 #include "string_helpers.h"
 #include "toolbar_helpers.h"
+#include "winkit/dialog.h"
 #include "winkit/dialog_values.h"
 #include "winkit/message_map.h"
 
@@ -250,7 +251,7 @@ LRESULT AlbumPage::OnBrowse(WORD, WORD, HWND, bool&) {
   std::wstring title = winkit::LoadResourceString(IDS_BROWSE_FOLDER_TITLE);
   std::wstring& last = LastChosenAlbumFolder();
   BROWSEINFOW browse = {};
-  browse.hwndOwner = GetActiveWindow();
+  browse.hwndOwner = winkit::ModalOwnerFrom(m_hwnd);
   browse.lpszTitle = title.c_str();
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
   if (!last.empty()) {
@@ -271,7 +272,7 @@ LRESULT AlbumPage::OnBrowse(WORD, WORD, HWND, bool&) {
 
 LRESULT AlbumPage::OnNewCategory(WORD, WORD, HWND, bool&) {
   CategoryWizard wizard;
-  wizard.Run(GetActiveWindow());
+  wizard.Run(winkit::ModalOwnerFrom(m_hwnd));
   return 0;
 }
 

@@ -20,7 +20,7 @@ class AlbumWizard : public winkit::SheetWindow {
 
   // 0 without a repository (string 40016) or when running failed (40001);
   // else the sheet's result.
-  INT_PTR Run(HWND parent = GetActiveWindow());
+  INT_PTR Run(HWND parent);
   bool Created() const { return m_finish.Finished(); }
   const AlbumPage& Album() const { return m_album; }
   const AlbumCoverPage& Cover() const { return m_cover; }

@@ -18,7 +18,7 @@ class CategoryWizard : public winkit::SheetWindow {
 
   // 0 without a repository (string 40016) or when running failed (40001);
   // else the sheet's result.
-  INT_PTR Run(HWND parent = GetActiveWindow());
+  INT_PTR Run(HWND parent);
   bool Created() const { return m_finish.Finished(); }
 
  private:

@@ -31,7 +31,7 @@ class ChangePasswordDialog : public winkit::Dialog {
   ChangePasswordDialog() = default;
   ~ChangePasswordDialog() override;
 
-  INT_PTR Run(HWND owner = GetActiveWindow());
+  INT_PTR Run(HWND owner);
   bool Busy() const { return m_busy; }
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

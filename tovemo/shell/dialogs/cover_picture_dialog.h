@@ -21,7 +21,7 @@ class CoverPictureDialog : public winkit::Dialog {
 
   explicit CoverPictureDialog(repos::IAlbum* album);
 
-  INT_PTR Run(HWND owner = GetActiveWindow());
+  INT_PTR Run(HWND owner);
   // How many collages were made while the dialog was open.
   int CollagesMade() const { return m_collagesMade; }
 

@@ -13,7 +13,7 @@
 namespace tovemo {
 
 namespace {
-constexpr UINT_PTR kAbandonTimer = 1;
+constexpr UINT_PTR kCloseTimer = 1;
 }
 
 FinishPage::FinishPage(UINT templateId, UINT headerTitleId, OperationMaker maker)
@@ -48,6 +48,7 @@ LRESULT FinishPage::OnWizardFinish() {
       return TRUE;
     }
     KEL::ComPtr<IRepositoryOperation> operation = m_maker(repository.Get());
+    m_mayClose = false;
     SetWizardButtons(PSWIZB_DISABLEDFINISH);
     Reset();
     ShowProgress(true);
@@ -58,24 +59,27 @@ LRESULT FinishPage::OnWizardFinish() {
 
 LRESULT FinishPage::OnQueryCancel() {
   if (!IsRunning()) return FALSE;
+  // Closing leaves the operation to the repository (the page's destruction
+  // stops listening to it); its album may still appear.
+  if (m_mayClose) return FALSE;
+  if (IsCancelRequested()) return TRUE;  // the close box while waiting
   EnableSheetButton(IDCANCEL, false);
   RequestCancel();
-  SetTimer(m_hwnd, kAbandonTimer, kAbandonDelayMs, nullptr);
+  SetTimer(m_hwnd, kCloseTimer, kCloseDelayMs, nullptr);
   return TRUE;
 }
 
 LRESULT FinishPage::OnTimer(UINT, WPARAM wParam, LPARAM, bool& handled) {
-  if (wParam != kAbandonTimer) {
+  if (wParam != kCloseTimer) {
     handled = false;
     return 0;
   }
-  KillTimer(m_hwnd, kAbandonTimer);
+  KillTimer(m_hwnd, kCloseTimer);
   if (IsRunning()) {
-    // The operation did not end after the cancel: stop waiting for it.
-    AbandonOperation();
-    SetDlgItemTextW(m_hwnd, IDC_PROGRESS_LABEL, L"");
-    StopProgressMarquee(Bar());
-    Failed(false);
+    // Whether the creation still succeeds is unknown: no message and no
+    // second Finish, only the way out.
+    m_mayClose = true;
+    EnableSheetButton(IDCANCEL, true);
   }
   return 0;
 }
@@ -94,7 +98,8 @@ void FinishPage::LabelsChanged() {
 }
 
 void FinishPage::FinishTask() {
-  KillTimer(m_hwnd, kAbandonTimer);
+  KillTimer(m_hwnd, kCloseTimer);
+  m_mayClose = false;
   SetDlgItemTextW(m_hwnd, IDC_PROGRESS_LABEL, L"");
   FillProgressBar(Bar());
   KEL::ComPtr<IStatus> status = KEL::ComPtr<IStatus>::Adopt(GetResultStatus());

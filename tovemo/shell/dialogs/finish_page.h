@@ -1,7 +1,9 @@
 // The last page of both wizards: Finish runs the creation as a repository
-// operation and shows its progress on the page. A creation that fails,
-// that the repository refuses to start, or that does not end after a
-// cancel, says so and leaves the page usable for another try.
+// operation and shows its progress on the page. A creation that fails or
+// that the repository refuses to start says so and leaves the page usable
+// for another try. One that does not end after a cancel may still create
+// its album or category: the page claims nothing and offers no second
+// Finish, but after a while gives Cancel back so the wizard can be closed.
 #pragma once
 
 #include <functional>
@@ -17,8 +19,9 @@ class FinishPage : public winkit::PropertyPage, public ProgressSink {
  public:
   // Makes the creation operation for the application's repository.
   using OperationMaker = std::function<KEL::ComPtr<IRepositoryOperation>(repos::IRepository*)>;
-  // How long an operation may go on after a cancel before the page gives up on it.
-  static constexpr UINT kAbandonDelayMs = 5000;
+  // How long an operation may go on after a cancel before the wizard may
+  // be closed without waiting for it.
+  static constexpr UINT kCloseDelayMs = 5000;
 
   FinishPage(UINT templateId, UINT headerTitleId, OperationMaker maker);
   bool Finished() const { return m_finished; }
@@ -44,6 +47,8 @@ class FinishPage : public winkit::PropertyPage, public ProgressSink {
 
   OperationMaker m_maker;
   bool m_finished = false;
+  // A cancelled creation outlasted the delay: the next Cancel closes the wizard.
+  bool m_mayClose = false;
 };
 
 }  // namespace tovemo

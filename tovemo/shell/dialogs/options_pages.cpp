@@ -6,6 +6,7 @@
 #include "application_links.h"
 #include "auto_start.h"
 #include "dialog_messages.h"
+#include "hot_key.h"
 #include "settings.h"
 #include "shell_services.h"
 #include "skinpak/resource_ids.h"
@@ -225,19 +226,11 @@ LRESULT NetworkPage::OnApply() {
 
 // --- Hot key ---------------------------------------------------------------
 
-UINT HotKeyModifiers(uint32_t value) {
-  BYTE flags = HIBYTE(LOWORD(value));
-  UINT modifiers = 0;
-  if (flags & HOTKEYF_SHIFT) modifiers |= MOD_SHIFT;
-  if (flags & HOTKEYF_CONTROL) modifiers |= MOD_CONTROL;
-  if (flags & HOTKEYF_ALT) modifiers |= MOD_ALT;
-  if (flags & HOTKEYF_EXT) modifiers |= MOD_WIN;
-  return modifiers;
-}
-
 bool RegisterActivationHotKey(HWND window, uint32_t value) {
   if (!value) return true;
-  return RegisterHotKey(window, kActivationHotKeyId, HotKeyModifiers(value), LOBYTE(LOWORD(value))) != FALSE;
+  HotKeyCombination combination;
+  if (!HotKeyFromSetting(value, combination)) return false;
+  return RegisterHotKey(window, kActivationHotKeyId, combination.modifiers, combination.virtualKey) != FALSE;
 }
 
 HotkeyPage::HotkeyPage() : PropertyPage(IDD_OPTIONS_HOTKEY) {}

@@ -77,10 +77,10 @@ class HotkeyPage : public winkit::PropertyPage {
 };
 
 // The activation hot key (id 1) of `window`: `value` is a hot-key control's
-// word (low byte virtual key, second byte HOTKEYF_* flags); 0 registers
-// nothing and answers true.
+// word (low byte virtual key, second byte HOTKEYF_* flags), translated as
+// the frame's start-up does (HotKeyFromSetting); 0 registers nothing and
+// answers true.
 constexpr int kActivationHotKeyId = 1;
 bool RegisterActivationHotKey(HWND window, uint32_t value);
-UINT HotKeyModifiers(uint32_t value);
 
 }  // namespace tovemo

@@ -16,7 +16,7 @@ class OptionsSheet : public winkit::SheetWindow {
 
   // Runs the sheet modally over `owner`; PropertySheet's result, -1 when
   // the application has no settings.
-  INT_PTR Run(HWND owner = GetActiveWindow());
+  INT_PTR Run(HWND owner);
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 

@@ -17,7 +17,7 @@ class RepositoryListDialog : public winkit::Dialog {
   explicit RepositoryListDialog(int64 categoryId = -1) : m_categoryId(categoryId) {}
   ~RepositoryListDialog() override;
 
-  INT_PTR Run(HWND owner = GetActiveWindow());
+  INT_PTR Run(HWND owner);
   int64 CategoryId() const { return m_categoryId; }
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

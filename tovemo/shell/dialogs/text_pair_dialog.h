@@ -23,7 +23,7 @@ class TextPairDialog : public winkit::Dialog {
   const std::wstring& SecondText() const { return m_second; }
 
   // IDOK when the user confirmed, IDCANCEL otherwise.
-  INT_PTR Run(HWND owner = GetActiveWindow());
+  INT_PTR Run(HWND owner);
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 

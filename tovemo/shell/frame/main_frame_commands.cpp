@@ -110,7 +110,7 @@ LRESULT MainFrameWindow::OnCommand(UINT, WPARAM wParam, LPARAM, bool& handled) {
       return 0;
     case ID_NET_CHANGE_PASSWORD: {
       ChangePasswordDialog dialog;
-      dialog.Run(m_hwnd);
+      dialog.Run(winkit::ModalOwner(m_hwnd));
       return 0;
     }
     case ID_NET_OPEN_PAGE: {
@@ -145,7 +145,7 @@ LRESULT MainFrameWindow::OnCommand(UINT, WPARAM wParam, LPARAM, bool& handled) {
       return 0;
     case ID_NEW_CATEGORY: {
       CategoryWizard wizard;
-      wizard.Run(m_hwnd);
+      wizard.Run(winkit::ModalOwner(m_hwnd));
       return 0;
     }
     case ID_DELETE_SELECTION:
@@ -239,7 +239,7 @@ void MainFrameWindow::RunAlbumWizard(int64_t notifiedCategory) {
     albumReadable = album && KEL_SUCCEEDED(album->GetCategoryId(&albumCategory));
   }
   AlbumWizard wizard(AlbumWizardCategory(notifiedCategory, currentReadable, current, albumReadable, albumCategory));
-  wizard.Run(m_hwnd);
+  wizard.Run(winkit::ModalOwner(m_hwnd));
 }
 
 void MainFrameWindow::OnSelectionChanged() {

@@ -11,6 +11,7 @@
 #include "skinpak/resource_ids.h"
 #include "string_helpers.h"
 #include "view_operations.h"
+#include "winkit/dialog.h"
 #include "winkit/window.h"
 
 namespace tovemo {
@@ -102,13 +103,13 @@ std::wstring StartFolderOf(repos::IAlbum* album) {
   return FirstExistingFolder(file.Get());
 }
 
-void RunAlbumLocationCheck(repos::IAlbum* album) {
-  RunAlbumLocationOperation(album, GetActiveWindow());
+void RunAlbumLocationCheck(repos::IAlbum* album, HWND view) {
+  RunAlbumLocationOperation(album, winkit::ModalOwnerFrom(view));
 }
 
-void ChooseNewAlbumFolder(repos::IAlbum* album) {
+void ChooseNewAlbumFolder(repos::IAlbum* album, HWND view) {
   if (!album) return;
-  HWND owner = GetActiveWindow();
+  HWND owner = winkit::ModalOwnerFrom(view);
   std::wstring chosen;
   FolderChooser choose = g_chooser ? g_chooser : &BrowseForFolder;
   if (!choose(owner, winkit::LoadResourceString(IDS_FOLDER_BROWSER_TITLE), StartFolderOf(album), chosen)) return;

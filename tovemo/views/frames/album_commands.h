@@ -28,7 +28,9 @@ std::wstring FirstExistingFolder(qvIFile* file);
 // That folder for the album's own folder.
 std::wstring StartFolderOf(repos::IAlbum* album);
 
-void RunAlbumLocationCheck(repos::IAlbum* album);
-void ChooseNewAlbumFolder(repos::IAlbum* album);
+// `view` is the window the command came to: the boxes are owned by the
+// thread's active window, else by its top-level window.
+void RunAlbumLocationCheck(repos::IAlbum* album, HWND view);
+void ChooseNewAlbumFolder(repos::IAlbum* album, HWND view);
 
 }  // namespace tovemo

@@ -5,6 +5,7 @@
 #include "ui.h"
 #include "ui/exports.h"
 #include "view_operations.h"
+#include "winkit/dialog.h"
 
 namespace tovemo {
 
@@ -49,7 +50,7 @@ void AlbumInfoPane::OnViewAction(long action, const VARIANT* argument) {
     ViewOperations* operations = PublishedViewOperations();
     wrapper->Release();
     if (!album) return;
-    if (operations) operations->RunCoverPictureDialog(album, GetActiveWindow());
+    if (operations) operations->RunCoverPictureDialog(album, winkit::ModalOwnerFrom(m_hwnd));
     album->Release();  // get_Handle hands out a reference
   }
 }

@@ -102,12 +102,12 @@ void AlbumLocationFrame::OnResourceChanged(repos::IResourceDelta* delta) {
 }
 
 LRESULT AlbumLocationFrame::OnCheckLocation(WORD, WORD, HWND, bool&) {
-  RunAlbumLocationCheck(Resource());
+  RunAlbumLocationCheck(Resource(), m_hwnd);
   return 0;
 }
 
 LRESULT AlbumLocationFrame::OnChangeLocation(WORD, WORD, HWND, bool&) {
-  ChooseNewAlbumFolder(Resource());
+  ChooseNewAlbumFolder(Resource(), m_hwnd);
   return 0;
 }
 

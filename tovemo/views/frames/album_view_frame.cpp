@@ -99,12 +99,12 @@ LRESULT AlbumViewFrame::OnShowThumbnails(UINT, WPARAM, LPARAM, bool&) {
 }
 
 LRESULT AlbumViewFrame::OnCheckLocation(WORD, WORD, HWND, bool&) {
-  RunAlbumLocationCheck(Resource());
+  RunAlbumLocationCheck(Resource(), m_hwnd);
   return 0;
 }
 
 LRESULT AlbumViewFrame::OnChangeLocation(WORD, WORD, HWND, bool&) {
-  ChooseNewAlbumFolder(Resource());
+  ChooseNewAlbumFolder(Resource(), m_hwnd);
   return 0;
 }
 

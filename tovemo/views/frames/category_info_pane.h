@@ -1,6 +1,8 @@
 // The category tab: ui's HTML category information view (page 10004) over
 // a dispatch wrapper of the bound category. The view's "show album info"
-// action asks the application window to open that album.
+// action asks the application window to open that album. A change of the
+// category (an album made, moved or removed, a new name) loads the page
+// again, since it shows the album count and list.
 #pragma once
 
 #include "info_pane.h"
@@ -19,6 +21,7 @@ class CategoryInfoPane : public InfoPane<repos::ICategory> {
  protected:
   HRESULT CreateDispatch(IDispatch** out) override;
   HRESULT PutResource(IUnknown* view, IDispatch* dispatch) override;
+  void OnResourceChanged(repos::IResourceDelta* delta) override;
 };
 
 }  // namespace tovemo

@@ -4,6 +4,7 @@
 #include "string_helpers.h"
 #include "toolbar_helpers.h"
 #include "view_operations.h"
+#include "winkit/dialog.h"
 #include "winkit/message_map.h"
 #include "winkit/window.h"
 
@@ -56,7 +57,7 @@ void CategoryViewFrame::OnResourceChanged(repos::IResourceDelta* delta) {
 }
 
 LRESULT CategoryViewFrame::OnUpdateCategory(WORD, WORD, HWND, bool&) {
-  RunCategoryViewOperation(Resource(), GetActiveWindow());
+  RunCategoryViewOperation(Resource(), winkit::ModalOwnerFrom(m_hwnd));
   return 0;
 }
 

@@ -99,6 +99,7 @@ void PictureBarWindow::ClampPositions() {
 void PictureBarWindow::Rebuild(bool keepPosition) {
   m_items.clear();
   m_index.clear();
+  m_failed.clear();
   repos::IAlbum* album = Resource();
   int32 exists = 0;
   if (album && KEL_SUCCEEDED(album->Exists(&exists)) && exists) {
@@ -197,7 +198,11 @@ void PictureBarWindow::ApplyAlbumChanges(repos::IAlbumDelta* delta) {
     m_index.clear();
     for (int i = 0; i < Count(); ++i) m_index[m_items[i].id] = i;
   }
-  for (int64_t id : imageChanged) m_tiles.Forget(id);
+  for (int64_t id : removed) m_failed.erase(id);
+  for (int64_t id : imageChanged) {
+    m_tiles.Forget(id);
+    m_failed.erase(id);
+  }
   ClampPositions();
   UpdateButtons();
   if (IsWindow()) InvalidateRect(m_hwnd, nullptr, TRUE);
@@ -281,7 +286,7 @@ void PictureBarWindow::DrawItem(HDC dc, int index, bool eraseOldFrame) {
   UiPalette& palette = ViewPalette();
   Item& item = m_items[index];
   int tile = m_tiles.Find(item.id);
-  if (tile < 0) {
+  if (tile < 0 && !Failed(item.id)) {
     HBITMAP bitmap = m_loader->Request(item.picture.Get(), m_geometry.tileWidth, m_geometry.tileHeight);
     if (bitmap) {
       tile = PutBitmap(item.id, bitmap);
@@ -415,8 +420,12 @@ LRESULT PictureBarWindow::OnContextMenu(UINT, WPARAM, LPARAM lParam, bool&) {
 LRESULT PictureBarWindow::OnPictureLoaded(UINT message, WPARAM, LPARAM lParam, bool&) {
   std::unique_ptr<PictureLoadedRecord> record = winkit::TakeRecord<PictureLoadedRecord>(m_hwnd, message, lParam);
   if (!record) return 0;  // not one of our loaders' records
-  if (record->bitmap) PutBitmap(record->pictureId, record->bitmap);
   int index = IndexOf(record->pictureId);
+  if (record->bitmap) {
+    PutBitmap(record->pictureId, record->bitmap);
+  } else if (index >= 0) {
+    m_failed.insert(record->pictureId);  // drawn as the empty tile from now on
+  }
   if (index >= 0 && index >= m_firstVisible && index < m_firstVisible + m_layout.slots) RedrawItem(index);
   return 0;  // the record deletes its bitmap
 }

@@ -2,7 +2,9 @@
 // pictures of one picture type, two scroll buttons, a current item the
 // picture pane shows, keyboard navigation and a share context menu. It
 // follows the album's changes itself (an AlbumListener); thumbnails are
-// cached as tiles of one off-screen sheet and built by a PictureLoader.
+// cached as tiles of one off-screen sheet and built by a PictureLoader. A
+// picture whose thumbnail cannot be made shows the empty tile and is not
+// asked for again until its image changes or the bar gets another album.
 #pragma once
 
 #include <windows.h>
@@ -12,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "kel/interface_ptr.h"
 #include "picture_bar_button.h"
@@ -58,6 +61,8 @@ class PictureBarWindow : public winkit::WindowImpl<PictureBarWindow>, public Alb
   const PictureBarLayout& Layout() const { return m_layout; }
   const PictureBarGeometry& Geometry() const { return m_geometry; }
   const TileMap& Tiles() const { return m_tiles; }
+  // The loaders could not make this picture's thumbnail.
+  bool Failed(int64_t id) const { return m_failed.count(id) != 0; }
   PictureLoader& Loader() { return *m_loader; }
   PictureBarButtonWindow& LeftButton() { return m_left; }
   PictureBarButtonWindow& RightButton() { return m_right; }
@@ -110,6 +115,7 @@ class PictureBarWindow : public winkit::WindowImpl<PictureBarWindow>, public Alb
   uint32_t m_pictureType = repos::kPicturesAll;
   std::deque<Item> m_items;
   std::map<int64_t, int> m_index;
+  std::set<int64_t> m_failed;
   int m_current = -1;
   int m_firstVisible = -1;
   TileSheet m_sheet;

@@ -17,6 +17,7 @@
 #include "variant_id.h"
 #include "view_host.h"
 #include "view_services.h"
+#include "winkit/dialog.h"
 #include "winkit/event_sink.h"
 #include "winkit/message_map.h"
 #include "winkit/nonclient_border.h"
@@ -303,7 +304,7 @@ LRESULT RepositoryNavigatorWindow::Impl::OnMoveAlbum(WORD, WORD, HWND, bool&) {
     int64 categoryId = -1;
     KEL::CheckResult(album->GetCategoryId(&categoryId));
     RepositoryListDialog dialog(categoryId);
-    if (dialog.Run(GetActiveWindow()) != IDOK || dialog.CategoryId() < 0) return 0;
+    if (dialog.Run(winkit::ModalOwnerFrom(m_hwnd)) != IDOK || dialog.CategoryId() < 0) return 0;
     KEL::CheckResult(album->SetCategoryId(dialog.CategoryId()));
     KEL::CheckResult(album->Commit());
   } catch (const std::exception&) {

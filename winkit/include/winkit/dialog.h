@@ -40,6 +40,12 @@ inline HWND ModalOwner(HWND fallback) {
   return active ? active : fallback;
 }
 
+// The same for a box opened from inside a frame (a view, a pane): the
+// fallback is the top-level window that holds `window`.
+inline HWND ModalOwnerFrom(HWND window) {
+  return ModalOwner(window ? GetAncestor(window, GA_ROOT) : nullptr);
+}
+
 // IsDialogMessage for a modeless dialog, as a filter of the thread's loop.
 class ModelessDialogFilter : public MessageFilter {
  public:

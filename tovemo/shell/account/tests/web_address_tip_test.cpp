@@ -84,6 +84,32 @@ TEST_F(TipTest, CancelStoresNothing) {
   EXPECT_EQ(m_host.IniValue(L"tip", L"webaddr"), L"<none>");
 }
 
+TEST_F(TipTest, WithTheProgramInactiveTheTipIsOwnedByTheFrameItDisables) {
+  HWND frame = CreateWindowExW(0, L"STATIC", L"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  m_host.m_appWindow = frame;
+  SetActiveWindow(nullptr);  // as when another program has the focus
+  ASSERT_EQ(GetActiveWindow(), nullptr);
+  HWND owner = nullptr;
+  bool frameEnabled = true;
+  UiScript script(15000);
+  script.Then("the tip", [&] {
+    HWND tip = FindDialogWith(IDC_TIP_AGAIN);
+    if (!tip) return false;
+    owner = GetWindow(tip, GW_OWNER);
+    frameEnabled = IsWindowEnabled(frame) != FALSE;
+    PostMessageW(tip, WM_COMMAND, IDCANCEL, 0);
+    return true;
+  });
+  EXPECT_EQ(tovemo::RunWebAddressTip(m_host, L"tester-43"), IDCANCEL);
+  ASSERT_TRUE(script.Finished()) << script.Failure();
+  EXPECT_EQ(owner, frame);
+  EXPECT_FALSE(frameEnabled);
+  m_host.m_appWindow = nullptr;
+  DestroyWindow(frame);
+}
+
 TEST_F(TipTest, NoTipForANameOutsideTheRule) {
   for (const wchar_t* name : {L"", L"bad name", L"evil.example/"}) {
     EXPECT_EQ(tovemo::RunWebAddressTip(m_host, name), 0) << name;

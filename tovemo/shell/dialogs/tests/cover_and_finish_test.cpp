@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kFinishButton = 0x3025;
+constexpr int kBackButton = 0x3023;
 constexpr int kNextButton = 0x3024;
 constexpr int kFileNameBox = 0x47C;  // the open-file dialog's file name
 
@@ -207,12 +208,13 @@ class StallingRepository final : public repos::IRepository {
   KEL::ComPtr<IProgressMonitor> m_monitor;
 };
 
-TEST_F(DialogTest, AnOperationThatNeverEndsAfterACancelGivesTheFinishPageBack) {
+TEST_F(DialogTest, AnOperationThatOutlastsItsCancelClaimsNoFailureOffersNoSecondFinishButLetsTheWizardClose) {
   StallingRepository stalling;
   tovemo::ApplicationLinks::SetRepository(&stalling);
   std::wstring message;
   bool finishWhileRunning = true, cancelWhileRunning = true, stayed = false, cancelSeen = false;
-  bool finishAgain = false, cancelAgain = false;
+  bool stayedOnCloseBox = false, finishAfterDelay = true, backAfterDelay = true, cancelAfterDelay = false;
+  DWORD cancelledAt = 0, cancelBackAfter = 0;
   HWND sheet = nullptr, page = nullptr;
   auto current = [&](int id) {
     return [&sheet, &page, id] {
@@ -237,23 +239,30 @@ TEST_F(DialogTest, AnOperationThatNeverEndsAfterACancelGivesTheFinishPageBack) {
         finishWhileRunning = Enabled(sheet, kFinishButton);
         Screenshot(sheet, L"category_wizard_creating");
         PropSheet_PressButton(sheet, PSBTN_CANCEL);
+        cancelledAt = GetTickCount();
       })
       .Do([&] {
         stayed = IsWindowVisible(sheet) != FALSE;
         cancelWhileRunning = Enabled(sheet, IDCANCEL);
         cancelSeen = stalling.CancelRequested();
+        // The close box asks the same question; while waiting it is refused too.
+        SendMessageW(sheet, WM_SYSCOMMAND, SC_CLOSE, 0);
+        stayedOnCloseBox = IsWindowVisible(sheet) != FALSE;
       })
       .Then([&] {
         HWND box = TopWindow();
-        if (!IsMessageBox(box)) return false;  // after the page gave up waiting
-        message = MessageBoxText(box);
-        PostMessageW(box, WM_COMMAND, IDOK, 0);
-        return true;
+        if (IsMessageBox(box)) {  // a claim the page cannot know
+          message = MessageBoxText(box);
+          PostMessageW(box, WM_COMMAND, IDOK, 0);
+          return false;
+        }
+        return Enabled(sheet, IDCANCEL);
       })
-      .Then([&] { return Enabled(sheet, kFinishButton); })
       .Do([&] {
-        finishAgain = true;
-        cancelAgain = Enabled(sheet, IDCANCEL);
+        cancelBackAfter = GetTickCount() - cancelledAt;
+        finishAfterDelay = Enabled(sheet, kFinishButton);
+        backAfterDelay = Enabled(sheet, kBackButton);
+        cancelAfterDelay = true;
         PropSheet_PressButton(sheet, PSBTN_CANCEL);
       });
   script.Start();
@@ -264,9 +273,12 @@ TEST_F(DialogTest, AnOperationThatNeverEndsAfterACancelGivesTheFinishPageBack) {
   EXPECT_TRUE(stayed);
   EXPECT_FALSE(cancelWhileRunning);
   EXPECT_TRUE(cancelSeen);
-  EXPECT_EQ(message, Resource(IDS_CREATE_FAILED));
-  EXPECT_TRUE(finishAgain);
-  EXPECT_TRUE(cancelAgain);
+  EXPECT_TRUE(stayedOnCloseBox);
+  EXPECT_EQ(message, L"");
+  EXPECT_GE(cancelBackAfter + 100, tovemo::FinishPage::kCloseDelayMs);
+  EXPECT_FALSE(finishAfterDelay);
+  EXPECT_FALSE(backAfterDelay);
+  EXPECT_TRUE(cancelAfterDelay);
   EXPECT_FALSE(wizard.Created());
   tovemo::ApplicationLinks::SetRepository(nullptr);
 }

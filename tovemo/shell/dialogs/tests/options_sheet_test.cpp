@@ -8,6 +8,7 @@
 #include "application_links.h"
 #include "auto_start.h"
 #include "dialog_fixture.h"
+#include "hot_key.h"
 #include "options_pages.h"
 #include "options_sheet.h"
 #include "settings.h"
@@ -309,6 +310,34 @@ TEST_F(OptionsSheetTest, AHotKeyTakenElsewhereKeepsTheOldOneRegisteredAndStored)
   EXPECT_TRUE(RegisterHotKey(other.Get(), 9, MOD_CONTROL | MOD_ALT, VK_F7));
   UnregisterHotKey(other.Get(), 9);
   EXPECT_FALSE(RegisterHotKey(other.Get(), 10, MOD_CONTROL | MOD_SHIFT, VK_F9));
+}
+
+TEST_F(OptionsSheetTest, AnExtendedKeyIsRegisteredAsTheStartUpRegistersIt) {
+  // The hot-key control marks the arrow keys as extended; that flag adds no
+  // Windows key, here as after a restart.
+  const uint32_t chosen = MAKEWORD(VK_RIGHT, HOTKEYF_CONTROL | HOTKEYF_EXT);
+  tovemo::HotKeyCombination startUp;
+  ASSERT_TRUE(tovemo::HotKeyFromSetting(chosen, startUp));
+  HotKeyWindow other;
+  bool controlRightTaken = false, withWindowsKeyFree = false;
+  HWND sheet = nullptr, page = nullptr;
+  UserScript script;
+  script.Then(OnPage(sheet, page, 2)).Do([&] {
+    SendDlgItemMessageW(page, IDC_HOTKEY, HKM_SETHOTKEY, chosen, 0);
+    Click(sheet, kApplyButton);
+    controlRightTaken = !RegisterHotKey(other.Get(), 7, startUp.modifiers, startUp.virtualKey);
+    withWindowsKeyFree = RegisterHotKey(other.Get(), 8, startUp.modifiers | MOD_WIN, startUp.virtualKey) != FALSE;
+    UnregisterHotKey(other.Get(), 8);
+    Click(sheet, IDOK);
+  });
+  script.Start();
+  tovemo::OptionsSheet options;
+  options.Run(nullptr);
+  EXPECT_TRUE(script.Done());
+  EXPECT_EQ(m_settings.m_activate_app, chosen);
+  EXPECT_EQ(startUp.modifiers, static_cast<UINT>(MOD_CONTROL));
+  EXPECT_TRUE(controlRightTaken);
+  EXPECT_TRUE(withWindowsKeyFree);
 }
 
 }  // namespace

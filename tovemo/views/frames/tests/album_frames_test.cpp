@@ -24,8 +24,10 @@ namespace {
 
 std::wstring g_chosenFolder;
 int g_browses = 0;
-bool ChooseTestFolder(HWND, const std::wstring&, const std::wstring& start, std::wstring& chosen) {
+HWND g_browseOwner = nullptr;
+bool ChooseTestFolder(HWND owner, const std::wstring&, const std::wstring& start, std::wstring& chosen) {
   ++g_browses;
+  g_browseOwner = owner;
   chosen = g_chosenFolder;
   return !chosen.empty();
 }
@@ -324,4 +326,35 @@ TEST(AlbumFolderWalk, StopsAtTheFirstExistingFolderAndAtRoots) {
     EXPECT_EQ(tovemo::FirstExistingFolder(file.Get()), c.expected) << frames_test::Utf8(c.path);
     EXPECT_LT(GetTickCount() - start, 10000u);
   }
+}
+
+TEST_F(AlbumFramesTest, TheFramesBoxesAreOwnedByTheActiveWindowElseByTheTopLevelWindow) {
+  m_container.SetResource(m_repository.Album());
+  Frame().SelectTab(Frame().AlbumPane().Handle());
+  frames_test::FakeViewRecord* album = frames_test::LastView(tovemo::InfoViewKind::kAlbum);
+  ASSERT_NE(album, nullptr);
+  VARIANT none;
+  VariantInit(&none);
+  g_chosenFolder = m_repository.PictureFolder();  // relocating to where it is
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  struct Case {
+    const char* name;
+    HWND active;    // null: no window of the program active
+    HWND expected;  // the owner every box gets
+  };
+  const Case cases[] = {{"inactive program", nullptr, m_parent}, {"another window active", other, other}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetActiveWindow(c.active);
+    ASSERT_EQ(GetActiveWindow(), c.active);
+    m_operations.owners.clear();
+    g_browseOwner = reinterpret_cast<HWND>(1);
+    SendMessageW(Frame().Handle(), WM_COMMAND, MAKEWPARAM(ID_ALBUM_CHECK_LOCATION, 0), 0);
+    SendMessageW(Frame().Handle(), WM_COMMAND, MAKEWPARAM(ID_ALBUM_CHANGE_LOCATION, 0), 0);
+    EXPECT_EQ(album->FireAction(2001, none), S_OK);  // the cover picture
+    EXPECT_EQ(g_browseOwner, c.expected);
+    EXPECT_EQ(m_operations.owners, std::vector<HWND>({c.expected, c.expected, c.expected}));
+  }
+  DestroyWindow(other);
 }

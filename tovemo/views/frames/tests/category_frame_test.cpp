@@ -192,6 +192,48 @@ TEST_F(CategoryFrameTest, TheCaptionFollowsARenameOnlyAndARemovalUnbinds) {
   EXPECT_EQ(frames_test::LastView(tovemo::InfoViewKind::kCategory)->LastResourceId(), -1);
 }
 
+TEST_F(CategoryFrameTest, ThePageIsLoadedAgainWhenAnAlbumIsMadeOrRemovedInTheCategory) {
+  m_frame.SetResource(m_repository.Category());
+  frames_test::FakeViewRecord* view = frames_test::LastView(tovemo::InfoViewKind::kCategory);
+  ASSERT_NE(view, nullptr);
+  uint32 albums = 0;
+  ASSERT_EQ(m_repository.Category()->GetAlbumCount(&albums), KEL_OK);
+  ASSERT_EQ(albums, 1u);
+
+  int puts = view->resourcePuts;
+  frames_test::TempFolder folder;
+  Ptr<repos::IAlbum> made = m_repository.CreateAlbum(folder.Path(), "Autumn");
+  ASSERT_TRUE(made);
+  Deliver();
+  EXPECT_GT(view->resourcePuts, puts);
+  int64 id = -1;
+  m_repository.Category()->GetId(&id);
+  EXPECT_EQ(view->LastResourceId(), id);
+  // What the page reads through the wrapper is the new count.
+  ASSERT_EQ(m_frame.Pane().Resource()->GetAlbumCount(&albums), KEL_OK);
+  EXPECT_EQ(albums, 2u);
+
+  // A pane whose tab is not current only marks itself, and catches up when shown.
+  SendMessageW(m_frame.Pane().Handle(), tovemo::WM_DEACTIVATEVIEW, 0, 0);
+  puts = view->resourcePuts;
+  ASSERT_EQ(made->Delete(nullptr), KEL_OK);
+  Deliver();
+  EXPECT_EQ(view->resourcePuts, puts);
+  EXPECT_TRUE(m_frame.Pane().Dirty());
+  SendMessageW(m_frame.Pane().Handle(), tovemo::WM_ACTIVATEVIEW, 0, 0);
+  EXPECT_EQ(view->resourcePuts, puts + 1);
+  EXPECT_FALSE(m_frame.Pane().Dirty());
+}
+
+TEST_F(CategoryFrameTest, WithTheProgramInactiveTheCategoryOperationIsOwnedByTheTopLevelWindow) {
+  m_frame.SetResource(m_repository.Category());
+  SetActiveWindow(nullptr);  // as when another program has the focus
+  ASSERT_EQ(GetActiveWindow(), nullptr);
+  SendMessageW(m_frame.Header().Handle(), WM_COMMAND, MAKEWPARAM(ID_CATEGORY_UPDATE, BN_CLICKED),
+               reinterpret_cast<LPARAM>(m_frame.Toolbar()));
+  EXPECT_EQ(m_operations.owners, std::vector<HWND>({m_parent}));
+}
+
 TEST_F(CategoryFrameTest, TheToolbarCommandRunsTheCategoryOperationOnceAndNothingUnbound) {
   HWND toolbar = m_frame.Toolbar();
   SendMessageW(m_frame.Header().Handle(), WM_COMMAND, MAKEWPARAM(ID_CATEGORY_UPDATE, BN_CLICKED),

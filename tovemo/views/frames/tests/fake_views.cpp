@@ -245,11 +245,13 @@ FakeThumbnailView* LastThumbnails() {
   return g_thumbnails;
 }
 
-void RecordingOperations::RunRepositoryOperation(IRepositoryOperation* operation, HWND) {
+void RecordingOperations::RunRepositoryOperation(IRepositoryOperation* operation, HWND owner) {
+  owners.push_back(owner);
   results.push_back(operation->Run(nullptr));
 }
 
-void RecordingOperations::RunCoverPictureDialog(repos::IAlbum* album, HWND) {
+void RecordingOperations::RunCoverPictureDialog(repos::IAlbum* album, HWND owner) {
+  owners.push_back(owner);
   covers.push_back(NameOf(album));
 }
 

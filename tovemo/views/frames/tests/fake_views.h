@@ -72,6 +72,7 @@ class RecordingOperations : public tovemo::ViewOperations {
 
   std::vector<qvresult> results;
   std::vector<std::string> covers;
+  std::vector<HWND> owners;  // of every run, in order
 };
 
 }  // namespace frames_test

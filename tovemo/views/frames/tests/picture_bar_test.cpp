@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "frames_test_support.h"
+#include "pictures.h"
+#include "process_cpu.h"
 #include "picture_bar_window.h"
 #include "repository_fixture.h"
 #include "application_links.h"
+#include "view_services.h"
+#include "ui_palette.h"
 #include "winkit/posted_records.h"
 
 using frames_test::Ptr;
@@ -305,4 +309,63 @@ TEST_F(PictureBarTest, APostedRecordFillsTheTileAndAPostToAGoneWindowFreesTheBit
   EXPECT_EQ(winkit::PostedRecordCount(), before);
   BITMAP info;
   EXPECT_EQ(GetObjectW(lost, sizeof(info), &info), 0);
+}
+
+TEST_F(PictureBarTest, APictureWhoseThumbnailCannotBeMadeShowsTheEmptyTileAndIsNotAskedForAgain) {
+  // Two good pictures and a JPEG whose header reads but whose data is cut.
+  frames_test::TempFolder folder;
+  frames_test::WriteBmp(folder.Path() + L"\\a.bmp", 40, 30, RGB(10, 200, 10));
+  frames_test::WriteBmp(folder.Path() + L"\\b.bmp", 40, 30, RGB(200, 10, 10));
+  std::vector<uint8_t> jpeg = enginetest::JpegBytes(640, 480, [](uint32_t x, uint32_t y) {
+    return enginetest::Bgra(static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 5), static_cast<uint8_t>(x ^ y));
+  });
+  jpeg.resize(jpeg.size() / 3);
+  enginetest::WriteBytes(folder.Path() + L"\\z-broken.jpg", jpeg);
+  Ptr<repos::IAlbum> album = m_repository.CreateAlbum(folder.Path(), "Broken");
+  ASSERT_TRUE(album);
+  MakeBar(200);
+  ASSERT_TRUE(m_bar.SetResource(album.Get()));
+  ASSERT_EQ(m_bar.Count(), 3);
+  const int64_t broken = m_bar.ItemId(2);
+  UpdateWindow(m_bar.Handle());
+  ASSERT_TRUE(WaitFor([&] { return m_bar.Tiles().MappedCount() == 2 && m_bar.Failed(broken); }));
+  EXPECT_EQ(m_bar.Tiles().Find(broken), -1);
+  EXPECT_FALSE(m_bar.Failed(m_bar.ItemId(0)));
+
+  // Its slot shows the empty tile: the sheet's background.
+  Pump(50);
+  RECT slot = m_bar.Layout().Slot(2, m_bar.Geometry());
+  HDC dc = GetDC(m_bar.Handle());
+  COLORREF centre = GetPixel(dc, (slot.left + slot.right) / 2, (slot.top + slot.bottom) / 2);
+  ReleaseDC(m_bar.Handle(), dc);
+  EXPECT_EQ(centre, tovemo::ViewPalette().Colour(37));
+  if (getenv("TOVEMO_FRAMES_SCREENSHOTS")) frames_test::SaveScreenshot(std::wstring(L"picture-bar-broken.bmp"));
+
+  // With it on screen the loaders and this thread go quiet.
+  Pump(300);
+  const double before = testprocess::ProcessCpuMs();
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < 3000) {
+    Pump(20);
+    Sleep(5);
+  }
+  const double spent = testprocess::ProcessCpuMs() - before;
+  printf("CPU of the process over 3 s with the broken picture on screen: %.0f ms\n", spent);
+  EXPECT_LT(spent, 300.0);
+  EXPECT_EQ(m_bar.Loader().PendingCount(), 0u);
+  EXPECT_TRUE(m_bar.Failed(broken));
+
+  // Another album forgets it; back on this one it is asked for once more.
+  ASSERT_TRUE(m_bar.SetResource(m_repository.Album()));
+  EXPECT_FALSE(m_bar.Failed(broken));
+  ASSERT_TRUE(m_bar.SetResource(album.Get()));
+  EXPECT_FALSE(m_bar.Failed(broken));
+  UpdateWindow(m_bar.Handle());
+  ASSERT_TRUE(WaitFor([&] { return m_bar.Failed(broken); }));
+
+  // A repaint asks for nothing: with the loaders stopped a request would stay queued.
+  m_bar.Loader().Stop();
+  InvalidateRect(m_bar.Handle(), nullptr, TRUE);
+  UpdateWindow(m_bar.Handle());
+  EXPECT_EQ(m_bar.Loader().PendingCount(), 0u);
 }

@@ -619,6 +619,29 @@ TEST_F(NavigatorWindow, PasswordAccessAsksForThePasswordFirstAndChangesNothingUn
   EXPECT_EQ(method, repos::kAuthorizePrivate);
 }
 
+TEST_F(NavigatorWindow, WithTheProgramInactiveTheListDialogIsOwnedByTheTopLevelWindowItDisables) {
+  ASSERT_EQ(navigator.View()->SelectAlbum(IdOf(seed.Album())), S_OK);
+  SetActiveWindow(nullptr);  // as when another program has the focus
+  ASSERT_EQ(GetActiveWindow(), nullptr);
+  HWND owner = reinterpret_cast<HWND>(1);
+  bool parentEnabled = true;
+  {
+    ModalDriver driver([&] {
+      HWND dialog = testwindows::FindOwnDialog();
+      if (!dialog || !GetDlgItem(dialog, 1701) || !IsWindowVisible(dialog)) return false;
+      owner = GetWindow(dialog, GW_OWNER);
+      parentEnabled = IsWindowEnabled(parent) != FALSE;
+      Click(dialog, IDCANCEL);
+      return true;
+    });
+    SendMessageW(navigator.Handle(), WM_COMMAND, MAKEWPARAM(ID_NAVIGATOR_MOVE_ALBUM, 0), 0);
+    EXPECT_TRUE(driver.Done());
+  }
+  EXPECT_EQ(owner, parent);
+  EXPECT_FALSE(parentEnabled);  // the frame waits for the box
+  EXPECT_TRUE(IsWindowEnabled(parent));
+}
+
 TEST_F(NavigatorWindow, MovingAnAlbumUsesTheListDialog) {
   for (int button : {IDCANCEL, IDOK}) {
     SCOPED_TRACE(button);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "kelcore.h"
+#include "process_cpu.h"
 #include "repos/repository.h"
 #include "skinpak/resource_ids.h"
 #include "thumb_messages.h"
@@ -84,13 +85,6 @@ class GridTest : public RepositoryFixture {
   int m_width = 0, m_height = 0;
 };
 
-double ProcessCpuMs() {
-  FILETIME created, exited, kernel, user;
-  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-  auto ms = [](const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32 | t.dwLowDateTime) / 1e4; };
-  return ms(kernel) + ms(user);
-}
-
 TEST_F(GridTest, LoadersFillTheVisibleItemsAndACorruptPictureLeavesThemQuiet) {
   for (int i = 0; i < 10; ++i)
     WriteJpeg(L"p" + std::to_wstring(i) + L".jpg", i % 2 ? 480 : 640, i % 2 ? 640 : 427, 0xFF3080C0u + i * 0x1000);
@@ -120,9 +114,9 @@ TEST_F(GridTest, LoadersFillTheVisibleItemsAndACorruptPictureLeavesThemQuiet) {
   EXPECT_EQ(failed, 1u);
   // With the corrupt picture on screen the loaders and the paint cycle go quiet.
   PumpFor(m_loop, 700);
-  const double before = ProcessCpuMs();
+  const double before = testprocess::ProcessCpuMs();
   PumpFor(m_loop, 1500);
-  EXPECT_LT(ProcessCpuMs() - before, 300.0);
+  EXPECT_LT(testprocess::ProcessCpuMs() - before, 300.0);
   EXPECT_EQ(m_grid->PendingRequests(), 0u);
 }
 

@@ -1,5 +1,6 @@
 // The global hot key of the options' hot-key page as RegisterHotKey takes
-// it. The setting keeps the hot-key control's word: the virtual key in the
+// it: one rule for the page and the frame's start-up, so a key behaves the
+// same before and after a restart. The setting keeps the hot-key control's word: the virtual key in the
 // low byte, HOTKEYF_* flags in the second.
 #pragma once
 
