@@ -12,6 +12,7 @@ control, on SIGINT/SIGTERM, or when --lifetime seconds have passed.
 import argparse
 import logging
 import os
+import secrets
 import signal
 import socket
 import sys
@@ -69,9 +70,10 @@ def main(argv=None):
     node = (_address(conf.registration_host), conf.node_port if args.node_port is None else args.node_port)
 
     node_srv = node_server.NodeServer(node, store, live, controls, args.ping_interval)
-    http_servers = [web_server.WebServer(registration, store, live, args.service_version, conf.web_domain)]
+    secret = conf.page_secret or secrets.token_hex(32)
+    http_servers = [web_server.WebServer(registration, store, live, args.service_version, conf.web_domain, secret)]
     if web != registration:
-        http_servers.append(web_server.WebServer(web, store, live, args.service_version, conf.web_domain))
+        http_servers.append(web_server.WebServer(web, store, live, args.service_version, conf.web_domain, secret))
     servers = [node_srv] + http_servers
     threads = [threading.Thread(target=s.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True)
                for s in servers]

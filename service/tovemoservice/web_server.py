@@ -6,7 +6,7 @@ import html
 import http.server
 import logging
 
-from . import fields
+from . import personal_page
 
 log = logging.getLogger("tovemo.web")
 
@@ -22,9 +22,10 @@ class WebServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
 
-    def __init__(self, address, accounts, sessions, service_version, web_domain):
+    def __init__(self, address, accounts, sessions, service_version, web_domain, page_secret=None):
         self.accounts = accounts
         self.sessions = sessions
+        self.personal = personal_page.PersonalPages(accounts, sessions, page_secret)
         self.service_version = service_version
         self.web_domain = web_domain.lower()
         super().__init__(address, _Handler)
@@ -44,11 +45,19 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     def do_HEAD(self):
         self._answer(send_body=False)
 
-    def _answer(self, send_body):
+    def do_POST(self):
+        self._answer(send_body=True, method="POST")
+
+    def _answer(self, send_body, method="GET"):
         path = self.path.split("?", 1)[0]
         user = self._personal_user()
+        headers = []
         if user is not None:
-            status, kind, body = self._personal(user, path)
+            answer = self.server.personal.answer(user, method, path, self.headers, self._read_body,
+                                                 self.client_address[0])
+            status, kind, body, headers = answer.status, answer.kind, answer.body, answer.headers
+        elif method == "POST":
+            status, kind, body = 405, "text/html; charset=utf-8", _page("Not allowed", "Nothing is posted here.")
         elif path == "/version":
             body = ("[tovemo]\r\nversion=%s\r\n" % self.server.service_version).encode("ascii")
             status, kind = 200, "text/plain; charset=us-ascii"
@@ -59,6 +68,8 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(status)
         self.send_header("Content-Type", kind)
         self.send_header("Content-Length", str(len(body)))
+        for name, value in headers:
+            self.send_header(name, value)
         self.end_headers()
         if send_body:
             self.wfile.write(body)
@@ -74,13 +85,16 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             return None
         return host[:-len(suffix)]
 
-    def _personal(self, user, path):
-        name = self.server.accounts.display_name(user) if fields.valid_user(user) else None
-        if name is None or path != "/":
-            return 404, "text/html; charset=utf-8", _page("Not found", "There is no such page.")
-        state = "online" if self.server.sessions.online(fields.user_key(user)) else "offline"
-        return 200, "text/html; charset=utf-8", _page(html.escape(name), "The pictures of %s (%s)."
-                                                      % (html.escape(name), state))
+    def _read_body(self, limit):
+        """The request body, at most `limit` bytes; a longer one is cut off."""
+        try:
+            length = int(self.headers.get("Content-Length") or "0")
+        except ValueError:
+            length = 0
+        data = self.rfile.read(min(max(length, 0), limit)) if length > 0 else b""
+        if length > limit:
+            self.close_connection = True
+        return data
 
     def log_message(self, format, *args):
         log.info("%s %s", self.address_string(), format % args)
