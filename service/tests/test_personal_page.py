@@ -3,14 +3,13 @@ protocol: what each answer of the node shows, the password flow and its
 limit, and what a visitor sees when the node fails in every way it can."""
 
 import http.client
-import socket
 import threading
 import time
 import unittest
 from unittest import mock
 
 import support
-from support import Client, ask, signup_fields
+from support import ScriptedNode, ask, signup_fields
 from tovemoservice import line_protocol, personal_page, relay
 
 HOST = "walter.tovemo.localhost"
@@ -20,58 +19,6 @@ HOSTILE = "<img src=x onerror=alert(1)>"
 
 def records(*lines):
     return b"".join(line_protocol.encode(verb, values) for verb, values in lines)
-
-
-class ScriptedNode:
-    """A node signed in as walter that answers every ASK with `respond(fields)`:
-    (status, body), or None to leave it unanswered."""
-
-    def __init__(self, port, respond):
-        self.respond = respond
-        self.asks = []
-        self.pongs = 0
-        self.client = Client(port)
-        verb, _ = self.client.ask("SIGNIN", {"version": "1.0.0", "user": "walter", "password": "secret-1",
-                                            "port": 0})
-        assert verb == "ONLINE", verb
-        self._write_lock = threading.Lock()
-        self._thread = threading.Thread(target=self._serve, daemon=True)
-        self._thread.start()
-
-    def _serve(self):
-        try:
-            while True:
-                message = self.client.receive()
-                if message is None:
-                    return
-                verb, values = message
-                if verb == "PONG":
-                    self.pongs += 1
-                if verb != "ASK":
-                    continue
-                self.asks.append(values)
-                answer = self.respond(values)
-                if answer is not None:
-                    self.answer(values["id"], *answer)
-        except OSError:
-            pass
-
-    def answer(self, request_id, status, body=b""):
-        with self._write_lock:
-            self.client.send_raw(line_protocol.encode("ANSWER", {"id": request_id, "status": status,
-                                                                 "size": len(body)}) + body)
-
-    def send(self, verb):
-        with self._write_lock:
-            self.client.send(verb)
-
-    def close(self):
-        try:
-            self.client.sock.shutdown(socket.SHUT_RDWR)
-        except OSError:
-            pass
-        self._thread.join(support.TIMEOUT)
-        self.client.close()
 
 
 HOME = records(
@@ -123,7 +70,7 @@ class PersonalPageTest(unittest.TestCase):
         self.service.close()
 
     def sign_in(self, respond=gallery):
-        self.node = ScriptedNode(self.service.node_port, respond)
+        self.node = ScriptedNode(self.service.node_port, "walter", "secret-1", respond)
         return self.node
 
     def request(self, path, method="GET", body=None, headers=None):

@@ -49,7 +49,7 @@ body{font-family:sans-serif;margin:0 auto;padding:0 12px 24px;max-width:960px;li
 h1{font-size:1.6em;margin:16px 0 8px}h2{font-size:1.25em;margin:20px 0 4px}
 a{color:#1558b0}p{margin:4px 0}.note{color:#555}
 .grid{display:grid;grid-template-columns:repeat(auto-fill,minmax(132px,1fr));gap:12px;margin:8px 0}
-.grid a{display:block;text-decoration:none;overflow-wrap:anywhere}
+.grid a,.grid div{display:block;text-decoration:none;overflow-wrap:anywhere}
 .grid img{display:block;width:120px;height:120px;object-fit:contain;background:#eee;margin-bottom:4px}
 .picture img{display:block;max-width:100%;height:auto;margin:8px 0}
 nav{margin:8px 0}nav a{margin-right:16px}
@@ -196,8 +196,8 @@ class _Visit:
             values["unlocked"] = ",".join(str(c) for c in sorted(self._unlocked))
         return session.relay.ask(what, values)
 
-    def _page(self, status, title, body, headers=()):
-        top = "<nav><a href=\"/\">The pictures of %s</a></nav>" % _e(self._name)
+    def _page(self, status, title, body, headers=(), home=False):
+        top = "" if home else "<nav><a href=\"/\">The pictures of %s</a></nav>" % _e(self._name)
         return Answer(status, _document(title, top + body), headers=headers)
 
     def _missing(self):
@@ -242,7 +242,7 @@ class _Visit:
                 i += 1
             if verb == "CATEGORY":
                 parts.append(self._category_section(category, albums, link=True))
-        return self._page(200, "The pictures of %s" % self._name, "".join(parts))
+        return self._page(200, "The pictures of %s" % self._name, "".join(parts), home=True)
 
     def category(self, category_id):
         status, body = self._ask("category", {"category": category_id})
@@ -369,10 +369,10 @@ class _Visit:
         elif not albums:
             parts.append("<p class=\"note\">Nothing is shared here yet.</p>")
         else:
-            cells = "".join("<a href=\"/a/%s\"><img src=\"/a/%s/cover\" alt=\"\"><span>%s</span></a>%s"
-                            "<span class=\"note\">%s</span>"
+            cells = "".join("<div><a href=\"/a/%s\"><img src=\"/a/%s/cover\" alt=\"\">%s</a>%s"
+                            "<p class=\"note\">%s</p></div>"
                             % (_e(a["id"]), _e(a["id"]), _e(a["name"]),
-                               "<span>%s</span>" % _e(a["brief"]) if a.get("brief") else "",
+                               "<p>%s</p>" % _e(a["brief"]) if a.get("brief") else "",
                                _e(_count(int(a.get("count", "0"))))) for a in albums)
             parts.append("<div class=\"grid\">%s</div>" % cells)
         return "<section>%s</section>" % "".join(parts)
