@@ -126,15 +126,46 @@ class PersonalPageTest(unittest.TestCase):
         self.assertEqual(self.request("/i/11/t")[0].status, 200)
         self.assertEqual(self.node.asks[-1]["size"], "thumbnail")
 
+    def test_a_large_album_comes_in_pages(self):
+        pictures = [("PICTURE", {"id": 100 + i, "name": "p%d" % i, "width": 640, "height": 480}) for i in range(100)]
+        big = records(("CATEGORY", {"id": 0, "name": "Pictures", "access": 1, "brief": ""}),
+                      ("ALBUM", {"id": 7, "category": 0, "name": "Big", "brief": "", "cover": 1, "count": 100}),
+                      *pictures)
+        self.sign_in(lambda values: (200, big))
+        cases = [("/a/7", 100, 147, None, "/a/7/page/2"), ("/a/7/page/2", 148, 195, "/a/7", "/a/7/page/3"),
+                 ("/a/7/page/3", 196, 199, "/a/7/page/2", None)]
+        for path, first, last, previous, following in cases:
+            with self.subTest(path=path):
+                response, body = self.request(path)
+                text = body.decode("utf-8")
+                self.assertEqual(response.status, 200)
+                self.assertEqual(text.count("<img src=\"/i/"), last - first + 1)
+                self.assertIn("src=\"/i/%d/t\"" % first, text)
+                self.assertIn("src=\"/i/%d/t\"" % last, text)
+                self.assertEqual("rel=\"prev\"" in text, previous is not None)
+                self.assertEqual("rel=\"next\"" in text, following is not None)
+                if previous:
+                    self.assertIn("href=\"%s\" rel=\"prev\"" % previous, text)
+                if following:
+                    self.assertIn("href=\"%s\" rel=\"next\"" % following, text)
+        for path in ("/a/7/page/4", "/a/7/page/0"):
+            self.assertEqual(self.request(path)[0].status, 404)
+        # A picture's way back leads to the page that holds it.
+        self.assertIn(b"<a href=\"/a/7/page/2\">Big</a>", self.request("/a/7/p/160")[1])
+
     def test_what_is_not_shown_is_the_same_404(self):
         self.sign_in()
+        bodies = set()
         for path in ["/a/99", "/a/7/p/99", "/i/99/t", "/c/99", "/a/1x", "/i/11/o", "/a/7/p/11/x", "/etc",
-                     "/a/99999999999999999999", "/a/%37"]:
+                     "/a/99999999999999999999", "/a/%37", "/a/99/cover"]:
             with self.subTest(path=path):
-                self.assertEqual(self.request(path)[0].status, 404)
+                response, body = self.request(path)
+                self.assertEqual(response.status, 404)
+                bodies.add(body)
+        self.assertEqual(len(bodies), 1, "every 404 must look the same")
         # Nothing the visitor typed beyond an id and the two sizes reached the node.
         for values in self.node.asks:
-            self.assertIn(values["what"], ("album", "image", "category"))
+            self.assertIn(values["what"], ("album", "image", "category", "cover"))
             self.assertNotIn("o", values.get("size", ""))
 
     def test_password_flow(self):

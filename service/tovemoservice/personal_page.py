@@ -3,7 +3,8 @@ the user's signed-in node answers (see relay): nothing of it is kept here.
 
   /                 the listed categories, a public one with its albums
   /c/<id>           a category: its albums, or the password form (POST)
-  /a/<id>           an album's shared pictures as thumbnails
+  /a/<id>           an album's shared pictures as thumbnails, PAGE_SIZE a
+                    page; /a/<id>/page/<n> the n-th page
   /a/<id>/p/<id>    one picture at normal size, with previous and next
   /a/<id>/cover     the album's cover, /i/<id>/t and /i/<id>/n a picture's
                     thumbnail and normal image (JPEG)
@@ -31,6 +32,7 @@ log = logging.getLogger("tovemo.page")
 TRIES_PER_MINUTE = 5
 COOKIE_SECONDS = 2 * 3600
 MAX_FORM = 1024
+PAGE_SIZE = 48
 MAX_PASSWORD = 256
 
 _ID = r"([0-9]{1,18})"
@@ -38,6 +40,7 @@ _ROUTES = [(re.compile(pattern + r"\Z"), name) for pattern, name in (
     (r"/", "home"),
     (r"/c/" + _ID, "category"),
     (r"/a/" + _ID, "album"),
+    (r"/a/" + _ID + r"/page/" + _ID, "album"),
     (r"/a/" + _ID + r"/p/" + _ID, "picture"),
     (r"/a/" + _ID + r"/cover", "cover"),
     (r"/i/" + _ID + r"/([tn])", "image"),
@@ -128,7 +131,7 @@ class PersonalPages:
     def _answer(self, user, method, path, headers, read_body, address):
         name = self._accounts.display_name(user) if fields.valid_user(user) else None
         if name is None:
-            return self._not_found()
+            return self.not_found()
         route, ids = None, ()
         for pattern, candidate in _ROUTES:
             match = pattern.match(path)
@@ -136,7 +139,7 @@ class PersonalPages:
                 route, ids = candidate, tuple(int(i) if i.isdigit() else i for i in match.groups())
                 break
         if route is None or (method == "POST" and route != "category"):
-            return self._not_found()
+            return self.not_found()
         key = fields.user_key(user)
         visit = _Visit(self, key, name, headers, address)
         try:
@@ -172,7 +175,7 @@ class PersonalPages:
                 found.add(category)
         return found
 
-    def _not_found(self):
+    def not_found(self):
         return Answer(404, _document("Not found", "<h1>Not found</h1><p>There is no such page.</p>"))
 
 
@@ -201,7 +204,8 @@ class _Visit:
         return Answer(status, _document(title, top + body), headers=headers)
 
     def _missing(self):
-        return self._page(404, "Not found", "<h1>Not found</h1><p>There is no such page.</p>")
+        # One page for everything a visitor may not see, whatever it is.
+        return self._pages.not_found()
 
     def unreachable(self, reason, image):
         title = "The pictures of %s" % self._name
@@ -277,17 +281,29 @@ class _Visit:
                 return self._password_form(_records(body)[0][1], 403, wrong=True)
         return self._failed(status)
 
-    def album(self, album_id):
+    def album(self, album_id, page=1):
         got = self._album(album_id)
         if isinstance(got, Answer):
             return got
         category, album, pictures = got
+        pages = (len(pictures) + PAGE_SIZE - 1) // PAGE_SIZE
+        if not 1 <= page <= pages:
+            return self._missing()
+        shown = pictures[(page - 1) * PAGE_SIZE:page * PAGE_SIZE]
         cells = "".join("<a href=\"/a/%d/p/%s\"><img src=\"/i/%s/t\" alt=\"%s\"><span>%s</span></a>"
-                        % (album_id, _e(p["id"]), _e(p["id"]), _e(p["name"]), _e(p["name"])) for p in pictures)
+                        % (album_id, _e(p["id"]), _e(p["id"]), _e(p["name"]), _e(p["name"])) for p in shown)
+        links = []
+        if pages > 1:
+            if page > 1:
+                links.append("<a href=\"%s\" rel=\"prev\">Previous page</a>" % _album_page(album_id, page - 1))
+            links.append("<span class=\"note\">Page %d of %d</span>" % (page, pages))
+            if page < pages:
+                links.append("<a href=\"%s\" rel=\"next\">Next page</a>" % _album_page(album_id, page + 1))
+        turn = "<nav>%s</nav>" % " ".join(links) if links else ""
         body = ("<nav><a href=\"/c/%s\">%s</a></nav><h1>%s</h1>%s<p class=\"note\">%s</p>"
-                "<div class=\"grid\">%s</div>"
+                "<div class=\"grid\">%s</div>%s"
                 % (_e(category["id"]), _e(category["name"]), _e(album["name"]), self._brief(album),
-                   _e(_count(len(pictures))), cells))
+                   _e(_count(len(pictures))), cells, turn))
         return self._page(200, album["name"], body)
 
     def picture(self, album_id, picture_id):
@@ -300,7 +316,7 @@ class _Visit:
             return self._missing()
         at = ids.index(str(picture_id))
         shown = pictures[at]
-        links = ["<a href=\"/a/%d\">%s</a>" % (album_id, _e(album["name"]))]
+        links = ["<a href=\"%s\">%s</a>" % (_album_page(album_id, at // PAGE_SIZE + 1), _e(album["name"]))]
         if at > 0:
             links.append("<a href=\"/a/%d/p/%s\" rel=\"prev\">Previous</a>" % (album_id, _e(ids[at - 1])))
         if at + 1 < len(ids):
@@ -337,7 +353,9 @@ class _Visit:
         status, body = answer
         if status == 200 and body[:2] == b"\xff\xd8":
             return Answer(200, body, kind="image/jpeg")
-        return Answer(404 if status in (401, 404) else 502, b"", kind="text/plain; charset=us-ascii")
+        if status in (400, 401, 404):
+            return self._missing()
+        return Answer(502, b"", kind="text/plain; charset=us-ascii")
 
     def _failed(self, status):
         if status in (400, 401, 403, 404):
@@ -387,6 +405,10 @@ class _Visit:
                    "<p><strong>That password is not right.</strong></p>" if wrong else "",
                    _e(category["id"]), MAX_PASSWORD))
         return self._page(status, category["name"], body)
+
+
+def _album_page(album_id, page):
+    return "/a/%d" % album_id if page == 1 else "/a/%d/page/%d" % (album_id, page)
 
 
 def _count(n):

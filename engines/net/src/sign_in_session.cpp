@@ -163,6 +163,7 @@ SignInSession::LinkEnd SignInSession::RunLink(Socket& link, LineReader& reader, 
   // A pong must come within two ping periods (at least two seconds).
   const uint32 pongTimeout = m_pingMs * 2 < 2000 ? 2000 : m_pingMs * 2;
   DWORD lastPing = GetTickCount();
+  DWORD pingWanted = lastPing;  // for the round trip in the log, waiting to be written included
   bool awaitingPong = false;
   for (;;) {
     if (m_interrupt) {
@@ -177,6 +178,7 @@ SignInSession::LinkEnd SignInSession::RunLink(Socket& link, LineReader& reader, 
       dueIn = pongTimeout - (now - lastPing);
     } else {
       if (now - lastPing >= m_pingMs) {
+        pingWanted = GetTickCount();
         if (SendOwn(link, EncodeLine("PING")) != Wait::kDone) {
           if (m_interrupt) continue;
           return LinkEnd::kLost;
@@ -194,6 +196,7 @@ SignInSession::LinkEnd SignInSession::RunLink(Socket& link, LineReader& reader, 
     int64 code = 0;
     if (message.verb == "PONG") {
       awaitingPong = false;
+      NET_LOG(NET_LOG_DEBUG, "net: pong after %u ms", static_cast<unsigned>(GetTickCount() - pingWanted));
     } else if (message.verb == "ASK" && m_relay) {
       m_relay->Take(message);
     } else if (message.verb == "KICK") {

@@ -2,16 +2,21 @@
 // over a repository of repos.dll with a public, a password, an on-request
 // and a private category, and a visitor fetching pages and images from the
 // service over HTTP.
+#include <winsock2.h>
 #include <windows.h>
 
+#include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "line_protocol.h"
 #include "node_fixture.h"
 #include "repos/repository.h"
 #include "repository_seed.h"
 #include "running_service.h"
+#include "socket_io.h"
 
 namespace {
 
@@ -44,7 +49,9 @@ void JpegSize(const std::string& jpeg, int& width, int& height) {
   }
 }
 
-class PersonalPageTest : public NodeTest {
+// The seeded repository: four albums, one per access kind, and the node
+// started over it.
+class SeededNodeTest : public NodeTest {
  protected:
   void SetUp() override {
     NodeTest::SetUp();
@@ -64,24 +71,17 @@ class PersonalPageTest : public NodeTest {
       }
     }
 
-    m_service.reset(new RunningService());
-    ASSERT_TRUE(m_service->Ready()) << m_service->Problem();
-    ASSERT_EQ(m_service->Ask("SIGNUP version=1&user=walter&password=secret-1&email=w%40x.org"), "STATUS code=0");
-    AimAt(m_service->NodePort());
     SetAccount("walter", "secret-1");
     ASSERT_EQ(m_node->SetLocalAddress(Text("127.0.0.1").Get()), KEL_OK);
     ASSERT_EQ(m_node->Startup(m_repository.Get()), KEL_OK);
-    ASSERT_EQ(m_node->SignIn(), KEL_OK);
-    std::vector<Report> reports = m_listener.WaitFor(1);
-    ASSERT_FALSE(reports.empty());
-    ASSERT_EQ(reports[0].kind, Kind::kOnline);
   }
 
   void TearDown() override {
     if (m_node) m_node->Shutdown();
-    m_service.reset();
     m_open = m_family = m_work = m_secret = KEL::ComPtr<repos::IAlbum>();
-    if (m_repository) EXPECT_EQ(m_repository->Close(0), KEL_OK);
+    if (m_repository) {
+      EXPECT_EQ(m_repository->Close(0), KEL_OK);
+    }
     m_repository.Reset();
     NodeTest::TearDown();
     for (const std::wstring& folder : m_folders) RemoveFolder(folder);
@@ -143,6 +143,34 @@ class PersonalPageTest : public NodeTest {
     return std::to_string(id);
   }
 
+  std::wstring m_profile = NewFolder(L"page-profile");
+  std::vector<std::wstring> m_folders;
+  KEL::ComPtr<repos::IRepository> m_repository;
+  KEL::ComPtr<repos::IAlbum> m_open, m_family, m_work, m_secret;
+};
+
+// Signed in to the running service as walter, visited over HTTP.
+class PersonalPageTest : public SeededNodeTest {
+ protected:
+  void SetUp() override {
+    SeededNodeTest::SetUp();
+    if (HasFatalFailure()) return;
+    m_service.reset(new RunningService());
+    ASSERT_TRUE(m_service->Ready()) << m_service->Problem();
+    ASSERT_EQ(m_service->Ask("SIGNUP version=1&user=walter&password=secret-1&email=w%40x.org"), "STATUS code=0");
+    AimAt(m_service->NodePort());
+    ASSERT_EQ(m_node->SignIn(), KEL_OK);
+    std::vector<Report> reports = m_listener.WaitFor(1);
+    ASSERT_FALSE(reports.empty());
+    ASSERT_EQ(reports[0].kind, Kind::kOnline);
+  }
+
+  void TearDown() override {
+    if (m_node) m_node->Shutdown();
+    m_service.reset();
+    SeededNodeTest::TearDown();
+  }
+
   // A visitor's request; a form makes it a POST.
   Page Visit(const std::string& target, const std::string& cookie = std::string(),
              const std::string& form = std::string()) {
@@ -159,10 +187,6 @@ class PersonalPageTest : public NodeTest {
     return page;
   }
 
-  std::wstring m_profile = NewFolder(L"page-profile");
-  std::vector<std::wstring> m_folders;
-  KEL::ComPtr<repos::IRepository> m_repository;
-  KEL::ComPtr<repos::IAlbum> m_open, m_family, m_work, m_secret;
   std::unique_ptr<RunningService> m_service;
 };
 
@@ -323,3 +347,186 @@ TEST_F(PersonalPageTest, ChangesShowOnTheNextLoadAndOfflineEndsThePage) {
 }
 
 }  // namespace
+
+// The node's side alone: a service of the test's own signs the node in with
+// a ping every 100 ms and sends it a burst of requests on the session.
+class SharedRelayTest : public SeededNodeTest {
+ protected:
+  struct Answer {
+    int status;
+    std::string body;
+  };
+
+  void SetUp() override {
+    SeededNodeTest::SetUp();
+    if (HasFatalFailure()) return;
+    m_server = net::Listen("127.0.0.1", 0);
+    ASSERT_TRUE(m_server.Valid());
+    AimAt(net::BoundPort(m_server.Get()));
+    ASSERT_EQ(m_node->SignIn(), KEL_OK);
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(m_server.Get(), &readable);
+    timeval tv = {10, 0};
+    ASSERT_EQ(select(0, &readable, nullptr, nullptr, &tv), 1);
+    m_link = net::Socket(accept(m_server.Get(), nullptr, nullptr));
+    ASSERT_TRUE(m_link.Valid());
+    u_long on = 1;
+    ioctlsocket(m_link.Get(), FIONBIO, &on);
+    std::string line;
+    ASSERT_TRUE(NextLine(line));
+    ASSERT_EQ(line.compare(0, 7, "SIGNIN "), 0);
+    Send("ONLINE level=1&session=s1&ping=100\n");
+    ASSERT_EQ(m_listener.WaitFor(1), (std::vector<Report>{{Kind::kOnline, net::kLinkLow}}));
+  }
+
+  void Send(const std::string& data) { ASSERT_EQ(net::SendAll(m_link.Get(), data, 5000, m_never), net::Wait::kDone); }
+
+  // Reads at least `size` bytes into the buffer; false after 10 s or at the end.
+  bool Fill(size_t size) {
+    DWORD started = GetTickCount();
+    while (m_buffer.size() < size) {
+      if (GetTickCount() - started > 10000) return false;
+      char chunk[8192];
+      int n = recv(m_link.Get(), chunk, sizeof chunk, 0);
+      if (n > 0) {
+        m_buffer.append(chunk, static_cast<size_t>(n));
+      } else if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK) {
+        return false;
+      } else {
+        Sleep(5);
+      }
+    }
+    return true;
+  }
+
+  bool NextLine(std::string& line) {
+    size_t end;
+    while ((end = m_buffer.find('\n')) == std::string::npos) {
+      if (!Fill(m_buffer.size() + 1)) return false;
+    }
+    line = m_buffer.substr(0, end);
+    m_buffer.erase(0, end + 1);
+    return true;
+  }
+
+  // Reads answers until `count` came, answering every ping; false at a
+  // malformed frame, a repeated id or a time-out.
+  bool Collect(size_t count, std::map<int64, Answer>& answers) {
+    while (answers.size() < count) {
+      std::string line;
+      net::Message message;
+      if (!NextLine(line) || !net::DecodeLine(line, message)) return false;
+      if (message.verb == "PING") {
+        ++m_pings;
+        Send("PONG\n");
+        continue;
+      }
+      int64 id = 0, status = 0, size = 0;
+      if (message.verb != "ANSWER" || !net::FieldNumber(message, "id", 1, 2147483647, id) ||
+          !net::FieldNumber(message, "status", 100, 599, status) ||
+          !net::FieldNumber(message, "size", 0, 4 * 1024 * 1024, size) || answers.count(id) ||
+          !Fill(static_cast<size_t>(size))) {
+        ADD_FAILURE() << "unexpected: " << line;
+        return false;
+      }
+      answers[id] = {static_cast<int>(status), m_buffer.substr(0, static_cast<size_t>(size))};
+      m_buffer.erase(0, static_cast<size_t>(size));
+    }
+    return true;
+  }
+
+  net::WinsockScope m_winsock;
+  net::Socket m_server, m_link;
+  std::string m_buffer;
+  int m_pings = 0;
+  const std::atomic<bool> m_never{false};
+};
+
+TEST_F(SharedRelayTest, AnswersEveryRequestOnceWithinItsBoundsWhilePingsGoOn) {
+  // Twenty normal images at once, made from the files: eight are taken,
+  // the rest are busy.
+  std::string burst;
+  const std::string picture = PictureId(m_open, 0);
+  for (int id = 1; id <= 20; ++id) {
+    burst += "ASK id=" + std::to_string(id) + "&what=image&size=normal&picture=" + picture + "\n";
+  }
+  Send(burst);
+  std::map<int64, Answer> answers;
+  ASSERT_TRUE(Collect(20, answers));
+  int taken = 0, busy = 0;
+  for (int64 id = 1; id <= 20; ++id) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(answers.count(id), 1u);
+    const Answer& answer = answers[id];
+    if (answer.status == 200) {
+      ++taken;
+      int width = 0, height = 0;
+      JpegSize(answer.body, width, height);
+      EXPECT_EQ(width, 640);
+      EXPECT_EQ(height, 480);
+    } else {
+      ++busy;
+      EXPECT_EQ(answer.status, 503);
+      EXPECT_TRUE(answer.body.empty());
+    }
+  }
+  EXPECT_GE(taken, 8);
+  EXPECT_GE(busy, 1);
+
+  // Requests the node cannot use: without a usable id they get no answer
+  // at all, with one a 400; the session stays up.
+  answers.clear();
+  Send("ASK id=0&what=home\nASK what=home\nASK id=21&what=nothing\nASK id=22&what=image&size=original&picture=" +
+       picture + "\nASK id=30&what=home\n");
+  ASSERT_TRUE(Collect(3, answers));
+  EXPECT_EQ(answers[21].status, 400);
+  EXPECT_EQ(answers[22].status, 400);
+  EXPECT_EQ(answers[30].status, 200);
+
+  // Pings went on during the load, and go on afterwards.
+  const int before = m_pings;
+  DWORD started = GetTickCount();
+  while (m_pings < before + 3 && GetTickCount() - started < 5000) {
+    std::string line;
+    ASSERT_TRUE(NextLine(line));
+    ASSERT_EQ(line, "PING");
+    ++m_pings;
+    Send("PONG\n");
+  }
+  EXPECT_GE(m_pings, before + 3);
+  EXPECT_EQ(m_listener.Reports(), (std::vector<Report>{{Kind::kOnline, net::kLinkLow}}));
+}
+
+TEST_F(SharedRelayTest, NothingIsWrittenAfterTheSignOut) {
+  std::string burst;
+  for (int id = 1; id <= 8; ++id) {
+    burst += "ASK id=" + std::to_string(id) + "&what=image&size=normal&picture=" + PictureId(m_open, 1) + "\n";
+  }
+  Send(burst);
+  ASSERT_EQ(m_node->SignOut(), KEL_OK);
+  // Whatever answers were already written, the last line is the sign-out.
+  std::string line;
+  std::vector<std::string> lines;
+  for (;;) {
+    ASSERT_TRUE(NextLine(line));
+    net::Message message;
+    ASSERT_TRUE(net::DecodeLine(line, message)) << line;
+    int64 size = 0;
+    if (message.verb == "ANSWER") {
+      ASSERT_TRUE(net::FieldNumber(message, "size", 0, 4 * 1024 * 1024, size));
+      ASSERT_TRUE(Fill(static_cast<size_t>(size)));
+      m_buffer.erase(0, static_cast<size_t>(size));
+    } else if (message.verb == "PING") {
+      Send("PONG\n");
+    } else {
+      ASSERT_EQ(message.verb, "SIGNOUT");
+      break;
+    }
+  }
+  Send("BYE\n");
+  EXPECT_EQ(WaitForLast(Kind::kOffline).back(), (Report{Kind::kOffline, net::kSignInSuccess}));
+  // The link is closed with nothing after the sign-out.
+  EXPECT_FALSE(Fill(1));
+  EXPECT_TRUE(m_buffer.empty());
+}
