@@ -305,5 +305,35 @@ class PersonalPageTest(unittest.TestCase):
         self.assertEqual(sorted(results), [200] * relay.MAX_IN_FLIGHT + [503, 503])
 
 
+class SlotsTest(unittest.TestCase):
+    def test_places_go_in_the_order_they_were_asked_for(self):
+        slots = relay._Slots(1)
+        self.assertTrue(slots.take(0))
+        order = []
+
+        def wait(name):
+            if slots.take(support.TIMEOUT):
+                order.append(name)
+                slots.give()
+
+        first = threading.Thread(target=wait, args=("first",))
+        first.start()
+        while not slots._queue:
+            time.sleep(0.01)
+        second = threading.Thread(target=wait, args=("second",))
+        second.start()
+        while len(slots._queue) < 2:
+            time.sleep(0.01)
+        slots.give()
+        first.join(support.TIMEOUT)
+        second.join(support.TIMEOUT)
+        self.assertEqual(order, ["first", "second"])
+        # A wait that times out leaves no place behind it.
+        self.assertTrue(slots.take(0))
+        self.assertFalse(slots.take(0.05))
+        slots.give()
+        self.assertTrue(slots.take(0))
+
+
 if __name__ == "__main__":
     unittest.main()

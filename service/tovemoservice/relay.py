@@ -3,16 +3,18 @@ link, and their answers (see the node's shared_view.md for the messages).
 
 A request is an ASK line with an id; the node answers it with an ANSWER line
 and a body of the length that line gives. At most MAX_IN_FLIGHT requests are
-in flight per node; an answer must come within ANSWER_TIMEOUT seconds. When
-the link ends every request still waiting ends at once."""
+in flight per node; more wait their turn in arrival order, up to SLOT_WAIT
+seconds. An answer must come within ANSWER_TIMEOUT seconds. When the link
+ends every request still waiting ends at once."""
 
+import collections
 import threading
 
 from . import line_protocol
 from .line_protocol import ProtocolError
 
 MAX_IN_FLIGHT = 8
-SLOT_WAIT = 2.0
+SLOT_WAIT = 10.0
 ANSWER_TIMEOUT = 10.0
 MAX_BODY = 4 * 1024 * 1024
 _MAX_ID = 2 ** 31 - 1
@@ -35,17 +37,49 @@ class _Waiting:
         self.failure = None
 
 
+class _Slots:
+    """MAX_IN_FLIGHT places taken in the order they were asked for, so that
+    no request waits behind later ones."""
+
+    def __init__(self, count):
+        self._lock = threading.Lock()
+        self._free = count
+        self._queue = collections.deque()
+
+    def take(self, timeout):
+        with self._lock:
+            if self._free and not self._queue:
+                self._free -= 1
+                return True
+            turn = threading.Event()
+            self._queue.append(turn)
+        if turn.wait(timeout):
+            return True
+        with self._lock:
+            if turn.is_set():  # given just as the wait ended
+                return True
+            self._queue.remove(turn)
+            return False
+
+    def give(self):
+        with self._lock:
+            if self._queue:
+                self._queue.popleft().set()
+            else:
+                self._free += 1
+
+
 class Relay:
     def __init__(self, session):
         self._session = session
         self._lock = threading.Lock()
-        self._slots = threading.BoundedSemaphore(MAX_IN_FLIGHT)
+        self._slots = _Slots(MAX_IN_FLIGHT)
         self._waiting = {}
         self._last_id = 0
 
     def ask(self, what, fields=None):
         """(status, body) of the node's answer; RelayError when none comes."""
-        if not self._slots.acquire(timeout=SLOT_WAIT):
+        if not self._slots.take(SLOT_WAIT):
             raise RelayError("busy")
         try:
             waiting = _Waiting()
@@ -67,7 +101,7 @@ class Relay:
                 with self._lock:
                     self._waiting.pop(request_id, None)
         finally:
-            self._slots.release()
+            self._slots.give()
 
     def deliver(self, fields, reader):
         """Reads the body of an ANSWER line from the session's stream and hands

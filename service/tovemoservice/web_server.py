@@ -21,6 +21,9 @@ _PAGES = {
 class WebServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    # Browsers open several connections per visitor; a short backlog drops
+    # their connects and each retry costs seconds.
+    request_queue_size = 128
 
     def __init__(self, address, accounts, sessions, service_version, web_domain, page_secret=None):
         self.accounts = accounts

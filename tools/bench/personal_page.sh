@@ -11,12 +11,12 @@
 # (default: i686 where it runs).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../.." && pwd)
 . "$here/../build.sh"
 
 count=${TOVEMO_BENCH_PICTURES:-1000}
 visitors=${TOVEMO_BENCH_VISITORS:-50}
 pictures=$TOVEMO_CACHE/bench/page-pictures-$count
-root=$(cd "$here/../.." && pwd)
 
 if [ -n "${TOVEMO_TARGET:-}" ]; then target=$TOVEMO_TARGET
 elif can_run_32bit; then target=i686
@@ -78,4 +78,4 @@ album=$(tr -d '\r' <"$work/node.out" | sed -n 's/^online album=\([0-9]*\)$/\1/p'
 [ -n "$album" ] || die "the node did not sign in: $(cat "$work/node.err")"
 
 printf '\npersonal page over %d shared pictures (%s, node under Wine, service native)\n' "$count" "$target"
-python3 "$here/personal_page_load.py" "$web_port" bencher "$album" "$work/net.log" "$visitors"
+python3 "$root/tools/bench/personal_page_load.py" "$web_port" bencher "$album" "$work/net.log" "$visitors"

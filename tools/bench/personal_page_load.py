@@ -61,7 +61,8 @@ def visitor(port, host, album, record):
         record.append((status, seconds))
         normal = re.findall(r'src="(/i/[0-9]+/n)"', page.decode("utf-8", "replace"))
         if normal:
-            record.append(get(port, host, normal[0])[::2])
+            status, _, seconds = get(port, host, normal[0])
+            record.append((status, seconds))
     status, _, seconds = get(port, host, "/a/%s/page/2" % album)
     record.append((status, seconds))
 
@@ -105,6 +106,11 @@ def main():
           % (visitors, len(every), elapsed, len(failures), failed_visitors,
              statistics.median(latencies) * 1000, latencies[int(len(latencies) * 0.95) - 1] * 1000,
              latencies[-1] * 1000))
+    if failures:
+        kinds = {}
+        for status, _ in failures:
+            kinds[status] = kinds.get(status, 0) + 1
+        print("failed requests by status: %s" % ", ".join("%d: %d" % k for k in sorted(kinds.items())))
     round_trips = pongs(log, offset)
     if round_trips:
         print("node ping round trips during the load: %d pings, median %d ms, longest %d ms"

@@ -96,14 +96,18 @@ void SharedRelay::Work() {
       status = 500;
       body.clear();
     }
+    {
+      // Free before the answer is written: the service sends its next
+      // request as soon as it has this answer.
+      Monitor::Hold hold(m_queue);
+      --m_working;
+    }
     try {
       Answer(ask.generation, ask.id, status, body);
     } catch (...) {
       NET_LOG(NET_LOG_WARNING, "net: an answer for the personal page was not sent (0x%08x)",
               static_cast<unsigned>(KEL::ResultFromException()));
     }
-    Monitor::Hold hold(m_queue);
-    --m_working;
   }
 }
 
