@@ -87,6 +87,8 @@ class ScriptedNode:
         verb, _ = self.client.ask("SIGNIN", {"version": "1.0.0", "user": user, "password": password,
                                             "port": 0})
         assert verb == "ONLINE", verb
+        # Requests may be far apart; the link stays until close().
+        self.client.sock.settimeout(None)
         self._write_lock = threading.Lock()
         self._thread = threading.Thread(target=self._serve, daemon=True)
         self._thread.start()
