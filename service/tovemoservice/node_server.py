@@ -184,7 +184,7 @@ class _Handler(socketserver.BaseRequestHandler):
         try:
             self._serve_link(session)
         finally:
-            session.relay.link_ended("signedout" if session.ended else "lost")
+            session.relay.link_ended("signedout" if session.ended else "lost", self.request)
 
     def _serve_link(self, session):
         sessions = self.server.sessions

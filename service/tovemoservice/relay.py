@@ -30,7 +30,8 @@ class RelayError(Exception):
 
 
 class _Waiting:
-    def __init__(self):
+    def __init__(self, connection):
+        self.connection = connection  # the link the request went out on
         self.done = threading.Event()
         self.status = None
         self.body = b""
@@ -82,7 +83,7 @@ class Relay:
         if not self._slots.take(SLOT_WAIT):
             raise RelayError("busy")
         try:
-            waiting = _Waiting()
+            waiting = _Waiting(self._session.connection)
             with self._lock:
                 self._last_id = self._last_id % _MAX_ID + 1
                 request_id = self._last_id
@@ -122,10 +123,11 @@ class Relay:
             waiting.status, waiting.body = status, body
             waiting.done.set()
 
-    def link_ended(self, reason):
-        """Ends every request in flight with `reason`."""
+    def link_ended(self, reason, connection):
+        """Ends every request in flight on `connection` with `reason`; those
+        of a link that resumed the session since go on."""
         with self._lock:
-            waiting = list(self._waiting.values())
+            waiting = [w for w in self._waiting.values() if w.connection is connection]
         for w in waiting:
             if not w.done.is_set():
                 w.failure = reason

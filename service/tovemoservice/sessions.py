@@ -88,10 +88,7 @@ class Sessions:
             self._end_locked(session)
 
     def online(self, user_key):
-        with self._lock:
-            self._expire_locked()
-            session = self._by_user.get(user_key)
-            return session is not None and session.connection is not None
+        return self.linked(user_key) is not None
 
     def linked(self, user_key):
         """The user's session while its link is up, else None."""
