@@ -222,7 +222,6 @@ int SharedView::Category(const Message& ask, std::string& body) const {
   return 200;
 }
 
-
 int SharedView::Album(const Message& ask, std::string& body) const {
   int64 id = 0;
   std::set<int64> unlocked;
