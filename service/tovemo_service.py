@@ -12,6 +12,7 @@ control, on SIGINT/SIGTERM, or when --lifetime seconds have passed.
 import argparse
 import logging
 import os
+import secrets
 import signal
 import socket
 import sys
@@ -81,11 +82,12 @@ def main(argv=None):
     attempts = limits.AttemptLimits(args.attempt_window, args.attempts_per_address, args.attempts_per_user)
     bounds = {"max_connections": args.max_connections, "request_timeout": args.request_timeout}
     node_srv = node_server.NodeServer(node, store, live, controls, args.ping_interval, attempts, **bounds)
+    secret = conf.page_secret or secrets.token_hex(32)
     http_servers = [web_server.WebServer(registration, store, live, args.service_version, conf.web_domain,
-                                         **bounds)]
+                                         secret, **bounds)]
     if web != registration:
         http_servers.append(web_server.WebServer(web, store, live, args.service_version, conf.web_domain,
-                                                 **bounds))
+                                                 secret, **bounds))
     servers = [node_srv] + http_servers
     threads = [threading.Thread(target=s.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True)
                for s in servers]

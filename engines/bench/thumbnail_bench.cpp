@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_album.h"
 #include "image/image.h"
 #include "kelaux/path.h"
 #include "kelhelpers/com_ptr.h"
@@ -48,33 +49,11 @@ size_t PrivateBytes() {
   return total;
 }
 
-bool Check(qvresult rv, const char* what) {
-  if (KEL_SUCCEEDED(rv)) return true;
-  std::fprintf(stderr, "%s failed: 0x%08x\n", what, static_cast<unsigned>(rv));
-  return false;
-}
-
 KEL::ComPtr<qvILocalFile> FileAt(const wchar_t* path) {
   KEL::LocalWideString text(path);
   KEL::ComPtr<qvILocalFile> file;
   KEL_NewFile(&text.Get(), 0, file.Receive());
   return file;
-}
-
-KEL::ComPtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const wchar_t* folder) {
-  KEL::ComPtr<IPathService> paths;
-  KEL::ServiceByCid(KEL_PATH_SERVICE_CID, paths.Receive());
-  KEL::LocalWideString wide(folder);
-  KEL::LocalString text;
-  KEL_WStringToString(&wide.Get(), KEL_ENCODING_UTF8, text.Ptr());
-  KEL::ComPtr<IPath> path;
-  KEL::ComPtr<repos::IAlbumInfo> info;
-  KEL::ComPtr<repos::IAlbum> album;
-  if (!Check(paths->CreateFromString(&text.Get(), path.Receive()), "path")) return album;
-  KEL::CreateByCid(repos::kAlbumInfoCid, info.Receive());
-  info->SetLocation(path.Get());
-  Check(repository->CreateAlbum(info.Get(), nullptr, album.Receive()), "CreateAlbum");
-  return album;
 }
 
 std::vector<KEL::ComPtr<repos::IPicture>> PicturesOf(repos::IAlbum* album) {

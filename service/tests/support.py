@@ -79,6 +79,60 @@ class Client:
         self.sock.close()
 
 
+class ScriptedNode:
+    """A node signed in that answers every ASK with `respond(fields)`:
+    (status, body), or None to leave it unanswered."""
+
+    def __init__(self, port, user, password, respond):
+        self.respond = respond
+        self.asks = []
+        self.pongs = 0
+        self.client = Client(port)
+        verb, _ = self.client.ask("SIGNIN", {"version": "1.0.0", "user": user, "password": password,
+                                            "port": 0})
+        assert verb == "ONLINE", verb
+        # Requests may be far apart; the link stays until close().
+        self.client.sock.settimeout(None)
+        self._write_lock = threading.Lock()
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+
+    def _serve(self):
+        try:
+            while True:
+                message = self.client.receive()
+                if message is None:
+                    return
+                verb, values = message
+                if verb == "PONG":
+                    self.pongs += 1
+                if verb != "ASK":
+                    continue
+                self.asks.append(values)
+                answer = self.respond(values)
+                if answer is not None:
+                    self.answer(values["id"], *answer)
+        except OSError:
+            pass
+
+    def answer(self, request_id, status, body=b""):
+        with self._write_lock:
+            self.client.send_raw(line_protocol.encode("ANSWER", {"id": request_id, "status": status,
+                                                                 "size": len(body)}) + body)
+
+    def send(self, verb):
+        with self._write_lock:
+            self.client.send(verb)
+
+    def close(self):
+        try:
+            self.client.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
+        self._thread.join(TIMEOUT)
+        self.client.close()
+
+
 def ask(port, verb, fields=None, source="127.0.0.1"):
     client = Client(port, source)
     try:

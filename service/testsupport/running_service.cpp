@@ -135,14 +135,8 @@ int RunningService::Control(const std::string& fields) const {
   return std::atoi(answer.c_str() + 11);
 }
 
-int HttpGet(unsigned short port, const std::string& target, std::string& body, std::string* contentType) {
-  return HttpRequest(port,
-                     "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                         "\r\nConnection: close\r\n\r\n",
-                     body, contentType);
-}
-
-int HttpRequest(unsigned short port, const std::string& request, std::string& body, std::string* contentType) {
+int HttpExchange(unsigned short port, const std::string& request, std::string& head, std::string& body) {
+  head.clear();
   body.clear();
   SOCKET s = ConnectLoopback(port);
   if (s == INVALID_SOCKET) return 0;
@@ -152,15 +146,29 @@ int HttpRequest(unsigned short port, const std::string& request, std::string& bo
   if (response.compare(0, 9, "HTTP/1.1 ") != 0 && response.compare(0, 9, "HTTP/1.0 ") != 0) return 0;
   size_t end = response.find("\r\n\r\n");
   if (end == std::string::npos) return 0;
-  std::string headers = response.substr(0, end);
+  head = response.substr(0, end);
   body = response.substr(end + 4);
-  if (contentType) {
-    contentType->clear();
-    size_t at = headers.find("\r\nContent-Type: ");
-    if (at != std::string::npos) {
-      size_t stop = headers.find("\r\n", at + 2);
-      *contentType = headers.substr(at + 16, stop == std::string::npos ? std::string::npos : stop - at - 16);
-    }
-  }
   return std::atoi(response.c_str() + 9);
+}
+
+std::string HeaderValue(const std::string& head, const std::string& name) {
+  const std::string key = "\r\n" + name + ": ";
+  size_t at = head.find(key);
+  if (at == std::string::npos) return std::string();
+  size_t stop = head.find("\r\n", at + key.size());
+  return head.substr(at + key.size(), stop == std::string::npos ? std::string::npos : stop - at - key.size());
+}
+
+int HttpRequest(unsigned short port, const std::string& request, std::string& body, std::string* contentType) {
+  std::string head;
+  int status = HttpExchange(port, request, head, body);
+  if (contentType) *contentType = HeaderValue(head, "Content-Type");
+  return status;
+}
+
+int HttpGet(unsigned short port, const std::string& target, std::string& body, std::string* contentType) {
+  return HttpRequest(port,
+                     "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                         "\r\nConnection: close\r\n\r\n",
+                     body, contentType);
 }

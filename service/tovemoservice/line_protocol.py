@@ -16,7 +16,9 @@ and the session:
   (ping: the milliseconds between the node's pings)
   RESUME version session port       -> ONLINE level session ping | OFFLINE code
   then PING -> PONG, SIGNOUT -> BYE (closed); the server may send KICK code
-  and close. A malformed request gets ERROR and is closed.
+  and close, and ASK id what ... for the personal page, which the node
+  answers with ANSWER id status size and that many bytes (see relay).
+  A malformed request gets ERROR and is closed.
 Codes are those of the program's operation and sign-in status enums; beyond
 the attempt limits (see limits) SIGNUP and PASSWORD get STATUS 6 and SIGNIN
 OFFLINE 7, "too many attempts".
@@ -85,9 +87,10 @@ def encode(verb, fields=None):
     return data
 
 
-def decode(data):
-    """(verb, fields) of one line, with or without its "\\n"."""
-    if len(data) > MAX_LINE:
+def decode(data, limit=MAX_LINE):
+    """(verb, fields) of one line, with or without its "\\n"; records inside
+    an answer pass a larger limit."""
+    if len(data) > limit:
         raise ProtocolError("line too long")
     if data.endswith(b"\n"):
         data = data[:-1]

@@ -211,18 +211,26 @@ class _Handler(socketserver.BaseRequestHandler):
             return False
 
     def _run_session(self, session):
-        sessions = self.server.sessions
         session.send(line_protocol.encode("ONLINE", {"level": session.level, "session": session.id,
                                                      "ping": int(self.server.ping_interval * 1000)}))
+        try:
+            self._serve_link(session)
+        finally:
+            session.relay.link_ended("signedout" if session.ended else "lost", self.request)
+
+    def _serve_link(self, session):
+        sessions = self.server.sessions
         try:
             while True:
                 # A link that stays silent for three ping periods is lost.
                 line = self._read_line(self.server.ping_interval * 3.0)
                 if line is None:
                     break
-                verb, _ = line_protocol.decode(line)
+                verb, values = line_protocol.decode(line)
                 if verb == "PING":
                     session.send(line_protocol.encode("PONG"))
+                elif verb == "ANSWER":
+                    session.relay.deliver(values, self.reader)
                 elif verb == "SIGNOUT":
                     sessions.end(session)
                     session.send(line_protocol.encode("BYE"))

@@ -6,7 +6,7 @@ import socket
 import threading
 import time
 
-from . import line_protocol
+from . import line_protocol, relay
 
 
 class Session:
@@ -20,6 +20,7 @@ class Session:
         self.ended = False
         self.kick_code = None
         self._send_lock = threading.Lock()
+        self.relay = relay.Relay(self)  # the personal page's requests to the node
 
     def send(self, data):
         """Sends on the current link; False when there is none or it fails."""
@@ -87,10 +88,14 @@ class Sessions:
             self._end_locked(session)
 
     def online(self, user_key):
+        return self.linked(user_key) is not None
+
+    def linked(self, user_key):
+        """The user's session while its link is up, else None."""
         with self._lock:
             self._expire_locked()
             session = self._by_user.get(user_key)
-            return session is not None and session.connection is not None
+            return session if session is not None and session.connection is not None else None
 
     def kick(self, user_key, code):
         with self._lock:

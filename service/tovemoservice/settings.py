@@ -9,6 +9,8 @@ DEFAULTS = {
     "web_host": "127.0.0.1",
     "web_port": "80",
     "web_domain": "tovemo.localhost",
+    # Signs the personal pages' password cookies; empty: a new one every run.
+    "page_secret": "",
 }
 
 
@@ -20,6 +22,7 @@ class Settings:
         self.web_host = values["web_host"]
         self.web_port = _port(values, "web_port")
         self.web_domain = values["web_domain"]
+        self.page_secret = values["page_secret"]
 
 
 def _port(values, name):

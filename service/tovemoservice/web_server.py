@@ -6,7 +6,7 @@ import html
 import http.server
 import logging
 
-from . import fields, limits
+from . import limits, personal_page
 
 log = logging.getLogger("tovemo.web")
 
@@ -23,11 +23,15 @@ class WebServer(limits.BoundedServerMixIn, http.server.ThreadingHTTPServer):
     allow_reuse_address = True
     busy_answer = b"HTTP/1.0 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"
     log = log
+    # Browsers open several connections per visitor; a short backlog drops
+    # their connects and each retry costs seconds.
+    request_queue_size = 128
 
-    def __init__(self, address, accounts, sessions, service_version, web_domain,
+    def __init__(self, address, accounts, sessions, service_version, web_domain, page_secret=None,
                  max_connections=limits.MAX_CONNECTIONS, request_timeout=limits.REQUEST_TIMEOUT):
         self.accounts = accounts
         self.sessions = sessions
+        self.personal = personal_page.PersonalPages(accounts, sessions, page_secret)
         self.service_version = service_version
         self.web_domain = web_domain.lower()
         self.bound(max_connections, request_timeout)
@@ -48,30 +52,40 @@ class _Handler(http.server.BaseHTTPRequestHandler):
     def do_HEAD(self):
         self._answer(send_body=False)
 
-    def _answer(self, send_body):
+    def do_POST(self):
+        self._answer(send_body=True, method="POST")
+
+    def _answer(self, send_body, method="GET"):
         try:
-            status, kind, body = self._content(self.path.split("?", 1)[0])
+            status, kind, body, headers = self._content(method, self.path.split("?", 1)[0])
         except Exception as error:
             # A fault of ours: the client still gets an answer.
             log.warning("%s failed: %s", self.address_string(), type(error).__name__)
-            status, kind, body = 500, "text/html; charset=utf-8", _page("Error", "The page could not be made.")
+            status, kind, body, headers = 500, "text/html; charset=utf-8", _page(
+                "Error", "The page could not be made."), []
         self.send_response(status)
         self.send_header("Content-Type", kind)
         self.send_header("Content-Length", str(len(body)))
+        for name, value in headers:
+            self.send_header(name, value)
         self.end_headers()
         if send_body:
             self.wfile.write(body)
 
-    def _content(self, path):
+    def _content(self, method, path):
         user = self._personal_user()
         if user is not None:
-            return self._personal(user, path)
+            answer = self.server.personal.answer(user, method, path, self.headers, self._read_body,
+                                                 self.client_address[0])
+            return answer.status, answer.kind, answer.body, answer.headers
+        if method == "POST":
+            return 405, "text/html; charset=utf-8", _page("Not allowed", "Nothing is posted here."), []
         if path == "/version":
             body = ("[tovemo]\r\nversion=%s\r\n" % self.server.service_version).encode("ascii")
-            return 200, "text/plain; charset=us-ascii", body
+            return 200, "text/plain; charset=us-ascii", body, []
         if path in _PAGES:
-            return 200, "text/html; charset=utf-8", _page(*(html.escape(t) for t in _PAGES[path]))
-        return 404, "text/html; charset=utf-8", _page("Not found", "There is no such page.")
+            return 200, "text/html; charset=utf-8", _page(*(html.escape(t) for t in _PAGES[path])), []
+        return 404, "text/html; charset=utf-8", _page("Not found", "There is no such page."), []
 
     def _personal_user(self):
         """The user part of a Host header "<user>.<domain>[:port]", or None."""
@@ -84,13 +98,16 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             return None
         return host[:-len(suffix)]
 
-    def _personal(self, user, path):
-        name = self.server.accounts.display_name(user) if fields.valid_user(user) else None
-        if name is None or path != "/":
-            return 404, "text/html; charset=utf-8", _page("Not found", "There is no such page.")
-        state = "online" if self.server.sessions.online(fields.user_key(user)) else "offline"
-        return 200, "text/html; charset=utf-8", _page(html.escape(name), "The pictures of %s (%s)."
-                                                      % (html.escape(name), state))
+    def _read_body(self, limit):
+        """The request body, at most `limit` bytes; a longer one is cut off."""
+        try:
+            length = int(self.headers.get("Content-Length") or "0")
+        except ValueError:
+            length = 0
+        data = self.rfile.read(min(max(length, 0), limit)) if length > 0 else b""
+        if length > limit:
+            self.close_connection = True
+        return data
 
     def log_message(self, format, *args):
         log.info("%s %s", self.address_string(), format % args)

@@ -62,7 +62,7 @@ const std::string* Message::Find(const char* name) const {
   return nullptr;
 }
 
-std::string EncodeLine(const char* verb, const Fields& fields) {
+std::string EncodeRecord(const char* verb, const Fields& fields) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string line = verb;
   for (size_t i = 0; i < fields.size(); ++i) {
@@ -79,9 +79,13 @@ std::string EncodeLine(const char* verb, const Fields& fields) {
         line += kHex[c & 15];
       }
     }
-    if (line.size() + 1 > kMaxLine) return std::string();
   }
   line += '\n';
+  return line;
+}
+
+std::string EncodeLine(const char* verb, const Fields& fields) {
+  std::string line = EncodeRecord(verb, fields);
   return line.size() > kMaxLine ? std::string() : line;
 }
 

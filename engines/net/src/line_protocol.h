@@ -9,6 +9,7 @@
 //   SIGNIN version user password port -> ONLINE level session ping | OFFLINE code
 //   RESUME version session port       -> ONLINE level session ping | OFFLINE code
 //   in a session: PING -> PONG, SIGNOUT -> BYE; the service may send KICK code
+//   and ASK id what ... -> ANSWER id status size + body (see net/shared_view.md)
 //   a malformed request gets ERROR
 #pragma once
 
@@ -33,6 +34,8 @@ struct Message {
 
 // The line with its "\n"; empty when it would be longer than kMaxLine.
 std::string EncodeLine(const char* verb, const Fields& fields = {});
+// The same encoding without the length limit (records inside an answer).
+std::string EncodeRecord(const char* verb, const Fields& fields);
 // One line without its "\n"; false when it is malformed.
 bool DecodeLine(const std::string& line, Message& message);
 // A field holding a decimal number within [low, high].

@@ -104,6 +104,7 @@ qvresult Node::Startup(repos::IRepository* repository) {
     Monitor::Hold hold(m_lock);
     if (m_shutDown || m_localConnection) return KEL_E_UNEXPECTED;
     m_localConnection.reset(new LocalConnection(repository, m_localConnectionAddress, m_localConnectionPort));
+    m_repository = kel::InterfacePtr<repos::IRepository>(repository);
     m_localConnectionAddress = m_localConnection->Address();
     m_localConnectionPort = m_localConnection->Port();
     NET_LOG(NET_LOG_DEBUG, "net: serving images on %s:%u", m_localConnectionAddress.c_str(), m_localConnectionPort);
@@ -143,11 +144,13 @@ qvresult Node::Shutdown() {
 void Node::StopEverything() {
   std::unique_ptr<SignInSession> session;
   std::unique_ptr<LocalConnection> localConnection;
+  kel::InterfacePtr<repos::IRepository> repository;
   {
     Monitor::Hold hold(m_lock);
     m_shutDown = true;
     session.swap(m_session);
     localConnection.swap(m_localConnection);
+    std::swap(repository, m_repository);
   }
   // No report from here on: a report in flight ends before Close returns.
   m_listeners.Close();
@@ -296,6 +299,7 @@ qvresult Node::SignIn() {
     settings.password = m_password;
     settings.localAddress = m_localAddress;
     settings.localPort = m_localPort;
+    settings.repository = m_repository;
     m_session.reset(new SignInSession(std::move(settings), *this));
     return KEL_OK;
   } catch (...) {

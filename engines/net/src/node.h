@@ -85,6 +85,7 @@ class Node final : public INode, private SessionReporter {
   OperationWorker m_worker;
   std::unique_ptr<SignInSession> m_session;
   std::unique_ptr<LocalConnection> m_localConnection;
+  kel::InterfacePtr<repos::IRepository> m_repository;  // for the personal page
 };
 
 qvresult __cdecl NodeConstructor(qvIBase* outer, const qvID& iid, void** out);

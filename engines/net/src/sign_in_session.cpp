@@ -20,6 +20,7 @@ constexpr char kPeerGreeting[] = "TOVEMO-NODE 1\n";
 
 SignInSession::SignInSession(SessionSettings settings, SessionReporter& reporter)
     : m_settings(std::move(settings)), m_reporter(reporter) {
+  if (m_settings.repository) m_relay.reset(new SharedRelay(m_settings.repository.Get()));
   m_thread.reset(new FrameworkThread([this] { Run(); }));
 }
 
@@ -83,7 +84,10 @@ int32 SignInSession::Attempt() {
   if (!Online(reply, endCode)) return endCode;
 
   for (;;) {
-    if (RunLink(link, reader, endCode) == LinkEnd::kEnded) return endCode;
+    if (m_relay) m_relay->Attach(link.Get());
+    LinkEnd end = RunLink(link, reader, endCode);
+    if (m_relay) m_relay->Detach();
+    if (end == LinkEnd::kEnded) return endCode;
     NET_LOG(NET_LOG_DEBUG, "net: the link is lost");
     m_reporter.ReportOnline(kLinkLost);
     bool resumed = false;
@@ -169,6 +173,7 @@ SignInSession::LinkEnd SignInSession::RunLink(Socket& link, LineReader& reader, 
   // A pong must come within two ping periods (at least two seconds).
   const uint32 pongTimeout = m_pingMs * 2 < 2000 ? 2000 : m_pingMs * 2;
   DWORD lastPing = GetTickCount();
+  DWORD pingWanted = lastPing;  // for the round trip in the log, waiting to be written included
   bool awaitingPong = false;
   for (;;) {
     if (m_interrupt) {
@@ -183,7 +188,8 @@ SignInSession::LinkEnd SignInSession::RunLink(Socket& link, LineReader& reader, 
       dueIn = pongTimeout - (now - lastPing);
     } else {
       if (now - lastPing >= m_pingMs) {
-        if (SendAll(link.Get(), EncodeLine("PING"), kAnswerTimeout, m_interrupt) != Wait::kDone) {
+        pingWanted = GetTickCount();
+        if (SendOwn(link, EncodeLine("PING")) != Wait::kDone) {
           if (m_interrupt) continue;
           return LinkEnd::kLost;
         }
@@ -204,6 +210,9 @@ SignInSession::LinkEnd SignInSession::RunLink(Socket& link, LineReader& reader, 
     int64 code = 0;
     if (message.verb == "PONG") {
       awaitingPong = false;
+      NET_LOG(NET_LOG_DEBUG, "net: pong after %u ms", static_cast<unsigned>(GetTickCount() - pingWanted));
+    } else if (message.verb == "ASK" && m_relay) {
+      m_relay->Take(message);
     } else if (message.verb == "KICK") {
       endCode = FieldNumber(message, "code", 0, 99, code) ? KnownSignInCode(code) : kSignInError;
       NET_LOG(NET_LOG_DEBUG, "net: the service ended the session (%d)", static_cast<int>(endCode));
@@ -215,7 +224,14 @@ SignInSession::LinkEnd SignInSession::RunLink(Socket& link, LineReader& reader, 
   }
 }
 
+Wait SignInSession::SendOwn(Socket& link, const std::string& line) {
+  if (m_relay) return m_relay->Send(link.Get(), line, kAnswerTimeout, m_interrupt);
+  return SendAll(link.Get(), line, kAnswerTimeout, m_interrupt);
+}
+
 void SignInSession::Leave(Socket& link, LineReader& reader) {
+  // Nothing of the personal page is written after this.
+  if (m_relay) m_relay->Detach();
   // Not interrupted by the flag that brought us here; bounded on its own.
   const std::atomic<bool> never{false};
   const uint32 timeout = m_stop ? kLeaveTimeout / 4 : kLeaveTimeout;

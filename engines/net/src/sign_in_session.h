@@ -4,7 +4,9 @@
 // exactly one OnOffline at the end (none after Stop).
 //
 // While it runs it also answers on the node's own port, so the service can
-// tell a reachable node (high link) from one behind a wall (low link).
+// tell a reachable node (high link) from one behind a wall (low link), and,
+// given the repository, the service's requests for the personal page (see
+// shared_relay.h).
 #pragma once
 
 #include <atomic>
@@ -12,7 +14,10 @@
 #include <string>
 
 #include "framework_thread.h"
+#include "kel/interface_ptr.h"
 #include "line_protocol.h"
+#include "repos/repository.h"
+#include "shared_relay.h"
 #include "socket_io.h"
 
 namespace net {
@@ -24,6 +29,7 @@ struct SessionSettings {
   std::string password;
   std::string localAddress;
   uint16 localPort = 0;
+  kel::InterfacePtr<repos::IRepository> repository;  // null: no personal page
 };
 
 class SessionReporter {
@@ -65,6 +71,7 @@ class SignInSession {
   LinkEnd RunLink(Socket& link, LineReader& reader, int32& endCode);
   void Leave(Socket& link, LineReader& reader);
   bool Pause(uint32 milliseconds);
+  Wait SendOwn(Socket& link, const std::string& line);
 
   SessionSettings m_settings;
   SessionReporter& m_reporter;
@@ -75,6 +82,7 @@ class SignInSession {
   std::atomic<bool> m_signOut{false};
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_interrupt{false};  // any of the three: wakes every wait
+  std::unique_ptr<SharedRelay> m_relay;
   std::unique_ptr<FrameworkThread> m_thread;
 };
 

@@ -7,42 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "kel/interface_ptr.h"
-#include "kelaux/path.h"
 #include "node_fixture.h"
 #include "image/image.h"
 #include "repos/repository.h"
+#include "repository_seed.h"
 #include "running_service.h"
 
 namespace {
-
-// A 24-bit bottom-up BMP of one colour.
-std::vector<char> BmpBytes(LONG width, LONG height, BYTE blue, BYTE green, BYTE red) {
-  const LONG stride = (width * 3 + 3) & ~3;
-  BITMAPFILEHEADER file = {};
-  BITMAPINFOHEADER info = {};
-  info.biSize = sizeof info;
-  info.biWidth = width;
-  info.biHeight = height;
-  info.biPlanes = 1;
-  info.biBitCount = 24;
-  info.biSizeImage = DWORD(stride * height);
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof file + sizeof info;
-  file.bfSize = file.bfOffBits + info.biSizeImage;
-  std::vector<char> bytes(file.bfSize, 0);
-  memcpy(bytes.data(), &file, sizeof file);
-  memcpy(bytes.data() + sizeof file, &info, sizeof info);
-  for (LONG y = 0; y < height; ++y) {
-    char* row = bytes.data() + file.bfOffBits + y * stride;
-    for (LONG x = 0; x < width; ++x) {
-      row[x * 3] = char(blue);
-      row[x * 3 + 1] = char(green);
-      row[x * 3 + 2] = char(red);
-    }
-  }
-  return bytes;
-}
 
 bool WriteWholeFile(const std::wstring& path, const std::vector<char>& bytes) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -74,37 +45,6 @@ bool FileTime(const std::wstring& path, FILETIME* get, const FILETIME* set) {
   return ok;
 }
 
-std::wstring NewFolder(const wchar_t* name) {
-  wchar_t base[MAX_PATH];
-  GetTempPathW(MAX_PATH, base);
-  std::wstring path = std::wstring(base) + L"net-repos-" + name + L"-" + std::to_wstring(GetCurrentProcessId());
-  CreateDirectoryW(path.c_str(), nullptr);
-  return path;
-}
-
-void RemoveFolder(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryW(folder.c_str());
-}
-
-template <class I>
-KEL::ComPtr<I> Create(const qvID& cid) {
-  KEL::ComPtr<qvIComponentManager> components;
-  KEL::ComPtr<I> object;
-  EXPECT_EQ(KEL_GetComponents(components.Receive()), KEL_OK);
-  if (components) {
-    EXPECT_EQ(components->CreateInstance(cid, nullptr, I::kIID, object.ReceiveVoid()), KEL_OK);
-  }
-  return object;
-}
-
 // A JPEG of one colour made by the image module.
 std::vector<char> JpegBytes(uint32 width, uint32 height) {
   std::vector<char> bytes;
@@ -133,27 +73,10 @@ class RealRepositoryTest : public NodeTest {
     for (const char* module : {"kelaux.dll", "image.dll", "repos.dll"}) ASSERT_NO_FATAL_FAILURE(Register(module));
     ASSERT_TRUE(WriteWholeFile(m_pictures + L"\\garden.bmp", BmpBytes(240, 160, 0x30, 0x90, 0xE0)));
     ASSERT_TRUE(WriteWholeFile(m_pictures + L"\\harbour.jpg", JpegBytes(2400, 1600)));
-
-    m_repository = Create<repos::IRepository>(repos::kRepositoryCid);
+    m_repository = OpenRepository(m_profile);
     ASSERT_TRUE(m_repository);
-    KEL::LocalWideString profilePath(m_profile.c_str());
-    KEL::ComPtr<qvILocalFile> profile;
-    ASSERT_EQ(KEL_NewFile(&profilePath.Get(), 0, profile.Receive()), KEL_OK);
-    ASSERT_EQ(m_repository->Open(profile.Get(), 0, 0), KEL_OK);
-
-    KEL::ComPtr<IPathService> paths;
-    ASSERT_EQ(m_services->GetServiceByContractID(KEL_PATH_SERVICE_CONTRACTID, IPathService::kIID, paths.ReceiveVoid()),
-              KEL_OK);
-    KEL::LocalWideString wide(m_pictures.c_str());
-    KEL::LocalString folder;
-    ASSERT_EQ(KEL_WStringToString(&wide.Get(), KEL_ENCODING_UTF8, folder.Ptr()), KEL_OK);
-    KEL::ComPtr<IPath> location;
-    ASSERT_EQ(paths->CreateFromString(&folder.Get(), location.Receive()), KEL_OK);
-    KEL::ComPtr<repos::IAlbumInfo> info = Create<repos::IAlbumInfo>(repos::kAlbumInfoCid);
-    ASSERT_TRUE(info);
-    ASSERT_EQ(info->SetLocation(location.Get()), KEL_OK);
-    KEL::ComPtr<repos::IAlbum> album;
-    ASSERT_EQ(m_repository->CreateAlbum(info.Get(), nullptr, album.Receive()), KEL_OK);
+    KEL::ComPtr<repos::IAlbum> album = CreateAlbum(m_repository.Get(), m_pictures);
+    ASSERT_TRUE(album);
     uint32 count = 0;
     repos::IPicture** pictures = nullptr;
     ASSERT_EQ(album->GetPictures(repos::kPicturesAll, &count, &pictures), KEL_OK);

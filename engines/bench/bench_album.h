@@ -1,0 +1,11 @@
+// What the benchmark programs share: a failed call reported on stderr, and
+// an album made from a folder.
+#pragma once
+
+#include "kelhelpers/com_ptr.h"
+#include "repos/repository.h"
+
+// Whether rv succeeded; prints what failed otherwise.
+bool Check(qvresult rv, const char* what);
+// A new album over the folder in the main category, or null.
+KEL::ComPtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const wchar_t* folder);

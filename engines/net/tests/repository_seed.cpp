@@ -1,0 +1,99 @@
+#include "repository_seed.h"
+
+#include <cstring>
+
+#include "kelaux/path.h"
+#include "kelhelpers/strings.h"
+
+std::vector<char> BmpBytes(LONG width, LONG height, BYTE blue, BYTE green, BYTE red) {
+  const LONG stride = (width * 3 + 3) & ~3;
+  BITMAPFILEHEADER file = {};
+  BITMAPINFOHEADER info = {};
+  info.biSize = sizeof info;
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  info.biSizeImage = DWORD(stride * height);
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + info.biSizeImage;
+  std::vector<char> bytes(file.bfSize, 0);
+  memcpy(bytes.data(), &file, sizeof file);
+  memcpy(bytes.data() + sizeof file, &info, sizeof info);
+  for (LONG y = 0; y < height; ++y) {
+    char* row = bytes.data() + file.bfOffBits + y * stride;
+    for (LONG x = 0; x < width; ++x) {
+      row[x * 3] = char(blue);
+      row[x * 3 + 1] = char(green);
+      row[x * 3 + 2] = char(red);
+    }
+  }
+  return bytes;
+}
+
+std::wstring NewFolder(const wchar_t* name) {
+  wchar_t base[MAX_PATH];
+  GetTempPathW(MAX_PATH, base);
+  std::wstring path = std::wstring(base) + L"net-repos-" + name + L"-" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(path.c_str(), nullptr);
+  return path;
+}
+
+void RemoveFolder(const std::wstring& folder) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
+void WriteBytes(const std::wstring& path, const std::vector<char>& bytes) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  BOOL wrote = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+  ASSERT_TRUE(wrote && written == bytes.size());
+}
+
+KEL::ComPtr<repos::IRepository> OpenRepository(const std::wstring& profile) {
+  KEL::ComPtr<repos::IRepository> repository = Create<repos::IRepository>(repos::kRepositoryCid);
+  if (!repository) return repository;
+  KEL::LocalWideString profilePath(reinterpret_cast<const char16*>(profile.c_str()));
+  KEL::ComPtr<qvILocalFile> folder;
+  EXPECT_EQ(KEL_NewFile(&profilePath.Get(), 0, folder.Receive()), KEL_OK);
+  EXPECT_EQ(repository->Open(folder.Get(), 0, 0), KEL_OK);
+  return repository;
+}
+
+KEL::ComPtr<repos::IAlbum> CreateAlbum(repos::IRepository* repository, const std::wstring& folder, int64 categoryId,
+                                       const std::string& name) {
+  KEL::ComPtr<repos::IAlbum> album;
+  qvIServiceManager* services = nullptr;
+  EXPECT_EQ(KEL_GetServices(&services), KEL_OK);
+  if (!services) return album;
+  KEL::ComPtr<IPathService> paths;
+  EXPECT_EQ(services->GetServiceByContractID(KEL_PATH_SERVICE_CONTRACTID, IPathService::kIID, paths.ReceiveVoid()),
+            KEL_OK);
+  services->Release();
+  KEL::LocalWideString wide(reinterpret_cast<const char16*>(folder.c_str()));
+  KEL::LocalString utf8;
+  EXPECT_EQ(KEL_WStringToString(&wide.Get(), KEL_ENCODING_UTF8, utf8.Ptr()), KEL_OK);
+  KEL::ComPtr<IPath> location;
+  EXPECT_EQ(paths->CreateFromString(&utf8.Get(), location.Receive()), KEL_OK);
+  KEL::ComPtr<repos::IAlbumInfo> info = Create<repos::IAlbumInfo>(repos::kAlbumInfoCid);
+  if (!info) return album;
+  EXPECT_EQ(info->SetLocation(location.Get()), KEL_OK);
+  EXPECT_EQ(info->SetCategoryId(categoryId), KEL_OK);
+  if (!name.empty()) {
+    KEL::LocalString text(name.c_str());
+    EXPECT_EQ(info->SetName(&text.Get()), KEL_OK);
+  }
+  EXPECT_EQ(repository->CreateAlbum(info.Get(), nullptr, album.Receive()), KEL_OK);
+  return album;
+}
