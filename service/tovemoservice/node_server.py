@@ -116,6 +116,24 @@ class _Handler(socketserver.BaseRequestHandler):
         line, self.buffer = self.buffer[:end], self.buffer[end:]
         return line
 
+    def read(self, size):
+        """The `size` bytes that follow the lines read so far (fewer only at
+        the end of the stream), whole within the request timeout: the body of
+        an ANSWER."""
+        deadline = time.monotonic() + self.server.request_timeout
+        data = bytearray(self.buffer[:size])
+        self.buffer = self.buffer[len(data):]
+        while len(data) < size:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise socket.timeout("no whole answer in time")
+            self.request.settimeout(left)
+            chunk = self.request.recv(min(size - len(data), 1 << 16))
+            if not chunk:
+                break
+            data += chunk
+        return bytes(data)
+
     def _send(self, verb, values=None):
         try:
             self.request.sendall(line_protocol.encode(verb, values))
@@ -230,7 +248,7 @@ class _Handler(socketserver.BaseRequestHandler):
                 if verb == "PING":
                     session.send(line_protocol.encode("PONG"))
                 elif verb == "ANSWER":
-                    session.relay.deliver(values, self.reader)
+                    session.relay.deliver(values, self)
                 elif verb == "SIGNOUT":
                     sessions.end(session)
                     session.send(line_protocol.encode("BYE"))
