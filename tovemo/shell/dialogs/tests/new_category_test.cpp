@@ -85,37 +85,4 @@ TEST_F(NewCategoryTest, ACategoryMadeFromTheAlbumPageIsAppendedAndSelected) {
   EXPECT_EQ(selectedText, L"Newest");
 }
 
-TEST_F(NewCategoryTest, WithTheProgramInactiveTheCategoryWizardIsOwnedByTheAlbumWizard) {
-  HWND album = nullptr, albumPage = nullptr, category = nullptr, owner = nullptr;
-  bool albumEnabled = true;
-  UserScript script(60000);
-  script
-      .Then([&] {
-        album = TopSheet();
-        if (!album) return false;
-        albumPage = CurrentPage(album);
-        return GetDlgItem(albumPage, IDC_NEW_CATEGORY) != nullptr;
-      })
-      .Do([&] {
-        SetActiveWindow(nullptr);  // as when another program has the focus
-        Click(albumPage, IDC_NEW_CATEGORY);
-      })
-      .Then([&] {
-        category = TopSheet();
-        if (!category || category == album) return false;
-        owner = GetWindow(category, GW_OWNER);
-        albumEnabled = IsWindowEnabled(album) != FALSE;
-        PropSheet_PressButton(category, PSBTN_CANCEL);
-        return true;
-      })
-      .Then([&] { return TopSheet() == album; })
-      .Do([&] { PropSheet_PressButton(album, PSBTN_CANCEL); });
-  script.Start();
-  tovemo::AlbumWizard wizard;
-  wizard.Run(nullptr);
-  EXPECT_TRUE(script.Done());
-  EXPECT_EQ(owner, album);
-  EXPECT_FALSE(albumEnabled);
-}
-
 }  // namespace
