@@ -33,8 +33,12 @@ TrayIcon::~TrayIcon() {
 bool TrayIcon::LoadIcons() {
   DestroyIcons();
   HINSTANCE resources = winkit::WindowModule().ResourceInstance();
-  m_online = static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(IDI_TRAY_ONLINE), IMAGE_ICON, 16, 16, 0));
-  m_offline = static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(IDI_TRAY_OFFLINE), IMAGE_ICON, 16, 16, 0));
+  // The notification area's size: 16 at 96 DPI, more above.
+  const int width = GetSystemMetrics(SM_CXSMICON), height = GetSystemMetrics(SM_CYSMICON);
+  m_online =
+      static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(IDI_TRAY_ONLINE), IMAGE_ICON, width, height, 0));
+  m_offline =
+      static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(IDI_TRAY_OFFLINE), IMAGE_ICON, width, height, 0));
   HIMAGELIST frames = ImageList_LoadImageW(resources, MAKEINTRESOURCEW(IDB_TRAY_ANIMATION), 16, 0,
                                            RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
   if (frames) {
