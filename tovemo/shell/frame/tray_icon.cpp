@@ -67,8 +67,21 @@ bool TrayIcon::Add(HWND window, UINT callbackMessage) {
   m_data.cbSize = sizeof(m_data);
   m_data.hWnd = window;
   m_data.uID = kIconId;
-  m_data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   m_data.uCallbackMessage = callbackMessage;
+  return NotifyAdd();
+}
+
+bool TrayIcon::AddAgain() {
+  if (!m_data.hWnd) return false;
+  // An add that timed out may still have put the icon up, and a second add
+  // of the same icon would be refused for good.
+  m_data.uFlags = 0;
+  Shell_NotifyIconW(NIM_DELETE, &m_data);
+  return NotifyAdd();
+}
+
+bool TrayIcon::NotifyAdd() {
+  m_data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   m_data.hIcon = m_current;
   m_shown = Shell_NotifyIconW(NIM_ADD, &m_data) != FALSE;
   return m_shown;

@@ -64,6 +64,7 @@ class TrayIcon {
 
  private:
   void Modify(UINT flags);
+  bool NotifyAdd();
   void DestroyIcons();
 
   NOTIFYICONDATAW m_data = {};
