@@ -29,5 +29,28 @@ function(tovemo_add_test name)
     WORKING_DIRECTORY ${TOVEMO_BIN}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    ${filter}
+    PROPERTIES ${properties})
+endfunction()
+
+# A second run of a test executable's tests (those matching FILTER, a
+# gtest filter, when given) under `environment` (one VAR=value), named
+# "<name>.<suffix>.<suite>.<test>", with the lock given.
+function(tovemo_add_test_run name suffix environment)
+  cmake_parse_arguments(R "" "LOCK;FILTER" "" ${ARGN})
+  set(filter)
+  if(R_FILTER)
+    set(filter TEST_FILTER "${R_FILTER}")
+  endif()
+  set(properties TIMEOUT 120 ENVIRONMENT "${environment}")
+  if(R_LOCK)
+    list(APPEND properties RESOURCE_LOCK "${R_LOCK}")
+  endif()
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${name}.${suffix}."
+    WORKING_DIRECTORY ${TOVEMO_BIN}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    ${filter}
     PROPERTIES ${properties})
 endfunction()

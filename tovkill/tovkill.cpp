@@ -15,6 +15,10 @@ const UINT kStartDelayMs = 100;
 HANDLE g_process = nullptr;  // the main program, opened for SYNCHRONIZE
 
 BOOL CALLBACK FindMainWindow(HWND window, LPARAM found) {
+  // Only the main frame's class is asked: to other programs the message
+  // may mean something else.
+  wchar_t name[64];  // no initialiser: there is no memset here
+  if (!GetClassNameW(window, name, 64) || lstrcmpW(name, L"TovemoMainFrameWindow") != 0) return TRUE;
   DWORD_PTR answer = 0;
   if (SendMessageTimeoutW(window, kInstanceProbeMessage, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG,
                           kInstanceProbeTimeoutMs, &answer) &&
@@ -86,12 +90,13 @@ void Run() {
   HWND mainWindow = nullptr;
   EnumWindows(&FindMainWindow, reinterpret_cast<LPARAM>(&mainWindow));
   if (!mainWindow) return;
-  PostMessageW(mainWindow, WM_CLOSE, 0, 0);
-
+  // Opened before the close: once the process has gone its id may name
+  // another one.
   DWORD processId = 0;
   if (!GetWindowThreadProcessId(mainWindow, &processId) || !processId) return;
   g_process = OpenProcess(SYNCHRONIZE, FALSE, processId);
   if (!g_process) return;
+  PostMessageW(mainWindow, WM_CLOSE, 0, 0);
   if (DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kWaitDialog), nullptr, &WaitDialogProc, 0) ==
       -1)
     WaitForSingleObject(g_process, INFINITE);

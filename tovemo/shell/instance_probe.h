@@ -12,5 +12,10 @@
 // Sent with wParam 0 and lParam 0; only the main frame answers kInstanceProbeAck.
 constexpr UINT kInstanceProbeMessage = WM_APP + 100;
 constexpr DWORD kInstanceProbeAck = 0x7E3A11C5u;
+// wParam of the probe a second start sends once it has allowed the running
+// instance the foreground: the main frame restores itself and comes
+// forward (only the process with that right can), and answers as always.
+constexpr WPARAM kInstanceProbeRestore = 1;
+constexpr UINT kInstanceRestoreTimeoutMs = 2000;
 // How long a probe waits for one window's answer.
 constexpr UINT kInstanceProbeTimeoutMs = 200;

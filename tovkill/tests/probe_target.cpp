@@ -1,9 +1,11 @@
 // A stand-in of the running main program for the stop utility's tests: it
 // holds the single-instance mutex and a top-level window that answers the
-// instance probe. Command line: <ready event> <answer|wrong|hung> <linger ms>
+// instance probe. Command line: <ready event> <answer|wrong|hung|foreign> <linger ms>
 //   answer  the window answers the probe with the agreed value
 //   wrong   it answers another value
 //   hung    its thread does not take messages for 3 s after start
+//   foreign another program's window (not the main frame's class) that
+//           would answer, but ends with 5 when it is probed at all
 // After WM_CLOSE the process lingers <linger ms>, then exits with 7; without
 // WM_CLOSE it exits with 3 after 10 s.
 #include <windows.h>
@@ -17,9 +19,13 @@
 namespace {
 
 bool g_answer = true;
+bool g_foreign = false;
 
 LRESULT CALLBACK TargetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kInstanceProbeMessage) return g_answer ? kInstanceProbeAck : kInstanceProbeAck + 1;
+  if (message == kInstanceProbeMessage) {
+    if (g_foreign) PostQuitMessage(5);
+    return g_answer ? kInstanceProbeAck : kInstanceProbeAck + 1;
+  }
   if (message == WM_CLOSE) {
     PostQuitMessage(7);
     return 0;
@@ -35,13 +41,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (!argv || argc < 4) return 2;
   const wchar_t* mode = argv[2];
   g_answer = wcscmp(mode, L"wrong") != 0;
+  g_foreign = wcscmp(mode, L"foreign") == 0;
   const DWORD linger = static_cast<DWORD>(_wtoi(argv[3]));
 
   HANDLE mutex = CreateMutexW(nullptr, FALSE, TOVEMO_INSTANCE_MUTEX);
   WNDCLASSW wc = {};
   wc.lpfnWndProc = &TargetProc;
   wc.hInstance = instance;
-  wc.lpszClassName = L"TovkillProbeTargetWindow";
+  wc.lpszClassName = g_foreign ? L"TovkillForeignWindow" : L"TovemoMainFrameWindow";
   RegisterClassW(&wc);
   HWND window = CreateWindowExW(0, wc.lpszClassName, L"probe target", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
                                 nullptr, instance, nullptr);

@@ -117,10 +117,11 @@ TEST(StopUtility, AMainProgramThatEndsAtOnceClosesTheWindowAfterItsFirstTick) {
   EXPECT_EQ(target.ExitWithin(0), 7);
 }
 
-// Windows that do not acknowledge the probe are skipped: with no other
-// window answering, nothing is closed.
+// Windows that do not acknowledge the probe are skipped, and windows of
+// other classes are not even asked: with no other window answering,
+// nothing is closed.
 TEST(StopUtility, WindowsThatDoNotAcknowledgeAreSkipped) {
-  for (const wchar_t* mode : {L"wrong", L"hung"}) {
+  for (const wchar_t* mode : {L"wrong", L"hung", L"foreign"}) {
     SCOPED_TRACE(testing::Message() << "target " << mode);
     Process target;
     ASSERT_TRUE(StartTarget(target, mode, 0));

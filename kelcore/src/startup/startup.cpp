@@ -149,12 +149,6 @@ void RegisterListedComponentFolders(qvIComponentRegistrar* registrar) {
   }
 }
 
-// Step 17: "compreg.dat" records the start time; its contents are untouched.
-void StampRegistryFile() {
-  InterfacePtr<qvIFile> registry;
-  if (KEL_SUCCEEDED(GetKey("ComRegF", registry))) registry->SetLastModifiedTime(KEL_Now() / 1000);
-}
-
 // The contract IDs of step 18: KEL_Alloc texts in a KEL_Alloc array.
 class ContractIdList {
  public:
@@ -262,7 +256,8 @@ qvresult StartComponentManager(qvIServiceManager** serviceManager, qvIFile* binD
     if (KEL_FAILED(rv)) return rv;
   }
   RegisterListedComponentFolders(registrar);
-  StampRegistryFile();
+  // "compreg.dat" is not stamped: it lies in the program folder, which a
+  // running program never writes (it may be read-only, or virtualised).
   RegisterCategoryDirectoryProviders(static_cast<qvIServiceManager*>(manager.Get()));
   CreateServicesFromCategory(kStartupCategory, kStartupCategory);
   return KEL_OK;

@@ -70,11 +70,6 @@ FILETIME WriteTime(const std::wstring& path) {
   return t;
 }
 
-int64 FileTimeToUnixMs(FILETIME t) {
-  int64 v = (static_cast<int64>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-  return (v - 116444736000000000LL) / 10000;
-}
-
 }  // namespace
 
 TEST_F(Startup, InitWithoutArgumentsRegistersTheBuiltinClasses) {
@@ -151,7 +146,8 @@ TEST_F(Startup, AKeptManagerRefusesWorkAfterShutdownAndANewInitStartsAfresh) {
   EXPECT_EQ(kept->CreateInstanceByContractID("@core/file/local;1", nullptr, qvIFile::kIID, &out), KEL_E_UNEXPECTED);
 }
 
-TEST_F(Startup, RegistryFileGetsTheStartTimeAndKeepsItsContents) {
+TEST_F(Startup, TheRegistryFileInTheProgramFolderIsLeftAsItIs) {
+  // Not even its time: the program folder is read-only to a running program.
   const std::wstring registry = m_components + L"\\compreg.dat";
   { std::ofstream(registry.c_str(), std::ios::binary) << "kept as it is"; }
   HANDLE h = CreateFileW(registry.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -160,12 +156,10 @@ TEST_F(Startup, RegistryFileGetsTheStartTimeAndKeepsItsContents) {
   SetFileTime(h, nullptr, nullptr, &old);
   CloseHandle(h);
 
-  const int64 before = KEL_Now() / 1000;
   ASSERT_EQ(InitInOwnFolder(), KEL_OK);
-  const int64 after = KEL_Now() / 1000;
-  const int64 stamped = FileTimeToUnixMs(WriteTime(registry));
-  EXPECT_GE(stamped, before - 2000);  // file systems keep coarser times
-  EXPECT_LE(stamped, after + 2000);
+  const FILETIME after = WriteTime(registry);
+  EXPECT_EQ(after.dwLowDateTime, old.dwLowDateTime);
+  EXPECT_EQ(after.dwHighDateTime, old.dwHighDateTime);
   std::ifstream in(registry.c_str(), std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();

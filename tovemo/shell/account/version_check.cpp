@@ -3,10 +3,10 @@
 #include <urlmon.h>
 #include <wininet.h>
 
-#include <thread>
 #include <vector>
 
 #include "account_host.h"
+#include "foreground.h"
 #include "open_url.h"
 #include "progress_dialog.h"
 #include "kelaux/component_ids.h"
@@ -45,14 +45,22 @@ class TemporaryFile {
 };
 
 // The download's status callback: paces the job, answers E_ABORT when the
-// job is cancelled or over its time, and never lets an exception reach the
-// system's frames. It keeps the window module busy while it exists.
+// job is cancelled or over its time, collects the body, and never lets an
+// exception reach the system's frames. It keeps the window module busy
+// while it exists.
 class DownloadCallback final : public IBindStatusCallback {
  public:
+  // More than a version file ever holds.
+  static constexpr size_t kMaxBody = 64 * 1024;
+
   explicit DownloadCallback(VersionCheckJob* job) : m_job(job) {
     m_job->AddRef();
     winkit::WindowModule().Lock();
   }
+
+  bool Stopped() const { return m_stopped; }
+  HRESULT Result() const { return m_result; }
+  const std::string& Body() const { return m_body; }
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
     if (!out) return E_POINTER;
@@ -86,13 +94,19 @@ class DownloadCallback final : public IBindStatusCallback {
       return E_ABORT;
     }
   }
-  STDMETHODIMP OnStopBinding(HRESULT, LPCWSTR) override {
+  STDMETHODIMP OnStopBinding(HRESULT result, LPCWSTR) override {
+    m_result = result;
+    m_stopped = true;
     m_job->SetBinding(nullptr);
     return S_OK;
   }
   STDMETHODIMP GetBindInfo(DWORD* flags, BINDINFO* info) override {
-    // The version file is always fetched from the host.
-    if (flags) *flags = BINDF_GETNEWESTVERSION | BINDF_NOWRITECACHE | BINDF_PRAGMA_NO_CACHE | BINDF_RESYNCHRONIZE;
+    // Asynchronous, so the job's own thread can abort it; the version file
+    // is always fetched from the host.
+    if (flags) {
+      *flags = BINDF_ASYNCHRONOUS | BINDF_ASYNCSTORAGE | BINDF_PULLDATA | BINDF_GETNEWESTVERSION |
+               BINDF_NOWRITECACHE | BINDF_PRAGMA_NO_CACHE | BINDF_RESYNCHRONIZE;
+    }
     if (info && info->cbSize >= sizeof(DWORD)) {
       DWORD size = info->cbSize;
       ZeroMemory(info, size);
@@ -100,8 +114,24 @@ class DownloadCallback final : public IBindStatusCallback {
     }
     return S_OK;
   }
-  STDMETHODIMP OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override {
-    return m_job->CancelRequested() || m_job->OverTime() ? E_ABORT : S_OK;
+  STDMETHODIMP OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM* medium) override {
+    try {
+      if (m_job->CancelRequested() || m_job->OverTime()) return E_ABORT;
+      if (!medium || medium->tymed != TYMED_ISTREAM || !medium->pstm) return S_OK;
+      // Pulled until the stream has nothing more for now.
+      char chunk[1024];
+      for (;;) {
+        ULONG got = 0;
+        HRESULT read = medium->pstm->Read(chunk, sizeof chunk, &got);
+        if (got) {
+          if (m_body.size() + got > kMaxBody) return E_ABORT;
+          m_body.append(chunk, got);
+        }
+        if (read != S_OK || got == 0) return S_OK;
+      }
+    } catch (...) {
+      return E_ABORT;
+    }
   }
   STDMETHODIMP OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
 
@@ -112,44 +142,77 @@ class DownloadCallback final : public IBindStatusCallback {
   }
   LONG m_refs = 1;
   VersionCheckJob* m_job;
+  bool m_stopped = false;
+  HRESULT m_result = E_PENDING;
+  std::string m_body;
 };
 
 void SetInternetTimeout(DWORD option, DWORD milliseconds) {
   InternetSetOptionW(nullptr, option, &milliseconds, sizeof(milliseconds));
 }
 
-// Aborts the job's download once it is cancelled or over its time: the
-// system's download may wait on a silent host far longer than the limits,
-// with no callback in which to refuse it. Stopped and joined by its owner.
-class DownloadWatchdog {
+// COM for the calling thread while it exists: the download's objects live
+// in this thread's own apartment, whichever thread runs the job.
+class ApartmentScope {
  public:
-  DownloadWatchdog(VersionCheckJob* job, bool (*abortNow)(VersionCheckJob*), void (*abort)(VersionCheckJob*))
-      : m_job(job), m_abortNow(abortNow), m_abort(abort), m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-    if (m_stop) m_thread = std::thread([this] { Watch(); });
+  ApartmentScope() : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~ApartmentScope() {
+    if (SUCCEEDED(m_result)) CoUninitialize();
   }
-  ~DownloadWatchdog() {
-    if (m_stop) SetEvent(m_stop);
-    if (m_thread.joinable()) m_thread.join();
-    if (m_stop) CloseHandle(m_stop);
-  }
-  DownloadWatchdog(const DownloadWatchdog&) = delete;
-  DownloadWatchdog& operator=(const DownloadWatchdog&) = delete;
+  ApartmentScope(const ApartmentScope&) = delete;
+  ApartmentScope& operator=(const ApartmentScope&) = delete;
 
  private:
-  void Watch() {
-    while (WaitForSingleObject(m_stop, 100) == WAIT_TIMEOUT) {
-      if (m_abortNow(m_job)) {
-        m_abort(m_job);
-        return;
-      }
+  HRESULT m_result;
+};
+
+// Runs this thread's messages (the binding reports through them) until the
+// download stops. A cancel or an overrun aborts the binding from here, the
+// thread that owns it; a binding that does not stop after that is left.
+void RunDownload(VersionCheckJob* job, DownloadCallback* callback) {
+  constexpr DWORD kAfterAbortMs = 3000;
+  DWORD aborted = 0;
+  while (!callback->Stopped()) {
+    if (!aborted && (job->CancelRequested() || job->OverTime())) {
+      job->AbortDownload();
+      aborted = GetTickCount() | 1;
+    }
+    if (aborted && GetTickCount() - aborted > kAfterAbortMs) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    MSG message;
+    while (!callback->Stopped() && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
     }
   }
-  VersionCheckJob* m_job;
-  bool (*m_abortNow)(VersionCheckJob*);
-  void (*m_abort)(VersionCheckJob*);
-  HANDLE m_stop;
-  std::thread m_thread;
-};
+}
+
+// The URL moniker's download through `callback`, to its end; the result.
+HRESULT Download(VersionCheckJob* job, const std::wstring& url, DownloadCallback* callback) {
+  KEL::ComPtr<IMoniker> moniker;
+  HRESULT hr = CreateURLMonikerEx(nullptr, url.c_str(), moniker.Receive(), URL_MK_UNIFORM);
+  if (FAILED(hr)) return hr;
+  KEL::ComPtr<IBindCtx> context;
+  hr = CreateAsyncBindCtx(0, callback, nullptr, context.Receive());
+  if (FAILED(hr)) return hr;
+  KEL::ComPtr<IStream> stream;
+  hr = moniker->BindToStorage(context.Get(), nullptr, IID_IStream, stream.ReceiveVoid());
+  stream.Reset();
+  if (SUCCEEDED(hr)) RunDownload(job, callback);
+  RevokeBindStatusCallback(context.Get(), callback);
+  if (FAILED(hr)) return hr;
+  return callback->Stopped() ? callback->Result() : E_ABORT;
+}
+
+// The body into the temporary file the version is read from.
+void WriteBody(const std::wstring& path, const std::string& body) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  if (file == INVALID_HANDLE_VALUE) KEL::ThrowFailure();
+  DWORD written = 0;
+  const BOOL wrote = WriteFile(file, body.data(), static_cast<DWORD>(body.size()), &written, nullptr);
+  CloseHandle(file);
+  if (!wrote || written != body.size()) KEL::ThrowFailure();
+}
 
 std::string NarrowText(const std::wstring& text) {
   std::string narrow;
@@ -250,7 +313,8 @@ void VersionCheckJob::Run() {
   }
   TemporaryFile file(name.data());
   Step(1);
-  IBindStatusCallback* callback = new (std::nothrow) DownloadCallback(this);
+  ApartmentScope apartment;
+  auto callback = KEL::ComPtr<DownloadCallback>::Adopt(new (std::nothrow) DownloadCallback(this));
   if (!callback) KEL::ThrowComError(E_OUTOFMEMORY);
   Step(1);
 
@@ -260,14 +324,7 @@ void VersionCheckJob::Run() {
   DeleteUrlCacheEntryW(m_url.c_str());
   DWORD now = GetTickCount();
   m_started = now ? now : 1;
-  HRESULT hr = E_FAIL;
-  {
-    DownloadWatchdog watchdog(
-        this, [](VersionCheckJob* job) { return job->CancelRequested() || job->OverTime(); },
-        [](VersionCheckJob* job) { job->AbortDownload(); });
-    hr = URLDownloadToFileW(nullptr, m_url.c_str(), file.Path().c_str(), 0, callback);
-  }
-  callback->Release();
+  HRESULT hr = Download(this, m_url, callback.Get());
   SetBinding(nullptr);
   DeleteUrlCacheEntryW(m_url.c_str());
 
@@ -275,6 +332,7 @@ void VersionCheckJob::Run() {
   if (OverTime()) KEL::ThrowFailure();
   if (hr == E_ABORT) KEL::ThrowComError(KEL_E_CANCELLED);
   if (FAILED(hr)) KEL::ThrowFailure();
+  WriteBody(file.Path(), callback->Body());
 
   KEL::ComPtr<IVersion> version = ReadVersionFile(file.Path());
   KEL_MutexLock(m_lock);
@@ -304,8 +362,6 @@ void VersionCheckRunner::Cancel() {
 }
 
 qvresult VersionCheckRunner::Run() {
-  // The download's COM objects live in this thread's own apartment.
-  HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   qvresult rv = KEL_OK;
   try {
     KEL::CheckResult(m_job->Execute(nullptr));
@@ -321,7 +377,6 @@ qvresult VersionCheckRunner::Run() {
   } catch (...) {
     rv = KEL::ResultFromException();
   }
-  if (SUCCEEDED(com)) CoUninitialize();
   return rv;
 }
 
@@ -343,10 +398,14 @@ namespace {
 
 class VersionDialog : public winkit::Dialog {
  public:
+  // Posted to itself once it shows.
+  static constexpr UINT kComeForward = WM_APP + 1;
+
   VersionDialog(AccountHost& host, const std::wstring& version) : m_host(host), m_version(version) {}
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
     static const winkit::MessageEntry<VersionDialog> map[] = {
         winkit::OnMessage(WM_INITDIALOG, &VersionDialog::OnInitDialog),
+        winkit::OnMessage(kComeForward, &VersionDialog::OnComeForward),
         winkit::OnCommand(IDC_DOWNLOAD, BN_CLICKED, &VersionDialog::OnDownload),
         winkit::OnCommand(IDOK, &VersionDialog::OnOk),
         winkit::OnCommand(IDCANCEL, &VersionDialog::OnCancel),
@@ -365,7 +424,14 @@ class VersionDialog : public winkit::Dialog {
     }
     winkit::SetChecked(m_hwnd, IDC_AUTO_CHECK, m_host.AccountSettings().m_auto_check_updates);
     winkit::CenterWindow(m_hwnd);
+    // The automatic check's offer comes while the user may be in another
+    // program: it asks for attention there instead of hiding behind.
+    PostMessageW(m_hwnd, kComeForward, 0, 0);
     return TRUE;
+  }
+  LRESULT OnComeForward(UINT, WPARAM, LPARAM, bool&) {
+    BringForwardOrFlash(m_hwnd);
+    return 0;
   }
   LRESULT OnDownload(WORD, WORD, HWND, bool&) {
     ShellOpenUrl(m_host.Service().WebPage(L"/downloads").c_str());
@@ -416,10 +482,10 @@ void RunVersionCheckNow(AccountHost& host, HWND owner, uint32 ownVersion) {
   }
 }
 
-void OnVersionCheckResult(AccountHost& host, WPARAM wParam, LPARAM lParam, uint32 ownVersion) {
+void OnVersionCheckResult(AccountHost& host, HWND frame, WPARAM wParam, LPARAM lParam, uint32 ownVersion) {
   uint32 packed = static_cast<uint32>(lParam);
   if (wParam != 1 || packed <= ownVersion) return;
-  RunUpdateDialog(host, GetActiveWindow(), DottedVersion(packed));
+  RunUpdateDialog(host, winkit::ModalOwner(frame), DottedVersion(packed));
 }
 
 }  // namespace tovemo

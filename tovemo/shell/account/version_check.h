@@ -1,7 +1,8 @@
 // The version check: the registration host's "/version" file downloaded into
 // a temporary file (never from a cache, with connect and receive time-outs,
 // the file deleted afterwards), its dotted version parsed, and the outcome
-// offered to the user. The job runs on a framework thread and touches no
+// offered to the user. The job runs on a framework thread in an apartment
+// of its own, where the download is bound, run and aborted, and touches no
 // window; the runner posts its result to the main frame.
 #pragma once
 
@@ -46,8 +47,10 @@ class VersionCheckJob : public OperationBase {
   void Step(int32 units);
   // Whether the download has run longer than its limits allow.
   bool OverTime() const;
-  // The running download's binding, kept so a watchdog can abort it.
+  // The running download's binding, kept so the job's thread can abort it.
   void SetBinding(IBinding* binding);
+  // The thread that runs the job only: the binding belongs to its apartment.
+  void AbortDownload();
 
  protected:
   ~VersionCheckJob() override;
@@ -55,8 +58,6 @@ class VersionCheckJob : public OperationBase {
   void Run() override;
 
  private:
-  void AbortDownload();
-
   std::wstring m_url;
   Timeouts m_timeouts;
   KEL_Mutex* m_lock;
@@ -106,8 +107,9 @@ std::wstring DottedVersion(uint32 packed);
 INT_PTR RunUpdateDialog(AccountHost& host, HWND owner, const std::wstring& dottedVersion);
 INT_PTR RunNoUpdateDialog(AccountHost& host, HWND owner);
 
-// The frame's answer to WM_VERSIONCHECKRESULT: the update dialog over the
-// active window when a version came and it is above `ownVersion`.
-void OnVersionCheckResult(AccountHost& host, WPARAM wParam, LPARAM lParam, uint32 ownVersion);
+// The frame's answer to WM_VERSIONCHECKRESULT: the update dialog, owned by
+// the thread's active window, else `frame`, when a version came and it is
+// above `ownVersion`.
+void OnVersionCheckResult(AccountHost& host, HWND frame, WPARAM wParam, LPARAM lParam, uint32 ownVersion);
 
 }  // namespace tovemo

@@ -232,13 +232,19 @@ void Application::CloseOnFailure(MainFrameWindow& mainFrame) {
   if (window && ::IsWindow(window)) DestroyWindow(window);
 }
 
-void Application::Shutdown() {
+void Application::EndSession() {
+  if (m_sessionEnded) return;
+  m_sessionEnded = true;
   // Operations still running are asked to stop; the repository's Close
   // joins its workers, so nothing of theirs outlives the framework.
   ProgressSink::CancelRunningOperations();
   if (m_node) m_node->Shutdown();
   if (m_repository) m_repository->Close(0);
   m_settings->Save();  // only a loaded record is written
+}
+
+void Application::Shutdown() {
+  EndSession();
   m_applicationWindow = nullptr;
   m_services->WithdrawRecords();
   m_repository.Reset();

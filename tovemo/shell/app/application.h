@@ -47,6 +47,10 @@ class Application {
   // Running operations asked to end; node, repository and settings taken
   // down; only what was made.
   void Shutdown();
+  // The session ends: running operations asked to end, the node stopped,
+  // the repository closed and the settings saved now, once; Shutdown then
+  // only does the rest.
+  void EndSession();
   // After a start-up that threw: the node cleans up, the main frame's
   // window goes.
   void CloseOnFailure(MainFrameWindow& mainFrame);
@@ -101,6 +105,7 @@ class Application {
   KEL::ComPtr<IRepositoryDispatch> m_repositoryDispatch;
   BSTR m_localConnectionHost = nullptr;
   KEL::ComPtr<INodeDispatch> m_node;
+  bool m_sessionEnded = false;
 };
 
 // `format` with its first "%s" replaced by `text` (and a "%u" by `number`).

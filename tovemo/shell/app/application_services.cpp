@@ -36,6 +36,8 @@ BSTR ApplicationServices::ResourceUrl(UINT pageId) {
   }
 }
 
+void ApplicationServices::EndSession() { m_application.EndSession(); }
+
 std::wstring ApplicationServices::LongVersionText() { return m_application.LongVersionText(); }
 
 uint32_t ApplicationServices::OwnVersion() { return Application::kVersion; }

@@ -44,6 +44,7 @@ class ApplicationServices : public FrameHost, public ViewEnvironment {
   std::wstring LongVersionText() override;
   uint32_t OwnVersion() override;
   ViewEnvironment* Views() override { return this; }
+  void EndSession() override;
 
   // Reads "tovemo-service.ini" beside the program (the defaults stay when
   // it is missing).

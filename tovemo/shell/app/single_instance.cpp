@@ -37,6 +37,13 @@ HWND BringRunningInstanceForward() {
   HWND found = nullptr;
   EnumWindows(&ProbeWindow, reinterpret_cast<LPARAM>(&found));
   if (!found) return nullptr;
+  // This start has the foreground; the running instance may take it only
+  // when given it, and then restores itself.
+  DWORD process = 0;
+  if (GetWindowThreadProcessId(found, &process) && process) AllowSetForegroundWindow(process);
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutW(found, kInstanceProbeMessage, kInstanceProbeRestore, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG,
+                      kInstanceRestoreTimeoutMs, &answer);
   if (IsIconic(found) || !IsWindowVisible(found)) ShowWindow(found, SW_RESTORE);
   SetForegroundWindow(found);
   return found;

@@ -12,9 +12,10 @@ namespace tovemo {
 // shows as access denied).
 bool IsFirstInstance();
 
-// Probes the top-level windows of the main frame's class and brings the
-// first that acknowledges forward, restoring it first when it is minimised
-// or hidden; the window, or null when none answered.
+// Probes the top-level windows of the main frame's class; the first that
+// acknowledges is allowed the foreground and asked to restore itself, then
+// restored (when minimised or hidden) and brought forward from here too;
+// the window, or null when none answered.
 HWND BringRunningInstanceForward();
 
 }  // namespace tovemo

@@ -24,6 +24,9 @@ class FrameHost : public AccountHost {
   // What the navigator's hosted view takes from the application; null lets
   // the navigator use the application links and the resource module.
   virtual ViewEnvironment* Views() = 0;
+  // The session ends and the process may be ended any moment after: what
+  // must survive it (settings, repository) is written and closed now.
+  virtual void EndSession() = 0;
 };
 
 }  // namespace tovemo

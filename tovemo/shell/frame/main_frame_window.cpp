@@ -10,6 +10,7 @@
 #include "category_view_frame.h"
 #include "frame_host.h"
 #include "frame_messages.h"
+#include "foreground.h"
 #include "frame_rules.h"
 #include "hot_key.h"
 #include "instance_probe.h"
@@ -106,6 +107,7 @@ bool MainFrameWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wPa
       winkit::OnMessage(WM_HOTKEY, &MainFrameWindow::OnHotKey),
       winkit::OnMessage(WM_TIMER, &MainFrameWindow::OnTimer),
       winkit::OnMessage(WM_SYSCOMMAND, &MainFrameWindow::OnSysCommand),
+      winkit::OnMessage(WM_SIZE, &MainFrameWindow::OnSize),
       winkit::OnMessage(kInstanceProbeMessage, &MainFrameWindow::OnInstanceProbe),
       winkit::OnMessage(kVersionCheckResultMessage, &MainFrameWindow::OnVersionCheckResult),
       winkit::OnMessage(WM_OPERATIONBUSY, &MainFrameWindow::OnOperationBusy),
@@ -122,6 +124,11 @@ bool MainFrameWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wPa
 }
 
 bool MainFrameWindow::TrayChain(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (m_taskbarCreatedMessage && message == m_taskbarCreatedMessage) {
+    AddTrayIcon(true);
+    result = 0;
+    return true;
+  }
   if (!m_trayMessage || message != m_trayMessage) return false;
   bool handled = true;
   result = OnTrayMessage(message, wParam, lParam, handled);
@@ -199,7 +206,8 @@ bool MainFrameWindow::CreateChildren() {
   if (!m_tray.LoadIcons()) return false;
   ApplyNodeState(0);
   m_trayMessage = RegisterWindowMessageW(L"WM_TRAYICON");
-  m_tray.Add(m_hwnd, m_trayMessage);
+  m_taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
+  AddTrayIcon(false);
   m_defaultTrayCommand = ID_APP_RESTORE;
 
   INodeDispatch* node = m_host.Node();
@@ -207,6 +215,15 @@ bool MainFrameWindow::CreateChildren() {
 
   RegisterHotKeyFromSettings();
   return true;
+}
+
+void MainFrameWindow::AddTrayIcon(bool again) {
+  const bool shown = again ? m_tray.AddAgain() : m_tray.Add(m_hwnd, m_trayMessage);
+  if (shown) {
+    KillTimer(m_hwnd, kTrayRetryTimer);
+  } else {
+    SetTimer(m_hwnd, kTrayRetryTimer, kTrayRetryMs, nullptr);
+  }
 }
 
 void MainFrameWindow::RegisterHotKeyFromSettings() {
@@ -237,6 +254,12 @@ bool MainFrameWindow::OnIdle() {
     if (m_closePending && m_uiEnabled && IsWindowEnabled(m_hwnd)) {
       m_closePending = false;
       CloseNow();
+      return false;
+    }
+    if (m_pendingVersion && m_uiEnabled && IsWindowEnabled(m_hwnd) && !m_nodeCleanedUp) {
+      const uint32_t packed = m_pendingVersion;
+      m_pendingVersion = 0;
+      tovemo::OnVersionCheckResult(m_host, m_hwnd, 1, static_cast<LPARAM>(packed), m_host.OwnVersion());
       return false;
     }
     UpdateCommandStates();
@@ -282,6 +305,9 @@ LRESULT MainFrameWindow::OnTimer(UINT, WPARAM wParam, LPARAM, bool& handled) {
     case kAnimationTimer:
       m_tray.NextFrame();
       return 0;
+    case kTrayRetryTimer:
+      AddTrayIcon(true);
+      return 0;
   }
   handled = false;
   return 0;
@@ -289,7 +315,7 @@ LRESULT MainFrameWindow::OnTimer(UINT, WPARAM wParam, LPARAM, bool& handled) {
 
 void MainFrameWindow::AutoSignIn() {
   INodeDispatch* node = m_host.Node();
-  if (!node) return;
+  if (!node || m_nodeCleanedUp) return;
   const Settings& settings = m_host.AccountSettings();
   UINT command = ID_NET_SIGN_IN_SHEET;
   if (!settings.m_username.empty() && !settings.m_password.empty()) {
@@ -356,6 +382,8 @@ HRESULT MainFrameWindow::OnStateChange(DISPPARAMS*) {
 }
 
 LRESULT MainFrameWindow::OnSignInResult(UINT, WPARAM wParam, LPARAM, bool&) {
+  // Its clean-up dispatches the thread's messages: no window opens then.
+  if (m_nodeCleanedUp) return 0;
   const long status = static_cast<long>(wParam);
   INodeDispatch* node = m_host.Node();
   if (status == _NodeSignIn_Success) {
@@ -389,12 +417,21 @@ std::wstring MainFrameWindow::PersonalPageUrl() {
   return address.empty() ? address : address + L"/";
 }
 
-LRESULT MainFrameWindow::OnInstanceProbe(UINT, WPARAM, LPARAM, bool&) {
+LRESULT MainFrameWindow::OnInstanceProbe(UINT, WPARAM wParam, LPARAM, bool&) {
+  // A second start gave this process the foreground: taken here.
+  if (wParam == kInstanceProbeRestore && !m_closing) ComeForward();
   return static_cast<LRESULT>(kInstanceProbeAck);
 }
 
 LRESULT MainFrameWindow::OnVersionCheckResult(UINT, WPARAM wParam, LPARAM lParam, bool&) {
-  tovemo::OnVersionCheckResult(m_host, wParam, lParam, m_host.OwnVersion());
+  const uint32_t packed = static_cast<uint32_t>(lParam);
+  if (wParam != 1 || packed <= m_host.OwnVersion() || m_nodeCleanedUp) return 0;
+  // Not over a modal window the user types into: the keys would go to the offer.
+  if (!m_uiEnabled || !IsWindowEnabled(m_hwnd)) {
+    m_pendingVersion = packed;
+    return 0;
+  }
+  tovemo::OnVersionCheckResult(m_host, m_hwnd, wParam, lParam, m_host.OwnVersion());
   return 0;
 }
 
@@ -453,9 +490,15 @@ LRESULT MainFrameWindow::OnThemeChanged(UINT, WPARAM, LPARAM, bool& handled) {
 
 LRESULT MainFrameWindow::OnHotKey(UINT, WPARAM wParam, LPARAM, bool&) {
   if (wParam != kHotKeyId) return 0;
-  if (IsIconic(m_hwnd) || !IsWindowVisible(m_hwnd)) ShowWindow(m_hwnd, SW_RESTORE);
-  SetForegroundWindow(m_hwnd);
+  ComeForward();
   return 0;
+}
+
+void MainFrameWindow::ComeForward() {
+  if (IsIconic(m_hwnd) || !IsWindowVisible(m_hwnd)) ShowWindow(m_hwnd, SW_RESTORE);
+  // A modal window open over the frame is what the user gets back to.
+  HWND front = GetLastActivePopup(m_hwnd);
+  BringForwardOrFlash(front ? front : m_hwnd);
 }
 
 LRESULT MainFrameWindow::OnSysCommand(UINT, WPARAM wParam, LPARAM, bool& handled) {
@@ -467,9 +510,20 @@ LRESULT MainFrameWindow::OnSysCommand(UINT, WPARAM wParam, LPARAM, bool& handled
   return 0;
 }
 
+// Win+M and "Show desktop" minimise without the system command.
+LRESULT MainFrameWindow::OnSize(UINT, WPARAM wParam, LPARAM, bool& handled) {
+  handled = false;  // the layout sees every size
+  if (wParam == SIZE_MINIMIZED && !m_minimizing && IsWindowVisible(m_hwnd)) MinimizeToTray();
+  return 0;
+}
+
 void MainFrameWindow::MinimizeToTray() {
+  m_minimizing = true;
   ShowWindow(m_hwnd, SW_MINIMIZE);
-  ShowWindow(m_hwnd, SW_HIDE);
+  // Without an icon the taskbar button is the only way back.
+  if (m_tray.Shown()) ShowWindow(m_hwnd, SW_HIDE);
+  m_minimizing = false;
+  if (!m_tray.Shown()) return;
   Settings& settings = m_host.AccountSettings();
   if (!settings.m_minimize) return;
   m_tray.ShowBalloon(winkit::LoadResourceString(IDS_BALLOON_TITLE), winkit::LoadResourceString(IDS_BALLOON_TEXT));
@@ -531,10 +585,47 @@ LRESULT MainFrameWindow::OnQueryEndSession(UINT, WPARAM, LPARAM, bool&) { return
 
 LRESULT MainFrameWindow::OnEndSession(UINT, WPARAM wParam, LPARAM, bool&) {
   if (!wParam) return 0;
-  // The session ends: the process may go any moment after this answer.
-  CleanUpNode();
+  // The session ends: the process may go any moment after this answer,
+  // and the message loop never ends.
+  // What the user would lose first; the frame's own clean-up after.
+  CleanUpNodeWithin(kEndSessionNodeMs);
+  m_host.EndSession();
   CleanUp();
   return 0;
+}
+
+void MainFrameWindow::CleanUpNodeWithin(DWORD boundMs) {
+  if (m_nodeCleanedUp) return;
+  m_nodeCleanedUp = true;
+  INodeDispatch* node = m_host.Node();
+  if (!node) return;
+  NodeStateEnum state = _NodeState_Offline;
+  if (FAILED(node->get_State(&state)) || state == _NodeState_Offline) {
+    node->Cleanup();  // only drops a pending reconnect
+    return;
+  }
+  if (state == _NodeState_SignIn) {
+    node->CancelSignIn();
+  } else {
+    node->SignOut();
+  }
+  // The node's reports come through this thread's messages.
+  const DWORD started = GetTickCount();
+  for (;;) {
+    if (FAILED(node->get_State(&state)) || state == _NodeState_Offline) return;
+    const DWORD spent = GetTickCount() - started;
+    if (spent >= boundMs) return;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, boundMs - spent, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(message.wParam));
+        return;
+      }
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
 }
 
 LRESULT MainFrameWindow::OnDestroy(UINT, WPARAM, LPARAM, bool& handled) {
@@ -551,6 +642,7 @@ void MainFrameWindow::CleanUp() {
   m_albumContainer->SetResource(nullptr);
   m_sink.Unadvise();
   m_tray.Remove();
+  if (m_hwnd) KillTimer(m_hwnd, kTrayRetryTimer);
   if (m_hotKeyRegistered && m_hwnd) UnregisterHotKey(m_hwnd, kHotKeyId);
   m_hotKeyRegistered = false;
   if (m_loopRegistered) {

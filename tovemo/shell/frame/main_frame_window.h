@@ -48,6 +48,11 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   static constexpr UINT_PTR kSignInTimer = 1001;
   static constexpr UINT_PTR kVersionTimer = 1002;
   static constexpr UINT_PTR kAnimationTimer = 1003;
+  // Adds the tray icon again while the shell refuses it (as at logon).
+  static constexpr UINT_PTR kTrayRetryTimer = 1004;
+  static constexpr UINT kTrayRetryMs = 1000;
+  // Windows ends the process a few seconds after WM_ENDSESSION.
+  static constexpr DWORD kEndSessionNodeMs = 1000;
   static constexpr int kHotKeyId = 1;
 
   explicit MainFrameWindow(FrameHost& host);
@@ -80,6 +85,7 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   UINT HotKeyKey() const { return m_hotKeyKey; }
   // How often the destroy clean-up ran (at most once).
   int CleanUpCount() const { return m_cleanUps; }
+  uint32_t PendingVersion() const { return m_pendingVersion; }
   VersionCheckRunner* VersionRunner() const { return m_versionRunner.Get(); }
   DWORD SinkCookie() const { return m_sink.Cookie(); }
   // The personal page of the node's user; empty when there is none or the
@@ -104,6 +110,7 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   LRESULT OnHotKey(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnTimer(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnSysCommand(UINT, WPARAM, LPARAM, bool&);
+  LRESULT OnSize(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnInstanceProbe(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnVersionCheckResult(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnOperationBusy(UINT, WPARAM, LPARAM, bool&);
@@ -121,6 +128,11 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   bool CreateChildren();
   void AutoSignIn();
   void MinimizeToTray();
+  // Restored when minimised or hidden, and brought forward with its open
+  // modal window; the taskbar button flashes when the system refuses.
+  void ComeForward();
+  // The tray icon added, or its retry timer running until it is.
+  void AddTrayIcon(bool again);
   void ShowNewAlbumMenu(HWND toolbar);
   void RunAlbumWizard(int64_t notifiedCategory);
   void DeleteSelection();
@@ -138,6 +150,9 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   void CloseOwnedModalWindows();
   // The node's clean-up; once, whether the close or the end of the session asks.
   void CleanUpNode();
+  // The end of the session's form: the node signs out for at most
+  // `boundMs`, then is left to the application's shutdown.
+  void CleanUpNodeWithin(DWORD boundMs);
   // The destroy clean-up; runs once however often it is asked.
   void CleanUp();
   void StartVersionCheck();
@@ -159,6 +174,7 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   TrayIcon m_tray;
   UrlLauncher m_launch = &ShellOpenUrl;
   UINT m_trayMessage = 0;
+  UINT m_taskbarCreatedMessage = 0;  // the shell (re)started: icons are gone
   UINT m_defaultTrayCommand = 0;
   UINT m_hotKeyModifiers = 0;
   UINT m_hotKeyKey = 0;
@@ -167,6 +183,10 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   UINT_PTR m_signInTimer = 0;
   UINT_PTR m_versionTimer = 0;
   bool m_firstIdle = true;
+  bool m_minimizing = false;
+  // A newer version found while a modal window had the frame: offered
+  // once the frame is the thread's own again (0 when none).
+  uint32_t m_pendingVersion = 0;
   bool m_closing = false;
   bool m_closePending = false;
   bool m_uiEnabled = true;

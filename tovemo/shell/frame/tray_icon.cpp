@@ -33,8 +33,12 @@ TrayIcon::~TrayIcon() {
 bool TrayIcon::LoadIcons() {
   DestroyIcons();
   HINSTANCE resources = winkit::WindowModule().ResourceInstance();
-  m_online = static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(IDI_TRAY_ONLINE), IMAGE_ICON, 16, 16, 0));
-  m_offline = static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(IDI_TRAY_OFFLINE), IMAGE_ICON, 16, 16, 0));
+  // The notification area's size: 16 at 96 DPI, more above.
+  const int width = GetSystemMetrics(SM_CXSMICON), height = GetSystemMetrics(SM_CYSMICON);
+  m_online =
+      static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(IDI_TRAY_ONLINE), IMAGE_ICON, width, height, 0));
+  m_offline =
+      static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(IDI_TRAY_OFFLINE), IMAGE_ICON, width, height, 0));
   HIMAGELIST frames = ImageList_LoadImageW(resources, MAKEINTRESOURCEW(IDB_TRAY_ANIMATION), 16, 0,
                                            RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
   if (frames) {
@@ -63,8 +67,21 @@ bool TrayIcon::Add(HWND window, UINT callbackMessage) {
   m_data.cbSize = sizeof(m_data);
   m_data.hWnd = window;
   m_data.uID = kIconId;
-  m_data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   m_data.uCallbackMessage = callbackMessage;
+  return NotifyAdd();
+}
+
+bool TrayIcon::AddAgain() {
+  if (!m_data.hWnd) return false;
+  // An add that timed out may still have put the icon up, and a second add
+  // of the same icon would be refused for good.
+  m_data.uFlags = 0;
+  Shell_NotifyIconW(NIM_DELETE, &m_data);
+  return NotifyAdd();
+}
+
+bool TrayIcon::NotifyAdd() {
+  m_data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   m_data.hIcon = m_current;
   m_shown = Shell_NotifyIconW(NIM_ADD, &m_data) != FALSE;
   return m_shown;

@@ -31,11 +31,16 @@ class TrayIcon {
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
-  // Loads the two state icons (108 online, 109 offline, 16 x 16) and the
-  // animation frames of image list 110 from the resource instance.
+  // Loads the two state icons (108 online, 109 offline, at the small-icon
+  // size: 16 x 16 at 96 DPI) and the animation frames of image list 110
+  // from the resource instance.
   bool LoadIcons();
   // NIM_ADD for `window` with `callbackMessage`, the current icon and tip.
   bool Add(HWND window, UINT callbackMessage);
+  // After the shell lost the icon (it restarted) or refused the first add:
+  // whatever of the icon is left is deleted and it is added again. False
+  // before Add was called and while the shell refuses.
+  bool AddAgain();
   // NIM_DELETE when shown; safe to call again.
   void Remove();
 
@@ -59,6 +64,7 @@ class TrayIcon {
 
  private:
   void Modify(UINT flags);
+  bool NotifyAdd();
   void DestroyIcons();
 
   NOTIFYICONDATAW m_data = {};

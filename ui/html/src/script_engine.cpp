@@ -10,17 +10,31 @@ namespace html {
 
 namespace {
 
-// {F414C260-6AC0-11CF-B6D1-00AA00BBBB58}
+// The classic engine: {F414C260-6AC0-11CF-B6D1-00AA00BBBB58}.
 const CLSID kJScript = {0xf414c260, 0x6ac0, 0x11cf, {0xb6, 0xd1, 0x00, 0xaa, 0x00, 0xbb, 0xbb, 0x58}};
+// The ES5 engine of Windows from IE9 on: {16D51579-A30B-4C8B-A276-0FF4DC41E755}.
+const CLSID kJScript9 = {0x16d51579, 0xa30b, 0x4c8b, {0xa2, 0x76, 0x0f, 0xf4, 0xdc, 0x41, 0xe7, 0x55}};
 
-// Defined before any page script: neither may create objects of the machine.
+// Defined before any page script: neither may create objects of the
+// machine. Read-only where the language level has defineProperty (and it
+// works on the global object); the classic level only overwrites them,
+// which leaves a page no way back to the originals either.
 const wchar_t kPrelude[] =
     L"(function (g) {"
     L"  var names = ['ActiveXObject', 'GetObject'];"
     L"  for (var i = 0; i < names.length; ++i) {"
-    L"    Object.defineProperty(g, names[i], {value: undefined, writable: false});"
+    L"    g[names[i]] = undefined;"
+    L"    if (typeof Object.defineProperty == 'function') {"
+    L"      try { Object.defineProperty(g, names[i], {value: undefined, writable: false}); } catch (e) {}"
+    L"    }"
     L"  }"
     L"})(this);";
+
+bool ClassicAsked() {
+  wchar_t value[16] = {};
+  DWORD length = GetEnvironmentVariableW(ScriptEngine::kEngineVariable, value, 16);
+  return length > 0 && length < 16 && lstrcmpiW(value, L"classic") == 0;
+}
 
 // One script call may run this long where the engine asks (Wine's does not).
 constexpr DWORD kScriptBound = 10000;
@@ -142,20 +156,37 @@ class ScriptSite final : public IActiveScriptSite, public IActiveScriptSiteWindo
   DWORD m_entered = 0;
 };
 
+HRESULT ScriptEngine::CreateScript() {
+  const bool classic = ClassicAsked();
+  if (!classic && SUCCEEDED(CoCreateInstance(kJScript9, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
+                                             reinterpret_cast<void**>(&m_script)))) {
+    m_kind = kEs5Engine;
+    return S_OK;
+  }
+  HRESULT hr = CoCreateInstance(kJScript, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
+                                reinterpret_cast<void**>(&m_script));
+  if (FAILED(hr)) return hr;
+  m_kind = kClassic;
+  if (classic) return S_OK;
+  IActiveScriptProperty* property = nullptr;
+  if (FAILED(m_script->QueryInterface(kIidActiveScriptProperty, reinterpret_cast<void**>(&property)))) return S_OK;
+  for (long level : kLanguageVersions) {
+    VARIANT version;
+    version.vt = VT_I4;
+    version.lVal = level;
+    if (SUCCEEDED(property->SetProperty(SCRIPTPROP_INVOKEVERSIONING, nullptr, &version))) {
+      if (level & 0x100) m_kind = kClassicEs5;  // the ES levels
+      break;
+    }
+  }
+  property->Release();
+  return S_OK;
+}
+
 HRESULT ScriptEngine::Create(IDispatch* window, HWND owner, Report report, std::unique_ptr<ScriptEngine>* out) {
   out->reset();
   std::unique_ptr<ScriptEngine> engine(new ScriptEngine());
-  HRESULT hr = CoCreateInstance(kJScript, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
-                                reinterpret_cast<void**>(&engine->m_script));
-  if (FAILED(hr)) return hr;
-  IActiveScriptProperty* property = nullptr;
-  hr = engine->m_script->QueryInterface(kIidActiveScriptProperty, reinterpret_cast<void**>(&property));
-  if (FAILED(hr)) return hr;
-  VARIANT version;
-  version.vt = VT_I4;
-  version.lVal = kLanguageVersion;
-  hr = property->SetProperty(SCRIPTPROP_INVOKEVERSIONING, nullptr, &version);
-  property->Release();
+  HRESULT hr = engine->CreateScript();
   if (FAILED(hr)) return hr;
   // Untrusted data, and a security manager that is not there: the engine
   // refuses to create objects.

@@ -6,6 +6,12 @@
 
 namespace {
 
+// The tests' second run: the classic engine at its own level.
+bool ClassicRun() {
+  wchar_t value[16] = {};
+  return GetEnvironmentVariableW(L"TOVEMO_SCRIPT_ENGINE", value, 16) && lstrcmpiW(value, L"classic") == 0;
+}
+
 TEST(Script, EngineRunsWithEs5AndWithoutObjectCreation) {
   TestPage page;
   ASSERT_EQ(page.Load(L"<script>var made = 'none'; try { made = typeof new ActiveXObject('Scripting.Dictionary'); }"
@@ -17,6 +23,11 @@ TEST(Script, EngineRunsWithEs5AndWithoutObjectCreation) {
   EXPECT_EQ(page.Eval(L"typeof GetObject"), L"undefined");
   EXPECT_EQ(page.Eval(L"made"), L"refused");
   EXPECT_EQ(page.Eval(L"got"), L"refused");
+  if (ClassicRun()) {
+    // Really the classic level, and the prelude ran there all the same.
+    EXPECT_EQ(page.Eval(L"typeof Object.keys"), L"undefined");
+    return;
+  }
   // Assigning them back does not bring them back.
   EXPECT_EQ(page.Eval(L"ActiveXObject = function () { return 1; }, typeof ActiveXObject"), L"undefined");
   EXPECT_EQ(page.Eval(L"[3, 1, 2].map(function (x) { return x * 2; }).join(',')"), L"6,2,4");

@@ -157,6 +157,8 @@ class CancellingMonitor final : public IProgressMonitor {
   KEL_METHOD SetStepLabel(const qvStringContainer*) override { return KEL_OK; }
   KEL_METHOD AddProgress(int32 units) override {
     m_units.push_back(units);
+    APTTYPEQUALIFIER qualifier;
+    if (units == 5 && FAILED(CoGetApartmentType(&m_apartment, &qualifier))) m_apartment = kNoApartment;
     if (units == 5 && m_cancelOnDownload) m_cancel = 1;
     return KEL_OK;
   }
@@ -164,7 +166,10 @@ class CancellingMonitor final : public IProgressMonitor {
     ++m_finished;
     return KEL_OK;
   }
+  static constexpr APTTYPE kNoApartment = static_cast<APTTYPE>(-2);
   bool m_cancelOnDownload = false;
+  // The apartment of the thread the download reported its start from.
+  APTTYPE m_apartment = kNoApartment;
   int32 m_cancel = 0;
   int32 m_total = 0;
   int m_finished = 0;
@@ -242,6 +247,44 @@ TEST(VersionCheck, StalledHostTimesOut) {
   job->Release();
 }
 
+// The on-demand check runs the job on a worker that never initialised COM,
+// and the frame cancels it from its own thread.
+TEST(VersionCheck, AJobOnAThreadWithoutComBindsInItsOwnApartmentAndIsAbortedThere) {
+  {
+    TinyHost host(TinyHost::kAnswer, {"1.2.3"});
+    tovemo::VersionCheckJob* job = NewJob(UrlFor(host.Port()));
+    CancellingMonitor monitor;
+    Outcome outcome;
+    HRESULT afterwards = E_FAIL;
+    std::thread worker([&] {
+      outcome = RunJob(job, &monitor);
+      // COM is left as the thread had it: not initialised.
+      afterwards = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      if (SUCCEEDED(afterwards)) CoUninitialize();
+    });
+    worker.join();
+    EXPECT_EQ(outcome.version, 0x01020003u);
+    EXPECT_EQ(monitor.m_apartment, APTTYPE_STA);
+    EXPECT_EQ(afterwards, S_OK);
+    job->Release();
+  }
+  {
+    TinyHost host(TinyHost::kStall);
+    tovemo::VersionCheckJob* job = NewJob(UrlFor(host.Port()));
+    Outcome outcome;
+    std::thread worker([&] { outcome = RunJob(job); });
+    const DWORD asked = GetTickCount();
+    while (host.Requests() == 0 && GetTickCount() - asked < 10000) Sleep(20);
+    const DWORD cancelled = GetTickCount();
+    job->Cancel();
+    worker.join();
+    EXPECT_EQ(outcome.code, KEL_E_CANCELLED);
+    // Well inside the 30 s the download is given.
+    EXPECT_LT(GetTickCount() - cancelled, 5000u);
+    job->Release();
+  }
+}
+
 // The runner as the frame starts it: on a framework thread, posting to a window.
 class RunnerTest : public ::testing::Test {
  protected:
@@ -309,11 +352,11 @@ TEST(VersionDialogs, UpdateOfferedOnlyForANewerVersion) {
     return true;
   });
   // The same version and an older one show nothing; no version neither.
-  tovemo::OnVersionCheckResult(host, 1, own, own);
-  tovemo::OnVersionCheckResult(host, 1, 0x00050009, own);
-  tovemo::OnVersionCheckResult(host, 0, 0x00070000, own);
+  tovemo::OnVersionCheckResult(host, nullptr, 1, own, own);
+  tovemo::OnVersionCheckResult(host, nullptr, 1, 0x00050009, own);
+  tovemo::OnVersionCheckResult(host, nullptr, 0, 0x00070000, own);
   EXPECT_FALSE(script.Finished());
-  tovemo::OnVersionCheckResult(host, 1, 0x00060006, own);
+  tovemo::OnVersionCheckResult(host, nullptr, 1, 0x00060006, own);
   ASSERT_TRUE(script.Finished()) << script.Failure();
   EXPECT_EQ(dialogs, 1);
   EXPECT_EQ(text, tovemo::FormatOne(winkit::LoadResourceString(IDS_UPDATE_AVAILABLE), L"0.6.6"));

@@ -248,6 +248,40 @@ TEST_F(MainFrameProgram, TheStopUtilityClosesTheRunningProgramAndExitsWithZero) 
   EXPECT_FALSE(IsWindow(frame));
 }
 
+TEST_F(MainFrameProgram, TheEndOfTheSessionSavesTheSettingsAndClosesTheRepositoryBeforeItAnswers) {
+  Program program;
+  HWND frame = StartProgram(program);
+  ASSERT_NE(frame, nullptr);
+  const std::wstring settings = m_profile.TovemoFolder() + L"tovemo.ini";
+  const std::wstring journal = m_profile.TovemoFolder() + L"repository.db-wal";
+  // The start's file has [general] only; a save writes every key.
+  wchar_t before[16] = {};
+  GetPrivateProfileStringW(L"tip", L"webaddr", L"<none>", before, 16, settings.c_str());
+  ASSERT_STREQ(before, L"<none>");
+  ASSERT_NE(GetFileAttributesW(journal.c_str()), INVALID_FILE_ATTRIBUTES) << "the repository is open";
+
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutW(frame, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer));
+  EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
+  const auto started = Clock::now();
+  ASSERT_TRUE(SendMessageTimeoutW(frame, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &answer));
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+  // Windows may end the process as soon as the answer is in.
+  HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, program.Id());
+  ASSERT_NE(process, nullptr);
+  TerminateProcess(process, 99);
+  CloseHandle(process);
+  EXPECT_EQ(program.ExitWithin(kStartLimit), 99);
+  // Well inside the few seconds Windows allows (the frame's own tests bound
+  // the node's part to 1 s).
+  EXPECT_LT(took, 4000);
+  wchar_t after[16] = {};
+  GetPrivateProfileStringW(L"tip", L"webaddr", L"<none>", after, 16, settings.c_str());
+  EXPECT_STREQ(after, L"1");
+  // The last connection's close folds the journal into the database.
+  EXPECT_EQ(GetFileAttributesW(journal.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(MainFrameProgram, AMinimisedStartLeavesOnlyTheTray) {
   for (int state : {SW_SHOWMINNOACTIVE, SW_SHOWMINIMIZED, SW_MINIMIZE}) {
     SCOPED_TRACE(state);

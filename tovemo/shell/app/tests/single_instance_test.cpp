@@ -8,10 +8,14 @@
 namespace {
 
 LONG g_decoyProbes = 0;
+LONG g_restoreRequests = 0;
 DWORD g_frameAnswer = kInstanceProbeAck;
 
 LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kInstanceProbeMessage) return g_frameAnswer;
+  if (message == kInstanceProbeMessage) {
+    if (wParam == kInstanceProbeRestore) ++g_restoreRequests;
+    return g_frameAnswer;
+  }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -54,17 +58,22 @@ TEST(SingleInstance, OnlyTheMainFramesClassIsProbedAndItIsRestoredAndBroughtForw
     SCOPED_TRACE(c.name);
     ShowWindow(frame, c.show);
     g_decoyProbes = 0;
+    g_restoreRequests = 0;
     EXPECT_EQ(tovemo::BringRunningInstanceForward(), frame);
     EXPECT_TRUE(IsWindowVisible(frame));
     EXPECT_FALSE(IsIconic(frame));
     EXPECT_EQ(g_decoyProbes, 0);
+    // The running instance is asked to come forward itself (the foreground is its to take then).
+    EXPECT_EQ(g_restoreRequests, 1);
   }
 
   // A main-frame window that answers something else is not the program.
   g_frameAnswer = kInstanceProbeAck + 1;
   ShowWindow(frame, SW_HIDE);
+  g_restoreRequests = 0;
   EXPECT_EQ(tovemo::BringRunningInstanceForward(), nullptr);
   EXPECT_FALSE(IsWindowVisible(frame));
+  EXPECT_EQ(g_restoreRequests, 0);
   g_frameAnswer = kInstanceProbeAck;
   DestroyWindow(frame);
   DestroyWindow(decoy);

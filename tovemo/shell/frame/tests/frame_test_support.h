@@ -34,6 +34,11 @@ class TestFrameHost : public tovemo::FrameHost {
   std::wstring LongVersionText() override { return L"6.5 (build 1025, test)"; }
   uint32_t OwnVersion() override { return 0x00060005; }
   tovemo::ViewEnvironment* Views() override { return nullptr; }
+  // Counted and timed; what the application does then is its own tests'.
+  void EndSession() override {
+    ++m_endSessions;
+    m_endSessionAt = GetTickCount();
+  }
 
   // A service file with the web domain, the web and registration ports.
   void UseService(unsigned webPort, unsigned registrationPort, const wchar_t* domain = L"tovemo.test");
@@ -44,6 +49,8 @@ class TestFrameHost : public tovemo::FrameHost {
   tovemo::UiPalette m_palette;
   tovemo::ServiceAddress m_service;
   HWND m_appWindow = nullptr;
+  int m_endSessions = 0;
+  DWORD m_endSessionAt = 0;
   std::wstring m_settingsFile;
   std::wstring m_serviceFile;
 };

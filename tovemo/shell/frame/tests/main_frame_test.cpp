@@ -428,8 +428,10 @@ TEST_F(MainFrame, EndOfSessionAndClosingCleanUpOnce) {
   // A session that goes on changes nothing; the real end cleans up.
   SendMessageW(frame, WM_ENDSESSION, FALSE, 0);
   EXPECT_EQ(m_frame.CleanUpCount(), 0);
+  EXPECT_EQ(m_host.m_endSessions, 0);
   SendMessageW(frame, WM_ENDSESSION, TRUE, 0);
   EXPECT_EQ(m_frame.CleanUpCount(), 1);
+  EXPECT_EQ(m_host.m_endSessions, 1);
   EXPECT_EQ(m_frame.SinkCookie(), 0xFEFEFEFEu);
   EXPECT_FALSE(m_frame.Tray().Shown());
 
@@ -555,6 +557,93 @@ TEST_F(MainFrame, MinimisingGoesToTheTrayWithTheBalloonOnce) {
   again.UseFile(m_host.m_settingsFile);
   ASSERT_TRUE(again.Load());
   EXPECT_FALSE(again.m_minimize);
+}
+
+TEST_F(MainFrame, MinimisingWithoutTheSystemCommandGoesToTheTrayToo) {
+  // Win+M and "Show desktop" minimise the window directly.
+  m_host.m_settings.m_minimize = true;
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  HWND frame = m_frame.Handle();
+  ASSERT_TRUE(m_frame.Tray().Shown());
+  for (int show : {SW_MINIMIZE, SW_SHOWMINNOACTIVE, SW_SHOWMINIMIZED}) {
+    ShowWindow(frame, show);
+    EXPECT_FALSE(IsWindowVisible(frame)) << show;
+    EXPECT_TRUE(IsIconic(frame)) << show;
+    SendMessageW(frame, WM_HOTKEY, tovemo::MainFrameWindow::kHotKeyId, 0);
+    EXPECT_TRUE(IsWindowVisible(frame)) << show;
+    EXPECT_FALSE(IsIconic(frame)) << show;
+  }
+  EXPECT_EQ(m_frame.Tray().BalloonsShown(), 1);
+  EXPECT_FALSE(m_host.m_settings.m_minimize);
+
+  // A second start asks the frame to come back itself (it was allowed the foreground).
+  ShowWindow(frame, SW_MINIMIZE);
+  ASSERT_FALSE(IsWindowVisible(frame));
+  EXPECT_EQ(SendMessageW(frame, kInstanceProbeMessage, kInstanceProbeRestore, 0),
+            static_cast<LRESULT>(kInstanceProbeAck));
+  EXPECT_TRUE(IsWindowVisible(frame));
+  EXPECT_FALSE(IsIconic(frame));
+}
+
+// Whether the shell holds the frame's icon (it refuses to change an icon it lacks).
+bool IconInTray(HWND frame) {
+  NOTIFYICONDATAW data = {};
+  data.cbSize = sizeof data;
+  data.hWnd = frame;
+  data.uID = tovemo::TrayIcon::kIconId;
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+// Puts an icon of the frame's identity up as the frame's window is made, so
+// the shell refuses the frame's own first add.
+bool g_iconTakenFirst = false;
+LRESULT CALLBACK TakeTheFramesIconFirst(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND && !g_iconTakenFirst) {
+    HWND window = reinterpret_cast<HWND>(wParam);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (std::wstring(name) == L"TovemoMainFrameWindow") {
+      NOTIFYICONDATAW data = {};
+      data.cbSize = sizeof data;
+      data.hWnd = window;
+      data.uID = tovemo::TrayIcon::kIconId;
+      data.uFlags = NIF_TIP;
+      g_iconTakenFirst = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(MainFrame, TheTrayIconIsAddedAgainAfterARefusalAndAfterTheShellRestarts) {
+  g_iconTakenFirst = false;
+  HHOOK hook = SetWindowsHookExW(WH_CBT, &TakeTheFramesIconFirst, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  CreateFrame();
+  UnhookWindowsHookEx(hook);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(g_iconTakenFirst);
+  HWND frame = m_frame.Handle();
+  EXPECT_FALSE(m_frame.Tray().Shown());
+  // Meanwhile a minimise keeps the taskbar button, the only way back.
+  SendMessageW(frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(IsWindowVisible(frame));
+  EXPECT_TRUE(IsIconic(frame));
+  ShowWindow(frame, SW_RESTORE);
+
+  // The retry puts the frame's own icon up.
+  ASSERT_TRUE(PumpUntil([&] { return m_frame.Tray().Shown(); }, 4000));
+  EXPECT_TRUE(IconInTray(frame));
+
+  // The shell restarts: its icons are gone and it says so to every window.
+  NOTIFYICONDATAW data = {};
+  data.cbSize = sizeof data;
+  data.hWnd = frame;
+  data.uID = tovemo::TrayIcon::kIconId;
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+  ASSERT_FALSE(IconInTray(frame));
+  SendMessageW(frame, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_TRUE(IconInTray(frame));
+  EXPECT_TRUE(m_frame.Tray().Shown());
 }
 
 TEST_F(MainFrame, ATrayRightClickOnlyBeepsWhileAnOperationRuns) {
@@ -950,6 +1039,51 @@ TEST_F(MainFrame, AVersionCheckResultOffersOnlyANewerVersion) {
   EXPECT_NE(offered.find(L"7.2"), std::wstring::npos) << offered;
 }
 
+TEST_F(MainFrame, ANewerVersionFoundUnderAModalWindowIsOfferedWhenItCloses) {
+  // The user types into a box of the program (the sign-up dialog, say):
+  // the offer must not take the keys meant for it.
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  HWND frame = m_frame.Handle();
+  bool offeredUnderTheBox = false;
+  {
+    ModalDriver driver;
+    driver.Then("the About box is open", [&] {
+      if (!frametest::FindDialogWith(IDC_ABOUT_VERSION)) return false;
+      PostMessageW(frame, tovemo::kVersionCheckResultMessage, 1, 0x00070002);
+      return true;
+    }).Then("the result waits", [&] {
+      offeredUnderTheBox = offeredUnderTheBox || frametest::FindDialogWith(IDC_VERSION_TEXT) != nullptr;
+      if (m_frame.PendingVersion() != 0x00070002u) return false;
+      frametest::Click(frametest::FindDialogWith(IDC_ABOUT_VERSION), IDOK);
+      return true;
+    });
+    SendMessageW(frame, WM_COMMAND, ID_APP_ABOUT_BOX, 0);
+    EXPECT_TRUE(driver.Finished()) << driver.Failure();
+  }
+  EXPECT_FALSE(offeredUnderTheBox);
+  EXPECT_EQ(frametest::FindDialogWith(IDC_VERSION_TEXT), nullptr);
+
+  // Back in the frame's own loop the offer comes, owned by the frame even
+  // with no window of the program active (hidden in the tray, say).
+  HWND owner = nullptr;
+  std::wstring offered;
+  ModalDriver driver;
+  driver.Then("the update offer", [&] {
+    HWND dialog = frametest::FindDialogWith(IDC_VERSION_TEXT);
+    if (!dialog) return false;
+    owner = GetWindow(dialog, GW_OWNER);
+    offered = frametest::ItemText(dialog, IDC_VERSION_TEXT);
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    return true;
+  });
+  SetActiveWindow(nullptr);
+  Idle();
+  EXPECT_TRUE(driver.Finished()) << driver.Failure();
+  EXPECT_EQ(owner, frame);
+  EXPECT_NE(offered.find(L"7.2"), std::wstring::npos) << offered;
+  EXPECT_EQ(m_frame.PendingVersion(), 0u);
+}
+
 TEST_F(MainFrame, TheNewAlbumButtonsDropDownListsTheNewCommands) {
   ASSERT_NO_FATAL_FAILURE(CreateFrame());
   HWND toolbar = m_frame.Navigator()->Toolbar();
@@ -1034,6 +1168,31 @@ TEST_F(MainFrameSlowService, TheTrayAnimatesWhileSigningInAndOnlyCancelIsOffered
   EXPECT_EQ(m_frame.Tray().FrameIndex(), 0u);
   EXPECT_EQ(m_frame.Tray().CurrentIcon(), m_frame.Tray().OnlineIcon());
   EXPECT_EQ(m_frame.Tray().Tip(), winkit::LoadResourceString(IDS_TRAY_ONLINE) + L" frame-user-6");
+}
+
+TEST_F(MainFrameSlowService, TheEndOfTheSessionGivesTheNodeOnlyABoundedTime) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  INodeDispatch* node = m_host.m_node.Get();
+  KEL::ComPtr<INodeAccountInfoDispatch> account;
+  ASSERT_EQ(UICreateNodeAccountInfo(account.Receive()), S_OK);
+  tovemo::OwnedBstr name(L"frame-user-7"), secret(L"secret-7", true), email(L"frame@example.org");
+  account->put_Username(name.Get());
+  account->put_password(secret.Get());
+  account->put_EmailAddress(email.Get());
+  ASSERT_EQ(node->SignUp(account.Get()), S_OK);
+  ASSERT_EQ(node->WaitForSignUpStatus(), S_OK);
+  node->put_Username(name.Get());
+  node->put_password(secret.Get());
+  // The session ends while the node signs in against a service that takes
+  // 1.5 s over every request.
+  ASSERT_EQ(node->SignIn(), S_OK);
+  ASSERT_TRUE(PumpUntil([&] { return StateOf(node) == _NodeState_SignIn; }, 5000));
+  const DWORD started = GetTickCount();
+  SendMessageW(m_frame.Handle(), WM_ENDSESSION, TRUE, 0);
+  // The settings and the repository wait no longer than the bound.
+  EXPECT_EQ(m_host.m_endSessions, 1);
+  EXPECT_LT(m_host.m_endSessionAt - started, 1400u);
+  EXPECT_EQ(m_frame.CleanUpCount(), 1);
 }
 
 }  // namespace

@@ -100,7 +100,9 @@
 //   A right click asks the host's UI handler first (ShowContextMenu); an
 //   input and the scroll bars show their own menus when it answers S_FALSE.
 //
-// Script: the platform's JScript engine with ES5 (version 0x502: HTML mode
-// with ES5). Errors go to the host's error sink and the debugger output;
-// nothing is ever shown in a dialog.
+// Script: the platform's JScript engine, the ES5 engine where the system
+// has one, else the classic engine at the best level it takes; page
+// scripts keep to what the classic level has (ES3: no Object.keys,
+// Array.prototype.map or JSON). Errors go to the host's error sink and the
+// debugger output; nothing is ever shown in a dialog.
 #pragma once

@@ -1,7 +1,9 @@
 // The page's script engine: the platform's JScript through IActiveScript,
-// with ES5 on, the page's window object as the global members, and
-// ActiveXObject and GetObject made undefined before any page script runs.
-// Errors go to the report function (never to a dialog).
+// the ES5 engine where the system has it (Windows from IE9 on), else the
+// classic engine at the highest language level it takes; the page's window
+// object as the global members, and ActiveXObject and GetObject made
+// undefined before any page script runs. Pages are written for the classic
+// level too. Errors go to the report function (never to a dialog).
 #pragma once
 
 #include <windows.h>
@@ -36,11 +38,28 @@ class ScriptEngine {
   IDispatch* Global() const { return m_global; }
   void Close();
 
-  // The version asked of the engine: HTML mode (0x400) with ES5 (0x102).
-  static constexpr long kLanguageVersion = 0x502;
+  // What the engine was made as.
+  enum Kind {
+    kEs5Engine,     // the ES5 engine's own class
+    kClassicEs5,    // the classic engine, taking an ES5 language level
+    kClassic,       // the classic engine at its own level
+  };
+  Kind EngineKind() const { return m_kind; }
+
+  // The classic engine's language levels tried in turn, best first: ES5,
+  // ES5 with HTML mode (the only form in which some engines offer it),
+  // then 5.8; a refusal is no failure, the pages run at any of them.
+  static constexpr long kLanguageVersions[] = {0x102, 0x502, 2};
+  // Set to "classic" (as for the tests' second run), the classic engine
+  // is used at its own level, as on a system without the ES5 engine that
+  // refuses every level.
+  static constexpr const wchar_t* kEngineVariable = L"TOVEMO_SCRIPT_ENGINE";
 
  private:
   ScriptEngine() = default;
+  HRESULT CreateScript();
+
+  Kind m_kind = kClassic;
 
   IActiveScript* m_script = nullptr;
   IActiveScriptParse* m_parse = nullptr;
