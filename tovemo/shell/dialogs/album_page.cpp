@@ -8,6 +8,7 @@
 #include "category_wizard.h"
 #include "dialog_messages.h"
 #include "image/image.h"
+#include "kelhelpers/caught_failure.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 #include "kelhelpers/strings.h"
@@ -73,6 +74,7 @@ bool FolderHoldsPicture(const std::wstring& folder) {
     FindClose(find);
     return found;
   } catch (...) {
+    KEL::LogCaughtFailure("tovemo", "looking for pictures in a folder");
     return true;
   }
 }
@@ -165,6 +167,7 @@ LRESULT AlbumPage::OnInitDialog(UINT, WPARAM, LPARAM, bool&) {
   try {
     ReadCategoryItems(ApplicationLinks::Repository().Get(), items);
   } catch (...) {
+    KEL::LogCaughtFailure("tovemo", "reading the categories");
     complete = false;
   }
   for (const CategoryItem& item : items) AddCategory(item);

@@ -13,6 +13,7 @@
 #include "frame_rules.h"
 #include "hot_key.h"
 #include "instance_probe.h"
+#include "kelhelpers/caught_failure.h"
 #include "kelhelpers/errors.h"
 #include "kelhelpers/threads.h"
 #include "progress_sink.h"
@@ -70,7 +71,7 @@ MainFrameWindow::~MainFrameWindow() {
     if (IsWindow()) DestroyWindow(m_hwnd);
     CleanUp();
   } catch (...) {
-    KEL::ResultFromException();
+    KEL::LogCaughtFailure("tovemo", "closing the main frame");
   }
   m_tray.Remove();
   if (m_accelerators) DestroyAcceleratorTable(m_accelerators);
@@ -141,7 +142,7 @@ LRESULT MainFrameWindow::OnCreate(UINT, WPARAM, LPARAM, bool&) {
   try {
     created = CreateChildren();
   } catch (...) {
-    KEL::ResultFromException();
+    KEL::LogCaughtFailure("tovemo", "creating the main frame's windows");
   }
   if (!created) {
     ShowMessage(IDS_FRAME_NOT_CREATED, MB_ICONERROR);
@@ -242,7 +243,7 @@ bool MainFrameWindow::OnIdle() {
     UpdateCommandStates();
     m_updateUi.UpdateToolbars();
   } catch (...) {
-    KEL::ResultFromException();
+    KEL::LogCaughtFailureOnce("tovemo", "the main frame's idle update");
   }
   return false;
 }
@@ -310,6 +311,7 @@ void MainFrameWindow::StartVersionCheck() {
     m_versionThread = KEL::ComPtr<qvIThread>::Adopt(KEL::StartJoinableThread(runner.Get()));
     m_versionRunner = runner;
   } catch (const std::exception&) {
+    KEL::LogCaughtFailure("tovemo", "starting the version check");
     m_versionThread.Reset();
     m_versionRunner.Reset();
   }
