@@ -32,13 +32,15 @@ for t in $targets; do
   # Wine itself now and then crashes on the Linux side as a test process
   # exits under load; a failed test runs up to twice more, so only a
   # repeatable failure fails.
+  # The summary names every test that passed only on a retry.
   if (cd "$TARGET_BUILD" && ctest --output-on-failure --no-tests=error --timeout 180 \
         --repeat until-pass:3 -j"$TOVEMO_JOBS" "$@"); then
-    summary+=("$t: built and tested, all passed ($(( $(date +%s) - started )) s)")
+    result="all passed ($(( $(date +%s) - started )) s)"
   else
-    summary+=("$t: built and tested, FAILED")
+    result="FAILED"
     failed=1
   fi
+  summary+=("$t: built and tested, $result$("$here/retries.sh" "$TARGET_BUILD/Testing/Temporary/LastTest.log")")
   stop_wine
 done
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "component_table.h"
+#include "kelhelpers/caught_failure.h"
 #include "kelhelpers/errors.h"
 #include "root_path.h"
 
@@ -68,7 +69,7 @@ void __cdecl AuxModuleDestructor(qvIModule* module) {
   try {
     g_auxModule->Unload(module);
   } catch (...) {
-    KEL::ResultFromException();
+    KEL::LogCaughtFailure("kelaux", "unloading the module");
   }
   delete g_auxModule;
   g_auxModule = nullptr;

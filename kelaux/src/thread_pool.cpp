@@ -10,6 +10,7 @@
 
 #include "kelaux/thread_pool.h"
 #include "component_constructor.h"
+#include "kelhelpers/caught_failure.h"
 #include "kelhelpers/com_ptr.h"
 #include "kelhelpers/guards.h"
 #include "kelhelpers/interfaces.h"
@@ -202,6 +203,7 @@ qvresult ThreadPool::Shutdown() {
       try {
         KEL_CondVarWait(m_threadExit, KEL_SecondsToInterval(2));
       } catch (...) {
+        KEL::LogCaughtFailureOnce("kelaux", "waiting for a pool's workers to leave");
       }
     }
     m_threadCount = own;
@@ -381,13 +383,15 @@ qvresult ThreadPool::Run() {
           runnable->Run();
         } catch (...) {
           // A task's failure never reaches the pool.
+          KEL::LogCaughtFailureOnce("kelaux", "a pool's task");
         }
         runnable->Release();
         guard.Lock();
       }
     }
   } catch (...) {
-    rv = KEL::ResultFromException();
+    // The thread's result is not read: the failure is logged.
+    rv = KEL::LogCaughtFailure("kelaux", "a pool's worker");
   }
   // Leaving, whatever happened above: the count goes down under the mutex,
   // or a Shutdown would wait for this worker for ever.

@@ -1,5 +1,7 @@
 #include "kelhelpers/guards.h"
 
+#include "kelhelpers/caught_failure.h"
+
 namespace KEL {
 
 namespace {
@@ -28,6 +30,7 @@ void MutexGuard::UnlockIfHeld() noexcept {
     Unlock();
   } catch (...) {
     // The handle went away while held: nothing is left to unlock.
+    LogCaughtFailure("kelhelpers", "unlocking a held mutex");
     m_held = false;
   }
 }
@@ -59,6 +62,7 @@ void MonitorGuard::ExitIfHeld() noexcept {
   try {
     Exit();
   } catch (...) {
+    LogCaughtFailure("kelhelpers", "leaving a held monitor");
     m_held = false;
   }
 }

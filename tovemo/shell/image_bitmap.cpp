@@ -1,6 +1,7 @@
 #include "image_bitmap.h"
 
 #include "image/image.h"
+#include "kelhelpers/caught_failure.h"
 
 namespace tovemo {
 
@@ -44,6 +45,7 @@ HBITMAP CreateBitmapFromImage(HDC dc, qvIBase* object) {
     picture->Release();
     return bitmap;
   } catch (...) {
+    KEL::LogCaughtFailureOnce("tovemo", "making a bitmap of an image");
     if (picture) picture->Release();
     return nullptr;
   }

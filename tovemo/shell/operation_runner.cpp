@@ -4,6 +4,7 @@
 #include <new>
 
 #include "framework_glue.h"
+#include "kelhelpers/caught_failure.h"
 #include "kelhelpers/interfaces.h"
 
 namespace tovemo {
@@ -38,7 +39,7 @@ qvresult RunnerBase::Run() {
       m_listener->OnDone(status.Get());
     }
   } catch (...) {
-    KEL::ResultFromException();
+    KEL::LogCaughtFailure("tovemo", "an operation's thread");
   }
   SetEvent(m_done);
   return KEL_OK;

@@ -9,6 +9,7 @@
 #include "status_text.h"
 #include "winkit/message_map.h"
 #include "winkit/window.h"
+#include "kelhelpers/caught_failure.h"
 
 namespace tovemo {
 namespace {
@@ -170,7 +171,7 @@ void ProgressDialog::ReportResult() {
     StatusToText(status.Get(), text);
     ShowError(text);
   } catch (...) {
-    KEL::ResultFromException();
+    KEL::LogCaughtFailure("tovemo", "showing an operation's result");
   }
 }
 

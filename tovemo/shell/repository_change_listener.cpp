@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "application_links.h"
+#include "kelhelpers/caught_failure.h"
 #include "kelhelpers/errors.h"
 #include "shell_messages.h"
 #include "winkit/posted_records.h"
@@ -83,7 +84,7 @@ bool RepositoryChangeListener::ProcessRepositoryChange(HWND window, UINT message
       try {
         HandleRepositoryChange(record->m_delta.Get());
       } catch (...) {
-        KEL::ResultFromException();
+        KEL::LogCaughtFailureOnce("tovemo", "a window's repository change");
       }
       return true;
     }

@@ -3,6 +3,7 @@
 #include <wchar.h>
 
 #include <winkit/com_module.h>
+#include <winkit/window_boundary.h>
 
 namespace ui {
 
@@ -34,7 +35,7 @@ LRESULT CALLBACK MessageWindowProc(HWND window, UINT message, WPARAM wParam, LPA
       LRESULT result = handler->OnWindowMessage(message, wParam, lParam, &handled);
       if (handled) return result;
     } catch (...) {
-      LogFailure(L"a message of a hidden window", ERROR_INTERNAL_ERROR);
+      winkit::ReportCaughtFailure(L"ui: a message of a hidden window");
       return 0;
     }
   }

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include "snapshot_enumerator.h"
+#include "winkit/window_boundary.h"
 
 namespace winkit {
 
@@ -138,7 +139,8 @@ HRESULT ConnectionPoint::Fire(DISPID id, const VARIANT* args, UINT count) {
     try {
       sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
     } catch (...) {
-      OutputDebugStringW(L"winkit: an event sink threw\n");
+      static LONG once = 0;
+      ReportCaughtFailure(L"winkit: an event sink's call", &once);
     }
     sink->Release();
   }

@@ -3,6 +3,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "winkit/window_boundary.h"
+
 namespace winkit {
 
 namespace {
@@ -64,6 +66,7 @@ bool RegisterRecord(HWND window, UINT message, void* record, RecordDeleter delet
   try {
     return registry.records.emplace(record, Registration{window, message, deleter}).second;
   } catch (...) {
+    ReportCaughtFailure(L"winkit: registering a posted record");
     return false;
   }
 }
@@ -106,6 +109,7 @@ void AnnounceSent(HWND window, UINT message, const void* pointer) {
     registry.sent.push_back(Announcement{window, message, pointer, GetCurrentThreadId()});
   } catch (...) {
     // Not announced: the receiver refuses the pointer.
+    ReportCaughtFailure(L"winkit: announcing a sent pointer");
   }
 }
 
@@ -151,6 +155,8 @@ void DrainPostedRecords(HWND window) {
         try {
           drained.emplace_back(const_cast<void*>(it->first), it->second.deleter);
         } catch (...) {
+          static LONG once = 0;
+          ReportCaughtFailure(L"winkit: draining a window's posted records", &once);
           ++it;
           continue;
         }

@@ -5,6 +5,7 @@
 #include "engines/construct.h"
 #include "engines/sqlite_db.h"
 #include "engines/values.h"
+#include "kelhelpers/caught_failure.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/strings.h"
 
@@ -214,6 +215,7 @@ qvresult DataService::Start() {
     try {
       if (m_files) Examine();
     } catch (...) {
+      KEL::LogCaughtFailure("db", "examining the files after a failed decision");
     }
     return KEL::ResultFromException();
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelhelpers/errors.h"
 #include "net_log.h"
 
 namespace net {
@@ -44,7 +45,8 @@ void ListenerList::Report(const std::function<void(INodeListener*)>& report) {
     try {
       report(listener);
     } catch (...) {
-      NET_LOG(NET_LOG_WARNING, "net: a listener call failed");
+      NET_LOG(NET_LOG_WARNING, "net: a listener call failed with 0x%08x",
+              static_cast<unsigned>(KEL::ResultFromException()));
     }
     listener->Release();
   }

@@ -1,5 +1,6 @@
 #include "connection_pool.h"
 
+#include "kelhelpers/caught_failure.h"
 #include "kelhelpers/guards.h"
 
 namespace repos {
@@ -43,7 +44,7 @@ void ConnectionPool::GiveBack(std::unique_ptr<engines::Database> db) noexcept {
       return;
     }
   } catch (...) {
-    KEL::ResultFromException();
+    KEL::LogCaughtFailure("repos", "giving a connection back to the pool");
   }
 }
 

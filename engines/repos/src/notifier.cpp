@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelhelpers/caught_failure.h"
 #include "kelhelpers/guards.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/threads.h"
@@ -110,7 +111,7 @@ qvresult Notifier::Run() {
         try {
           listener->OnRepositoryChange(delta.Get());
         } catch (...) {
-          KEL::ResultFromException();
+          KEL::LogCaughtFailureOnce("repos", "a listener's change call");
         }
         guard.Enter();
         m_inFlight = nullptr;
@@ -119,7 +120,7 @@ qvresult Notifier::Run() {
     }
     guard.Exit();
   } catch (...) {
-    KEL::ResultFromException();
+    KEL::LogCaughtFailure("repos", "the change notifier's thread");
   }
   SetEvent(m_ended);
   return KEL_OK;

@@ -3,6 +3,7 @@
 #include "deltas.h"
 #include "engines/schema.h"
 #include "engines/values.h"
+#include "kelhelpers/caught_failure.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/guards.h"
 #include "operation_runner.h"
@@ -158,7 +159,7 @@ void Store::Apply(std::vector<Change>& changes) {
     try {
       change.m_afterCommit();
     } catch (...) {
-      KEL::ResultFromException();
+      KEL::LogCaughtFailureOnce("repos", "a change's step after its commit");
     }
   }
 }
@@ -186,7 +187,7 @@ void Store::CloseTransaction(Transaction* transaction) {
     auto found = m_transactions.find(transaction->Thread());
     if (found != m_transactions.end() && found->second == transaction) m_transactions.erase(found);
   } catch (...) {
-    KEL::ResultFromException();
+    KEL::LogCaughtFailure("repos", "closing a transaction");
   }
 }
 

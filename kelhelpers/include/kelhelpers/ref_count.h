@@ -9,6 +9,7 @@
 #pragma once
 
 #include "kelhelpers/errors.h"
+#include "kelhelpers/caught_failure.h"
 
 namespace KEL {
 
@@ -25,7 +26,7 @@ uint32 ComObjectRelease(int32& count, Destroy&& destroy) {
   try {
     destroy();
   } catch (...) {
-    ResultFromException();
+    LogCaughtFailure("kelhelpers", "destroying a component object");
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "open_url.h"
 #include "progress_dialog.h"
 #include "kelaux/component_ids.h"
+#include "kelhelpers/caught_failure.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 #include "kelhelpers/strings.h"
@@ -91,6 +92,7 @@ class DownloadCallback final : public IBindStatusCallback {
       if (status == BINDSTATUS_BEGINDOWNLOADDATA) m_job->Step(5);
       return m_job->CancelRequested() || m_job->OverTime() ? E_ABORT : S_OK;
     } catch (...) {
+      KEL::LogCaughtFailureOnce("tovemo", "the version check's progress");
       return E_ABORT;
     }
   }
@@ -389,7 +391,7 @@ std::wstring DottedVersion(uint32 packed) {
     KEL::CheckResult(version->Format('.', text.Ptr()));
     return KelStringToNewCString(text.Get());
   } catch (...) {
-    KEL::ResultFromException();
+    KEL::LogCaughtFailure("tovemo", "formatting a version number");
     return std::wstring();
   }
 }

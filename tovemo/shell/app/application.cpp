@@ -11,6 +11,7 @@
 #include "kelaux/component_ids.h"
 #include "kelaux/status.h"
 #include "kelaux/version.h"
+#include "kelhelpers/caught_failure.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 #include "repos/repository.h"
@@ -118,6 +119,7 @@ int Application::Run(int showState) {
     CloseOnFailure(*frame);
     started = false;
   } catch (...) {
+    KEL::LogCaughtFailure("tovemo", "the start-up");
     ShowError(winkit::LoadResourceString(IDS_UNEXPECTED_FAILURE));
     CloseOnFailure(*frame);
     started = false;
@@ -184,6 +186,7 @@ void Application::PrepareVersionTexts() {
     m_longVersionText = FormatWith(winkit::LoadResourceString(104), m_versionText, kBuild);
   } catch (...) {
     // The texts stay empty; the start-up goes on.
+    KEL::LogCaughtFailure("tovemo", "making the version texts");
   }
 }
 
@@ -214,6 +217,7 @@ void Application::StartUp(IStatus** status, MainFrameWindow& mainFrame, int show
     KEL::CheckResult(rv);
     m_resourceModulePath = wide;
   } catch (...) {
+    KEL::LogCaughtFailure("tovemo", "finding the resource module's path");
     m_resourceModulePath = kResourceModuleName;
   }
   PrepareSplash();

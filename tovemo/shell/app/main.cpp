@@ -3,11 +3,14 @@
 #include <windows.h>
 
 #include "program_entry.h"
+#include "winkit/window_boundary.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showState) {
   try {
     return tovemo::ProgramEntry(showState);
   } catch (...) {
+    // The framework and its log are gone by now.
+    winkit::ReportCaughtFailure(L"tovemo: the program");
     return 1;
   }
 }

@@ -14,6 +14,7 @@
 #include "single_instance.h"
 #include "winkit/ax_host.h"
 #include "winkit/common_controls.h"
+#include "winkit/window_boundary.h"
 #include "winkit/window_module.h"
 
 namespace tovemo {
@@ -96,6 +97,8 @@ int ProgramEntry(int showState) {
     services = StartFramework();
   } catch (...) {
     // Nothing is shown: the framework's failure leaves no reliable strings.
+    // Its log went with it: the debugger's output has the line.
+    winkit::ReportCaughtFailure(L"tovemo: starting the framework");
     return 1;
   }
   FrameworkScope frameworkScope(services);

@@ -5,6 +5,7 @@
 
 #include "image/image.h"
 #include "image_bitmap.h"
+#include "kelhelpers/caught_failure.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 #include "kelhelpers/guards.h"
@@ -34,6 +35,7 @@ PictureLoader::~PictureLoader() {
   try {
     Stop();
   } catch (...) {
+    KEL::LogCaughtFailure("tovemo", "stopping the picture loader");
   }
   KEL::DestroyKelMonitor(m_monitor);
 }
@@ -58,6 +60,7 @@ void PictureLoader::Start(HWND target) {
     try {
       m_threads[i] = KEL::StartJoinableThread(this);
     } catch (const std::exception&) {
+      KEL::LogCaughtFailure("tovemo", "starting a picture loader's thread");
       m_threads[i] = nullptr;
     }
   }
@@ -95,6 +98,7 @@ HBITMAP PictureLoader::Request(repos::IPicture* picture, int width, int height) 
     try {
       return Load(width, height, picture, repos::kImageSmallThumbnail);
     } catch (const std::exception&) {
+      KEL::LogCaughtFailureOnce("tovemo", "loading a cached picture");
       return nullptr;
     }
   }
@@ -103,6 +107,7 @@ HBITMAP PictureLoader::Request(repos::IPicture* picture, int width, int height) 
   try {
     m_requests.push_back({m_target, kel::InterfacePtr<repos::IPicture>(picture), repos::kImageSmallThumbnail, width, height});
   } catch (const std::bad_alloc&) {
+    KEL::LogCaughtFailureOnce("tovemo", "queueing a picture's request");
     return nullptr;
   }
   guard.NotifyAll();
@@ -145,6 +150,7 @@ void PictureLoader::Deliver(const Request_& request) {
   try {
     bitmap = Load(request.width, request.height, request.picture.Get(), request.kind);
   } catch (const std::exception&) {
+    KEL::LogCaughtFailureOnce("tovemo", "loading a picture");
     bitmap = nullptr;
   }
   std::unique_ptr<PictureLoadedRecord> record(new (std::nothrow) PictureLoadedRecord);
@@ -184,7 +190,8 @@ qvresult PictureLoader::Run() {
     }
     return KEL_OK;
   } catch (...) {
-    return KEL::ResultFromException();
+    // The thread's result is not read: the failure is logged.
+    return KEL::LogCaughtFailure("tovemo", "a picture loader's thread");
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "image/image.h"
 #include "image_bitmap.h"
+#include "kelhelpers/caught_failure.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 #include "thumb_layout.h"
@@ -44,7 +45,7 @@ kel::InterfacePtr<image::IImage> AtGridSize(image::IImage* thumbnail, repos::IPi
   try {
     KEL::ServiceByCid(image::kImageProcessorCid, processor.Receive());
   } catch (...) {
-    KEL::ResultFromException();
+    KEL::LogCaughtFailureOnce("tovemo", "finding the image processor for a thumbnail");
     return result;
   }
   kel::InterfacePtr<image::IImage> resized;
@@ -145,7 +146,7 @@ unsigned __stdcall ThumbnailLoader::ThreadMain(void* self) {
     static_cast<ThumbnailLoader*>(self)->Run();
   } catch (...) {
     // Nothing may leave a thread's start routine.
-    KEL::ResultFromException();
+    KEL::LogCaughtFailure("tovemo", "the thumbnail loader's thread");
   }
   return 0;
 }
@@ -180,7 +181,7 @@ void ThumbnailLoader::Run() {
     try {
       record = Build(reference, picture.Get());
     } catch (...) {
-      KEL::ResultFromException();
+      KEL::LogCaughtFailureOnce("tovemo", "building a thumbnail");
     }
     if (!record) {
       record.reset(new (std::nothrow) ThumbnailRecord);

@@ -4,6 +4,7 @@
 #include <wincodec.h>
 
 #include <winkit/posted_records.h>
+#include <winkit/window_boundary.h>
 
 namespace html {
 
@@ -118,7 +119,7 @@ DWORD WINAPI ImageLoader::ThreadProc(void* self) {
   try {
     static_cast<ImageLoader*>(self)->Run();
   } catch (...) {
-    OutputDebugStringW(L"html: the image loader failed\n");
+    winkit::ReportCaughtFailure(L"html: the image loader's thread");
   }
   return 0;
 }

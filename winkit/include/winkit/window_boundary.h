@@ -11,6 +11,12 @@ namespace winkit {
 // of a window and counts it.
 void ReportHandlerFailure(HWND window, UINT message) noexcept;
 
+// Logs the exception in flight (inside a catch block) of a catch-all that
+// cannot hand it on, "<what> failed (0x8007000E)" (`what` begins with the
+// module's name), and returns its code. A place that a loop reaches again and again passes its own `once`
+// flag and logs its first failure only.
+HRESULT ReportCaughtFailure(const wchar_t* what, LONG* once = nullptr) noexcept;
+
 // Handler failures seen by this binary so far (for diagnostics and tests).
 LONG HandlerFailureCount() noexcept;
 

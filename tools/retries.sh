@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# retries.sh <ctest's LastTest.log>: the tests of that run that passed only
+# on a retry, as the tail of a summary line ("; 2 only on a second try: A, B";
+# nothing when every test that passed did so at once). ctest logs every try
+# of a test as its own record: "<n>/<total> Test: <name>", the command, the
+# output, then "Test Passed." or "Test Failed." and the end time.
+set -euo pipefail
+log=${1:?usage: retries.sh <LastTest.log>}
+[ -f "$log" ] || exit 0
+awk '
+  function ordinal(n) {
+    return n == 2 ? "second" : n == 3 ? "third" : n "th"
+  }
+  # A record starts with its "Test:" line right before "Command:" and ends
+  # with the name'"'"'s "end time" line; its result is the last result line
+  # before that, after whatever the test itself printed.
+  /^[0-9]+\/[0-9]+ Test: / { header = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", header); next }
+  /^Command: / && header != "" { name = header; result = ""; header = ""; next }
+  { header = "" }
+  /^Test (Passed|Failed)\.$/ { result = $0; next }
+  name != "" && index($0, "\"" name "\" end time: ") == 1 && result != "" {
+    if (!(name in tries)) order[++count] = name
+    tries[name]++
+    passed[name] = (result == "Test Passed.")
+    name = ""
+  }
+  END {
+    for (i = 1; i <= count; i++) {
+      n = order[i]
+      if (!passed[n] || tries[n] < 2) continue
+      t = tries[n]
+      if (total[t]++ == 0) { kinds[++kind_count] = t; names[t] = n }
+      else names[t] = names[t] ", " n
+    }
+    # Fewest tries first: "second" before "third".
+    for (i = 1; i <= kind_count; i++)
+      for (j = i + 1; j <= kind_count; j++)
+        if (kinds[j] < kinds[i]) { k = kinds[i]; kinds[i] = kinds[j]; kinds[j] = k }
+    for (i = 1; i <= kind_count; i++) {
+      t = kinds[i]
+      printf "; %d only on a %s try: %s", total[t], ordinal(t), names[t]
+    }
+  }
+' "$log"
