@@ -28,11 +28,11 @@ cat >"$work/CMakeLists.txt" <<CMAKE
 cmake_minimum_required(VERSION 3.20)
 project(retries NONE)
 enable_testing()
-foreach(spec "Steady.Passes;0;fail" "Once.Fails;1;fail" "Once.Hangs;1;hang"
+foreach(entry "Steady.Passes;0;fail" "Once.Fails;1;fail" "Once.Hangs;1;hang"
              "Twice.Fails;2;fail" "Always.Fails;9;fail")
-  list(GET spec 0 name)
-  list(GET spec 1 failures)
-  list(GET spec 2 mode)
+  list(GET entry 0 name)
+  list(GET entry 1 failures)
+  list(GET entry 2 mode)
   add_test(NAME \${name} COMMAND sh "$work/step.sh" "$work/\${name}.count" \${failures} \${mode})
 endforeach()
 set_tests_properties(Once.Hangs PROPERTIES TIMEOUT 2)
