@@ -21,7 +21,6 @@ using PicturePtr = kel::InterfacePtr<repos::IPicture>;
 using ImagePtr = kel::InterfacePtr<image::IImage>;
 
 constexpr int32 kJpegQuality = 85;
-constexpr uint32 kCoverSide = 120;
 constexpr uint32 kVisibleAccess = repos::kAuthorizePublic | repos::kAuthorizePassword | repos::kAuthorizeRequest;
 
 // A list as the repository returns it, each element adopted.
@@ -114,13 +113,11 @@ void AddCategory(repos::ICategory* category, std::string& body) {
 }
 
 void AddAlbum(repos::IAlbum* album, int64 categoryId, uint32 shared, std::string& body) {
-  int32 hasCover = 0;
-  KEL::CheckResult(album->HasCover(&hasCover));
   body += EncodeRecord("ALBUM", {{"id", std::to_string(IdOf(album))},
                                  {"category", std::to_string(categoryId)},
                                  {"name", TextField(album, &repos::IResource::GetName)},
                                  {"brief", TextField(album, &repos::IResource::GetBrief)},
-                                 {"cover", hasCover || shared ? "1" : "0"},
+                                 {"cover", shared ? "1" : "0"},
                                  {"count", std::to_string(shared)}});
 }
 
@@ -296,21 +293,11 @@ int SharedView::Cover(const Message& ask, std::string& body) const {
   KEL::CheckResult(album->GetPictures(repos::kPicturesShared, &count, &array));
   std::vector<PicturePtr> pictures = Adopted(count, array);
   if (pictures.empty()) return 404;
+  // The album's own cover may be made of pictures that are not shared (the
+  // wizard's collage takes the whole folder), so visitors see the first
+  // shared picture instead.
   ImagePtr image;
-  int32 hasCover = 0;
-  KEL::CheckResult(album->HasCover(&hasCover));
-  if (hasCover) {
-    ImagePtr cover;
-    KEL::CheckResult(album->GetCover(nullptr, cover.Receive()));
-    if (cover) {
-      kel::InterfacePtr<image::IImageProcessor> processor =
-          ImageModule<image::IImageProcessor>(image::kImageProcessorCid);
-      KEL::CheckResult(processor->ScaleImage(cover.Get(), kCoverSide, kCoverSide, image::kFilterGood,
-                                             image::kScaleKeepAspect, image.Receive()));
-    }
-  }
-  // Without a cover of its own, an album shows its first shared picture.
-  if (!image) KEL::CheckResult(pictures.front()->GetImage(repos::kImageThumbnail, image.Receive()));
+  KEL::CheckResult(pictures.front()->GetImage(repos::kImageThumbnail, image.Receive()));
   if (!image) return 404;
   return Jpeg(image.Get(), body);
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "image/image.h"
 #include "line_protocol.h"
 #include "node_fixture.h"
 #include "repos/repository.h"
@@ -262,6 +263,28 @@ TEST_F(PersonalPageTest, EachAccessShowsWhatItShouldAndTheRestIsTheSame404) {
     EXPECT_EQ(page.status, 404);
     EXPECT_EQ(page.body, Visit("/i/999999/t").body);
   }
+}
+
+// The album's own cover can be made of pictures that are not shared (the
+// wizard's collage takes the whole folder): a visitor never gets it.
+TEST_F(PersonalPageTest, AnAlbumsOwnCoverIsNeverShownToVisitors) {
+  KEL::ComPtr<image::IImage> unshared;
+  ASSERT_EQ(Pictures(m_open)[2]->GetImage(repos::kImageThumbnail, unshared.Receive()), KEL_OK);
+  ASSERT_TRUE(unshared);
+  ASSERT_EQ(m_open->SetCover(unshared.Get()), KEL_OK);
+  int32 hasCover = 0;
+  ASSERT_EQ(m_open->HasCover(&hasCover), KEL_OK);
+  ASSERT_TRUE(hasCover);
+
+  const Page cover = Visit("/a/" + Id(m_open.Get()) + "/cover");
+  ASSERT_EQ(cover.status, 200);
+  EXPECT_EQ(HeaderValue(cover.head, "Content-Type"), "image/jpeg");
+  // Encoded the same way, the cover is one of the shared thumbnails.
+  const Page first = Visit("/i/" + PictureId(m_open, 0) + "/t");
+  const Page second = Visit("/i/" + PictureId(m_open, 1) + "/t");
+  ASSERT_EQ(first.status, 200);
+  ASSERT_EQ(second.status, 200);
+  EXPECT_TRUE(cover.body == first.body || cover.body == second.body) << "the album's own cover was served";
 }
 
 TEST_F(PersonalPageTest, PasswordFlowAndItsLimit) {
