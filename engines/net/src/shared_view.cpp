@@ -143,14 +143,25 @@ bool HasSharedAlbums(repos::ICategory* category) {
   return false;
 }
 
-int Jpeg(image::IImage* image, std::string& body) {
+// The picture's image of the repository's `kind` as a JPEG.
+int PictureJpeg(repos::IPicture* picture, int32 kind, std::string& body) {
+  ImagePtr image;
+  KEL::CheckResult(picture->GetImage(kind, image.Receive()));
+  if (!image) return 404;
   kel::InterfacePtr<image::IImageCodec> codec = ImageModule<image::IImageCodec>(image::kImageServiceCid);
   void* data = nullptr;
   uint32 size = 0;
-  KEL::CheckResult(codec->EncodeJpeg(image, kJpegQuality, &data, &size));
+  KEL::CheckResult(codec->EncodeJpeg(image.Get(), kJpegQuality, &data, &size));
   body.assign(static_cast<const char*>(data), size);
   KEL_Free(data);
   return 200;
+}
+
+std::vector<PicturePtr> SharedPictures(repos::IAlbum* album) {
+  uint32 count = 0;
+  repos::IPicture** array = nullptr;
+  KEL::CheckResult(album->GetPictures(repos::kPicturesShared, &count, &array));
+  return Adopted(count, array);
 }
 
 // Whether a visitor holding `unlocked` may see the album (of the given id),
@@ -229,10 +240,7 @@ int SharedView::Album(const Message& ask, std::string& body) const {
   if (access == Access::kHidden) return 404;
   AddCategory(category.Get(), body);
   if (access == Access::kLocked) return 401;
-  uint32 count = 0;
-  repos::IPicture** array = nullptr;
-  KEL::CheckResult(album->GetPictures(repos::kPicturesShared, &count, &array));
-  std::vector<PicturePtr> pictures = Adopted(count, array);
+  std::vector<PicturePtr> pictures = SharedPictures(album.Get());
   if (pictures.empty()) {
     body.clear();
     return 404;
@@ -274,10 +282,7 @@ int SharedView::Image(const Message& ask, std::string& body) const {
   CategoryPtr category;
   Access access = AlbumAccess(m_repository.Get(), albumId, unlocked, album, category);
   if (access != Access::kOpen) return access == Access::kLocked ? 401 : 404;
-  ImagePtr image;
-  KEL::CheckResult(picture->GetImage(kind, image.Receive()));
-  if (!image) return 404;
-  return Jpeg(image.Get(), body);
+  return PictureJpeg(picture.Get(), kind, body);
 }
 
 int SharedView::Cover(const Message& ask, std::string& body) const {
@@ -288,18 +293,12 @@ int SharedView::Cover(const Message& ask, std::string& body) const {
   CategoryPtr category;
   Access access = AlbumAccess(m_repository.Get(), id, unlocked, album, category);
   if (access != Access::kOpen) return access == Access::kLocked ? 401 : 404;
-  uint32 count = 0;
-  repos::IPicture** array = nullptr;
-  KEL::CheckResult(album->GetPictures(repos::kPicturesShared, &count, &array));
-  std::vector<PicturePtr> pictures = Adopted(count, array);
+  std::vector<PicturePtr> pictures = SharedPictures(album.Get());
   if (pictures.empty()) return 404;
   // The album's own cover may be made of pictures that are not shared (the
   // wizard's collage takes the whole folder), so visitors see the first
   // shared picture instead.
-  ImagePtr image;
-  KEL::CheckResult(pictures.front()->GetImage(repos::kImageThumbnail, image.Receive()));
-  if (!image) return 404;
-  return Jpeg(image.Get(), body);
+  return PictureJpeg(pictures.front().Get(), repos::kImageThumbnail, body);
 }
 
 int SharedView::Password(const Message& ask) const {
