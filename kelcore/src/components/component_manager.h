@@ -8,7 +8,7 @@
 #pragma once
 
 #include "runtime/arena.h"
-#include "collections/hash_table.h"
+#include "collections/double_hash_table.h"
 #include "kel/component_manager.h"
 #include "kel/cursor.h"
 #include "kel/enumerator.h"

@@ -4,7 +4,7 @@
 // UnloadAll at shutdown. Loaded libraries stay mapped until the process ends.
 #pragma once
 
-#include "collections/hash_table.h"
+#include "collections/double_hash_table.h"
 #include "kel/component_manager.h"
 #include "kel/module_loader.h"
 #include "runtime/object_support.h"

@@ -3,7 +3,7 @@
 // through its getter the first time it is needed.
 #pragma once
 
-#include "collections/hash_table.h"
+#include "collections/double_hash_table.h"
 #include "kel/component_manager.h"
 #include "kel/module_loader.h"
 #include "runtime/object_support.h"

@@ -3,7 +3,7 @@
 // queue of each chain is held by the table.
 #include <new>
 
-#include "collections/hash_table.h"
+#include "collections/double_hash_table.h"
 #include "components/component_access.h"
 #include "events/event_queue.h"
 #include "kel/interface_ptr.h"

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <new>
 
-#include "collections/hash_table.h"
+#include "collections/double_hash_table.h"
 #include "components/generic_constructor.h"
 #include "conversions/utf_conversions.h"
 #include "runtime/method_guard.h"

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "collections/array.h"
-#include "collections/hash_table.h"
+#include "collections/double_hash_table.h"
 #include "components/generic_constructor.h"
 #include "kel/interface_ptr.h"
 #include "runtime/object_support.h"

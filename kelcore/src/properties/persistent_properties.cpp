@@ -7,7 +7,7 @@
 #include <string>
 
 #include "collections/collection_enumerator.h"
-#include "collections/hash_table.h"
+#include "collections/double_hash_table.h"
 #include "collections/supports_array.h"
 #include "components/generic_constructor.h"
 #include "kel/interface_ptr.h"

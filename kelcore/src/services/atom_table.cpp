@@ -8,7 +8,7 @@
 #include <mutex>
 #include <new>
 
-#include "collections/hash_table.h"
+#include "collections/double_hash_table.h"
 #include "kel/memory.h"
 #include "runtime/object_support.h"
 #include "strings/string_ops.h"

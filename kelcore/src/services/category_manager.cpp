@@ -19,7 +19,7 @@
 #include "services/category_manager.h"
 #include "collections/empty_enumerator.h"
 #include "components/generic_constructor.h"
-#include "collections/hash_table.h"
+#include "collections/double_hash_table.h"
 #include "kel/conversions.h"
 #include "kel/memory.h"
 #include "runtime/mutex_hold.h"

@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "collections/hashtable.h"
+#include "collections/keyed_hashtable.h"
 #include "kel/binary_streams.h"
 #include "components/component_access.h"
 #include "components/generic_constructor.h"

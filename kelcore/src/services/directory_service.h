@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "collections/hash_table.h"
+#include "collections/double_hash_table.h"
 #include "kel/components.h"
 #include "kel/directory.h"
 #include "kel/file.h"

@@ -6,7 +6,7 @@
 
 #include <new>
 
-#include "collections/hashtable.h"
+#include "collections/keyed_hashtable.h"
 #include "components/generic_constructor.h"
 #include "kel/memory.h"
 #include "runtime/mutex_hold.h"

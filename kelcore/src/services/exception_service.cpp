@@ -20,7 +20,7 @@
 #include <new>
 #include <vector>
 
-#include "collections/hashtable.h"
+#include "collections/keyed_hashtable.h"
 #include "components/component_access.h"
 #include "components/generic_constructor.h"
 #include "kel/interface_ptr.h"

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "collections/hashtable.h"
+#include "collections/keyed_hashtable.h"
 #include "kel/binary_streams.h"
 
 namespace kel {

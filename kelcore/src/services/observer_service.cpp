@@ -9,7 +9,7 @@
 
 #include "components/component_access.h"
 #include "components/generic_constructor.h"
-#include "collections/hashtable.h"
+#include "collections/keyed_hashtable.h"
 #include "kel/weak_reference.h"
 #include "runtime/mutex_hold.h"
 #include "runtime/object_support.h"

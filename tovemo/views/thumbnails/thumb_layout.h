@@ -23,7 +23,7 @@ struct ThumbLayout {
   // Height a row takes beyond its image height: two margins and the gap.
   static constexpr int kRowExtra = 2 * kImageMargin + kRowGap;
 
-  // (width - 10) / 132 + 10, at least 1.
+  // (width - 10) / 142 (a cell, its two image margins and a gap), at least 1.
   static int Columns(int width);
   static int Spacing(int width, int columns);
   // The size a picture of w x h is drawn at: fitted into 120 x 120, never enlarged.

@@ -10,7 +10,7 @@
 // table it walks; Put and Remove from inside a walk are refused (null).
 #pragma once
 
-#include "collections/hash_table.h"
+#include "collections/double_hash_table.h"
 #include "kel/ibase.h"
 #include "kel/results.h"
 #include "kel/runtime.h"

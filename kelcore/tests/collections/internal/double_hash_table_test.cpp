@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <vector>
 
-#include "collections/hash_table.h"
+#include "collections/double_hash_table.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "collections/hashtable.h"
+#include "collections/keyed_hashtable.h"
 #include "counted_object.h"
 #include "object_stream_fakes.h"
 #include "runtime/test_support.h"

@@ -1,5 +1,5 @@
 // Open-addressing hash table with double hashing.
-#include "collections/hash_table.h"
+#include "collections/double_hash_table.h"
 
 #include <stdlib.h>
 #include <string.h>

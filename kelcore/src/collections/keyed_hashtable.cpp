@@ -1,5 +1,5 @@
 // Hashtable, its owning and interface forms, and the text and interface keys.
-#include "collections/hashtable.h"
+#include "collections/keyed_hashtable.h"
 
 #include <stdlib.h>
 #include <string.h>
