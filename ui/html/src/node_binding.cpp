@@ -91,6 +91,16 @@ const MemberTable& SearchMembers() {
 
 const MemberTable& Node::NodeMembers() {
   using M = MembersOf<Node>;
+  // appendChild and removeChild: the child, held while it moves, is the result.
+  auto change = [](void (Node::*action)(Node* child)) {
+    return [action](Node& node, CallArgs& args, VARIANT* result) {
+      Node* child = NodeFromVariant(args.At(0));
+      if (!child) throw ScriptError("The argument is not a node");
+      winkit::ComPtr<Node> hold = Hold(child);
+      (node.*action)(child);
+      SetObject(result, child);
+    };
+  };
   static const MemberTable table = {
       M::Property(L"nodeType", [](Node& node, VARIANT* result) { SetInt(result, node.m_type); }),
       M::Property(L"nodeName",
@@ -147,22 +157,8 @@ const MemberTable& Node::NodeMembers() {
               static_cast<Element&>(node).SetInnerText(args.PutString());
             }
           }),
-      M::Method(L"appendChild",
-                [](Node& node, CallArgs& args, VARIANT* result) {
-                  Node* child = NodeFromVariant(args.At(0));
-                  if (!child) throw ScriptError("The argument is not a node");
-                  winkit::ComPtr<Node> hold = Hold(child);
-                  node.AppendChild(child);
-                  SetObject(result, child);
-                }),
-      M::Method(L"removeChild",
-                [](Node& node, CallArgs& args, VARIANT* result) {
-                  Node* child = NodeFromVariant(args.At(0));
-                  if (!child) throw ScriptError("The argument is not a node");
-                  winkit::ComPtr<Node> hold = Hold(child);
-                  node.RemoveChild(child);
-                  SetObject(result, child);
-                }),
+      M::Method(L"appendChild", change(&Node::AppendChild)),
+      M::Method(L"removeChild", change(&Node::RemoveChild)),
       M::Method(L"insertBefore",
                 [](Node& node, CallArgs& args, VARIANT* result) {
                   Node* child = NodeFromVariant(args.At(0));
