@@ -6,22 +6,9 @@ namespace html {
 
 namespace {
 
-constexpr DISPID kLength = 1;
-constexpr DISPID kItem = 2;
 constexpr DISPID kIndexBase = 1000;
 
-const MemberInfo kListMembers[] = {{L"length", kLength, false}, {L"item", kItem, true}, {nullptr, 0, false}};
-
 }  // namespace
-
-std::vector<MemberInfo> CombineMembers(std::initializer_list<const MemberInfo*> parts) {
-  std::vector<MemberInfo> out;
-  for (const MemberInfo* part : parts) {
-    for (const MemberInfo* m = part; m->name; ++m) out.push_back(*m);
-  }
-  out.push_back({nullptr, 0, false});
-  return out;
-}
 
 NodeList* NodeList::Create(Node* root, Kind kind, const std::wstring& key) {
   NodeList* list = new NodeList(root, kind, key);
@@ -31,24 +18,17 @@ NodeList* NodeList::Create(Node* root, Kind kind, const std::wstring& key) {
 
 NodeList* NodeList::CreateSnapshot(const std::vector<Node*>& nodes) {
   NodeList* list = new NodeList(nullptr, kSnapshot, std::wstring());
-  for (Node* node : nodes) {
-    node->AddRef();
-    list->m_snapshot.push_back(node);
-  }
+  for (Node* node : nodes) list->m_snapshot.push_back(Hold(node));
   list->AddRef();
   return list;
 }
 
-NodeList::NodeList(Node* root, Kind kind, const std::wstring& key) : m_root(root), m_kind(kind), m_key(key) {
-  if (m_root) m_root->AddRef();
+NodeList::NodeList(Node* root, Kind kind, const std::wstring& key) : m_root(Hold(root)), m_kind(kind), m_key(key) {
   if (kind == kByTag) m_key = ToLower(key);
   if (kind == kByClass) m_classes = SplitSpaces(key);
 }
 
-NodeList::~NodeList() {
-  if (m_root) m_root->Release();
-  for (Node* node : m_snapshot) node->Release();
-}
+NodeList::~NodeList() = default;
 
 std::vector<Node*> NodeList::Items() const {
   std::vector<Node*> out;
@@ -80,12 +60,30 @@ std::vector<Node*> NodeList::Items() const {
       return out;
     }
     case kSnapshot:
-      return m_snapshot;
+      for (const winkit::ComPtr<Node>& node : m_snapshot) out.push_back(node.Get());
+      return out;
   }
   return out;
 }
 
-const MemberInfo* NodeList::Members() const { return kListMembers; }
+const MemberTable& NodeList::Members() const {
+  using M = MembersOf<NodeList>;
+  static const MemberTable table = {
+      M::Property(L"length",
+                  [](NodeList& list, VARIANT* result) { SetInt(result, static_cast<long>(list.Items().size())); }),
+      M::Method(L"item",
+                [](NodeList& list, CallArgs& args, VARIANT* result) {
+                  std::vector<Node*> items = list.Items();
+                  long index = args.Int(0);
+                  if (index >= 0 && static_cast<size_t>(index) < items.size()) {
+                    SetObject(result, items[static_cast<size_t>(index)]);
+                  } else {
+                    SetNull(result);
+                  }
+                }),
+  };
+  return table;
+}
 
 HRESULT NodeList::FindOtherName(const std::wstring& name, DISPID* id) const {
   if (name.empty() || name.size() > 6) return DISP_E_UNKNOWNNAME;
@@ -98,26 +96,12 @@ HRESULT NodeList::FindOtherName(const std::wstring& name, DISPID* id) const {
   return S_OK;
 }
 
-HRESULT NodeList::Call(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) {
+HRESULT NodeList::CallOther(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) {
   if (kind == CallKind::kPut) return S_OK;
+  if (id < kIndexBase) return DISP_E_MEMBERNOTFOUND;
   std::vector<Node*> items = Items();
-  if (id == kLength) {
-    SetInt(result, static_cast<long>(items.size()));
-    return S_OK;
-  }
-  long index = -1;
-  if (id == kItem) {
-    index = args.Int(0);
-  } else if (id >= kIndexBase) {
-    index = id - kIndexBase;
-  } else {
-    return DISP_E_MEMBERNOTFOUND;
-  }
-  if (index >= 0 && static_cast<size_t>(index) < items.size()) {
-    SetObject(result, items[static_cast<size_t>(index)]);
-  } else if (id == kItem) {
-    SetNull(result);
-  }
+  long index = id - kIndexBase;
+  if (index >= 0 && static_cast<size_t>(index) < items.size()) SetObject(result, items[static_cast<size_t>(index)]);
   return S_OK;
 }
 

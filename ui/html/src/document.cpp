@@ -19,12 +19,9 @@
 namespace html {
 
 Document* Document::Create(HWND parent, winkit::IDocHostUIHandlerDispatch* host) {
-  Document* document = new Document(host);
-  if (!document->CreateWindowFor(parent)) {
-    document->Release();
-    return nullptr;
-  }
-  return document;
+  auto document = winkit::ComPtr<Document>::Adopt(new Document(host));
+  if (!document->CreateWindowFor(parent)) return nullptr;
+  return document.Detach();
 }
 
 Document::Document(winkit::IDocHostUIHandlerDispatch* host)
@@ -181,14 +178,14 @@ void Document::UpdateLayout() {
     MatchState state;
     state.hover = m_hover;
     state.focus = m_focus;
-    ResolveStyles(m_root, sheets, state, m_scale);
+    ResolveStyles(m_root.Get(), sheets, state, m_scale);
     m_styleDirty = false;
     m_layoutDirty = true;
   }
   // Showing or hiding a scroll bar changes the width: at most a few rounds.
   for (int round = 0; round < 3 && m_layoutDirty; ++round) {
     m_layoutDirty = false;
-    LayoutPage(m_root, ViewportSize().cx, *m_fonts, m_scale, m_layout.get());
+    LayoutPage(m_root.Get(), ViewportSize().cx, *m_fonts, m_scale, m_layout.get());
     UpdateScrollBars();
   }
   SyncControls();
@@ -323,8 +320,7 @@ long Document::AddTimer(IDispatch* function, const std::wstring& code, UINT mill
                 nullptr)) {
     return 0;
   }
-  if (function) function->AddRef();
-  m_timers[id] = Timer{function, code, repeat};
+  m_timers[id] = Timer{Hold(function), code, repeat};
   return id;
 }
 
@@ -332,9 +328,9 @@ void Document::RemoveTimer(long id) {
   auto found = m_timers.find(id);
   if (found == m_timers.end()) return;
   if (m_page && m_page->IsWindow()) KillTimer(m_page->Handle(), static_cast<UINT_PTR>(id));
-  IDispatch* function = found->second.function;
+  // Dropped once the timer is gone.
+  winkit::ComPtr<IDispatch> function = std::move(found->second.function);
   m_timers.erase(found);
-  if (function) function->Release();
 }
 
 void Document::OnTimer(UINT_PTR id) {
@@ -344,15 +340,13 @@ void Document::OnTimer(UINT_PTR id) {
     if (m_page && m_page->IsWindow()) KillTimer(m_page->Handle(), id);
     return;
   }
-  IDispatch* function = found->second.function;
+  winkit::ComPtr<IDispatch> function = Hold(found->second.function.Get());
   std::wstring code = found->second.code;
-  if (function) function->AddRef();
   if (!found->second.repeat) RemoveTimer(static_cast<long>(id));
   if (function) {
     VARIANT result;
-    CallFunction(function, m_window, nullptr, 0, &result);
+    CallFunction(function.Get(), m_window.Get(), nullptr, 0, &result);
     VariantClear(&result);
-    function->Release();
   } else if (m_script) {
     m_script->Run(code, L"timer");
   }

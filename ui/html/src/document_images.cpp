@@ -77,18 +77,15 @@ void Document::OnImageResult(LPARAM record) {
   }
   if (resource->state == ImageResource::State::kLoading) return;
   EventType type = resource->state == ImageResource::State::kLoaded ? EventType::kLoad : EventType::kError;
-  std::vector<Element*> images;
+  std::vector<winkit::ComPtr<Element>> images;
   for (Node* node : m_nodes) {
     Element* element = node->AsElement();
-    if (element && element->Is(L"img") && element->Image() == resource) {
-      element->AddRef();
-      images.push_back(element);
-    }
+    if (element && element->Is(L"img") && element->Image() == resource) images.push_back(Hold(element));
   }
   Invalidate();
-  for (Element* element : images) {
-    if (!m_closed) FireEvent(element, type, EventInit());
-    element->Release();
+  for (winkit::ComPtr<Element>& element : images) {
+    if (!m_closed) FireEvent(element.Get(), type, EventInit());
+    element.Reset();
   }
 }
 
@@ -160,10 +157,10 @@ void Document::OnControlFocus(Element* element, bool gained, HWND other) {
   // The focus left the page from the field.
   if (other && m_page && (other == m_page->Handle() || IsChild(m_page->Handle(), other))) return;
   m_focus = nullptr;
-  element->AddRef();
+  winkit::ComPtr<Element> held = Hold(element);
   if (element->Value() != element->ValueAtFocus()) FireEvent(element, EventType::kChange, EventInit());
   FireEvent(element, EventType::kBlur, EventInit());
-  element->Release();
+  held.Reset();
   Invalidate();
 }
 

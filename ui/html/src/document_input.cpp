@@ -60,46 +60,43 @@ EventInit KeyInit(WPARAM key) {
 bool Document::FireEvent(Node* target, EventType type, const EventInit& init) {
   if (m_closed || !m_root || !m_window) return true;
   DocumentHold hold(this);
-  if (!target) target = m_root;
-  std::vector<Node*> path;
+  if (!target) target = m_root.Get();
+  std::vector<winkit::ComPtr<Node>> path;
   for (Node* node = target; node; node = node->Parent()) {
-    node->AddRef();
-    path.push_back(node);
+    path.push_back(Hold(node));
     if (!EventBubbles(type)) break;
   }
-  EventObject* event = EventObject::Create(type, target, init);
-  WindowObject* window = m_window;
-  window->AddRef();
+  auto event = winkit::ComPtr<EventObject>::Adopt(EventObject::Create(type, target, init));
+  winkit::ComPtr<WindowObject> window = Hold(m_window.Get());
   IDispatch* outer = window->CurrentEvent();
-  window->SetEvent(event);
-  for (Node* node : path) {
+  window->SetEvent(event.Get());
+  for (const winkit::ComPtr<Node>& held : path) {
     if (m_closed) break;
+    Node* node = held.Get();
     event->SetCurrentTarget(node);
     VARIANT argument;
     argument.vt = VT_DISPATCH;
-    argument.pdispVal = event;
-    if (IDispatch* handler = HandlerOf(node->Handlers(), type)) {
-      handler->AddRef();
+    argument.pdispVal = event.Get();
+    if (IDispatch* found = HandlerOf(node->Handlers(), type)) {
+      winkit::ComPtr<IDispatch> handler = Hold(found);
       VARIANT result;
-      CallFunction(handler, node, &argument, 1, &result);
+      CallFunction(handler.Get(), node, &argument, 1, &result);
       if (result.vt == VT_BOOL && result.boolVal == VARIANT_FALSE) event->PreventDefault();
       VariantClear(&result);
-      handler->Release();
     }
-    for (IDispatch* listener : node->Handlers().Listeners(type)) {
+    for (const winkit::ComPtr<IDispatch>& listener : node->Handlers().Listeners(type)) {
       VARIANT result;
-      CallFunction(listener, node, &argument, 1, &result);
+      CallFunction(listener.Get(), node, &argument, 1, &result);
       VariantClear(&result);
-      listener->Release();
     }
     if (event->PropagationStopped()) break;
   }
   event->SetCurrentTarget(nullptr);
   window->SetEvent(outer);
-  window->Release();
+  window.Reset();
   bool go = !event->DefaultPrevented();
-  event->Release();
-  for (Node* node : path) node->Release();
+  event.Reset();
+  path.clear();
   return go;
 }
 
@@ -143,10 +140,9 @@ void Document::Focus(Element* element) {
   Element* old = m_focus;
   m_focus = element;
   if (old) {
-    old->AddRef();
+    winkit::ComPtr<Element> held = Hold(old);
     if (old->Control() && old->Value() != old->ValueAtFocus()) FireEvent(old, EventType::kChange, EventInit());
     FireEvent(old, EventType::kBlur, EventInit());
-    old->Release();
   }
   if (m_focus != element) return;  // a blur handler moved the focus
   element->SetValueAtFocus(element->Value());
@@ -179,12 +175,11 @@ void Document::RunLink(Element* link) {
 void Document::Click(Element* element) {
   if (!element || m_closed) return;
   DocumentHold hold(this);
-  element->AddRef();
+  winkit::ComPtr<Element> held = Hold(element);
   EventInit init;
   if (FireEvent(element, EventType::kClick, init) && !m_closed) {
     if (Element* link = LinkOf(element)) RunLink(link);
   }
-  element->Release();
 }
 
 void Document::MoveFocus(bool backwards) {
@@ -267,9 +262,8 @@ void Document::SetHover(Element* element, POINT client) {
   Element* old = m_hover;
   m_hover = element;
   if (old) {
-    old->AddRef();
+    winkit::ComPtr<Element> held = Hold(old);
     FireMouse(old, EventType::kMouseOut, client, 0, 0);
-    old->Release();
   }
   if (element && element == m_hover) FireMouse(element, EventType::kMouseOver, client, 0, 0);
   if (m_sheetsUseHover) Invalidate();
@@ -316,7 +310,7 @@ void Document::OnButtonUp(POINT point, bool right, WPARAM keys) {
   DocumentHold hold(this);
   if (!right && m_page && GetCapture() == m_page->Handle()) ReleaseCapture();
   Element* target = HitTest(point);
-  if (target) target->AddRef();
+  winkit::ComPtr<Element> heldTarget = Hold(target);
   FireMouse(target, EventType::kMouseUp, point, keys, right ? 2 : 0);
   if (!right && !m_closed) {
     // The click goes to the nearest element holding both ends of it.
@@ -324,17 +318,15 @@ void Document::OnButtonUp(POINT point, bool right, WPARAM keys) {
     while (click && target && !click->Contains(target)) click = click->ParentElement();
     m_pressed = nullptr;
     if (click && target) {
-      click->AddRef();
+      winkit::ComPtr<Element> heldClick = Hold(click);
       bool go = FireMouse(click, EventType::kClick, point, keys, 0);
       if (go && !m_closed) {
         if (Element* link = LinkOf(click)) RunLink(link);
       }
       if (m_doubleClick && !m_closed) FireMouse(click, EventType::kDblClick, point, keys, 0);
-      click->Release();
     }
     m_doubleClick = false;
   }
-  if (target) target->Release();
 }
 
 void Document::OnDoubleClick(POINT point, WPARAM keys) {
@@ -370,7 +362,7 @@ bool Document::OnContextMenu(HWND window, POINT screen) {
     ScreenToClient(window, &client);
   }
   Element* target = HitTest(client);
-  if (target) target->AddRef();
+  winkit::ComPtr<Element> heldTarget = Hold(target);
   EventInit init;
   init.client = {static_cast<LONG>(client.x / m_scale), static_cast<LONG>(client.y / m_scale)};
   init.screen = screen;
@@ -387,7 +379,6 @@ bool Document::OnContextMenu(HWND window, POINT screen) {
                             &answer);
     // S_FALSE asks for the page's own menu; the page has none of its own.
   }
-  if (target) target->Release();
   return true;
 }
 

@@ -78,9 +78,9 @@ HRESULT Document::StartPage(const std::wstring& markup, const std::wstring& url)
   if (m_closed) return E_UNEXPECTED;
   m_url = url;
   m_ready = false;
-  m_root = DocumentNode::Create(this);
-  m_window = WindowObject::Create(this);
-  HRESULT hr = ScriptEngine::Create(m_window, PageHandle(),
+  m_root = winkit::ComPtr<DocumentNode>::Adopt(DocumentNode::Create(this));
+  m_window = winkit::ComPtr<WindowObject>::Adopt(WindowObject::Create(this));
+  HRESULT hr = ScriptEngine::Create(m_window.Get(), PageHandle(),
                                     [this](const std::wstring& message) { ReportScriptError(message); }, &m_script);
   if (FAILED(hr)) {
     ReportScriptError(L"the script engine cannot start");
@@ -88,7 +88,7 @@ HRESULT Document::StartPage(const std::wstring& markup, const std::wstring& url)
   }
   ++m_loadDepth;
   LoadObserver observer(this);
-  ParseDocument(markup, this, m_root, &observer);
+  ParseDocument(markup, this, m_root.Get(), &observer);
   if (!m_closed && m_root) {
     m_ready = true;
     Invalidate();
@@ -97,30 +97,27 @@ HRESULT Document::StartPage(const std::wstring& markup, const std::wstring& url)
     // The body's onload attribute is the window's load handler.
     if (body) FireEvent(body, EventType::kLoad, init);
     if (!m_closed && m_window) {
-      EventObject* event = EventObject::Create(EventType::kLoad, m_root, init);
-      WindowObject* window = m_window;
-      window->AddRef();
-      window->SetEvent(event);
-      if (IDispatch* handler = window->Handlers().Handler(EventType::kLoad)) {
+      auto event = winkit::ComPtr<EventObject>::Adopt(EventObject::Create(EventType::kLoad, m_root.Get(), init));
+      winkit::ComPtr<WindowObject> window = Hold(m_window.Get());
+      window->SetEvent(event.Get());
+      if (IDispatch* found = window->Handlers().Handler(EventType::kLoad)) {
+        winkit::ComPtr<IDispatch> handler = Hold(found);
         VARIANT argument, result;
         argument.vt = VT_DISPATCH;
-        argument.pdispVal = event;
-        handler->AddRef();
-        CallFunction(handler, window, &argument, 1, &result);
+        argument.pdispVal = event.Get();
+        CallFunction(handler.Get(), window.Get(), &argument, 1, &result);
         VariantClear(&result);
-        handler->Release();
       }
-      for (IDispatch* listener : window->Handlers().Listeners(EventType::kLoad)) {
+      for (const winkit::ComPtr<IDispatch>& listener : window->Handlers().Listeners(EventType::kLoad)) {
         VARIANT argument, result;
         argument.vt = VT_DISPATCH;
-        argument.pdispVal = event;
-        CallFunction(listener, window, &argument, 1, &result);
+        argument.pdispVal = event.Get();
+        CallFunction(listener.Get(), window.Get(), &argument, 1, &result);
         VariantClear(&result);
-        listener->Release();
       }
       window->SetEvent(nullptr);
-      window->Release();
-      event->Release();
+      window.Reset();
+      event.Reset();
     }
   }
   --m_loadDepth;
@@ -131,7 +128,7 @@ void Document::ClosePage() {
   m_layout->fragments.clear();
   for (auto& timer : m_timers) {
     if (m_page && m_page->IsWindow()) KillTimer(m_page->Handle(), static_cast<UINT_PTR>(timer.first));
-    if (timer.second.function) timer.second.function->Release();
+    timer.second.function.Reset();
   }
   m_timers.clear();
   m_images.reset();
@@ -151,13 +148,9 @@ void Document::ClosePage() {
   m_script.reset();
   for (Node* node : nodes) node->Detach();
   m_nodes.clear();
-  if (m_root) m_root->Release();
-  m_root = nullptr;
-  if (m_window) {
-    m_window->Detach();
-    m_window->Release();
-  }
-  m_window = nullptr;
+  m_root.Reset();
+  if (m_window) m_window->Detach();
+  m_window.Reset();
   m_sheets.clear();
   m_linkedSheets.clear();
   m_scroll = {0, 0};
@@ -212,10 +205,9 @@ IDispatch* Document::HandlerOf(EventHandlers& handlers, EventType type) {
   if (IDispatch* handler = handlers.Handler(type)) return handler;
   const std::wstring& source = handlers.Source(type);
   if (source.empty()) return nullptr;
-  IDispatch* compiled = CompileHandler(source);
+  auto compiled = winkit::ComPtr<IDispatch>::Adopt(CompileHandler(source));
   // Set also when compiling failed, so broken text is not compiled again.
-  handlers.SetHandler(type, compiled);
-  if (compiled) compiled->Release();
+  handlers.SetHandler(type, compiled.Get());
   return handlers.Handler(type);
 }
 

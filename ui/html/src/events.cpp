@@ -1,5 +1,7 @@
 #include "html/events.h"
 
+#include "html/script_object.h"
+
 namespace html {
 
 namespace {
@@ -28,9 +30,7 @@ bool EventBubbles(EventType type) {
 
 void EventHandlers::SetHandler(EventType type, IDispatch* function) {
   int i = static_cast<int>(type);
-  if (function) function->AddRef();
-  if (m_handlers[i]) m_handlers[i]->Release();
-  m_handlers[i] = function;
+  m_handlers[i] = Hold(function);
   m_sources[i].clear();
 }
 
@@ -42,29 +42,37 @@ void EventHandlers::SetSource(EventType type, const std::wstring& code) {
 void EventHandlers::AddListener(EventType type, IDispatch* function) {
   if (!function) return;
   for (const Listener& listener : m_listeners) {
-    if (listener.type == type && listener.function == function) return;
+    if (listener.type == type && listener.function.Get() == function) return;
   }
-  function->AddRef();
-  m_listeners.push_back({type, function});
+  m_listeners.push_back({type, Hold(function)});
 }
 
 void EventHandlers::RemoveListener(EventType type, IDispatch* function) {
   for (size_t i = 0; i < m_listeners.size(); ++i) {
-    if (m_listeners[i].type == type && m_listeners[i].function == function) {
-      IDispatch* removed = m_listeners[i].function;
+    if (m_listeners[i].type == type && m_listeners[i].function.Get() == function) {
+      // Dropped once the list no longer holds it.
+      winkit::ComPtr<IDispatch> removed = std::move(m_listeners[i].function);
       m_listeners.erase(m_listeners.begin() + static_cast<std::ptrdiff_t>(i));
-      removed->Release();
       return;
     }
   }
 }
 
-std::vector<IDispatch*> EventHandlers::Listeners(EventType type) const {
-  std::vector<IDispatch*> out;
+void EventHandlers::ChangeListener(const std::wstring& name, IDispatch* function, bool add) {
+  EventType type;
+  if (!FindEventType(name, &type)) return;
+  if (add) {
+    AddListener(type, function);
+  } else {
+    RemoveListener(type, function);
+  }
+}
+
+std::vector<winkit::ComPtr<IDispatch>> EventHandlers::Listeners(EventType type) const {
+  std::vector<winkit::ComPtr<IDispatch>> out;
   for (const Listener& listener : m_listeners) {
     if (listener.type != type) continue;
-    listener.function->AddRef();
-    out.push_back(listener.function);
+    out.push_back(Hold(listener.function.Get()));
   }
   return out;
 }
@@ -79,14 +87,11 @@ bool EventHandlers::HasAny(EventType type) const {
 }
 
 void EventHandlers::Clear() {
-  for (IDispatch*& handler : m_handlers) {
-    if (handler) handler->Release();
-    handler = nullptr;
-  }
+  for (winkit::ComPtr<IDispatch>& handler : m_handlers) handler.Reset();
   for (std::wstring& source : m_sources) source.clear();
+  // Emptied before the functions go, should dropping one come back here.
   std::vector<Listener> listeners;
   listeners.swap(m_listeners);
-  for (Listener& listener : listeners) listener.function->Release();
 }
 
 }  // namespace html

@@ -212,20 +212,20 @@ class TreeBuilder {
       Push(root);
       m_inBody = true;
     } else {
-      m_html = Element::Create(document, L"html");
-      root->AppendChild(m_html);
-      m_head = Element::Create(document, L"head");
-      m_html->AppendChild(m_head);
-      Push(m_html);
-      Push(m_head);
+      m_html = winkit::ComPtr<Element>::Adopt(Element::Create(document, L"html"));
+      root->AppendChild(m_html.Get());
+      m_head = winkit::ComPtr<Element>::Adopt(Element::Create(document, L"head"));
+      m_html->AppendChild(m_head.Get());
+      Push(m_html.Get());
+      Push(m_head.Get());
     }
   }
 
   ~TreeBuilder() {
     while (!m_stack.empty()) Pop();
-    if (m_html) m_html->Release();
-    if (m_head) m_head->Release();
-    if (m_body) m_body->Release();
+    m_html.Reset();
+    m_head.Reset();
+    m_body.Reset();
   }
 
   // False when the observer stopped the parse.
@@ -250,40 +250,31 @@ class TreeBuilder {
   }
 
  private:
-  Node* Current() const { return m_stack.back(); }
+  Node* Current() const { return m_stack.back().Get(); }
 
-  void Push(Node* node) {
-    node->AddRef();
-    m_stack.push_back(node);
-  }
+  void Push(Node* node) { m_stack.push_back(Hold(node)); }
 
-  void Pop() {
-    Node* node = m_stack.back();
-    m_stack.pop_back();
-    node->Release();
-  }
+  void Pop() { m_stack.pop_back(); }
 
   // Pops the top, telling the observer about elements it waits for.
   bool PopChecked() {
-    Node* node = m_stack.back();
-    node->AddRef();
-    Pop();
+    winkit::ComPtr<Node> node = std::move(m_stack.back());
+    m_stack.pop_back();
     bool going = true;
     Element* element = node->AsElement();
     if (element && m_observer && !m_fragment &&
         (element->Is(L"script") || element->Is(L"style") || element->Is(L"link") || element->Is(L"title"))) {
       going = m_observer->ElementComplete(element);
     }
-    node->Release();
     return going;
   }
 
   void StartBody() {
     if (m_body) return;
     while (m_stack.size() > 1) Pop();  // leaves head
-    m_body = Element::Create(m_document, L"body");
-    m_html->AppendChild(m_body);
-    Push(m_body);
+    m_body = winkit::ComPtr<Element>::Adopt(Element::Create(m_document, L"body"));
+    m_html->AppendChild(m_body.Get());
+    Push(m_body.Get());
     m_inBody = true;
   }
 
@@ -303,9 +294,8 @@ class TreeBuilder {
       last->SetData(last->Data() + text);
       return true;
     }
-    TextNode* node = TextNode::Create(m_document, text);
-    parent->AppendChild(node);
-    node->Release();
+    auto node = winkit::ComPtr<TextNode>::Adopt(TextNode::Create(m_document, text));
+    parent->AppendChild(node.Get());
     return true;
   }
 
@@ -338,10 +328,10 @@ class TreeBuilder {
     const std::wstring& tag = token.name;
     if (tag == L"html" || tag == L"head" || tag == L"body") {
       if (m_fragment) return true;
-      if (tag == L"html") MergeAttributes(m_html, token);
+      if (tag == L"html") MergeAttributes(m_html.Get(), token);
       if (tag == L"body") {
         StartBody();
-        MergeAttributes(m_body, token);
+        MergeAttributes(m_body.Get(), token);
       }
       return true;
     }
@@ -372,7 +362,8 @@ class TreeBuilder {
       if (option >= 0) going = CloseTo(option);
     }
     if (!going) return false;
-    Element* element = Element::Create(m_document, tag);
+    auto created = winkit::ComPtr<Element>::Adopt(Element::Create(m_document, tag));
+    Element* element = created.Get();
     for (const auto& attribute : token.attributes) element->SetAttribute(attribute.first, attribute.second);
     Current()->AppendChild(element);
     bool opens = !IsVoidElement(tag) && !token.selfClosing;
@@ -384,7 +375,6 @@ class TreeBuilder {
     } else if (!opens && m_observer && !m_fragment && (tag == L"link" || tag == L"script")) {
       going = m_observer->ElementComplete(element);
     }
-    element->Release();
     return going;
   }
 
@@ -397,7 +387,7 @@ class TreeBuilder {
     }
     for (int i = static_cast<int>(m_stack.size()) - 1; i >= 1; --i) {
       Element* element = m_stack[static_cast<size_t>(i)]->AsElement();
-      if (!element || element == m_body) return true;
+      if (!element || element == m_body.Get()) return true;
       if (element->Tag() == tag) return CloseTo(i);
     }
     return true;
@@ -407,10 +397,10 @@ class TreeBuilder {
   ParseObserver* m_observer;
   bool m_fragment;
   bool m_inBody = false;
-  Element* m_html = nullptr;
-  Element* m_head = nullptr;
-  Element* m_body = nullptr;
-  std::vector<Node*> m_stack;
+  winkit::ComPtr<Element> m_html;
+  winkit::ComPtr<Element> m_head;
+  winkit::ComPtr<Element> m_body;
+  std::vector<winkit::ComPtr<Node>> m_stack;
 };
 
 void Parse(const std::wstring& markup, Document* document, Node* root, ParseObserver* observer, bool fragment) {

@@ -3,56 +3,36 @@
 #include <objbase.h>
 #include <wincodec.h>
 
+#include <winkit/com_ptr.h>
 #include <winkit/posted_records.h>
 #include <winkit/window_boundary.h>
 
 namespace html {
 
-namespace {
-
-template <class T>
-class Com {
- public:
-  Com() = default;
-  ~Com() {
-    if (m_p) m_p->Release();
-  }
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  T** Out() { return &m_p; }
-  T* operator->() const { return m_p; }
-  T* Get() const { return m_p; }
-
- private:
-  T* m_p = nullptr;
-};
-
-}  // namespace
-
 HRESULT DecodeImage(const std::string& bytes, DecodedImage* out) {
   if (bytes.empty()) return E_INVALIDARG;
-  Com<IWICImagingFactory> factory;
+  winkit::ComPtr<IWICImagingFactory> factory;
   HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                reinterpret_cast<void**>(factory.Out()));
+                                reinterpret_cast<void**>(factory.Receive()));
   if (FAILED(hr)) return hr;
-  Com<IWICStream> stream;
-  hr = factory->CreateStream(stream.Out());
+  winkit::ComPtr<IWICStream> stream;
+  hr = factory->CreateStream(stream.Receive());
   if (FAILED(hr)) return hr;
   hr = stream->InitializeFromMemory(reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data())),
                                     static_cast<DWORD>(bytes.size()));
   if (FAILED(hr)) return hr;
-  Com<IWICBitmapDecoder> decoder;
-  hr = factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Out());
+  winkit::ComPtr<IWICBitmapDecoder> decoder;
+  hr = factory->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, decoder.Receive());
   if (FAILED(hr)) return hr;
-  Com<IWICBitmapFrameDecode> frame;
-  hr = decoder->GetFrame(0, frame.Out());
+  winkit::ComPtr<IWICBitmapFrameDecode> frame;
+  hr = decoder->GetFrame(0, frame.Receive());
   if (FAILED(hr)) return hr;
   UINT width = 0, height = 0;
   hr = frame->GetSize(&width, &height);
   if (FAILED(hr)) return hr;
   if (width == 0 || height == 0 || width > kMaxImageSide || height > kMaxImageSide) return E_INVALIDARG;
-  Com<IWICFormatConverter> converter;
-  hr = factory->CreateFormatConverter(converter.Out());
+  winkit::ComPtr<IWICFormatConverter> converter;
+  hr = factory->CreateFormatConverter(converter.Receive());
   if (FAILED(hr)) return hr;
   hr = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0,
                              WICBitmapPaletteTypeCustom);

@@ -5,6 +5,7 @@
 #include <winkit/com_boundary.h>
 
 #include "html/script_guids.h"
+#include "html/script_object.h"
 
 namespace html {
 
@@ -45,16 +46,13 @@ class ScriptSite final : public IActiveScriptSite, public IActiveScriptSiteWindo
                          public IActiveScriptSiteInterruptPoll {
  public:
   ScriptSite(IDispatch* window, HWND owner, ScriptEngine::Report report)
-      : m_window(window), m_owner(owner), m_report(std::move(report)) {
-    m_window->AddRef();
-  }
+      : m_window(Hold(window)), m_owner(owner), m_report(std::move(report)) {}
 
   // Where the code being parsed comes from, for error reports.
   void SetSource(const std::wstring& source) { m_source = source; }
 
   void Close() {
-    if (m_window) m_window->Release();
-    m_window = nullptr;
+    m_window.Reset();
     m_report = nullptr;
   }
 
@@ -88,7 +86,7 @@ class ScriptSite final : public IActiveScriptSite, public IActiveScriptSiteWindo
     if (mask & SCRIPTINFO_IUNKNOWN) {
       if (!item) return E_POINTER;
       m_window->AddRef();
-      *item = m_window;
+      *item = m_window.Get();
     }
     return S_OK;
   }
@@ -148,7 +146,7 @@ class ScriptSite final : public IActiveScriptSite, public IActiveScriptSiteWindo
   ~ScriptSite() { Close(); }
 
   ULONG m_refCount = 1;
-  IDispatch* m_window;
+  winkit::ComPtr<IDispatch> m_window;
   HWND m_owner;
   ScriptEngine::Report m_report;
   std::wstring m_source;
@@ -159,17 +157,17 @@ class ScriptSite final : public IActiveScriptSite, public IActiveScriptSiteWindo
 HRESULT ScriptEngine::CreateScript() {
   const bool classic = ClassicAsked();
   if (!classic && SUCCEEDED(CoCreateInstance(kJScript9, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
-                                             reinterpret_cast<void**>(&m_script)))) {
+                                             reinterpret_cast<void**>(m_script.Receive())))) {
     m_kind = kEs5Engine;
     return S_OK;
   }
   HRESULT hr = CoCreateInstance(kJScript, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
-                                reinterpret_cast<void**>(&m_script));
+                                reinterpret_cast<void**>(m_script.Receive()));
   if (FAILED(hr)) return hr;
   m_kind = kClassic;
   if (classic) return S_OK;
-  IActiveScriptProperty* property = nullptr;
-  if (FAILED(m_script->QueryInterface(kIidActiveScriptProperty, reinterpret_cast<void**>(&property)))) return S_OK;
+  winkit::ComPtr<IActiveScriptProperty> property;
+  if (FAILED(m_script.As(kIidActiveScriptProperty, &property))) return S_OK;
   for (long level : kLanguageVersions) {
     VARIANT version;
     version.vt = VT_I4;
@@ -179,7 +177,6 @@ HRESULT ScriptEngine::CreateScript() {
       break;
     }
   }
-  property->Release();
   return S_OK;
 }
 
@@ -190,22 +187,21 @@ HRESULT ScriptEngine::Create(IDispatch* window, HWND owner, Report report, std::
   if (FAILED(hr)) return hr;
   // Untrusted data, and a security manager that is not there: the engine
   // refuses to create objects.
-  IObjectSafety* safety = nullptr;
-  if (SUCCEEDED(engine->m_script->QueryInterface(IID_IObjectSafety, reinterpret_cast<void**>(&safety)))) {
+  winkit::ComPtr<IObjectSafety> safety;
+  if (SUCCEEDED(engine->m_script.As(IID_IObjectSafety, &safety))) {
     DWORD options = INTERFACESAFE_FOR_UNTRUSTED_DATA | INTERFACE_USES_SECURITY_MANAGER;
     safety->SetInterfaceSafetyOptions(kIidActiveScriptParse, options, options);
-    safety->Release();
   }
-  hr = engine->m_script->QueryInterface(kIidActiveScriptParse, reinterpret_cast<void**>(&engine->m_parse));
+  hr = engine->m_script.As(kIidActiveScriptParse, &engine->m_parse);
   if (FAILED(hr)) return hr;
   hr = engine->m_parse->InitNew();
   if (FAILED(hr)) return hr;
-  engine->m_site = new ScriptSite(window, owner, std::move(report));
-  hr = engine->m_script->SetScriptSite(engine->m_site);
+  engine->m_site = winkit::ComPtr<ScriptSite>::Adopt(new ScriptSite(window, owner, std::move(report)));
+  hr = engine->m_script->SetScriptSite(engine->m_site.Get());
   if (FAILED(hr)) return hr;
   hr = engine->m_script->SetScriptState(SCRIPTSTATE_STARTED);
   if (FAILED(hr)) return hr;
-  hr = engine->m_script->GetScriptDispatch(nullptr, &engine->m_global);
+  hr = engine->m_script->GetScriptDispatch(nullptr, engine->m_global.Receive());
   if (FAILED(hr)) return hr;
   // Before the window joins the global scope: with it there, the engine
   // cannot redefine its own globals.
@@ -220,20 +216,12 @@ HRESULT ScriptEngine::Create(IDispatch* window, HWND owner, Report report, std::
 ScriptEngine::~ScriptEngine() { Close(); }
 
 void ScriptEngine::Close() {
-  if (m_global) m_global->Release();
-  m_global = nullptr;
-  if (m_parse) m_parse->Release();
-  m_parse = nullptr;
-  if (m_script) {
-    m_script->Close();
-    m_script->Release();
-  }
-  m_script = nullptr;
-  if (m_site) {
-    m_site->Close();
-    m_site->Release();
-  }
-  m_site = nullptr;
+  m_global.Reset();
+  m_parse.Reset();
+  if (m_script) m_script->Close();
+  m_script.Reset();
+  if (m_site) m_site->Close();
+  m_site.Reset();
 }
 
 HRESULT ScriptEngine::Run(const std::wstring& code, const std::wstring& source) {

@@ -227,11 +227,9 @@ STDMETHODIMP ScriptObject::GetMemberProperties(DISPID, DWORD, DWORD* properties)
 STDMETHODIMP ScriptObject::GetMemberName(DISPID id, BSTR* name) {
   if (!name) return E_POINTER;
   *name = nullptr;
-  for (const MemberInfo* member = Members(); member->name; ++member) {
-    if (member->id == id) {
-      *name = SysAllocString(member->name);
-      return *name ? S_OK : E_OUTOFMEMORY;
-    }
+  if (const Member* member = FindMember(id)) {
+    *name = SysAllocString(member->name.c_str());
+    return *name ? S_OK : E_OUTOFMEMORY;
   }
   if (id >= kExpandoBase && static_cast<size_t>(id - kExpandoBase) < m_expandos.size()) {
     *name = SysAllocString(m_expandos[static_cast<size_t>(id - kExpandoBase)].name.c_str());
@@ -272,9 +270,10 @@ HRESULT ScriptObject::CallMember(DISPID id, CallKind kind, DISPPARAMS* params, V
 }
 
 HRESULT ScriptObject::Lookup(const std::wstring& name, bool create, DISPID* id) {
-  for (const MemberInfo* member = Members(); member->name; ++member) {
-    if (name == member->name) {
-      *id = member->id;
+  const MemberTable& members = Members();
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (name == members[i].name) {
+      *id = kFirstMember + static_cast<DISPID>(i);
       return S_OK;
     }
   }
@@ -294,11 +293,24 @@ HRESULT ScriptObject::Lookup(const std::wstring& name, bool create, DISPID* id) 
   return S_OK;
 }
 
-const MemberInfo* ScriptObject::FindMember(DISPID id) const {
-  for (const MemberInfo* member = Members(); member->name; ++member) {
-    if (member->id == id) return member;
+const Member* ScriptObject::FindMember(DISPID id) const {
+  const MemberTable& members = Members();
+  if (id < kFirstMember || static_cast<size_t>(id - kFirstMember) >= members.size()) return nullptr;
+  return &members[static_cast<size_t>(id - kFirstMember)];
+}
+
+HRESULT ScriptObject::Run(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) {
+  const Member* member = FindMember(id);
+  if (!member) return CallOther(id, kind, args, result);
+  if (member->method) {
+    // A write to a method calls it, without a result, as it always has.
+    member->method(*this, args, kind == CallKind::kPut ? nullptr : result);
+  } else if (kind == CallKind::kPut) {
+    if (member->set) member->set(*this, args);
+  } else {
+    member->get(*this, result);
   }
-  return nullptr;
+  return S_OK;
 }
 
 HRESULT ScriptObject::Dispatch(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception) {
@@ -306,7 +318,7 @@ HRESULT ScriptObject::Dispatch(DISPID id, WORD flags, DISPPARAMS* params, VARIAN
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
   if (!params) params = &none;
   // Hold the object: a member may drop the last other reference to it.
-  AddRef();
+  winkit::ComPtr<ScriptObject> hold = Hold(this);
   HRESULT hr;
   try {
     CallArgs args(params);
@@ -319,38 +331,36 @@ HRESULT ScriptObject::Dispatch(DISPID id, WORD flags, DISPPARAMS* params, VARIAN
       } else if (flags & DISPATCH_PROPERTYGET) {
         hr = result ? VariantCopy(result, &value) : S_OK;
       } else if (value.vt == VT_DISPATCH && value.pdispVal) {
-        IDispatch* function = value.pdispVal;
-        function->AddRef();
+        winkit::ComPtr<IDispatch> function = Hold(value.pdispVal);
         std::vector<VARIANT> list;
         for (UINT i = 0; i < args.Count(); ++i) list.push_back(*args.At(i));
-        hr = CallFunction(function, this, list.empty() ? nullptr : list.data(), static_cast<UINT>(list.size()), result);
-        function->Release();
+        hr = CallFunction(function.Get(), this, list.empty() ? nullptr : list.data(), static_cast<UINT>(list.size()),
+                          result);
       } else {
         hr = DISP_E_MEMBERNOTFOUND;
       }
     } else {
-      const MemberInfo* member = FindMember(id);
+      const Member* member = FindMember(id);
       if (put) {
-        hr = Call(id, CallKind::kPut, args, nullptr);
+        hr = Run(id, CallKind::kPut, args, nullptr);
       } else if (member && member->method) {
         if (flags & DISPATCH_METHOD) {
-          hr = Call(id, CallKind::kMethod, args, result);
+          hr = Run(id, CallKind::kMethod, args, result);
         } else {
-          IDispatch* bound = BoundMethod::Create(this, id);
-          SetObject(result, bound);
-          bound->Release();
+          auto bound = winkit::ComPtr<IDispatch>::Adopt(BoundMethod::Create(this, id));
+          SetObject(result, bound.Get());
           hr = S_OK;
         }
       } else if (!member && id == DISPID_VALUE && (flags & DISPATCH_METHOD)) {
-        hr = Call(id, CallKind::kMethod, args, result);
+        hr = Run(id, CallKind::kMethod, args, result);
       } else if (flags & DISPATCH_PROPERTYGET) {
-        hr = Call(id, CallKind::kGet, args, result);
+        hr = Run(id, CallKind::kGet, args, result);
       } else {
         // A property called as a function: call the function it holds.
         VARIANT value;
         VariantInit(&value);
         CallArgs noArgs(nullptr);
-        hr = Call(id, CallKind::kGet, noArgs, &value);
+        hr = Run(id, CallKind::kGet, noArgs, &value);
         if (SUCCEEDED(hr)) {
           if (value.vt == VT_DISPATCH && value.pdispVal) {
             std::vector<VARIANT> list;
@@ -379,12 +389,13 @@ HRESULT ScriptObject::Dispatch(DISPID id, WORD flags, DISPPARAMS* params, VARIAN
     if (result) VariantClear(result);
     hr = winkit::ResultOfCurrentException();
   }
-  Release();
   return hr;
 }
 
-namespace {
-const MemberInfo kNoMembers[] = {{nullptr, 0, false}};
+MemberTable JoinMembers(std::initializer_list<const MemberTable*> parts) {
+  MemberTable out;
+  for (const MemberTable* part : parts) out.insert(out.end(), part->begin(), part->end());
+  return out;
 }
 
 IDispatch* BoundMethod::Create(ScriptObject* owner, DISPID id) {
@@ -393,13 +404,14 @@ IDispatch* BoundMethod::Create(ScriptObject* owner, DISPID id) {
   return method;
 }
 
-BoundMethod::BoundMethod(ScriptObject* owner, DISPID id) : m_owner(owner), m_id(id) { m_owner->AddRef(); }
+BoundMethod::BoundMethod(ScriptObject* owner, DISPID id) : m_owner(Hold(owner)), m_id(id) {}
 
-BoundMethod::~BoundMethod() { m_owner->Release(); }
+const MemberTable& BoundMethod::Members() const {
+  static const MemberTable none;
+  return none;
+}
 
-const MemberInfo* BoundMethod::Members() const { return kNoMembers; }
-
-HRESULT BoundMethod::Call(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) {
+HRESULT BoundMethod::CallOther(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) {
   if (id != DISPID_VALUE || kind != CallKind::kMethod) return DISP_E_MEMBERNOTFOUND;
   return m_owner->CallMember(m_id, CallKind::kMethod, args.Raw(), result);
 }
@@ -409,9 +421,9 @@ HRESULT CallFunction(IDispatch* function, IDispatch* self, const VARIANT* args, 
   std::vector<VARIANT> reversed(count + 1);
   for (UINT i = 0; i < count; ++i) reversed[count - 1 - i] = args[i];
   if (result) VariantInit(result);
-  IDispatchEx* ex = nullptr;
+  winkit::ComPtr<IDispatchEx> ex;
   HRESULT hr;
-  if (self && SUCCEEDED(function->QueryInterface(kIidDispatchEx, reinterpret_cast<void**>(&ex)))) {
+  if (self && SUCCEEDED(function->QueryInterface(kIidDispatchEx, reinterpret_cast<void**>(ex.Receive())))) {
     // "this" goes first as the one named argument.
     std::vector<VARIANT> withThis(count + 1);
     withThis[0].vt = VT_DISPATCH;
@@ -421,7 +433,6 @@ HRESULT CallFunction(IDispatch* function, IDispatch* self, const VARIANT* args, 
     DISPPARAMS params = {withThis.data(), &named, count + 1, 1};
     EXCEPINFO exception = {};
     hr = ex->InvokeEx(DISPID_VALUE, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result, &exception, nullptr);
-    ex->Release();
     SysFreeString(exception.bstrSource);
     SysFreeString(exception.bstrDescription);
     SysFreeString(exception.bstrHelpFile);

@@ -7,49 +7,6 @@
 
 namespace html {
 
-namespace {
-
-enum WindowDispid : DISPID {
-  kDocument = 400, kExternal, kEvent, kWindow, kSelf, kSetTimeout, kClearTimeout, kSetInterval, kClearInterval,
-  kScrollTo, kScrollBy, kPageXOffset, kPageYOffset, kInnerWidth, kInnerHeight,
-  kAddEventListener = 21, kRemoveEventListener = 22,
-};
-
-const MemberInfo kWindowMembers[] = {
-    {L"document", kDocument, false},         {L"external", kExternal, false},
-    {L"event", kEvent, false},               {L"window", kWindow, false},
-    {L"self", kSelf, false},                 {L"setTimeout", kSetTimeout, true},
-    {L"clearTimeout", kClearTimeout, true},  {L"setInterval", kSetInterval, true},
-    {L"clearInterval", kClearInterval, true}, {L"scrollTo", kScrollTo, true},
-    {L"scrollBy", kScrollBy, true},          {L"pageXOffset", kPageXOffset, false},
-    {L"pageYOffset", kPageYOffset, false},   {L"innerWidth", kInnerWidth, false},
-    {L"innerHeight", kInnerHeight, false},   {L"addEventListener", kAddEventListener, true},
-    {L"removeEventListener", kRemoveEventListener, true}, {L"onload", HandlerDispid(EventType::kLoad), false},
-    {nullptr, 0, false},
-};
-
-enum EventDispid : DISPID {
-  kType = 1, kTarget, kSrcElement, kCurrentTarget, kKeyCode, kWhich, kCharCode, kButton, kClientX, kClientY,
-  kScreenX, kScreenY, kCtrlKey, kShiftKey, kAltKey, kPreventDefault, kStopPropagation, kReturnValue,
-  kCancelBubble, kDefaultPrevented,
-};
-
-const MemberInfo kEventMembers[] = {
-    {L"type", kType, false},           {L"target", kTarget, false},
-    {L"srcElement", kSrcElement, false}, {L"currentTarget", kCurrentTarget, false},
-    {L"keyCode", kKeyCode, false},     {L"which", kWhich, false},
-    {L"charCode", kCharCode, false},   {L"button", kButton, false},
-    {L"clientX", kClientX, false},     {L"clientY", kClientY, false},
-    {L"screenX", kScreenX, false},     {L"screenY", kScreenY, false},
-    {L"ctrlKey", kCtrlKey, false},     {L"shiftKey", kShiftKey, false},
-    {L"altKey", kAltKey, false},       {L"preventDefault", kPreventDefault, true},
-    {L"stopPropagation", kStopPropagation, true}, {L"returnValue", kReturnValue, false},
-    {L"cancelBubble", kCancelBubble, false}, {L"defaultPrevented", kDefaultPrevented, false},
-    {nullptr, 0, false},
-};
-
-}  // namespace
-
 EventObject* EventObject::Create(EventType type, Node* target, const EventInit& init) {
   EventObject* event = new EventObject(type, target, init);
   event->AddRef();
@@ -57,88 +14,61 @@ EventObject* EventObject::Create(EventType type, Node* target, const EventInit& 
 }
 
 EventObject::EventObject(EventType type, Node* target, const EventInit& init)
-    : m_type(type), m_target(target), m_init(init) {
-  if (m_target) m_target->AddRef();
-}
+    : m_type(type), m_target(Hold(target)), m_init(init) {}
 
-EventObject::~EventObject() {
-  if (m_target) m_target->Release();
-}
-
-const MemberInfo* EventObject::Members() const { return kEventMembers; }
-
-HRESULT EventObject::Call(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) {
-  bool put = kind == CallKind::kPut;
-  switch (id) {
-    case kType:
-      if (!put) SetString(result, EventName(m_type));
-      return S_OK;
-    case kTarget:
-    case kSrcElement:
-      if (!put) SetObject(result, m_target);
-      return S_OK;
-    case kCurrentTarget:
-      if (!put) SetObject(result, m_current);
-      return S_OK;
-    case kKeyCode:
-    case kWhich: {
-      if (put) return S_OK;
-      bool key = m_type == EventType::kKeyDown || m_type == EventType::kKeyUp || m_type == EventType::kKeyPress;
-      long code = m_type == EventType::kKeyPress ? m_init.charCode : m_init.keyCode;
-      // For mouse events `which` numbers the buttons from 1.
-      SetInt(result, key || id == kKeyCode ? code : m_init.button + 1);
-      return S_OK;
-    }
-    case kCharCode:
-      if (!put) SetInt(result, m_init.charCode);
-      return S_OK;
-    case kButton:
-      if (!put) SetInt(result, m_init.button);
-      return S_OK;
-    case kClientX:
-    case kClientY:
-      if (!put) SetInt(result, id == kClientX ? m_init.client.x : m_init.client.y);
-      return S_OK;
-    case kScreenX:
-    case kScreenY:
-      if (!put) SetInt(result, id == kScreenX ? m_init.screen.x : m_init.screen.y);
-      return S_OK;
-    case kCtrlKey:
-      if (!put) SetBool(result, m_init.ctrl);
-      return S_OK;
-    case kShiftKey:
-      if (!put) SetBool(result, m_init.shift);
-      return S_OK;
-    case kAltKey:
-      if (!put) SetBool(result, m_init.alt);
-      return S_OK;
-    case kPreventDefault:
-      m_prevented = true;
-      return S_OK;
-    case kStopPropagation:
-      m_stopped = true;
-      return S_OK;
-    case kReturnValue:
-      if (put) {
-        const VARIANT* value = args.PutValue();
-        if (value && value->vt == VT_BOOL && !value->boolVal) m_prevented = true;
-      } else {
-        SetBool(result, !m_prevented);
-      }
-      return S_OK;
-    case kCancelBubble:
-      if (put) {
-        if (args.PutValue() && args.PutValue()->vt == VT_BOOL && args.PutValue()->boolVal) m_stopped = true;
-      } else {
-        SetBool(result, m_stopped);
-      }
-      return S_OK;
-    case kDefaultPrevented:
-      if (!put) SetBool(result, m_prevented);
-      return S_OK;
-    default:
-      return DISP_E_MEMBERNOTFOUND;
-  }
+const MemberTable& EventObject::Members() const {
+  using M = MembersOf<EventObject>;
+  // A read-only number or flag of what the event carries.
+  auto number = [](const wchar_t* name, long (*value)(const EventInit& init)) {
+    return M::Property(name, [value](EventObject& event, VARIANT* result) { SetInt(result, value(event.m_init)); });
+  };
+  auto flag = [](const wchar_t* name, bool EventInit::*value) {
+    return M::Property(name, [value](EventObject& event, VARIANT* result) { SetBool(result, event.m_init.*value); });
+  };
+  // keyCode and which: the key of a key event (the character of keypress);
+  // for mouse events `which` numbers the buttons from 1.
+  auto key = [](const wchar_t* name, bool which) {
+    return M::Property(name, [which](EventObject& event, VARIANT* result) {
+      EventType type = event.m_type;
+      bool key = type == EventType::kKeyDown || type == EventType::kKeyUp || type == EventType::kKeyPress;
+      long code = type == EventType::kKeyPress ? event.m_init.charCode : event.m_init.keyCode;
+      SetInt(result, key || !which ? code : event.m_init.button + 1);
+    });
+  };
+  static const MemberTable table = {
+      M::Property(L"type", [](EventObject& event, VARIANT* result) { SetString(result, EventName(event.m_type)); }),
+      M::Property(L"target", [](EventObject& event, VARIANT* result) { SetObject(result, event.m_target.Get()); }),
+      M::Property(L"srcElement", [](EventObject& event, VARIANT* result) { SetObject(result, event.m_target.Get()); }),
+      M::Property(L"currentTarget", [](EventObject& event, VARIANT* result) { SetObject(result, event.m_current); }),
+      key(L"keyCode", false),
+      key(L"which", true),
+      number(L"charCode", [](const EventInit& init) { return init.charCode; }),
+      number(L"button", [](const EventInit& init) { return init.button; }),
+      number(L"clientX", [](const EventInit& init) -> long { return init.client.x; }),
+      number(L"clientY", [](const EventInit& init) -> long { return init.client.y; }),
+      number(L"screenX", [](const EventInit& init) -> long { return init.screen.x; }),
+      number(L"screenY", [](const EventInit& init) -> long { return init.screen.y; }),
+      flag(L"ctrlKey", &EventInit::ctrl),
+      flag(L"shiftKey", &EventInit::shift),
+      flag(L"altKey", &EventInit::alt),
+      M::Method(L"preventDefault", [](EventObject& event, CallArgs&, VARIANT*) { event.m_prevented = true; }),
+      M::Method(L"stopPropagation", [](EventObject& event, CallArgs&, VARIANT*) { event.m_stopped = true; }),
+      M::Property(
+          L"returnValue", [](EventObject& event, VARIANT* result) { SetBool(result, !event.m_prevented); },
+          [](EventObject& event, CallArgs& args) {
+            const VARIANT* value = args.PutValue();
+            if (value && value->vt == VT_BOOL && !value->boolVal) event.m_prevented = true;
+          }),
+      M::Property(
+          L"cancelBubble", [](EventObject& event, VARIANT* result) { SetBool(result, event.m_stopped); },
+          [](EventObject& event, CallArgs& args) {
+            const VARIANT* value = args.PutValue();
+            if (value && value->vt == VT_BOOL && value->boolVal) event.m_stopped = true;
+          }),
+      M::Property(L"defaultPrevented",
+                  [](EventObject& event, VARIANT* result) { SetBool(result, event.m_prevented); }),
+  };
+  return table;
 }
 
 WindowObject* WindowObject::Create(Document* document) {
@@ -152,102 +82,98 @@ void WindowObject::ReleaseScriptReferences() {
   m_handlers.Clear();
 }
 
-const MemberInfo* WindowObject::Members() const { return kWindowMembers; }
-
-HRESULT WindowObject::Call(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) {
-  bool put = kind == CallKind::kPut;
-  Document* document = m_document;
-  switch (id) {
-    case kDocument:
-      if (!put) SetObject(result, document ? document->Root() : nullptr);
-      return S_OK;
-    case kExternal: {
-      if (put) return S_OK;
-      IDispatch* external = nullptr;
-      if (document && document->Host()) document->Host()->GetExternal(&external);
-      SetObject(result, external);
-      if (external) external->Release();
-      return S_OK;
-    }
-    case kEvent:
-      if (!put) SetObject(result, m_event);
-      return S_OK;
-    case kWindow:
-    case kSelf:
-      if (!put) SetObject(result, this);
-      return S_OK;
-    case kSetTimeout:
-    case kSetInterval: {
+const MemberTable& WindowObject::Members() const {
+  using M = MembersOf<WindowObject>;
+  auto self = [](WindowObject& window, VARIANT* result) { SetObject(result, &window); };
+  auto timer = [](bool repeat) {
+    return [repeat](WindowObject& window, CallArgs& args, VARIANT* result) {
+      Document* document = window.m_document;
       if (!document) {
         SetInt(result, 0);
-        return S_OK;
+        return;
       }
       IDispatch* function = args.Object(0);
       std::wstring code = function ? std::wstring() : args.String(0);
       long delay = args.Int(1);
-      long timer = document->AddTimer(function, code, delay < 0 ? 0 : static_cast<UINT>(delay), id == kSetInterval);
-      SetInt(result, timer);
-      return S_OK;
-    }
-    case kClearTimeout:
-    case kClearInterval:
-      if (document) document->RemoveTimer(args.Int(0));
-      return S_OK;
-    case kScrollTo:
-    case kScrollBy:
-      if (document) {
-        float scale = document->Scale();
-        int x = static_cast<int>(args.Number(0) * scale), y = static_cast<int>(args.Number(1) * scale);
-        if (args.IsMissing(0)) x = 0;
-        if (args.IsMissing(1)) y = 0;
-        if (id == kScrollBy) {
-          POINT at = document->ScrollPosition();
-          x += at.x;
-          y += at.y;
-        }
-        document->ScrollTo(x, y);
+      SetInt(result, document->AddTimer(function, code, delay < 0 ? 0 : static_cast<UINT>(delay), repeat));
+    };
+  };
+  auto clearTimer = [](WindowObject& window, CallArgs& args, VARIANT*) {
+    if (window.m_document) window.m_document->RemoveTimer(args.Int(0));
+  };
+  auto scroll = [](bool by) {
+    return [by](WindowObject& window, CallArgs& args, VARIANT*) {
+      Document* document = window.m_document;
+      if (!document) return;
+      float scale = document->Scale();
+      int x = static_cast<int>(args.Number(0) * scale), y = static_cast<int>(args.Number(1) * scale);
+      if (args.IsMissing(0)) x = 0;
+      if (args.IsMissing(1)) y = 0;
+      if (by) {
+        POINT at = document->ScrollPosition();
+        x += at.x;
+        y += at.y;
       }
-      return S_OK;
-    case kPageXOffset:
-    case kPageYOffset:
-    case kInnerWidth:
-    case kInnerHeight: {
-      if (put) return S_OK;
+      document->ScrollTo(x, y);
+    };
+  };
+  // pageXOffset ...: a length of the view, in CSS pixels.
+  auto view = [](const wchar_t* name, long (*measure)(POINT scroll, SIZE viewport)) {
+    return M::Property(name, [measure](WindowObject& window, VARIANT* result) {
+      Document* document = window.m_document;
       long value = 0;
       if (document) {
-        POINT at = document->ScrollPosition();
-        SIZE size = document->ViewportSize();
-        long device = id == kPageXOffset ? at.x : id == kPageYOffset ? at.y : id == kInnerWidth ? size.cx : size.cy;
+        long device = measure(document->ScrollPosition(), document->ViewportSize());
         value = static_cast<long>(device / document->Scale() + 0.5f);
       }
       SetInt(result, value);
-      return S_OK;
-    }
-    case kAddEventListener:
-    case kRemoveEventListener: {
-      EventType type;
-      if (FindEventType(args.String(0), &type)) {
-        if (id == kAddEventListener) {
-          m_handlers.AddListener(type, args.Object(1));
-        } else {
-          m_handlers.RemoveListener(type, args.Object(1));
-        }
-      }
-      return S_OK;
-    }
-    default:
-      break;
-  }
-  if (id == HandlerDispid(EventType::kLoad)) {
-    if (put) {
-      const VARIANT* value = args.PutValue();
-      m_handlers.SetHandler(EventType::kLoad, value && value->vt == VT_DISPATCH ? value->pdispVal : nullptr);
-    } else {
-      SetObject(result, m_handlers.Handler(EventType::kLoad));
-    }
-    return S_OK;
-  }
-  return DISP_E_MEMBERNOTFOUND;
+    });
+  };
+  static const MemberTable table = {
+      M::Property(L"document",
+                  [](WindowObject& window, VARIANT* result) {
+                    SetObject(result, window.m_document ? window.m_document->Root() : nullptr);
+                  }),
+      M::Property(L"external",
+                  [](WindowObject& window, VARIANT* result) {
+                    winkit::ComPtr<IDispatch> external;
+                    Document* document = window.m_document;
+                    if (document && document->Host()) document->Host()->GetExternal(external.Receive());
+                    SetObject(result, external.Get());
+                  }),
+      M::Property(L"event", [](WindowObject& window, VARIANT* result) { SetObject(result, window.m_event); }),
+      M::Property(L"window", self),
+      M::Property(L"self", self),
+      M::Method(L"setTimeout", timer(false)),
+      M::Method(L"clearTimeout", clearTimer),
+      M::Method(L"setInterval", timer(true)),
+      M::Method(L"clearInterval", clearTimer),
+      M::Method(L"scrollTo", scroll(false)),
+      M::Method(L"scrollBy", scroll(true)),
+      view(L"pageXOffset", [](POINT scroll, SIZE) -> long { return scroll.x; }),
+      view(L"pageYOffset", [](POINT scroll, SIZE) -> long { return scroll.y; }),
+      view(L"innerWidth", [](POINT, SIZE viewport) -> long { return viewport.cx; }),
+      view(L"innerHeight", [](POINT, SIZE viewport) -> long { return viewport.cy; }),
+      M::Method(L"addEventListener",
+                [](WindowObject& window, CallArgs& args, VARIANT*) {
+                  window.m_handlers.ChangeListener(args.String(0), args.Object(1), true);
+                }),
+      M::Method(L"removeEventListener",
+                [](WindowObject& window, CallArgs& args, VARIANT*) {
+                  window.m_handlers.ChangeListener(args.String(0), args.Object(1), false);
+                }),
+      M::Property(
+          L"onload",
+          [](WindowObject& window, VARIANT* result) {
+            SetObject(result, window.m_handlers.Handler(EventType::kLoad));
+          },
+          [](WindowObject& window, CallArgs& args) {
+            const VARIANT* value = args.PutValue();
+            window.m_handlers.SetHandler(EventType::kLoad,
+                                         value && value->vt == VT_DISPATCH ? value->pdispVal : nullptr);
+          }),
+  };
+  return table;
 }
 
 }  // namespace html

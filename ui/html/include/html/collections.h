@@ -2,7 +2,6 @@
 // a subtree's elements by tag or class, and snapshots (querySelectorAll).
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -22,22 +21,20 @@ class NodeList final : public ScriptObject {
   std::vector<Node*> Items() const;
 
  protected:
-  const MemberInfo* Members() const override;
+  const MemberTable& Members() const override;
+  // Indexes ("0", "1" ...) are names of their own.
   HRESULT FindOtherName(const std::wstring& name, DISPID* id) const override;
-  HRESULT Call(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) override;
+  HRESULT CallOther(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) override;
 
  private:
   NodeList(Node* root, Kind kind, const std::wstring& key);
   ~NodeList() override;
 
-  Node* m_root;
+  winkit::ComPtr<Node> m_root;
   Kind m_kind;
   std::wstring m_key;
   std::vector<std::wstring> m_classes;
-  std::vector<Node*> m_snapshot;
+  std::vector<winkit::ComPtr<Node>> m_snapshot;
 };
-
-// Members of several tables in one (each part ends with a null name).
-std::vector<MemberInfo> CombineMembers(std::initializer_list<const MemberInfo*> parts);
 
 }  // namespace html

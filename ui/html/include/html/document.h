@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include <winkit/com_ptr.h>
 #include <winkit/doc_host_ui_handler.h>
 
 #include "html/css.h"
@@ -64,10 +65,10 @@ class Document {
   bool IsClosed() const { return m_closed; }
 
   const std::wstring& Url() const { return m_url; }
-  DocumentNode* Root() const { return m_root; }
+  DocumentNode* Root() const { return m_root.Get(); }
   // The script engine's global object (not AddRef'd), null without a page.
   IDispatch* Script() const;
-  WindowObject* Window() const { return m_window; }
+  WindowObject* Window() const { return m_window.Get(); }
   HWND PageHandle() const;
   void SetBounds(const RECT& rect);
   // Keys the page takes before the message is dispatched (Tab, Enter on a
@@ -182,8 +183,8 @@ class Document {
   std::wstring m_pendingUrl;
   bool m_hasPending = false;
 
-  DocumentNode* m_root = nullptr;
-  WindowObject* m_window = nullptr;
+  winkit::ComPtr<DocumentNode> m_root;
+  winkit::ComPtr<WindowObject> m_window;
   std::unique_ptr<ScriptEngine> m_script;
   std::unordered_set<Node*> m_nodes;  // every live node of the page (not counted)
 
@@ -217,7 +218,7 @@ class Document {
   size_t m_pendingImages = 0;
 
   struct Timer {
-    IDispatch* function;
+    winkit::ComPtr<IDispatch> function;
     std::wstring code;
     bool repeat;
   };

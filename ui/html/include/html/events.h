@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <winkit/com_ptr.h>
+
 namespace html {
 
 enum class EventType : int {
@@ -22,10 +24,6 @@ const wchar_t* EventName(EventType type);  // "click"
 bool FindEventType(const std::wstring& name, EventType* out);
 bool EventBubbles(EventType type);
 
-// The DISPID of the on* property of a type (onclick ...).
-constexpr DISPID kHandlerDispidBase = 200;
-inline DISPID HandlerDispid(EventType type) { return kHandlerDispidBase + static_cast<int>(type); }
-
 class EventHandlers {
  public:
   EventHandlers() = default;
@@ -34,7 +32,7 @@ class EventHandlers {
   EventHandlers& operator=(const EventHandlers&) = delete;
 
   // The on* function (not AddRef'd), or null.
-  IDispatch* Handler(EventType type) const { return m_handlers[static_cast<int>(type)]; }
+  IDispatch* Handler(EventType type) const { return m_handlers[static_cast<int>(type)].Get(); }
   void SetHandler(EventType type, IDispatch* function);
   // Attribute text waiting to be compiled; empty when none.
   const std::wstring& Source(EventType type) const { return m_sources[static_cast<int>(type)]; }
@@ -42,18 +40,21 @@ class EventHandlers {
 
   void AddListener(EventType type, IDispatch* function);
   void RemoveListener(EventType type, IDispatch* function);
-  // The listeners of a type, AddRef'd (the caller releases each).
-  std::vector<IDispatch*> Listeners(EventType type) const;
+  // addEventListener / removeEventListener: types outside the subset are
+  // ignored.
+  void ChangeListener(const std::wstring& type, IDispatch* function, bool add);
+  // The listeners of a type, held while the caller runs them.
+  std::vector<winkit::ComPtr<IDispatch>> Listeners(EventType type) const;
   bool HasAny(EventType type) const;
 
   void Clear();
 
  private:
-  IDispatch* m_handlers[kEventTypeCount] = {};
+  winkit::ComPtr<IDispatch> m_handlers[kEventTypeCount];
   std::wstring m_sources[kEventTypeCount];
   struct Listener {
     EventType type;
-    IDispatch* function;
+    winkit::ComPtr<IDispatch> function;
   };
   std::vector<Listener> m_listeners;
 };

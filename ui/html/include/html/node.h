@@ -2,7 +2,9 @@
 // script object that page script sees for it. A parent holds a reference
 // on each child; the parent link is not counted. Every node belongs to one
 // Document (the page engine), which it tells about changes; once the
-// document has closed, nodes still held by someone are inert.
+// document has closed, nodes still held by someone are inert. The tree is
+// node.cpp, what script sees of it node_binding.cpp, its markup
+// node_serializer.cpp.
 #pragma once
 
 #include <windows.h>
@@ -64,14 +66,12 @@ class Node : public ScriptObject {
   Node(Document* document, int type);
   ~Node() override;
 
-  const MemberInfo* Members() const override;
-  HRESULT Call(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) override;
   void* QueryPrivate(REFIID iid) override;
 
-  // The members every node has; false when `id` is not one of them.
-  bool CallNodeMember(DISPID id, CallKind kind, CallArgs& args, VARIANT* result, HRESULT* hr);
+  // The members every node has.
+  static const MemberTable& NodeMembers();
   // on* properties and addEventListener / removeEventListener.
-  bool CallEventMember(DISPID id, CallKind kind, CallArgs& args, VARIANT* result, HRESULT* hr);
+  static const MemberTable& EventMembers();
   void Changed(bool layout);
 
   virtual Node* CloneSelf() const = 0;
@@ -97,8 +97,7 @@ class TextNode final : public Node {
   void SetData(const std::wstring& text);
 
  protected:
-  const MemberInfo* Members() const override;
-  HRESULT Call(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) override;
+  const MemberTable& Members() const override;
   Node* CloneSelf() const override;
 
  private:
@@ -157,15 +156,13 @@ class Element final : public Node {
   void SetInnerText(const std::wstring& text);
 
  protected:
-  const MemberInfo* Members() const override;
-  HRESULT Call(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) override;
+  const MemberTable& Members() const override;
   Node* CloneSelf() const override;
 
  private:
   Element(Document* document, const std::wstring& tag);
   ~Element() override;
   void AttributeChanged(const std::wstring& name, const std::wstring* value);
-  HRESULT CallImage(DISPID id, CallKind kind, CallArgs& args, VARIANT* result);
 
   std::wstring m_tag;
   std::vector<std::pair<std::wstring, std::wstring>> m_attributes;
@@ -190,13 +187,15 @@ class DocumentNode final : public Node {
   Element* ElementById(const std::wstring& id) const;
 
  protected:
-  const MemberInfo* Members() const override;
-  HRESULT Call(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) override;
+  const MemberTable& Members() const override;
   Node* CloneSelf() const override { return nullptr; }
 
  private:
   explicit DocumentNode(Document* document);
 };
+
+// The first child element of `parent` with `tag`, or null.
+Element* ChildByTag(Element* parent, const wchar_t* tag);
 
 // Serialises a node's subtree as markup (text and attribute values escaped).
 void SerializeNode(const Node* node, std::wstring& out);

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include <winkit/com_ptr.h>
+
 namespace html {
 
 class ScriptSite;
@@ -35,7 +37,7 @@ class ScriptEngine {
   // An event-handler attribute as a function of `event`, or null.
   IDispatch* Compile(const std::wstring& body);
   // The global object (page functions are its members); not AddRef'd.
-  IDispatch* Global() const { return m_global; }
+  IDispatch* Global() const { return m_global.Get(); }
   void Close();
 
   // What the engine was made as.
@@ -61,10 +63,10 @@ class ScriptEngine {
 
   Kind m_kind = kClassic;
 
-  IActiveScript* m_script = nullptr;
-  IActiveScriptParse* m_parse = nullptr;
-  IDispatch* m_global = nullptr;
-  ScriptSite* m_site = nullptr;
+  winkit::ComPtr<IActiveScript> m_script;
+  winkit::ComPtr<IActiveScriptParse> m_parse;
+  winkit::ComPtr<IDispatch> m_global;
+  winkit::ComPtr<ScriptSite> m_site;
 };
 
 }  // namespace html

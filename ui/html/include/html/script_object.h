@@ -1,6 +1,6 @@
 // The base of every object the page's script sees (window, document, nodes,
-// lists, styles, events): IDispatchEx over a table of named members, plus
-// the properties script adds itself (expandos). Objects live on the page's
+// lists, styles, events): IDispatchEx over one table of named members per
+// object kind, plus the properties script adds itself (expandos). Objects live on the page's
 // thread; the reference count is plain. Every method is a boundary: a C++
 // exception becomes a result code (a ScriptError becomes a script
 // exception with its text), never an unwind into the engine.
@@ -9,9 +9,13 @@
 #include <windows.h>
 #include <dispex.h>
 
+#include <functional>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <winkit/com_ptr.h>
 
 namespace html {
 
@@ -57,11 +61,48 @@ class CallArgs {
 
 enum class CallKind { kGet, kPut, kMethod };
 
-struct MemberInfo {
-  const wchar_t* name;
-  DISPID id;
-  bool method;
+class ScriptObject;
+
+// One member of an object kind as script sees it: a property (a getter, and
+// a setter unless it is read-only) or a method. The member's DISPID is its
+// place in the kind's table.
+struct Member {
+  std::wstring name;
+  std::function<void(ScriptObject& self, VARIANT* result)> get;
+  std::function<void(ScriptObject& self, CallArgs& args)> set;
+  std::function<void(ScriptObject& self, CallArgs& args, VARIANT* result)> method;
 };
+using MemberTable = std::vector<Member>;
+
+// A new reference to `object`, owned by the result.
+template <class T>
+winkit::ComPtr<T> Hold(T* object) {
+  if (object) object->AddRef();
+  return winkit::ComPtr<T>::Adopt(object);
+}
+
+// Table entries whose functions take the object as the kind T.
+template <class T>
+struct MembersOf {
+  using Getter = std::function<void(T& self, VARIANT* result)>;
+  using Setter = std::function<void(T& self, CallArgs& args)>;
+  using Function = std::function<void(T& self, CallArgs& args, VARIANT* result)>;
+
+  static Member Property(std::wstring name, Getter get, Setter set = nullptr) {
+    Member member{std::move(name), [get](ScriptObject& self, VARIANT* result) { get(static_cast<T&>(self), result); },
+                  nullptr, nullptr};
+    if (set) member.set = [set](ScriptObject& self, CallArgs& args) { set(static_cast<T&>(self), args); };
+    return member;
+  }
+  static Member Method(std::wstring name, Function method) {
+    return {std::move(name), nullptr, nullptr, [method](ScriptObject& self, CallArgs& args, VARIANT* result) {
+              method(static_cast<T&>(self), args, result);
+            }};
+  }
+};
+
+// The tables of a kind and of what it is built on, in one.
+MemberTable JoinMembers(std::initializer_list<const MemberTable*> parts);
 
 class ScriptObject : public IDispatchEx {
  public:
@@ -99,23 +140,26 @@ class ScriptObject : public IDispatchEx {
   ScriptObject() = default;
   virtual ~ScriptObject();
 
-  // The named members, ending with {nullptr, 0, false}. Names are
-  // case-sensitive, as in script.
-  virtual const MemberInfo* Members() const = 0;
+  // The object's members. Names are case-sensitive, as in script.
+  virtual const MemberTable& Members() const = 0;
   // Names the table does not hold (list indexes); DISP_E_UNKNOWNNAME when none.
   virtual HRESULT FindOtherName(const std::wstring& name, DISPID* id) const { return DISP_E_UNKNOWNNAME; }
-  // Runs member `id`; DISP_E_MEMBERNOTFOUND for an id it does not serve.
-  // Writes to read-only properties are ignored, as browsers do.
-  virtual HRESULT Call(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) = 0;
+  // Runs an id outside the table (a list index, a function's own value);
+  // DISP_E_MEMBERNOTFOUND for an id it does not serve.
+  virtual HRESULT CallOther(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) { return DISP_E_MEMBERNOTFOUND; }
   // A private interface of the object (identifies our own objects), or null.
   virtual void* QueryPrivate(REFIID iid) { return nullptr; }
 
  private:
+  static constexpr DISPID kFirstMember = 1;
   static constexpr DISPID kExpandoBase = 0x40000000;
 
   HRESULT Lookup(const std::wstring& name, bool create, DISPID* id);
   HRESULT Dispatch(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception);
-  const MemberInfo* FindMember(DISPID id) const;
+  const Member* FindMember(DISPID id) const;
+  // Runs member `id`. Writes to read-only properties are ignored, as
+  // browsers do.
+  HRESULT Run(DISPID id, CallKind kind, CallArgs& args, VARIANT* result);
 
   ULONG m_refCount = 0;
   struct Expando {
@@ -132,13 +176,12 @@ class BoundMethod final : public ScriptObject {
   static IDispatch* Create(ScriptObject* owner, DISPID id);
 
  protected:
-  const MemberInfo* Members() const override;
-  HRESULT Call(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) override;
+  const MemberTable& Members() const override;
+  HRESULT CallOther(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) override;
 
  private:
   BoundMethod(ScriptObject* owner, DISPID id);
-  ~BoundMethod() override;
-  ScriptObject* m_owner;
+  winkit::ComPtr<ScriptObject> m_owner;
   DISPID m_id;
 };
 

@@ -13,13 +13,12 @@ class StyleObject final : public ScriptObject {
   static StyleObject* Create(Element* element);
 
  protected:
-  const MemberInfo* Members() const override;
-  HRESULT Call(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) override;
+  const MemberTable& Members() const override;
 
  private:
   explicit StyleObject(Element* element);
-  ~StyleObject() override;
-  Element* m_element;
+  ~StyleObject() override = default;
+  winkit::ComPtr<Element> m_element;
 };
 
 }  // namespace html

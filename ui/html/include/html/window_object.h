@@ -6,12 +6,12 @@
 #include <string>
 
 #include "html/events.h"
+#include "html/node.h"
 #include "html/script_object.h"
 
 namespace html {
 
 class Document;
-class Node;
 
 // What an event carries besides its type and target.
 struct EventInit {
@@ -35,15 +35,14 @@ class EventObject final : public ScriptObject {
   bool PropagationStopped() const { return m_stopped; }
 
  protected:
-  const MemberInfo* Members() const override;
-  HRESULT Call(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) override;
+  const MemberTable& Members() const override;
 
  private:
   EventObject(EventType type, Node* target, const EventInit& init);
-  ~EventObject() override;
+  ~EventObject() override = default;
 
   EventType m_type;
-  Node* m_target;   // held
+  winkit::ComPtr<Node> m_target;
   Node* m_current = nullptr;  // not held: valid while the event is dispatched
   EventInit m_init;
   bool m_prevented = false;
@@ -62,8 +61,7 @@ class WindowObject final : public ScriptObject {
   void ReleaseScriptReferences() override;
 
  protected:
-  const MemberInfo* Members() const override;
-  HRESULT Call(DISPID id, CallKind kind, CallArgs& args, VARIANT* result) override;
+  const MemberTable& Members() const override;
 
  private:
   explicit WindowObject(Document* document) : m_document(document) {}
