@@ -1,5 +1,7 @@
 #include "winkit/toolbar.h"
 
+#include "image_scaling.h"
+#include "winkit/dpi.h"
 #include "winkit/gdi.h"
 #include "winkit/message_map.h"
 #include "winkit/subclass.h"
@@ -59,8 +61,17 @@ int BitmapResourceDepth(HINSTANCE instance, UINT bitmapId) {
 }
 
 HIMAGELIST LoadImageListFromBitmap(HINSTANCE instance, UINT bitmapId, int width) {
+  return LoadImageListFromBitmapAt(instance, bitmapId, width, ScaleForDpi(width));
+}
+
+HIMAGELIST LoadImageListFromBitmapAt(HINSTANCE instance, UINT bitmapId, int width, int drawnWidth) {
   int depth = BitmapResourceDepth(instance, bitmapId);
-  if (depth == 0 || width <= 0) return nullptr;
+  if (depth == 0 || width <= 0 || drawnWidth <= 0) return nullptr;
+  if (drawnWidth != width) {
+    UniqueBitmap bitmap(static_cast<HBITMAP>(
+        LoadImageW(instance, MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    return ScaledImageList(bitmap.Get(), depth, width, drawnWidth);
+  }
   COLORREF mask = depth == 32 ? CLR_NONE : CLR_DEFAULT;
   return ImageList_LoadImageW(instance, MAKEINTRESOURCEW(bitmapId), width, 1, mask, IMAGE_BITMAP,
                               LR_CREATEDIBSECTION | LR_DEFAULTSIZE);
@@ -85,7 +96,9 @@ HWND CreateToolbarFromResource(HWND parent, UINT resourceId, DWORD style, UINT i
   }
   HIMAGELIST list = images.Release();
   SendMessageW(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-  SendMessageW(toolbar, TB_SETBITMAPSIZE, 0, MAKELPARAM(description.width, description.height));
+  int imageWidth = 0, imageHeight = 0;
+  ImageList_GetIconSize(list, &imageWidth, &imageHeight);
+  SendMessageW(toolbar, TB_SETBITMAPSIZE, 0, MAKELPARAM(imageWidth, imageHeight));
   SendMessageW(toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
 
   std::vector<TBBUTTON> buttons;

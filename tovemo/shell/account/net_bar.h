@@ -69,6 +69,8 @@ class NetBarWindow : public winkit::WindowImpl<NetBarWindow> {
 
   void UpdateToolbar(long state, long reconnectCount);
   void Layout();
+  // The size of the bar's images (16 x 16 at 96 DPI).
+  SIZE ImageSize() const;
   void UpdateTooltip();
   bool OverLink(POINT client) const;
   void Paint(HDC dc);
