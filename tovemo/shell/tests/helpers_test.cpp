@@ -13,6 +13,7 @@
 
 #include "auto_start.h"
 #include "drawn_image.h"
+#include "test_dpi.h"
 #include "image/image.h"
 #include "image_bitmap.h"
 #include "interface_array.h"
@@ -23,6 +24,7 @@
 #include "string_helpers.h"
 #include "toolbar_helpers.h"
 #include "variant_id.h"
+#include "winkit/dpi.h"
 #include "winkit/gdi.h"
 #include "winkit/toolbar.h"
 #include "winkit/window_module.h"
@@ -343,6 +345,25 @@ TEST(GuiHelpers, ImagesWithAlphaScaledAboveTheirArtKeepTheirColoursAndTransparen
   EXPECT_NEAR(static_cast<int>(middle >> 16), over(0xA0), 2);
   EXPECT_NEAR(static_cast<int>((middle >> 8) & 0xFF), over(0x50), 2);
   EXPECT_NEAR(static_cast<int>(middle & 0xFF), over(0x20), 2);
+}
+
+TEST(GuiHelpers, TheDisabledImagesMatchTheToolbarsOwnAtTheSystemDpi) {
+  ASSERT_NO_FATAL_FAILURE(testdpi::ExpectTheRunsDpi());
+  HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND toolbar = winkit::CreateToolbarFromResource(parent, 10, WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | CCS_NORESIZE);
+  ASSERT_NE(toolbar, nullptr);
+  HIMAGELIST normal = reinterpret_cast<HIMAGELIST>(SendMessageW(toolbar, TB_GETIMAGELIST, 0, 0));
+  winkit::UniqueImageList disabled(tovemo::SetToolBarDisabledImages(toolbar, 2));
+  ASSERT_TRUE(disabled);
+  int width = 0, height = 0, disabledWidth = 0, disabledHeight = 0;
+  ImageList_GetIconSize(normal, &width, &height);
+  ImageList_GetIconSize(disabled.Get(), &disabledWidth, &disabledHeight);
+  EXPECT_EQ(width, winkit::ScaleForDpi(16));
+  EXPECT_EQ(disabledWidth, width);
+  EXPECT_EQ(disabledHeight, height);
+  EXPECT_EQ(ImageList_GetImageCount(disabled.Get()), ImageList_GetImageCount(normal));
+  SendMessageW(toolbar, TB_SETDISABLEDIMAGELIST, 0, 0);
+  DestroyWindow(parent);
 }
 
 TEST(GuiHelpers, ToolbarImageListAndTooltipHelpers) {

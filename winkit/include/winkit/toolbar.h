@@ -34,6 +34,10 @@ HIMAGELIST LoadImageListFromBitmap(HINSTANCE instance, UINT bitmapId, int width)
 // proportion): the cells as they are when it equals `width`, else scaled
 // smoothly into 32-bit images whose alpha is the mask.
 HIMAGELIST LoadImageListFromBitmapAt(HINSTANCE instance, UINT bitmapId, int width, int drawnWidth);
+// A second set of `model`'s images (disabled or hot ones) from a bitmap
+// resource: the bitmap cut into as many cells as `model` has images, drawn at
+// `model`'s image size. Null when `model` is empty or the bitmap unreadable.
+HIMAGELIST LoadImageListLike(HINSTANCE instance, UINT bitmapId, HIMAGELIST model);
 // The bits per pixel of a bitmap resource, or 0 when it is missing or its
 // header is too short to be read.
 int BitmapResourceDepth(HINSTANCE instance, UINT bitmapId);
