@@ -258,8 +258,13 @@ TEST_F(NetBarTest, TheButtonsAndTheStateIconHoldTheirImagesAtTheSystemDpi) {
   RECT toolbar = {};
   GetWindowRect(m_bar.Toolbar(), &toolbar);
   EXPECT_GE(m_bar.Height(), toolbar.bottom - toolbar.top);
-  // The state icon at the left keeps clear of the caption.
-  EXPECT_GE(m_bar.CaptionRect().left, image);
+  // The state icon at the left stays inside the bar and clear of the caption.
+  const POINT icon = m_bar.IconPosition();
+  RECT bar = {};
+  GetClientRect(m_bar.Handle(), &bar);
+  EXPECT_GE(icon.y, 0);
+  EXPECT_LE(icon.y + image, bar.bottom);
+  EXPECT_GE(m_bar.CaptionRect().left, icon.x + image);
 }
 
 TEST_F(NetBarTest, NarrowBarKeepsTheCaptionsRoom) {
