@@ -54,3 +54,23 @@ function(tovemo_add_test_run name suffix environment)
     ${filter}
     PROPERTIES ${properties})
 endfunction()
+
+# A second run of a test executable's tests matching FILTER in the copy of
+# the Wine prefix whose DPI is 144 (tools/setup.sh makes it), named
+# "<name>.dpi144.<suite>.<test>". TOVEMO_TEST_DPI tells the tests the DPI
+# they must find.
+function(tovemo_add_dpi144_run name)
+  cmake_parse_arguments(R "" "LOCK;FILTER" "" ${ARGN})
+  set(properties TIMEOUT 120 ENVIRONMENT "TOVEMO_TEST_DPI=144"
+      ENVIRONMENT_MODIFICATION "WINEPREFIX=string_append:-dpi144")
+  if(R_LOCK)
+    list(APPEND properties RESOURCE_LOCK "${R_LOCK}")
+  endif()
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${name}.dpi144."
+    WORKING_DIRECTORY ${TOVEMO_BIN}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    TEST_FILTER "${R_FILTER}"
+    PROPERTIES ${properties})
+endfunction()

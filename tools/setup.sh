@@ -205,7 +205,9 @@ new_wineprefix() {
 
 # The prefix of the current target, made only where its programs can run,
 # and beside it a copy kept as it was booted ("-clean"): the package test
-# installs into a copy of that one.
+# installs into a copy of that one. A second copy ("-dpi144") has the
+# session's DPI at 144 for the tests that run again there (Wine reads it as
+# a process starts, so it cannot change under a running test).
 setup_wineprefix() {
   local clean="$WINEPREFIX-clean"
   if [ ! -f "$WINEPREFIX/.tovemo-stamp" ]; then
@@ -221,6 +223,17 @@ setup_wineprefix() {
     rm -rf "$clean"
     new_wineprefix "$clean"
     touch "$clean/.tovemo-stamp"
+  fi
+  local dpi="$WINEPREFIX-dpi144"
+  if [ ! -f "$dpi/.tovemo-stamp" ]; then
+    log "making Wine prefix $dpi (144 DPI)"
+    rm -rf "$dpi"
+    cp -a "$clean" "$dpi"
+    rm -f "$dpi/.tovemo-stamp"
+    WINEPREFIX="$dpi" "$WINE" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
+      >/dev/null 2>&1 || die "could not set the DPI of $dpi"
+    WINEPREFIX="$dpi" wineserver -w
+    touch "$dpi/.tovemo-stamp"
   fi
 }
 

@@ -29,9 +29,7 @@ bool SetLayoutButtonText(const wchar_t* text, int length, HWND toolbar) {
 
 HIMAGELIST SetToolBarDisabledImages(HWND toolbar, UINT bitmapId) {
   HIMAGELIST normal = reinterpret_cast<HIMAGELIST>(SendMessageW(toolbar, TB_GETIMAGELIST, 0, 0));
-  int width = 0, height = 0;
-  if (!normal || !ImageList_GetIconSize(normal, &width, &height)) return nullptr;
-  HIMAGELIST disabled = LoadImageListFromResource(bitmapId, width);
+  HIMAGELIST disabled = winkit::LoadImageListLike(winkit::ResourceInstance(), bitmapId, normal);
   if (disabled) SendMessageW(toolbar, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(disabled));
   return disabled;
 }

@@ -15,8 +15,9 @@ void AutoSizeToolBar(HWND toolbar);
 // The text of button 33302; `length` -1 takes the whole text. Whether the
 // toolbar accepted it.
 bool SetLayoutButtonText(const wchar_t* text, int length, HWND toolbar);
-// An image list of `bitmapId` at the icon width of the toolbar's image list,
-// set as its disabled images when it loaded. The caller owns the list.
+// An image list of `bitmapId` with the cells and image size of the toolbar's
+// image list, set as its disabled images when it loaded. The caller owns the
+// list.
 HIMAGELIST SetToolBarDisabledImages(HWND toolbar, UINT bitmapId);
 // An image list from bitmap `bitmapId` in cells `width` wide: no mask colour
 // for 32 bits per pixel, the default one otherwise. Null when the bitmap is

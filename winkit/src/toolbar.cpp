@@ -1,5 +1,7 @@
 #include "winkit/toolbar.h"
 
+#include "image_scaling.h"
+#include "winkit/dpi.h"
 #include "winkit/gdi.h"
 #include "winkit/message_map.h"
 #include "winkit/subclass.h"
@@ -46,24 +48,57 @@ bool LoadToolbarResource(HINSTANCE instance, UINT id, ToolbarResource& toolbar) 
   return true;
 }
 
-int BitmapResourceDepth(HINSTANCE instance, UINT bitmapId) {
+namespace {
+
+// The bits per pixel and the width of a bitmap resource; false when it is
+// missing or its header is too short to be read.
+bool ReadBitmapHeader(HINSTANCE instance, UINT bitmapId, int& depth, int& width) {
   DWORD size = 0;
   const BITMAPINFOHEADER* header =
       static_cast<const BITMAPINFOHEADER*>(LockedResource(instance, bitmapId, MAKEINTRESOURCEW(2) /* RT_BITMAP */, size));
-  if (!header || size < sizeof(DWORD)) return 0;
+  if (!header || size < sizeof(DWORD)) return false;
   if (header->biSize == sizeof(BITMAPCOREHEADER) && size >= sizeof(BITMAPCOREHEADER)) {
-    return reinterpret_cast<const BITMAPCOREHEADER*>(header)->bcBitCount;
+    const BITMAPCOREHEADER* core = reinterpret_cast<const BITMAPCOREHEADER*>(header);
+    depth = core->bcBitCount;
+    width = core->bcWidth;
+    return true;
   }
-  if (header->biSize < sizeof(BITMAPINFOHEADER) || size < sizeof(BITMAPINFOHEADER)) return 0;
-  return header->biBitCount;
+  if (header->biSize < sizeof(BITMAPINFOHEADER) || size < sizeof(BITMAPINFOHEADER)) return false;
+  depth = header->biBitCount;
+  width = header->biWidth;
+  return true;
+}
+
+}  // namespace
+
+int BitmapResourceDepth(HINSTANCE instance, UINT bitmapId) {
+  int depth = 0, width = 0;
+  return ReadBitmapHeader(instance, bitmapId, depth, width) ? depth : 0;
 }
 
 HIMAGELIST LoadImageListFromBitmap(HINSTANCE instance, UINT bitmapId, int width) {
+  return LoadImageListFromBitmapAt(instance, bitmapId, width, ScaleForDpi(width));
+}
+
+HIMAGELIST LoadImageListFromBitmapAt(HINSTANCE instance, UINT bitmapId, int width, int drawnWidth) {
   int depth = BitmapResourceDepth(instance, bitmapId);
-  if (depth == 0 || width <= 0) return nullptr;
+  if (depth == 0 || width <= 0 || drawnWidth <= 0) return nullptr;
+  if (drawnWidth != width) {
+    UniqueBitmap bitmap(static_cast<HBITMAP>(
+        LoadImageW(instance, MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+    return ScaledImageList(bitmap.Get(), depth, width, drawnWidth);
+  }
   COLORREF mask = depth == 32 ? CLR_NONE : CLR_DEFAULT;
   return ImageList_LoadImageW(instance, MAKEINTRESOURCEW(bitmapId), width, 1, mask, IMAGE_BITMAP,
                               LR_CREATEDIBSECTION | LR_DEFAULTSIZE);
+}
+
+HIMAGELIST LoadImageListLike(HINSTANCE instance, UINT bitmapId, HIMAGELIST model) {
+  int depth = 0, width = 0, drawnWidth = 0, drawnHeight = 0;
+  const int count = model ? ImageList_GetImageCount(model) : 0;
+  if (count <= 0 || !ImageList_GetIconSize(model, &drawnWidth, &drawnHeight)) return nullptr;
+  if (!ReadBitmapHeader(instance, bitmapId, depth, width) || width < count) return nullptr;
+  return LoadImageListFromBitmapAt(instance, bitmapId, width / count, drawnWidth);
 }
 
 HWND CreateToolbarFromResource(HWND parent, UINT resourceId, DWORD style, UINT id, UINT bitmapId) {
@@ -85,7 +120,9 @@ HWND CreateToolbarFromResource(HWND parent, UINT resourceId, DWORD style, UINT i
   }
   HIMAGELIST list = images.Release();
   SendMessageW(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-  SendMessageW(toolbar, TB_SETBITMAPSIZE, 0, MAKELPARAM(description.width, description.height));
+  int imageWidth = 0, imageHeight = 0;
+  ImageList_GetIconSize(list, &imageWidth, &imageHeight);
+  SendMessageW(toolbar, TB_SETBITMAPSIZE, 0, MAKELPARAM(imageWidth, imageHeight));
   SendMessageW(toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(list));
 
   std::vector<TBBUTTON> buttons;

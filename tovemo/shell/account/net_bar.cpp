@@ -135,6 +135,10 @@ LRESULT NetBarWindow::OnCreate(UINT, WPARAM, LPARAM, bool&) {
   if ((style & 0x8800) != 0x8800) SetWindowLongPtrW(m_toolbar, GWL_STYLE, style | 0x8800);
   SendMessageW(m_toolbar, TB_SETEXTENDEDSTYLE, 0, 0x89);
   SendMessageW(m_toolbar, TB_SETDRAWTEXTFLAGS, 16, 0);
+  // The images' size at the system DPI; the toolbar's default (16 x 15)
+  // cut their bottom row off.
+  SIZE image = ImageSize();
+  SendMessageW(m_toolbar, TB_SETBITMAPSIZE, 0, MAKELPARAM(image.cx, image.cy));
   SendMessageW(m_toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(m_images.Get()));
   SendMessageW(m_toolbar, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(m_disabledImages.Get()));
   LRESULT size = SendMessageW(m_toolbar, TB_GETBUTTONSIZE, 0, 0);
@@ -253,6 +257,12 @@ void NetBarWindow::UpdateToolbar(long state, long reconnectCount) {
   AutoSizeToolBar(m_toolbar);
 }
 
+SIZE NetBarWindow::ImageSize() const {
+  int width = 16, height = 16;
+  if (m_images) ImageList_GetIconSize(m_images.Get(), &width, &height);
+  return {width, height};
+}
+
 int NetBarWindow::Height() const {
   RECT rect = {};
   if (m_toolbar) GetWindowRect(m_toolbar, &rect);
@@ -271,9 +281,9 @@ void NetBarWindow::Layout() {
   RECT client;
   GetClientRect(m_hwnd, &client);
   UiPalette& palette = m_host.Palette();
-  int iconHeight = 16;
+  const SIZE icon = ImageSize();
   m_iconPosition.x = client.left + kMarginLeft;
-  m_iconPosition.y = client.top + (client.bottom - client.top - iconHeight) / 2;
+  m_iconPosition.y = client.top + (client.bottom - client.top - icon.cy) / 2;
 
   RECT toolbarRect = {};
   if (m_toolbar) GetWindowRect(m_toolbar, &toolbarRect);
@@ -283,7 +293,7 @@ void NetBarWindow::Layout() {
   winkit::WindowDc dc(m_hwnd);
   int minimum = 24 * palette.AverageCharWidth();
   int measured = TextWidth(dc.Get(), palette.CaptionFont(), m_caption) + 4;
-  int left = m_iconPosition.x + 16 + kGap;
+  int left = m_iconPosition.x + icon.cx + kGap;
   // A long caption is cut so the buttons stay in the bar, never below the minimum.
   int room = client.right - kMarginRight - toolbarWidth - left;
   int width = measured < room ? measured : room;

@@ -48,6 +48,7 @@ class NetBarWindow : public winkit::WindowImpl<NetBarWindow> {
   const std::wstring& LinkUrl() const { return m_linkUrl; }
   LinkKind Kind() const { return m_linkKind; }
   const RECT& CaptionRect() const { return m_captionRect; }
+  POINT IconPosition() const { return m_iconPosition; }
   const RECT& LinkRect() const { return m_linkRect; }
   DWORD SinkCookie() const { return m_sink.Cookie(); }
 
@@ -69,6 +70,8 @@ class NetBarWindow : public winkit::WindowImpl<NetBarWindow> {
 
   void UpdateToolbar(long state, long reconnectCount);
   void Layout();
+  // The size of the bar's images (16 x 16 at 96 DPI).
+  SIZE ImageSize() const;
   void UpdateTooltip();
   bool OverLink(POINT client) const;
   void Paint(HDC dc);

@@ -5,6 +5,7 @@
 #include "app_log.h"
 #include "first_paint_log.h"
 #include "skinpak/resource_ids.h"
+#include "winkit/dpi.h"
 #include "winkit/message_map.h"
 
 namespace tovemo {
@@ -28,8 +29,10 @@ std::string Utf8(const std::wstring& text) {
   return utf8;
 }
 
+// The places are given at 96 DPI, like the bitmap.
 void Place(HWND control, const Placement& p) {
-  SetWindowPos(control, nullptr, p.x, p.y, p.width, p.height, SWP_NOACTIVATE | SWP_NOZORDER);
+  SetWindowPos(control, nullptr, winkit::ScaleForDpi(p.x), winkit::ScaleForDpi(p.y), winkit::ScaleForDpi(p.width),
+               winkit::ScaleForDpi(p.height), SWP_NOACTIVATE | SWP_NOZORDER);
 }
 
 }  // namespace
@@ -128,7 +131,8 @@ bool SplashWindow::SetBitmap() {
   }
   if (m_bitmap) DeleteObject(m_bitmap);
   m_bitmap = bitmap;
-  m_bitmapSize = {info.bmWidth, info.bmHeight < 0 ? -info.bmHeight : info.bmHeight};
+  m_artSize = {info.bmWidth, info.bmHeight < 0 ? -info.bmHeight : info.bmHeight};
+  m_bitmapSize = {winkit::ScaleForDpi(m_artSize.cx), winkit::ScaleForDpi(m_artSize.cy)};
   if (m_hwnd) SetWindowPos(m_hwnd, nullptr, 0, 0, m_bitmapSize.cx, m_bitmapSize.cy,
                            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   return true;
@@ -188,7 +192,14 @@ void SplashWindow::Paint(HDC dc) {
   HDC memory = CreateCompatibleDC(dc);
   if (!memory) return;
   HGDIOBJ old = SelectObject(memory, m_bitmap);
-  BitBlt(dc, 0, 0, m_bitmapSize.cx, m_bitmapSize.cy, memory, 0, 0, SRCCOPY);
+  if (m_artSize.cx == m_bitmapSize.cx && m_artSize.cy == m_bitmapSize.cy) {
+    BitBlt(dc, 0, 0, m_bitmapSize.cx, m_bitmapSize.cy, memory, 0, 0, SRCCOPY);
+  } else {
+    int mode = SetStretchBltMode(dc, HALFTONE);
+    SetBrushOrgEx(dc, 0, 0, nullptr);
+    StretchBlt(dc, 0, 0, m_bitmapSize.cx, m_bitmapSize.cy, memory, 0, 0, m_artSize.cx, m_artSize.cy, SRCCOPY);
+    SetStretchBltMode(dc, mode);
+  }
   SelectObject(memory, old);
   DeleteDC(memory);
 }

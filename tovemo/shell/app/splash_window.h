@@ -80,6 +80,7 @@ class SplashWindow : public winkit::WindowImpl<SplashWindow>, public ProgressSin
   HWND StepLabelWindow() const { return GetDlgItem(m_hwnd, kStepLabelId); }
   HWND ProgressBar() const { return GetDlgItem(m_hwnd, kProgressId); }
   HWND Label(int index) const { return m_labels[index].Handle(); }
+  // The splash's size: its bitmap's (made for 96 DPI) at the system DPI.
   SIZE BitmapSize() const { return m_bitmapSize; }
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -102,6 +103,7 @@ class SplashWindow : public winkit::WindowImpl<SplashWindow>, public ProgressSin
   SplashLabel m_labels[4];  // title, version, copyright, step label
   HBITMAP m_bitmap = nullptr;
   SIZE m_bitmapSize = {0, 0};
+  SIZE m_artSize = {0, 0};  // the bitmap's own
   HFONT m_labelFont = nullptr;
   AnimateWindowProc m_animateWindow = nullptr;
   HANDLE m_event = nullptr;

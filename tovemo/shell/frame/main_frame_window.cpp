@@ -30,6 +30,7 @@
 #include "ui_palette.h"
 #include "version_check.h"
 #include "web_address_tip.h"
+#include "winkit/dpi.h"
 #include "winkit/message_map.h"
 #include "winkit/posted_records.h"
 #include "winkit/window.h"
@@ -190,8 +191,8 @@ bool MainFrameWindow::CreateChildren() {
   if (!m_categoryFrame->Create(m_splitter.Handle(), nullptr, nullptr, childStyle)) return false;
   ShowWindow(m_albumContainer->Handle(), SW_HIDE);
   m_layout.UpdateLayout(m_hwnd);
-  m_splitter.SetBarWidth(3);
-  m_splitter.SetMinimumPaneSize(200);
+  m_splitter.SetBarWidth(winkit::ScaleForDpi(3));
+  m_splitter.SetMinimumPaneSize(winkit::ScaleForDpi(200));
   m_splitter.SetPanes(m_navigator->Handle(), m_categoryFrame->Handle(), false);
   GetClientRect(m_splitter.Handle(), &client);
   m_splitter.SetSplitterPos(client.right / 4 - 5);

@@ -4,6 +4,7 @@
 #include <wchar.h>
 
 #include "skinpak/frame_ids.h"
+#include "winkit/toolbar.h"
 #include "winkit/window.h"
 #include "winkit/window_module.h"
 
@@ -39,8 +40,8 @@ bool TrayIcon::LoadIcons() {
       static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(IDI_TRAY_ONLINE), IMAGE_ICON, width, height, 0));
   m_offline =
       static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(IDI_TRAY_OFFLINE), IMAGE_ICON, width, height, 0));
-  HIMAGELIST frames = ImageList_LoadImageW(resources, MAKEINTRESOURCEW(IDB_TRAY_ANIMATION), 16, 0,
-                                           RGB(255, 0, 255), IMAGE_BITMAP, LR_CREATEDIBSECTION);
+  // The frames' art is 16 x 16 with magenta, its top-left colour, as the mask.
+  HIMAGELIST frames = winkit::LoadImageListFromBitmapAt(resources, IDB_TRAY_ANIMATION, 16, width);
   if (frames) {
     int count = ImageList_GetImageCount(frames);
     for (int i = 0; i < count; ++i) {

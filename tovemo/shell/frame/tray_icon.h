@@ -58,6 +58,7 @@ class TrayIcon {
   HICON OnlineIcon() const { return m_online; }
   HICON OfflineIcon() const { return m_offline; }
   size_t FrameCount() const { return m_frames.size(); }
+  HICON Frame(size_t index) const { return index < m_frames.size() ? m_frames[index] : nullptr; }
   size_t FrameIndex() const { return m_frameIndex; }
   std::wstring Tip() const { return m_data.szTip; }
   int BalloonsShown() const { return m_balloons; }

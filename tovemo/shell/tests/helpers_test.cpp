@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "auto_start.h"
+#include "drawn_image.h"
+#include "test_dpi.h"
 #include "image/image.h"
 #include "image_bitmap.h"
 #include "interface_array.h"
@@ -22,6 +24,7 @@
 #include "string_helpers.h"
 #include "toolbar_helpers.h"
 #include "variant_id.h"
+#include "winkit/dpi.h"
 #include "winkit/gdi.h"
 #include "winkit/toolbar.h"
 #include "winkit/window_module.h"
@@ -321,6 +324,46 @@ TEST(GuiHelpers, OpenUrlOpensOnlyAbsoluteWebAddresses) {
   EXPECT_FALSE(tovemo::OpenUrl(hidden, &RecordLaunch));
   VariantClear(&hidden);
   EXPECT_TRUE(g_launched.empty());
+}
+
+TEST(GuiHelpers, ImagesWithAlphaScaledAboveTheirArtKeepTheirColoursAndTransparency) {
+  // Cell 1 of the 32-bit art: A05020 with its alpha falling from 255 in the
+  // top row to 0 in the bottom one, at 24 x 24: the rows of 24 cover 2/3 of
+  // a row of 16.
+  winkit::UniqueImageList list(winkit::LoadImageListFromBitmapAt(winkit::ResourceInstance(), 1, 16, 24));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(ImageList_GetImageCount(list.Get()), 2);
+  testimages::DrawnImage fading = testimages::DrawOverWhite(list.Get(), 1);
+  ASSERT_EQ(fading.width, 24);
+  ASSERT_EQ(fading.height, 24);
+  EXPECT_EQ(fading.At(10, 0), 0xA05020u);
+  EXPECT_EQ(fading.At(10, 23), 0xFFFFFFu);
+  // Row 12 is row 8 of the art, alpha 119 of 255: the colour over white as
+  // the art gives it, not darkened as a colour multiplied twice would be.
+  const uint32_t middle = fading.At(10, 12);
+  auto over = [](int colour) { return (colour * 119 + 255 * (255 - 119) + 127) / 255; };
+  EXPECT_NEAR(static_cast<int>(middle >> 16), over(0xA0), 2);
+  EXPECT_NEAR(static_cast<int>((middle >> 8) & 0xFF), over(0x50), 2);
+  EXPECT_NEAR(static_cast<int>(middle & 0xFF), over(0x20), 2);
+}
+
+TEST(GuiHelpers, TheDisabledImagesMatchTheToolbarsOwnAtTheSystemDpi) {
+  ASSERT_NO_FATAL_FAILURE(testdpi::ExpectTheRunsDpi());
+  HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND toolbar = winkit::CreateToolbarFromResource(parent, 10, WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | CCS_NORESIZE);
+  ASSERT_NE(toolbar, nullptr);
+  HIMAGELIST normal = reinterpret_cast<HIMAGELIST>(SendMessageW(toolbar, TB_GETIMAGELIST, 0, 0));
+  winkit::UniqueImageList disabled(tovemo::SetToolBarDisabledImages(toolbar, 2));
+  ASSERT_TRUE(disabled);
+  int width = 0, height = 0, disabledWidth = 0, disabledHeight = 0;
+  ImageList_GetIconSize(normal, &width, &height);
+  ImageList_GetIconSize(disabled.Get(), &disabledWidth, &disabledHeight);
+  EXPECT_EQ(width, winkit::ScaleForDpi(16));
+  EXPECT_EQ(disabledWidth, width);
+  EXPECT_EQ(disabledHeight, height);
+  EXPECT_EQ(ImageList_GetImageCount(disabled.Get()), ImageList_GetImageCount(normal));
+  SendMessageW(toolbar, TB_SETDISABLEDIMAGELIST, 0, 0);
+  DestroyWindow(parent);
 }
 
 TEST(GuiHelpers, ToolbarImageListAndTooltipHelpers) {

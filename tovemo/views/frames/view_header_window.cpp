@@ -86,6 +86,9 @@ void ViewHeaderWindow::SetCaption(const std::wstring& caption) {
 void ViewHeaderWindow::SetImageList(HIMAGELIST images, int icon) {
   m_images = images;
   m_icon = icon;
+  // The caption starts beside the icon as the list draws it (scaled above 96 DPI).
+  int width = 0, height = 0;
+  if (images && ImageList_GetIconSize(images, &width, &height)) m_metrics.iconSize = width;
   if (IsWindow()) {
     LayOut();
     InvalidateRect(m_hwnd, nullptr, FALSE);

@@ -53,6 +53,7 @@ class ViewHeaderWindow : public winkit::WindowImpl<ViewHeaderWindow> {
   void SetCaption(const std::wstring& caption);
   const std::wstring& Caption() const { return m_caption; }
   const RECT& CaptionRect() const { return m_captionRect; }
+  POINT IconPosition() const { return m_iconPosition; }
   void SetImageList(HIMAGELIST images, int icon);
   void SetFrameToolbar(HWND toolbar) { m_frameToolbar = toolbar; }
   void SetViewToolbar(HWND toolbar) { m_viewToolbar = toolbar; }

@@ -6,6 +6,7 @@
 #include "kelhelpers/errors.h"
 #include "repos/repository.h"
 #include "skinpak/resource_ids.h"
+#include "winkit/dpi.h"
 #include "thumb_messages.h"
 #include "toolbar_helpers.h"
 #include "ui_palette.h"
@@ -50,8 +51,8 @@ HWND ThumbViewWindow::Create(HWND parent, const RECT& rect, UINT id) {
   m_shared.SetPartner(m_unshared.Handle());
   m_unshared.SetPartner(m_shared.Handle());
   SetHost(window);
-  SetBarWidth(kBarWidth);
-  SetMinimumPaneSize(kMinimumPane);
+  SetBarWidth(winkit::ScaleForDpi(kBarWidth));
+  SetMinimumPaneSize(winkit::ScaleForDpi(kMinimumPane));
   SetPanes(m_shared.Handle(), m_unshared.Handle(), false);
   SetSplitterRect(nullptr, false);
   SetSplitterPos(kDefaultPosition, true);

@@ -26,6 +26,7 @@ namespace tovemo {
 
 class ThumbViewWindow : public winkit::WindowImpl<ThumbViewWindow>, public winkit::Splitter, public AlbumListener {
  public:
+  // At 96 DPI; scaled to the system DPI.
   static constexpr int kBarWidth = 5;
   static constexpr int kMinimumPane = 120;
 

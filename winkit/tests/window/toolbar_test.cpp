@@ -8,8 +8,12 @@
 
 #include <algorithm>
 
+#include "drawn_image.h"
+#include "test_dpi.h"
 #include "window_test_ids.h"
 #include "window_test_support.h"
+#include "winkit/dpi.h"
+#include "winkit/gdi.h"
 #include "winkit/popup_menu.h"
 #include "winkit/toolbar.h"
 #include "winkit/update_ui.h"
@@ -45,8 +49,8 @@ TEST(Toolbar, ButtonsAndImagesComeFromTheGeneratedResource) {
   EXPECT_EQ(ImageList_GetImageCount(images), 3);
   int cx = 0, cy = 0;
   ImageList_GetIconSize(images, &cx, &cy);
-  EXPECT_EQ(cx, 16);
-  EXPECT_EQ(cy, 16);
+  EXPECT_EQ(cx, winkit::ScaleForDpi(16));
+  EXPECT_EQ(cy, winkit::ScaleForDpi(16));
 
   // A command's click reaches the parent.
   SendMessageW(toolbar, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 8));
@@ -64,6 +68,65 @@ TEST(Toolbar, ButtonsAndImagesComeFromTheGeneratedResource) {
   EXPECT_FALSE(winkit::ToolbarDropPoint(toolbar, 4242, drop));
   DestroyWindow(frame.Handle());  // the toolbar's image list goes with it
   EXPECT_FALSE(ImageList_GetIconSize(images, &cx, &cy));
+}
+
+TEST(Toolbar, ImagesScaledAboveTheirArtKeepTheirShapeAndTheMaskTransparent) {
+  // The square of 16 x 16 cell 0 (a line from 2 to 13) at 24 x 24 and at 32 x 32.
+  const uint32_t kLine = 0x1F4E79, kWhite = 0xFFFFFF;
+  for (int size : {24, 32}) {
+    winkit::UniqueImageList list(winkit::LoadImageListFromBitmapAt(winkit::ResourceInstance(), IDR_TOOLBAR, 16, size));
+    ASSERT_TRUE(list) << size;
+    EXPECT_EQ(ImageList_GetImageCount(list.Get()), 3) << size;
+    testimages::DrawnImage square = testimages::DrawOverWhite(list.Get(), 0);
+    ASSERT_EQ(square.width, size);
+    ASSERT_EQ(square.height, size);
+    const int lineStart = 2 * size / 16, lineEnd = 14 * size / 16, middle = size / 2;
+    EXPECT_EQ(square.At(0, middle), kWhite) << size << ": the mask colour is transparent";
+    EXPECT_EQ(square.At(middle, middle), kWhite) << size;
+    EXPECT_EQ(square.At(size - 1, middle), kWhite) << size;
+    EXPECT_EQ(square.At(lineStart, middle), kLine) << size << ": the left line";
+    EXPECT_EQ(square.At(lineEnd - 1, middle), kLine) << size << ": the right line";
+    EXPECT_EQ(square.At(middle, lineStart), kLine) << size << ": the top line";
+    EXPECT_EQ(square.At(lineStart - 1, middle), kWhite) << size;
+  }
+  // The art's own size is the list as the bitmap holds it, and no width no list.
+  winkit::UniqueImageList same(winkit::LoadImageListFromBitmapAt(winkit::ResourceInstance(), IDR_TOOLBAR, 16, 16));
+  ASSERT_TRUE(same);
+  testimages::DrawnImage square = testimages::DrawOverWhite(same.Get(), 0);
+  EXPECT_EQ(square.width, 16);
+  EXPECT_EQ(square.At(2, 8), kLine);
+  EXPECT_EQ(square.At(8, 8), kWhite);
+  EXPECT_EQ(winkit::LoadImageListFromBitmapAt(winkit::ResourceInstance(), IDR_TOOLBAR, 16, 0), nullptr);
+  EXPECT_EQ(winkit::LoadImageListFromBitmapAt(winkit::ResourceInstance(), 4242, 16, 24), nullptr);
+}
+
+TEST(Toolbar, ButtonsHoldTheirImagesAtTheSystemDpi) {
+  ASSERT_NO_FATAL_FAILURE(testdpi::ExpectTheRunsDpi());
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  const int image = MulDiv(16, dpi, 96);  // 16 at 96 DPI, 24 at 144
+  RecordingWindow frame;
+  ASSERT_NE(frame.CreateTopLevel(), nullptr);
+  HWND toolbar = winkit::CreateToolbarFromResource(frame.Handle(), IDR_TOOLBAR, WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT);
+  ASSERT_NE(toolbar, nullptr);
+  int cx = 0, cy = 0;
+  ImageList_GetIconSize(reinterpret_cast<HIMAGELIST>(SendMessageW(toolbar, TB_GETIMAGELIST, 0, 0)), &cx, &cy);
+  EXPECT_EQ(cx, image);
+  EXPECT_EQ(cy, image);
+  RECT button = {};
+  SendMessageW(toolbar, TB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&button));
+  EXPECT_GT(button.right - button.left, image);
+  EXPECT_GT(button.bottom - button.top, image);
+  DestroyWindow(frame.Handle());
+}
+
+TEST(Dpi, PixelsAt96AreScaledToTheDpiRounded) {
+  const struct {
+    int pixels, dpi, scaled;
+  } cases[] = {{16, 96, 16}, {16, 144, 24}, {16, 120, 20}, {16, 192, 32}, {3, 144, 5}, {5, 144, 8},
+               {200, 144, 300}, {0, 144, 0}, {16, 0, 16}};
+  for (const auto& c : cases) EXPECT_EQ(winkit::ScaleToDpi(c.pixels, c.dpi), c.scaled) << c.pixels << " at " << c.dpi;
 }
 
 TEST(UpdateUi, StatesReachTheToolbarsAndTheMenus) {

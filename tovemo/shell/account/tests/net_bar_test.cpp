@@ -8,6 +8,7 @@
 #include "running_service.h"
 #include "skinpak/account_ids.h"
 #include "status_texts.h"
+#include "test_dpi.h"
 #include "winkit/window.h"
 #include "winkit/window_impl.h"
 
@@ -238,6 +239,32 @@ TEST_F(NetBarTest, OnlineShowsTheAddressThenAKickWaitsForTheReconnect) {
   centre = LinkCentre();
   SendMessageW(m_bar.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
   EXPECT_EQ(g_opened.size(), 1u);
+}
+
+TEST_F(NetBarTest, TheButtonsAndTheStateIconHoldTheirImagesAtTheSystemDpi) {
+  ASSERT_NO_FATAL_FAILURE(testdpi::ExpectTheRunsDpi());
+  ASSERT_NO_FATAL_FAILURE(CreateBar());
+  HDC screen = GetDC(nullptr);
+  const int image = MulDiv(16, GetDeviceCaps(screen, LOGPIXELSY), 96);  // 24 at 144 DPI
+  ReleaseDC(nullptr, screen);
+  HIMAGELIST images = reinterpret_cast<HIMAGELIST>(SendMessageW(m_bar.Toolbar(), TB_GETIMAGELIST, 0, 0));
+  int cx = 0, cy = 0;
+  ASSERT_TRUE(ImageList_GetIconSize(images, &cx, &cy));
+  EXPECT_EQ(cx, image);
+  EXPECT_EQ(cy, image);
+  RECT button = {};
+  ASSERT_TRUE(SendMessageW(m_bar.Toolbar(), TB_GETRECT, ID_NET_SIGN_IN_SHEET, reinterpret_cast<LPARAM>(&button)));
+  EXPECT_GT(button.bottom - button.top, image);
+  RECT toolbar = {};
+  GetWindowRect(m_bar.Toolbar(), &toolbar);
+  EXPECT_GE(m_bar.Height(), toolbar.bottom - toolbar.top);
+  // The state icon at the left stays inside the bar and clear of the caption.
+  const POINT icon = m_bar.IconPosition();
+  RECT bar = {};
+  GetClientRect(m_bar.Handle(), &bar);
+  EXPECT_GE(icon.y, 0);
+  EXPECT_LE(icon.y + image, bar.bottom);
+  EXPECT_GE(m_bar.CaptionRect().left, icon.x + image);
 }
 
 TEST_F(NetBarTest, NarrowBarKeepsTheCaptionsRoom) {

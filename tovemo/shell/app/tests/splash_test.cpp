@@ -12,6 +12,8 @@
 #include "string_helpers.h"
 #include "skinpak/resource_ids.h"
 #include "splash_window.h"
+#include "test_dpi.h"
+#include "winkit/dpi.h"
 #include "winkit/window.h"
 
 namespace {
@@ -82,13 +84,14 @@ class Splash : public ::testing::Test {
 }  // namespace
 
 TEST_F(Splash, TakesTheBitmapsSizeAndPlacesItsLabels) {
+  ASSERT_NO_FATAL_FAILURE(testdpi::ExpectTheRunsDpi());
   ASSERT_TRUE(m_splash.SetBitmap());
   RECT window = {};
   GetWindowRect(m_splash.Handle(), &window);
   EXPECT_EQ(window.right - window.left, m_splash.BitmapSize().cx);
   EXPECT_EQ(window.bottom - window.top, m_splash.BitmapSize().cy);
-  EXPECT_GE(m_splash.BitmapSize().cx, 460);  // room for the title label's right end
-  EXPECT_GE(m_splash.BitmapSize().cy, 250);
+  EXPECT_GE(m_splash.BitmapSize().cx, winkit::ScaleForDpi(460));  // room for the title label's right end
+  EXPECT_GE(m_splash.BitmapSize().cy, winkit::ScaleForDpi(250));
 
   m_splash.PlaceControls(L"Tovemo", L"Version 0.6.5 (build 1025)", L"Copyright");
   struct Place {
@@ -107,12 +110,29 @@ TEST_F(Splash, TakesTheBitmapsSizeAndPlacesItsLabels) {
     RECT rect = {};
     GetWindowRect(p.control, &rect);
     MapWindowPoints(nullptr, m_splash.Handle(), reinterpret_cast<POINT*>(&rect), 2);
-    EXPECT_TRUE(EqualRect(&rect, &p.rect)) << rect.left << "," << rect.top << " " << rect.right << "," << rect.bottom;
+    // The places are given at 96 DPI.
+    const int left = winkit::ScaleForDpi(p.rect.left), top = winkit::ScaleForDpi(p.rect.top);
+    const RECT scaled = {left, top, left + winkit::ScaleForDpi(p.rect.right - p.rect.left),
+                         top + winkit::ScaleForDpi(p.rect.bottom - p.rect.top)};
+    EXPECT_TRUE(EqualRect(&rect, &scaled)) << rect.left << "," << rect.top << " " << rect.right << "," << rect.bottom;
     if (p.text) {
       EXPECT_EQ(winkit::WindowText(p.control), p.text);
     }
   }
   EXPECT_EQ(GetDlgCtrlID(m_splash.StepLabelWindow()), SplashWindow::kStepLabelId);
+
+  // Each label holds a line of its font, which grows with the DPI.
+  for (HWND label : {m_splash.Label(0), m_splash.Label(1), m_splash.Label(2), m_splash.StepLabelWindow()}) {
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics = {};
+    GetTextMetricsW(dc, &metrics);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    RECT rect = {};
+    GetClientRect(label, &rect);
+    EXPECT_GE(rect.bottom, metrics.tmHeight) << winkit::WindowText(label);
+  }
   EXPECT_EQ(GetWindowLongPtrW(m_splash.Handle(), GWL_STYLE) & (WS_POPUP | SplashWindow::kOptions),
             static_cast<LONG_PTR>(WS_POPUP | SplashWindow::kOptions));
 }

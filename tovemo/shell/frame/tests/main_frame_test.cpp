@@ -38,6 +38,8 @@
 #include "thumb_messages.h"
 #include "thumbnail_tab_view.h"
 #include "version_check.h"
+#include "test_dpi.h"
+#include "winkit/dpi.h"
 #include "winkit/message_loop.h"
 #include "winkit/posted_records.h"
 #include "winkit/window.h"
@@ -198,6 +200,7 @@ class MainFrame : public ::testing::Test {
 };
 
 TEST_F(MainFrame, LaysOutNetBarSplitterAndStatusBarAndAnswersTheProbe) {
+  ASSERT_NO_FATAL_FAILURE(testdpi::ExpectTheRunsDpi());
   ASSERT_NO_FATAL_FAILURE(CreateFrame());
   HWND frame = m_frame.Handle();
   wchar_t className[64] = {};
@@ -229,14 +232,15 @@ TEST_F(MainFrame, LaysOutNetBarSplitterAndStatusBarAndAnswersTheProbe) {
   EXPECT_EQ(m_frame.Splitter().Pane(1), m_frame.CategoryFrame().Handle());
   EXPECT_TRUE(IsWindowVisible(m_frame.CategoryFrame().Handle()));
   EXPECT_FALSE(IsWindowVisible(m_frame.AlbumContainer().Handle()));
-  EXPECT_EQ(m_frame.Splitter().BarWidth(), 3);
-  EXPECT_EQ(m_frame.Splitter().MinimumPaneSize(), 200);
+  // 3 and 200 at 96 DPI.
+  EXPECT_EQ(m_frame.Splitter().BarWidth(), winkit::ScaleForDpi(3));
+  EXPECT_EQ(m_frame.Splitter().MinimumPaneSize(), winkit::ScaleForDpi(200));
   // Set at creation as a quarter of the client less 5; the frame then grew.
   EXPECT_GE(m_frame.Splitter().SplitterPos(), 200);
   RECT navigator = ChildRect(m_frame.Splitter().Handle(), m_frame.Navigator()->Handle());
   RECT view = ChildRect(m_frame.Splitter().Handle(), m_frame.CategoryFrame().Handle());
   EXPECT_EQ(navigator.right, m_frame.Splitter().SplitterPos());
-  EXPECT_EQ(view.left, navigator.right + 3);
+  EXPECT_EQ(view.left, navigator.right + m_frame.Splitter().BarWidth());
 
   // The checks of the two bars, the sink on the node, the tray's offline row.
   EXPECT_TRUE(m_frame.UpdateUiMap().IsChecked(ID_VIEW_NET_BAR));
@@ -245,6 +249,16 @@ TEST_F(MainFrame, LaysOutNetBarSplitterAndStatusBarAndAnswersTheProbe) {
   EXPECT_EQ(m_frame.Tray().Tip(), winkit::LoadResourceString(IDS_TRAY_OFFLINE));
   EXPECT_EQ(m_frame.Tray().CurrentIcon(), m_frame.Tray().OfflineIcon());
   EXPECT_EQ(m_frame.Tray().FrameCount(), 4u);
+  // The animation's frames at the notification area's icon size, as the state icons.
+  for (HICON icon : {m_frame.Tray().Frame(0), m_frame.Tray().OfflineIcon()}) {
+    ICONINFO info = {};
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    BITMAP bitmap = {};
+    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(bitmap), &bitmap);
+    EXPECT_EQ(bitmap.bmWidth, GetSystemMetrics(SM_CXSMICON));
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+  }
 
   // Never smaller than 640 x 400.
   MoveWindow(frame, 20, 20, 300, 200, TRUE);

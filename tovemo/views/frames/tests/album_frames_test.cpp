@@ -11,6 +11,7 @@
 #include "album_view_frame_container.h"
 #include "fake_views.h"
 #include "frames_test_support.h"
+#include "test_dpi.h"
 #include "kelhelpers/components.h"
 #include "repository_fixture.h"
 #include "skinpak/frames_ids.h"
@@ -72,6 +73,7 @@ class AlbumFramesTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(AlbumFramesTest, TheAlbumFrameHasThreeTabsTheBreadcrumbAndTheIcon) {
+  ASSERT_NO_FATAL_FAILURE(testdpi::ExpectTheRunsDpi());
   EXPECT_EQ(m_container.ShownFrame(), Frame().Handle());
   EXPECT_FALSE(IsWindowVisible(m_container.LocationFrame().Handle()));
   tovemo::ViewHeaderWindow& header = Frame().Header();
@@ -86,6 +88,12 @@ TEST_F(AlbumFramesTest, TheAlbumFrameHasThreeTabsTheBreadcrumbAndTheIcon) {
 
   ASSERT_TRUE(m_container.SetResource(m_repository.Album()));
   EXPECT_EQ(header.Caption(), L"Holidays > Summer");
+  // The album's icon at the system DPI, the caption beside it.
+  HDC screen = GetDC(nullptr);
+  const int icon = MulDiv(16, GetDeviceCaps(screen, LOGPIXELSY), 96);
+  ReleaseDC(nullptr, screen);
+  EXPECT_GE(header.IconPosition().x, 0);
+  EXPECT_GE(header.CaptionRect().left, header.IconPosition().x + icon);
   EXPECT_EQ(m_container.LocationFrame().Header().Caption(), L"Holidays > Summer");
   int64 id = -1;
   m_repository.Album()->GetId(&id);
