@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ qvresult Caught(void (*raise)(), bool once, const char* module, const char* wher
     raise();
     return KEL_OK;
   } catch (...) {
-    return once ? KEL::LogCaughtFailureOnce(module, where) : KEL::LogCaughtFailure(module, where);
+    return once ? KEL::ReportExceptionOnce(module, where) : KEL::ReportException(module, where);
   }
 }
 
@@ -61,4 +61,29 @@ TEST(CaughtFailure, LogsThePlaceAndTheCodeAndALoopsPlaceOncePerCode) {
   EXPECT_EQ(Count(log, "kelhelpers-test: a test loop failed (0x8007000E)"), 1u) << log;
   EXPECT_EQ(Count(log, "kelhelpers-test: a test loop failed (0x80070057)"), 1u) << log;
   EXPECT_EQ(Count(log, "a quiet place"), 0u) << log;
+}
+
+TEST(CaughtFailure, GuardedGivesTheBodysResultAndAThreadMainReportsItsFailure) {
+  EXPECT_EQ(KEL::Guarded([] {}), KEL_OK);
+  EXPECT_EQ(KEL::Guarded([] { return KEL_E_FILE_NOT_FOUND; }), KEL_E_FILE_NOT_FOUND);
+  EXPECT_EQ(KEL::Guarded([]() -> qvresult { return 1; }), 1u);  // a success code passes as it is
+  EXPECT_EQ(KEL::Guarded([] { RaiseInvalidArg(); }), KEL_E_INVALIDARG);
+  EXPECT_EQ(KEL::Guarded([]() -> qvresult { throw std::bad_alloc(); }), KEL_E_OUTOFMEMORY);
+
+  char folder[MAX_PATH], path[MAX_PATH];
+  ASSERT_NE(GetTempPathA(MAX_PATH, folder), 0u);
+  ASSERT_NE(GetTempFileNameA(folder, "gtm", 0, path), 0u);
+  _putenv("NSPR_LOG_MODULES=kelhelpers-test:2");
+  _putenv((std::string("NSPR_LOG_FILE=") + path).c_str());
+  ASSERT_EQ(KEL_LogSetFile(path), 1);
+  EXPECT_EQ(KEL::GuardedThreadMain("kelhelpers-test", "a test thread", [] { RaiseInvalidArg(); }), KEL_E_INVALIDARG);
+  EXPECT_EQ(KEL::GuardedThreadMain("kelhelpers-test", "a quiet thread", [] {}), KEL_OK);
+  KEL_LogFlush();
+
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  const std::string log = content.str();
+  EXPECT_EQ(Count(log, "kelhelpers-test: a test thread failed (0x80070057)"), 1u) << log;
+  EXPECT_EQ(Count(log, "a quiet thread"), 0u) << log;
 }
