@@ -1,13 +1,31 @@
-// The posted-object channel of the hidden windows on its own: what it
-// accepts back, a post that fails, and closing with objects still queued.
+// The repository listener's channel to its hidden window on its own: what
+// it accepts back, a post that fails, and closing with deltas still queued.
 #include "dispatch_support.h"
-#include "posted_objects.h"
+#include "repository_listener.h"
+#include "winkit/posted_records.h"
 
 using fake::Make;
 
 namespace {
 
-typedef ui::PostedObjects<fake::PictureDelta> Channel;
+// The listener as the dispatch object drives it.
+class Channel {
+ public:
+  Channel() : m_listener(ui::RepositoryListener::Create()) {}
+  ~Channel() {
+    if (m_listener) m_listener->Release();
+  }
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+  void Open(HWND window, UINT message) { m_listener->Open(window, message); }
+  bool Post(repos::IRepositoryDelta* delta) { return m_listener->Post(delta); }
+  bool Take(const void* object) { return m_listener->Take(reinterpret_cast<LPARAM>(object)); }
+  void Close() { m_listener->Close(); }
+  size_t QueuedCount() { return winkit::PostedRecordCount(); }
+
+ private:
+  ui::RepositoryListener* m_listener;
+};
 
 constexpr UINT kPosted = WM_APP + 100;
 
