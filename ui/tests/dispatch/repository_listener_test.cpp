@@ -58,9 +58,9 @@ TEST(PostedObjects, OnlyWhatWasPostedIsTakenAndOnlyOnce) {
   ASSERT_NE(window.Get(), nullptr);
   Channel channel;
   channel.Open(window.Get(), kPosted);
-  auto first = Make<fake::PictureDelta>();
-  auto second = Make<fake::PictureDelta>();
-  auto stranger = Make<fake::PictureDelta>();
+  auto first = Make<fake::RepositoryDelta>();
+  auto second = Make<fake::RepositoryDelta>();
+  auto stranger = Make<fake::RepositoryDelta>();
   ASSERT_TRUE(channel.Post(first.Get()));
   ASSERT_TRUE(channel.Post(second.Get()));
   EXPECT_EQ(first->Refs(), 2u);  // one for the receiver
@@ -88,7 +88,7 @@ TEST(PostedObjects, AFailedPostKeepsNothing) {
   // Messages that carry pointers in their parameters can only be sent:
   // posting one fails, as any failed post would.
   channel.Open(window.Get(), WM_SETTEXT);
-  auto delta = Make<fake::PictureDelta>();
+  auto delta = Make<fake::RepositoryDelta>();
   EXPECT_FALSE(channel.Post(delta.Get()));
   EXPECT_EQ(delta->Refs(), 1u);
   EXPECT_EQ(channel.QueuedCount(), 0u);
@@ -97,7 +97,7 @@ TEST(PostedObjects, AFailedPostKeepsNothing) {
 
 TEST(PostedObjects, ClosingReleasesWhatIsQueuedAndStopsThePosts) {
   Channel channel;
-  auto delta = Make<fake::PictureDelta>();
+  auto delta = Make<fake::RepositoryDelta>();
   EXPECT_FALSE(channel.Post(delta.Get()));  // not open yet
   {
     TargetWindow window;
