@@ -31,6 +31,15 @@ size_t Count(const std::string& text, const std::string& line) {
   return count;
 }
 
+// What the runtime's log file holds once it is flushed.
+std::string FlushedLog(const char* path) {
+  KEL_LogFlush();
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream content;
+  content << file.rdbuf();
+  return content.str();
+}
+
 }  // namespace
 
 TEST(CaughtFailure, LogsThePlaceAndTheCodeAndALoopsPlaceOncePerCode) {
@@ -51,12 +60,7 @@ TEST(CaughtFailure, LogsThePlaceAndTheCodeAndALoopsPlaceOncePerCode) {
   EXPECT_EQ(Caught(RaiseInvalidArg, true, "kelhelpers-test", "a test loop"), KEL_E_INVALIDARG);
   // Below the error level: the code comes back, nothing is written.
   EXPECT_EQ(Caught(RaiseBadAlloc, false, "kelhelpers-quiet", "a quiet place"), KEL_E_OUTOFMEMORY);
-  KEL_LogFlush();
-
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  const std::string log = content.str();
+  const std::string log = FlushedLog(path);
   EXPECT_EQ(Count(log, "kelhelpers-test: opening a test file failed (0x80070057)"), 2u) << log;
   EXPECT_EQ(Count(log, "kelhelpers-test: a test loop failed (0x8007000E)"), 1u) << log;
   EXPECT_EQ(Count(log, "kelhelpers-test: a test loop failed (0x80070057)"), 1u) << log;
@@ -78,12 +82,7 @@ TEST(CaughtFailure, GuardedGivesTheBodysResultAndAThreadMainReportsItsFailure) {
   ASSERT_EQ(KEL_LogSetFile(path), 1);
   EXPECT_EQ(KEL::GuardedThreadMain("kelhelpers-test", "a test thread", [] { RaiseInvalidArg(); }), KEL_E_INVALIDARG);
   EXPECT_EQ(KEL::GuardedThreadMain("kelhelpers-test", "a quiet thread", [] {}), KEL_OK);
-  KEL_LogFlush();
-
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  const std::string log = content.str();
+  const std::string log = FlushedLog(path);
   EXPECT_EQ(Count(log, "kelhelpers-test: a test thread failed (0x80070057)"), 1u) << log;
   EXPECT_EQ(Count(log, "a quiet thread"), 0u) << log;
 }
