@@ -3,52 +3,14 @@
 #include <memory>
 
 #include "component_table.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
+#include "kelhelpers/component_table.h"
 #include "kelhelpers/errors.h"
 #include "root_path.h"
 
 AuxModule* g_auxModule = nullptr;
 
-namespace {
-
-// The per-class hooks of every record: kelaux's classes need none of them.
-qvresult __cdecl NoRegistration(qvIComponentManager*, qvIFile*, const char*, const char*,
-                                const qvComponentInfo*) {
-  return KEL_OK;
-}
-qvresult __cdecl NoUnregistration(qvIComponentManager*, qvIFile*, const char*, const qvComponentInfo*) {
-  return KEL_OK;
-}
-void __cdecl NoFactoryDestructor() {}
-qvresult __cdecl NoInterfaceList(uint32* count, qvID*** array) {
-  if (count) *count = 0;
-  if (array) *array = nullptr;
-  return KEL_OK;
-}
-qvresult __cdecl NoLanguageHelper(uint32, qvIBase** out) {
-  if (out) *out = nullptr;
-  return KEL_OK;
-}
-
-}  // namespace
-
-AuxModule::AuxModule() {
-  m_components.reserve(kComponentRowCount);
-  for (uint32 i = 0; i < kComponentRowCount; ++i) {
-    const ComponentRow& row = kComponentRows[i];
-    qvComponentInfo info = {};
-    info.m_description = row.m_description;
-    info.m_cid = row.m_cid;
-    info.m_contractId = row.m_contractId;
-    info.m_constructor = row.m_constructor;
-    info.m_registerSelf = NoRegistration;
-    info.m_unregisterSelf = NoUnregistration;
-    info.m_factoryDestructor = NoFactoryDestructor;
-    info.m_getInterfaces = NoInterfaceList;
-    info.m_getLanguageHelper = NoLanguageHelper;
-    m_components.push_back(info);
-  }
-}
+AuxModule::AuxModule() : m_components(KEL::ComponentInfos(kComponentRows, kComponentRowCount)) {}
 
 void AuxModule::OnLoad(qvIModule*) { kelaux::CreateSharedRootPath(); }
 
@@ -69,7 +31,7 @@ void __cdecl AuxModuleDestructor(qvIModule* module) {
   try {
     g_auxModule->Unload(module);
   } catch (...) {
-    KEL::LogCaughtFailure("kelaux", "unloading the module");
+    KEL::ReportException("kelaux", "unloading the module");
   }
   delete g_auxModule;
   g_auxModule = nullptr;

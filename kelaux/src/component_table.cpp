@@ -9,7 +9,7 @@
 #include "thread_pool.h"
 #include "version.h"
 
-const ComponentRow kComponentRows[] = {
+const KEL::ComponentRow kComponentRows[] = {
     {"Path", KEL_PATH_CID, KEL_PATH_CONTRACTID, PathConstructor},
     {"PathService", KEL_PATH_SERVICE_CID, KEL_PATH_SERVICE_CONTRACTID, PathServiceConstructor},
     {"SharedInputStream", KEL_SHARED_INPUT_STREAM_CID, KEL_SHARED_INPUT_STREAM_CONTRACTID,

@@ -1,4 +1,4 @@
-#include "component_constructor.h"
+#include "kelhelpers/component_table.h"
 #include "kelhelpers/com_ptr.h"
 #include "kelhelpers/interfaces.h"
 #include "status.h"
@@ -112,5 +112,5 @@ qvresult MultiStatus::AddFlattened(IStatus* status) {
 }
 
 qvresult __cdecl MultiStatusConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return ConstructComponent<MultiStatus>(outer, iid, out);
+  return KEL::ConstructComponent<MultiStatus>(outer, iid, out);
 }

@@ -1,4 +1,4 @@
-#include "component_constructor.h"
+#include "kelhelpers/component_table.h"
 #include "kelhelpers/interfaces.h"
 #include "progress_monitors.h"
 
@@ -18,5 +18,5 @@ qvresult NullProgressMonitor::SetCancelRequested(int32 cancel) {
 }
 
 qvresult __cdecl NullProgressMonitorConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return ConstructComponent<NullProgressMonitor>(outer, iid, out);
+  return KEL::ConstructComponent<NullProgressMonitor>(outer, iid, out);
 }

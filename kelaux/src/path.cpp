@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "component_constructor.h"
+#include "kelhelpers/component_table.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/com_ptr.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/interfaces.h"
@@ -13,16 +14,6 @@
 namespace kelaux {
 
 namespace {
-
-template <class Body>
-qvresult Guarded(Body&& body) {
-  try {
-    body();
-    return KEL_OK;
-  } catch (...) {
-    return KEL::ResultFromException();
-  }
-}
 
 std::string TextOf(const qvStringContainer* text) {
   if (!text) KEL::ThrowComError(KEL_E_POINTER);
@@ -109,13 +100,13 @@ qvresult Path::QueryInterface(const qvID& iid, void** out) {
 
 qvresult Path::GetDevice(qvStringContainer* out) {
   if (!out) return KEL_E_POINTER;
-  return Guarded([&] { AssignText(out, m_parts.m_device); });
+  return KEL::Guarded([&] { AssignText(out, m_parts.m_device); });
 }
 
 qvresult Path::WithDevice(const qvStringContainer* device, IPath** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     std::string text = TextOf(device);
     if (text == m_parts.m_device) {
       *out = Self();
@@ -129,7 +120,7 @@ qvresult Path::WithDevice(const qvStringContainer* device, IPath** out) {
 
 qvresult Path::GetExtension(qvStringContainer* out) {
   if (!out) return KEL_E_POINTER;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     std::string extension;
     if (!(FlagBits() & kPathTrailingSlash) && !m_parts.m_segments.empty()) {
       const std::string& last = m_parts.m_segments.back();
@@ -143,7 +134,7 @@ qvresult Path::GetExtension(qvStringContainer* out) {
 qvresult Path::AddExtension(const qvStringContainer* extension, IPath** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     std::string text = TextOf(extension);
     if (m_parts.m_segments.empty() || (FlagBits() & kPathTrailingSlash)) {
       *out = Self();
@@ -158,7 +149,7 @@ qvresult Path::AddExtension(const qvStringContainer* extension, IPath** out) {
 qvresult Path::RemoveExtension(IPath** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     KEL::LocalString extension;
     KEL::CheckResult(GetExtension(extension.Ptr()));
     if (extension.Length() == 0) {
@@ -181,7 +172,7 @@ qvresult Path::HasTrailingSlash(int32* out) {
 qvresult Path::AddTrailingSlash(IPath** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     if ((FlagBits() & kPathTrailingSlash) || IsRootPath()) {
       *out = Self();
       return;
@@ -201,7 +192,7 @@ qvresult Path::AddTrailingSlash(IPath** out) {
 qvresult Path::RemoveTrailingSlash(IPath** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     if (!(FlagBits() & kPathTrailingSlash)) {
       *out = Self();
       return;
@@ -240,7 +231,7 @@ qvresult Path::IsPrefixOf(IPath* other, int32* out) {
   if (!out) return KEL_E_POINTER;
   *out = 0;
   if (!other) return KEL_OK;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     PathParts theirs = PartsOf(other);
     if (theirs.m_device != m_parts.m_device) return;
     const std::vector<std::string>& mine = m_parts.m_segments;
@@ -260,7 +251,7 @@ qvresult Path::IsPrefixOf(IPath* other, int32* out) {
 qvresult Path::MakeAbsolute(IPath** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     if (FlagBits() & kPathAbsolute) {
       *out = Self();
       return;
@@ -275,7 +266,7 @@ qvresult Path::MakeAbsolute(IPath** out) {
 qvresult Path::MakeRelative(IPath** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     if (!(FlagBits() & kPathAbsolute)) {
       *out = Self();
       return;
@@ -289,7 +280,7 @@ qvresult Path::MakeRelative(IPath** out) {
 qvresult Path::SetUNC(int32 unc, IPath** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     bool isUnc = m_parts.m_device.empty() && (FlagBits() & kPathUNC);
     if (isUnc == (unc != 0)) {
       *out = Self();
@@ -314,7 +305,7 @@ qvresult Path::Equals(IPath* other, int32* out) {
     *out = 1;
     return KEL_OK;
   }
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     uint32 theirHash = 0;
     KEL::CheckResult(other->GetHash(&theirHash));
     if (theirHash != (m_flags & ~kPathTrailingSlash)) return;
@@ -337,13 +328,13 @@ qvresult Path::GetHash(uint32* out) {
 qvresult Path::Clone(IPath** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  return Guarded([&] { *out = Make(m_parts); });
+  return KEL::Guarded([&] { *out = Make(m_parts); });
 }
 
 qvresult Path::AppendText(const qvStringContainer* text, IPath** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     std::string segment = TextOf(text);
     if (segment.find_first_of("/\\:") != std::string::npos) {
       KEL::ComPtr<IPath> parsed = KEL::ComPtr<IPath>::Adopt(Make(ParsePathText(segment)));
@@ -364,7 +355,7 @@ qvresult Path::AppendText(const qvStringContainer* text, IPath** out) {
 qvresult Path::Append(IPath* other, IPath** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  return Guarded([&] { *out = AppendPath(other); });
+  return KEL::Guarded([&] { *out = AppendPath(other); });
 }
 
 IPath* Path::AppendPath(IPath* other) {
@@ -402,7 +393,7 @@ qvresult Path::GetSegmentCount(int32* out) {
 
 qvresult Path::GetSegment(int32 index, qvStringContainer* out) {
   if (!out) return KEL_E_POINTER;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     RefuseNegative(index);
     size_t at = static_cast<size_t>(index);
     AssignText(out, at < m_parts.m_segments.size() ? m_parts.m_segments[at] : std::string());
@@ -411,7 +402,7 @@ qvresult Path::GetSegment(int32 index, qvStringContainer* out) {
 
 qvresult Path::GetLastSegment(qvStringContainer* out) {
   if (!out) return KEL_E_POINTER;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     AssignText(out, m_parts.m_segments.empty() ? std::string() : m_parts.m_segments.back());
   });
 }
@@ -420,7 +411,7 @@ qvresult Path::MatchingFirstSegments(IPath* other, int32* out) {
   if (!out) return KEL_E_POINTER;
   *out = 0;
   if (!other) return KEL_OK;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     PathParts theirs = PartsOf(other);
     size_t count = 0;
     const std::vector<std::string>& mine = m_parts.m_segments;
@@ -435,7 +426,7 @@ qvresult Path::MatchingFirstSegments(IPath* other, int32* out) {
 qvresult Path::RemoveFirstSegments(int32 count, IPath** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     RefuseNegative(count);
     if (count == 0) {
       *out = Self();
@@ -454,7 +445,7 @@ qvresult Path::RemoveFirstSegments(int32 count, IPath** out) {
 qvresult Path::RemoveLastSegments(int32 count, IPath** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     RefuseNegative(count);
     *out = RemoveLast(count);
   });
@@ -477,7 +468,7 @@ IPath* Path::RemoveLast(int32 count) {
 qvresult Path::UptoSegment(int32 count, IPath** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     RefuseNegative(count);
     if (static_cast<size_t>(count) >= m_parts.m_segments.size()) {
       *out = Self();
@@ -498,7 +489,7 @@ qvresult Path::UptoSegment(int32 count, IPath** out) {
 qvresult Path::GetLocalFile(int32 followLinks, qvILocalFile** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     KEL::LocalString native;
     AssignText(native.Ptr(), PrintPath(m_parts, '\\'));
     qvWStringContainer wide;
@@ -510,19 +501,19 @@ qvresult Path::GetLocalFile(int32 followLinks, qvILocalFile** out) {
 
 qvresult Path::GetString(qvStringContainer* out) {
   if (!out) return KEL_E_POINTER;
-  return Guarded([&] { AssignText(out, PrintPath(m_parts, '/')); });
+  return KEL::Guarded([&] { AssignText(out, PrintPath(m_parts, '/')); });
 }
 
 qvresult Path::GetNativeString(qvStringContainer* out) {
   if (!out) return KEL_E_POINTER;
-  return Guarded([&] { AssignText(out, PrintPath(m_parts, '\\')); });
+  return KEL::Guarded([&] { AssignText(out, PrintPath(m_parts, '\\')); });
 }
 
 qvresult Path::Reserved(void*) { return KEL_E_NOTIMPL; }
 
 qvresult Path::InitFromFile(qvILocalFile* file) {
   if (!file) return KEL_E_POINTER;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     if (m_initialised) KEL::ThrowComError(KEL_E_ALREADY_INITIALIZED);
     KEL::LocalWideString wide;
     KEL::CheckResult(file->GetPath(wide.Ptr()));
@@ -536,7 +527,7 @@ qvresult Path::InitFromFile(qvILocalFile* file) {
 
 qvresult Path::InitFromString(const qvStringContainer* text) {
   if (!text) return KEL_E_POINTER;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     if (m_initialised) KEL::ThrowComError(KEL_E_ALREADY_INITIALIZED);
     Initialise(ParsePathText(TextOf(text)));
   });
@@ -544,7 +535,7 @@ qvresult Path::InitFromString(const qvStringContainer* text) {
 
 qvresult Path::InitFromDeviceAndPath(const qvStringContainer* device, const qvStringContainer* path) {
   if (!device || !path) return KEL_E_POINTER;
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     if (m_initialised) KEL::ThrowComError(KEL_E_ALREADY_INITIALIZED);
     PathParts parts;
     parts.m_device = TextOf(device);
@@ -556,5 +547,5 @@ qvresult Path::InitFromDeviceAndPath(const qvStringContainer* device, const qvSt
 }  // namespace kelaux
 
 qvresult __cdecl PathConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return ConstructComponent<kelaux::Path>(outer, iid, out);
+  return KEL::ConstructComponent<kelaux::Path>(outer, iid, out);
 }

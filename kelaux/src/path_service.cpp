@@ -1,7 +1,7 @@
 // PathService: checks texts and makes paths; it keeps no state of its own.
 #include <algorithm>
 
-#include "component_constructor.h"
+#include "kelhelpers/component_table.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/ref_count.h"
 #include "path_object.h"
@@ -111,5 +111,5 @@ class PathService final : public IPathService {
 }  // namespace kelaux
 
 qvresult __cdecl PathServiceConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return ConstructComponent<kelaux::PathService>(outer, iid, out);
+  return KEL::ConstructComponent<kelaux::PathService>(outer, iid, out);
 }

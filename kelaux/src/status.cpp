@@ -1,6 +1,6 @@
 #include "status.h"
 
-#include "component_constructor.h"
+#include "kelhelpers/component_table.h"
 #include "kelhelpers/interfaces.h"
 
 template <class Interface>
@@ -78,13 +78,13 @@ qvresult ErrorStatus::QueryInterface(const qvID& iid, void** out) {
 }
 
 qvresult __cdecl StatusConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return ConstructComponent<Status>(outer, iid, out, KEL_STATUS_OK, KEL_OK);
+  return KEL::ConstructComponent<Status>(outer, iid, out, KEL_STATUS_OK, KEL_OK);
 }
 
 qvresult __cdecl CancelStatusConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return ConstructComponent<Status>(outer, iid, out, KEL_STATUS_CANCEL, KEL_E_CANCELLED);
+  return KEL::ConstructComponent<Status>(outer, iid, out, KEL_STATUS_CANCEL, KEL_E_CANCELLED);
 }
 
 qvresult __cdecl ErrorStatusConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return ConstructComponent<ErrorStatus>(outer, iid, out);
+  return KEL::ConstructComponent<ErrorStatus>(outer, iid, out);
 }

@@ -1,4 +1,4 @@
-#include "component_constructor.h"
+#include "kelhelpers/component_table.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/progress.h"
 #include "progress_monitors.h"
@@ -126,5 +126,5 @@ qvresult SubProgressMonitor::FinishTask() {
 }
 
 qvresult __cdecl SubProgressMonitorConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return ConstructComponent<SubProgressMonitor>(outer, iid, out);
+  return KEL::ConstructComponent<SubProgressMonitor>(outer, iid, out);
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kelaux/thread_pool.h"
-#include "component_constructor.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/component_table.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/com_ptr.h"
 #include "kelhelpers/guards.h"
 #include "kelhelpers/interfaces.h"
@@ -203,7 +203,7 @@ qvresult ThreadPool::Shutdown() {
       try {
         KEL_CondVarWait(m_threadExit, KEL_SecondsToInterval(2));
       } catch (...) {
-        KEL::LogCaughtFailureOnce("kelaux", "waiting for a pool's workers to leave");
+        KEL::ReportExceptionOnce("kelaux", "waiting for a pool's workers to leave");
       }
     }
     m_threadCount = own;
@@ -366,9 +366,9 @@ bool ThreadPool::WaitForWork() {
 qvresult ThreadPool::Run() {
   ThreadPool* outer = t_workerOf;
   t_workerOf = this;
-  qvresult rv = KEL_OK;
   KEL::MutexGuard guard(m_lock);
-  try {
+  // The thread's result is not read: a failure is logged.
+  const qvresult rv = KEL::GuardedThreadMain("kelaux", "a pool's worker", [&] {
     guard.Lock();
     for (;;) {
       // A worker back from a task that stopped the pool leaves at once.
@@ -383,16 +383,13 @@ qvresult ThreadPool::Run() {
           runnable->Run();
         } catch (...) {
           // A task's failure never reaches the pool.
-          KEL::LogCaughtFailureOnce("kelaux", "a pool's task");
+          KEL::ReportExceptionOnce("kelaux", "a pool's task");
         }
         runnable->Release();
         guard.Lock();
       }
     }
-  } catch (...) {
-    // The thread's result is not read: the failure is logged.
-    rv = KEL::LogCaughtFailure("kelaux", "a pool's worker");
-  }
+  });
   // Leaving, whatever happened above: the count goes down under the mutex,
   // or a Shutdown would wait for this worker for ever.
   if (!guard.Held()) KEL_MutexLock(m_lock);
@@ -412,5 +409,5 @@ qvresult ThreadPool::Run() {
 }  // namespace kelaux
 
 qvresult __cdecl ThreadPoolConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return ConstructComponent<kelaux::ThreadPool>(outer, iid, out);
+  return KEL::ConstructComponent<kelaux::ThreadPool>(outer, iid, out);
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "component_constructor.h"
+#include "kelhelpers/component_table.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/strings.h"
 
@@ -66,7 +66,7 @@ qvresult Version::SetParts(int32 major, int32 minor, int32 build) {
 }
 
 qvresult Version::Clone(IVersion** out) {
-  return ConstructComponent<Version>(nullptr, IVersion::kIID, reinterpret_cast<void**>(out), m_value);
+  return KEL::ConstructComponent<Version>(nullptr, IVersion::kIID, reinterpret_cast<void**>(out), m_value);
 }
 
 qvresult Version::Compare(IVersion* other, int32* out) {
@@ -121,5 +121,5 @@ qvresult Version::Format(char separator, qvStringContainer* out) {
 }
 
 qvresult __cdecl VersionConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return ConstructComponent<Version>(outer, iid, out);
+  return KEL::ConstructComponent<Version>(outer, iid, out);
 }

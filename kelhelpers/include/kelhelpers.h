@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kelhelpers/bool_out_param.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/com_ptr.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"

@@ -1,6 +1,6 @@
 #include "kelhelpers/guards.h"
 
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 
 namespace KEL {
 
@@ -30,7 +30,7 @@ void MutexGuard::UnlockIfHeld() noexcept {
     Unlock();
   } catch (...) {
     // The handle went away while held: nothing is left to unlock.
-    LogCaughtFailure("kelhelpers", "unlocking a held mutex");
+    ReportException("kelhelpers", "unlocking a held mutex");
     m_held = false;
   }
 }
@@ -62,7 +62,7 @@ void MonitorGuard::ExitIfHeld() noexcept {
   try {
     Exit();
   } catch (...) {
-    LogCaughtFailure("kelhelpers", "leaving a held monitor");
+    ReportException("kelhelpers", "leaving a held monitor");
     m_held = false;
   }
 }

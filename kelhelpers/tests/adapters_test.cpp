@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "kelaux/progress_monitor.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/bool_out_param.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/interfaces.h"
@@ -11,15 +12,6 @@
 #include "kelhelpers/strings.h"
 
 namespace {
-
-qvresult Boundary(const std::function<void()>& body) {
-  try {
-    body();
-    return KEL_OK;
-  } catch (...) {
-    return KEL::ResultFromException();
-  }
-}
 
 qvresult Answer(int32* out, int32 value, bool write) {
   if (write) *out = value;
@@ -68,8 +60,8 @@ TEST(CancelRequested, AsksTheMonitorAndThrowsItsFailure) {
   FixedMonitor yes(KEL_OK, 2), no(KEL_OK, 0), failing(KEL_E_NOT_AVAILABLE, 1);
   EXPECT_TRUE(KEL::CancelRequested(&yes));
   EXPECT_FALSE(KEL::CancelRequested(&no));
-  EXPECT_EQ(Boundary([&] { KEL::CancelRequested(&failing); }), KEL_E_NOT_AVAILABLE);
-  EXPECT_EQ(Boundary([&] { KEL::CancelRequested(nullptr); }), KEL_E_POINTER);
+  EXPECT_EQ(KEL::Guarded([&] { KEL::CancelRequested(&failing); }), KEL_E_NOT_AVAILABLE);
+  EXPECT_EQ(KEL::Guarded([&] { KEL::CancelRequested(nullptr); }), KEL_E_POINTER);
 }
 
 struct IFirst : qvIBase {
@@ -128,7 +120,7 @@ TEST(LocalFileFromPath, MakesTheFileOrThrowsTheCode) {
   file->Release();
 
   KEL::LocalWideString relative(L"photos\\2006");
-  EXPECT_EQ(Boundary([&] { KEL::LocalFileFromPath(relative.Get()); }), KEL_E_FILE_BAD_PATH);
+  EXPECT_EQ(KEL::Guarded([&] { KEL::LocalFileFromPath(relative.Get()); }), KEL_E_FILE_BAD_PATH);
 }
 
 }  // namespace

@@ -5,20 +5,12 @@
 #include <functional>
 #include <string>
 
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/com_ptr.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/interfaces.h"
 
 namespace {
-
-qvresult Boundary(const std::function<void()>& body) {
-  try {
-    body();
-    return KEL_OK;
-  } catch (...) {
-    return KEL::ResultFromException();
-  }
-}
 
 struct IGadget : qvIBase {
   KEL_INTERFACE_ID(0x5A1E0401, 0x0000, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, 1);
@@ -107,12 +99,12 @@ TEST(ComponentShortcuts, ThrowTheManagersFailure) {
   RecordingManager manager;
   manager.m_failure = KEL_E_CLASS_NOT_REGISTERED;
   void* out = nullptr;
-  EXPECT_EQ(Boundary([&] { KEL::CreateByCid(kGadgetCid, nullptr, &manager, IGadget::kIID, &out); }),
+  EXPECT_EQ(KEL::Guarded([&] { KEL::CreateByCid(kGadgetCid, nullptr, &manager, IGadget::kIID, &out); }),
             KEL_E_CLASS_NOT_REGISTERED);
   manager.m_failure = KEL_E_SERVICE_NOT_AVAILABLE;
-  EXPECT_EQ(Boundary([&] { KEL::ServiceByCid(kGadgetCid, &manager, IGadget::kIID, &out); }),
+  EXPECT_EQ(KEL::Guarded([&] { KEL::ServiceByCid(kGadgetCid, &manager, IGadget::kIID, &out); }),
             KEL_E_SERVICE_NOT_AVAILABLE);
-  EXPECT_EQ(Boundary([&] { KEL::ServiceByContract("@test/none;1", &manager, IGadget::kIID, &out); }),
+  EXPECT_EQ(KEL::Guarded([&] { KEL::ServiceByContract("@test/none;1", &manager, IGadget::kIID, &out); }),
             KEL_E_SERVICE_NOT_AVAILABLE);
 }
 
@@ -149,7 +141,7 @@ TEST(ComponentShortcuts, WithoutAManagerUseTheProcesssOne) {
   EXPECT_EQ(gadget.Get(), &factory.m_gadget);
 
   const qvID unknown = {0x5A1E0403, 0, 0, {0}};
-  EXPECT_EQ(Boundary([&] { KEL::CreateByCid(unknown, gadget.Receive()); }), KEL_E_CLASS_NOT_REGISTERED);
+  EXPECT_EQ(KEL::Guarded([&] { KEL::CreateByCid(unknown, gadget.Receive()); }), KEL_E_CLASS_NOT_REGISTERED);
 }
 
 }  // namespace

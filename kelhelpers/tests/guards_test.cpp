@@ -5,20 +5,12 @@
 #include <functional>
 
 #include "bounded.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/guards.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-qvresult Boundary(const std::function<void()>& body) {
-  try {
-    body();
-    return KEL_OK;
-  } catch (...) {
-    return KEL::ResultFromException();
-  }
-}
 
 // True when another thread can take `lock` within a bounded wait.
 bool FreeForOtherThread(KEL_Mutex* lock) {
@@ -69,14 +61,14 @@ TEST_F(MutexGuardTest, DestructorUnlocksAHeldGuard) {
 TEST_F(MutexGuardTest, SeesTheHandleVariableAtEachUse) {
   KEL_Mutex* later = nullptr;
   KEL::MutexGuard guard(later);
-  EXPECT_EQ(Boundary([&] { guard.Lock(); }), KEL_E_POINTER);
+  EXPECT_EQ(KEL::Guarded([&] { guard.Lock(); }), KEL_E_POINTER);
   EXPECT_FALSE(guard.Held());
   later = m_lock;
   guard.Lock();
   // The variable is cleared while held: unlocking reports it, the
   // destructor does not throw.
   later = nullptr;
-  EXPECT_EQ(Boundary([&] { guard.Unlock(); }), KEL_E_POINTER);
+  EXPECT_EQ(KEL::Guarded([&] { guard.Unlock(); }), KEL_E_POINTER);
   EXPECT_NO_THROW(guard.UnlockIfHeld());
   EXPECT_FALSE(guard.Held());
   KEL_MutexUnlock(m_lock);
@@ -90,15 +82,15 @@ TEST(MonitorGuard, ClearedHandleGivesPointerErrorAfterTheHeldTest) {
   EXPECT_THROW(guard.Exit(), KEL::LockError);
   EXPECT_THROW(guard.Wait(), KEL::LockError);
   EXPECT_THROW(guard.NotifyAll(), KEL::LockError);
-  EXPECT_EQ(Boundary([&] { guard.Enter(); }), KEL_E_POINTER);
+  EXPECT_EQ(KEL::Guarded([&] { guard.Enter(); }), KEL_E_POINTER);
 
   variable = monitor;
   guard.Enter();
   EXPECT_THROW(guard.Enter(), KEL::LockError);
   variable = nullptr;
-  EXPECT_EQ(Boundary([&] { guard.Wait(); }), KEL_E_POINTER);
-  EXPECT_EQ(Boundary([&] { guard.NotifyAll(); }), KEL_E_POINTER);
-  EXPECT_EQ(Boundary([&] { guard.Exit(); }), KEL_E_POINTER);
+  EXPECT_EQ(KEL::Guarded([&] { guard.Wait(); }), KEL_E_POINTER);
+  EXPECT_EQ(KEL::Guarded([&] { guard.NotifyAll(); }), KEL_E_POINTER);
+  EXPECT_EQ(KEL::Guarded([&] { guard.Exit(); }), KEL_E_POINTER);
   EXPECT_NO_THROW(guard.ExitIfHeld());
   KEL_MonitorExit(monitor);
   KEL::DestroyKelMonitor(monitor);

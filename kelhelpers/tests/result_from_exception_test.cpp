@@ -7,19 +7,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/errors.h"
 
 namespace {
-
-// The shape of every interface method.
-qvresult Boundary(const std::function<void()>& body) {
-  try {
-    body();
-    return KEL_OK;
-  } catch (...) {
-    return KEL::ResultFromException();
-  }
-}
 
 struct ThrownCase {
   const char* name;
@@ -32,7 +23,7 @@ void PrintTo(const ThrownCase& c, std::ostream* os) { *os << c.name; }
 class ThrownValue : public ::testing::TestWithParam<ThrownCase> {};
 
 TEST_P(ThrownValue, BecomesItsResultCode) {
-  EXPECT_EQ(static_cast<uint32>(Boundary(GetParam().body)), GetParam().expected);
+  EXPECT_EQ(static_cast<uint32>(KEL::Guarded(GetParam().body)), GetParam().expected);
 }
 
 // A standard exception that is also a ComError must give the ComError's
@@ -87,7 +78,7 @@ TEST(ComError, CarriesItsCodeAndIsAStandardException) {
 TEST(CheckResult, ThrowsFailuresOnly) {
   EXPECT_NO_THROW(KEL::CheckResult(KEL_OK));
   EXPECT_NO_THROW(KEL::CheckResult(KEL_S_FALSE));
-  EXPECT_EQ(Boundary([] { KEL::CheckResult(KEL_E_FILE_NOT_FOUND); }), KEL_E_FILE_NOT_FOUND);
+  EXPECT_EQ(KEL::Guarded([] { KEL::CheckResult(KEL_E_FILE_NOT_FOUND); }), KEL_E_FILE_NOT_FOUND);
 }
 
 struct Counted : qvIBase {
@@ -106,7 +97,7 @@ TEST(InterfaceSlots, CheckedDerefAndReleaseAndClear) {
   EXPECT_EQ(object.m_count, 1u);
   EXPECT_EQ(KEL::ReleaseAndClear(slot), 0u);
   EXPECT_EQ(object.m_count, 1u);
-  EXPECT_EQ(Boundary([&] { KEL::CheckedDeref(slot); }), KEL_E_POINTER);
+  EXPECT_EQ(KEL::Guarded([&] { KEL::CheckedDeref(slot); }), KEL_E_POINTER);
 }
 
 }  // namespace

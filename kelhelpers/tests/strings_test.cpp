@@ -4,18 +4,10 @@
 #include <functional>
 #include <string>
 
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/strings.h"
 
 namespace {
-
-qvresult Boundary(const std::function<void()>& body) {
-  try {
-    body();
-    return KEL_OK;
-  } catch (...) {
-    return KEL::ResultFromException();
-  }
-}
 
 std::string Text(const qvStringContainer& s) { return std::string(s.m_data, s.m_length); }
 std::wstring Text(const qvWStringContainer& s) { return std::wstring(s.m_data, s.m_length); }
@@ -85,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, SubstringOfAbcdef,
 TEST(Substring, StartPastTheEndIsAnInvalidArgument) {
   KEL::LocalString source("abcdef");
   qvStringContainer out;
-  EXPECT_EQ(Boundary([&] { KEL::Substring(out, source.Get(), 7, 1); }), KEL_E_INVALIDARG);
+  EXPECT_EQ(KEL::Guarded([&] { KEL::Substring(out, source.Get(), 7, 1); }), KEL_E_INVALIDARG);
 }
 
 TEST(Substring, IsACopyOfTheBytes) {

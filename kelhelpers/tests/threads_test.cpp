@@ -4,20 +4,12 @@
 #include <chrono>
 #include <functional>
 
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/com_ptr.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/threads.h"
 
 namespace {
-
-qvresult Boundary(const std::function<void()>& body) {
-  try {
-    body();
-    return KEL_OK;
-  } catch (...) {
-    return KEL::ResultFromException();
-  }
-}
 
 // Counts its runs; the event tells a waiting test that it ran.
 class CountingRunnable final : public qvIRunnable {
@@ -96,8 +88,8 @@ TEST(StartPoolThread, UsesTheCallersSettingsUnjoinable) {
 }
 
 TEST(StartThreadHelpers, FailureIsThrown) {
-  EXPECT_EQ(Boundary([] { KEL::StartJoinableThread(nullptr); }), KEL_E_POINTER);
-  EXPECT_EQ(Boundary([] { KEL::StartPoolThread(nullptr, 0, 1, 1); }), KEL_E_POINTER);
+  EXPECT_EQ(KEL::Guarded([] { KEL::StartJoinableThread(nullptr); }), KEL_E_POINTER);
+  EXPECT_EQ(KEL::Guarded([] { KEL::StartPoolThread(nullptr, 0, 1, 1); }), KEL_E_POINTER);
 }
 
 }  // namespace

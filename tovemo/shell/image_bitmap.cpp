@@ -1,7 +1,7 @@
 #include "image_bitmap.h"
 
 #include "image/image.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 
 namespace tovemo {
 
@@ -45,7 +45,7 @@ HBITMAP CreateBitmapFromImage(HDC dc, qvIBase* object) {
     picture->Release();
     return bitmap;
   } catch (...) {
-    KEL::LogCaughtFailureOnce("tovemo", "making a bitmap of an image");
+    KEL::ReportExceptionOnce("tovemo", "making a bitmap of an image");
     if (picture) picture->Release();
     return nullptr;
   }

@@ -2,6 +2,7 @@
 
 #include "framework_glue.h"
 #include "kelaux/path.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/strings.h"
 #include "string_helpers.h"
 
@@ -39,16 +40,6 @@ void LabelTaskWithName(IProgressMonitor* monitor, UINT textId, repos::IResource*
   LabelTask(monitor, step.Get());
 }
 
-template <class Call>
-qvresult Guarded(Call&& call) {
-  try {
-    call();
-    return KEL_OK;
-  } catch (...) {
-    return KEL::ResultFromException();
-  }
-}
-
 }  // namespace
 
 qvresult OneCallOperation::QueryInterface(const qvID& iid, void** out) {
@@ -63,7 +54,7 @@ qvresult OneCallOperation::QueryInterface(const qvID& iid, void** out) {
 }
 
 qvresult SynchronizeOperation::Run(IProgressMonitor* monitor) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     repos::IRepository* target = KEL::CheckedDeref(m_target.Get());
     LabelTask(monitor, kSynchronizeText);
     KEL::CheckResult(target->StartWithSynchronize(CreateSubMonitor(monitor, 100, 1).Get()));
@@ -71,46 +62,46 @@ qvresult SynchronizeOperation::Run(IProgressMonitor* monitor) {
 }
 
 qvresult CategoryViewOperation::Run(IProgressMonitor* monitor) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     LabelTaskWithName(monitor, kCategoryViewText, m_target.Get());
     KEL::CheckResult(m_target->RunViewTask(CreateSubMonitor(monitor, 100, 1).Get()));
   });
 }
 
 qvresult AlbumLocationOperation::Run(IProgressMonitor* monitor) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     LabelTaskWithName(monitor, kAlbumLocationText, m_target.Get());
     KEL::CheckResult(m_target->RunLocationTask(CreateSubMonitor(monitor, 100, 1).Get()));
   });
 }
 
 qvresult AlbumRelocateOperation::Run(IProgressMonitor* monitor) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     LabelTaskWithName(monitor, kAlbumRelocateText, m_target.Get());
     KEL::CheckResult(m_target->Relocate(m_location.Get(), CreateSubMonitor(monitor, 100, 1).Get()));
   });
 }
 
 qvresult CreateCategoryOperation::Run(IProgressMonitor* monitor) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     KEL::ComPtr<repos::ICategory> created;
     KEL::CheckResult(KEL::CheckedDeref(m_target.Get())->CreateCategory(m_info.Get(), monitor, created.Receive()));
   });
 }
 
 qvresult DeleteCategoryOperation::Run(IProgressMonitor* monitor) {
-  return Guarded([&] { KEL::CheckResult(KEL::CheckedDeref(m_target.Get())->Delete(1, 0, 0, monitor)); });
+  return KEL::Guarded([&] { KEL::CheckResult(KEL::CheckedDeref(m_target.Get())->Delete(1, 0, 0, monitor)); });
 }
 
 qvresult CreateAlbumOperation::Run(IProgressMonitor* monitor) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     KEL::ComPtr<repos::IAlbum> created;
     KEL::CheckResult(KEL::CheckedDeref(m_target.Get())->CreateAlbum(m_info.Get(), monitor, created.Receive()));
   });
 }
 
 qvresult DeleteAlbumOperation::Run(IProgressMonitor* monitor) {
-  return Guarded([&] { KEL::CheckResult(KEL::CheckedDeref(m_target.Get())->Delete(monitor)); });
+  return KEL::Guarded([&] { KEL::CheckResult(KEL::CheckedDeref(m_target.Get())->Delete(monitor)); });
 }
 
 }  // namespace tovemo

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "framework_glue.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/interfaces.h"
 
 namespace tovemo {
@@ -22,7 +22,7 @@ qvresult RunnerBase::QueryInterface(const qvID& iid, void** out) {
 }
 
 qvresult RunnerBase::Run() {
-  try {
+  KEL::GuardedThreadMain("tovemo", "an operation's thread", [&] {
     qvresult code = KEL_OK;
     bool handedOver = false;
     try {
@@ -38,9 +38,7 @@ qvresult RunnerBase::Run() {
       KEL::ComPtr<IStatus> status = StatusFromResult(code);
       m_listener->OnDone(status.Get());
     }
-  } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "an operation's thread");
-  }
+  });
   SetEvent(m_done);
   return KEL_OK;
 }

@@ -9,7 +9,7 @@
 #include "status_text.h"
 #include "winkit/message_map.h"
 #include "winkit/window.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 
 namespace tovemo {
 namespace {
@@ -171,7 +171,7 @@ void ProgressDialog::ReportResult() {
     StatusToText(status.Get(), text);
     ShowError(text);
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "showing an operation's result");
+    KEL::ReportException("tovemo", "showing an operation's result");
   }
 }
 

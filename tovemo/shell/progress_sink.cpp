@@ -5,7 +5,7 @@
 
 #include "application_links.h"
 #include "framework_glue.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/threads.h"
 #include "shell_messages.h"
 #include "winkit/posted_records.h"
@@ -38,7 +38,7 @@ ProgressSink::~ProgressSink() {
   try {
     AbandonOperation();
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "abandoning an operation");
+    KEL::ReportException("tovemo", "abandoning an operation");
   }
   ForgetBusySink(this);
 }
@@ -102,12 +102,12 @@ bool ProgressSink::Start(Kind kind, IOperation* operation, repos::IRepository* r
     }
     return true;
   } catch (...) {
-    m_startFailure = KEL::LogCaughtFailure("tovemo", "starting an operation");
+    m_startFailure = KEL::ReportException("tovemo", "starting an operation");
     // The failure is this start's result, as if the operation had failed.
     try {
       m_resultStatus = StatusFromResult(m_startFailure);
     } catch (...) {
-      KEL::LogCaughtFailure("tovemo", "the status of an operation that did not start");
+      KEL::ReportException("tovemo", "the status of an operation that did not start");
     }
     if (m_worker) JoinWorker();
     m_runner.Reset();
@@ -162,7 +162,7 @@ bool ProgressSink::IsCancelRequested() {
   try {
     return m_bridge && m_bridge->CancelRequested();
   } catch (...) {
-    KEL::LogCaughtFailureOnce("tovemo", "asking whether an operation is cancelled");
+    KEL::ReportExceptionOnce("tovemo", "asking whether an operation is cancelled");
     return false;
   }
 }

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "application_links.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/errors.h"
 #include "shell_messages.h"
 #include "winkit/posted_records.h"
@@ -84,7 +84,7 @@ bool RepositoryChangeListener::ProcessRepositoryChange(HWND window, UINT message
       try {
         HandleRepositoryChange(record->m_delta.Get());
       } catch (...) {
-        KEL::LogCaughtFailureOnce("tovemo", "a window's repository change");
+        KEL::ReportExceptionOnce("tovemo", "a window's repository change");
       }
       return true;
     }

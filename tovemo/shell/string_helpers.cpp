@@ -1,6 +1,6 @@
 #include "string_helpers.h"
 
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/errors.h"
 #include "kelhelpers/strings.h"
 #include "repos/repository.h"
@@ -14,7 +14,7 @@ bool KelStringToCString(std::wstring& out, const qvStringContainer& text) {
     out = KelStringToNewCString(text);
     return true;
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "converting a framework string");
+    KEL::ReportException("tovemo", "converting a framework string");
     out.clear();
     return false;
   }

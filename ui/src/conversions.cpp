@@ -3,6 +3,8 @@
 #include <stdint.h>
 #include <time.h>
 
+#include "winkit/variant_id.h"
+
 namespace ui {
 
 namespace {
@@ -19,75 +21,6 @@ class WideString {
  private:
   qvWStringContainer m_container;
 };
-
-// A whole decimal number: an optional sign and digits, nothing else (no
-// white space), that fits a signed 64-bit integer.
-HRESULT ParseId(const wchar_t* text, UINT length, int64* id) {
-  UINT i = 0;
-  bool negative = false;
-  if (i < length && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
-  if (i == length) return E_INVALIDARG;
-  uint64 magnitude = 0;
-  const uint64 limit = negative ? uint64(INT64_MAX) + 1 : uint64(INT64_MAX);
-  for (; i < length; ++i) {
-    if (text[i] < L'0' || text[i] > L'9') return E_INVALIDARG;
-    unsigned digit = unsigned(text[i] - L'0');
-    if (magnitude > (limit - digit) / 10) return E_INVALIDARG;
-    magnitude = magnitude * 10 + digit;
-  }
-  *id = negative ? int64(0 - magnitude) : int64(magnitude);
-  return S_OK;
-}
-
-// A double that is a whole number inside the 64-bit range (NaN is not).
-HRESULT IdFromDouble(double number, int64* id) {
-  if (!(number >= -9223372036854775808.0 && number < 9223372036854775808.0)) return E_INVALIDARG;
-  int64 whole = int64(number);
-  if (double(whole) != number) return E_INVALIDARG;
-  *id = whole;
-  return S_OK;
-}
-
-HRESULT IdOfValue(const VARIANT& value, int64* id) {
-  switch (V_VT(&value)) {
-    case VT_I1: *id = V_I1(&value); return S_OK;
-    case VT_I2: *id = V_I2(&value); return S_OK;
-    case VT_I4: *id = V_I4(&value); return S_OK;
-    case VT_INT: *id = V_INT(&value); return S_OK;
-    case VT_UI1: *id = V_UI1(&value); return S_OK;
-    case VT_UI2: *id = V_UI2(&value); return S_OK;
-    case VT_UI4: *id = V_UI4(&value); return S_OK;
-    case VT_UINT: *id = V_UINT(&value); return S_OK;
-    case VT_I8: *id = V_I8(&value); return S_OK;
-    case VT_UI8:
-      if (V_UI8(&value) > uint64(INT64_MAX)) return E_INVALIDARG;
-      *id = int64(V_UI8(&value));
-      return S_OK;
-    case VT_R4: return IdFromDouble(V_R4(&value), id);
-    case VT_R8: return IdFromDouble(V_R8(&value), id);
-    case VT_CY:
-      if (V_CY(&value).int64 % 10000 != 0) return E_INVALIDARG;
-      *id = V_CY(&value).int64 / 10000;
-      return S_OK;
-    case VT_DECIMAL: {
-      // Whole when cutting the fraction leaves it as it is.
-      DECIMAL whole;
-      DECIMAL exact = V_DECIMAL(&value);
-      if (FAILED(VarDecFix(&exact, &whole)) || VarDecCmp(&exact, &whole) != VARCMP_EQ) return E_INVALIDARG;
-      LONG64 converted = 0;
-      if (FAILED(VarI8FromDec(&whole, &converted))) return E_INVALIDARG;
-      *id = converted;
-      return S_OK;
-    }
-    case VT_BSTR: {
-      BSTR text = V_BSTR(&value);
-      return ParseId(text, text ? SysStringLen(text) : 0, id);
-    }
-    default:
-      // Booleans, dates, empty, null, objects: no ID.
-      return E_INVALIDARG;
-  }
-}
 
 }  // namespace
 
@@ -138,16 +71,10 @@ HRESULT IdToVariant(int64 id, VARIANT* out) {
 }
 
 HRESULT VariantToId(const VARIANT& value, int64* id) {
-  *id = -1;
-  if (!(V_VT(&value) & VT_BYREF)) return IdOfValue(value, id);
-  VARIANT referenced;
-  VariantInit(&referenced);
-  if (FAILED(VariantCopyInd(&referenced, const_cast<VARIANT*>(&value)))) return E_INVALIDARG;
-  int64 result = -1;
-  HRESULT hr = V_VT(&referenced) & VT_BYREF ? E_INVALIDARG : IdOfValue(referenced, &result);
-  VariantClear(&referenced);
-  if (SUCCEEDED(hr)) *id = result;
-  return hr;
+  int64_t parsed = -1;
+  const HRESULT hr = winkit::VariantToId(value, &parsed);
+  *id = parsed;
+  return FAILED(hr) ? E_INVALIDARG : S_OK;
 }
 
 DATE MicrosecondsToDate(int64 microseconds) {

@@ -34,11 +34,10 @@ HRESULT Utf8FromBstr(BSTR text, Utf8String* out);
 // The decimal text of an ID, as a BSTR or a VT_BSTR VARIANT.
 HRESULT IdToBstr(int64 id, BSTR* out);
 HRESULT IdToVariant(int64 id, VARIANT* out);
-// An ID from a script's or a page's value, preset to -1: an integer of any
-// width, a floating or currency number with no fraction, or a text that is
-// a whole decimal number ("-12", "+7"). Anything else gives E_INVALIDARG
-// and leaves -1: "abc", "", " 7", "12x", 1.5, a value past the 64-bit
-// range, booleans, dates, empty and objects. A reference is followed once.
+// An ID from a script's or a page's value by winkit::VariantToId's rule
+// (whole numbers only), preset to -1. Scripts see every refusal as
+// E_INVALIDARG, with the ID left at -1: "abc", "", " 7", "12x", 1.5, a value
+// past the 64-bit range, booleans, dates, empty and objects.
 HRESULT VariantToId(const VARIANT& value, int64* id);
 
 // Microseconds since 1970-01-01 00:00 UTC as a local Automation date; 0.0

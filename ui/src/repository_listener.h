@@ -3,12 +3,14 @@
 // counted atomically and alive while anyone holds it, not a part of the
 // dispatch object: a late call finds the window closed and does nothing.
 // It crosses to the user-interface thread by posting WM_REPOSITORYCHANGE,
-// whose lParam is the delta with one reference for the receiver.
+// whose lParam is the delta with one reference for the receiver, through
+// winkit's posted-record channel: the window takes back only what was posted
+// here, a failed post drops its reference, and Close releases what is still
+// queued.
 #pragma once
 
 #include <windows.h>
 
-#include "posted_objects.h"
 #include "repos/repository.h"
 
 namespace ui {
@@ -28,20 +30,25 @@ class RepositoryListener final : public repos::IRepositoryListener {
   // Any thread: posts the delta to the window, when there still is one.
   KEL_METHOD OnRepositoryChange(repos::IRepositoryDelta* delta) override;
 
-  // The window's thread. Changes go to `window` from now on.
-  void Open(HWND window) { m_posted.Open(window, WM_REPOSITORYCHANGE); }
+  // The window's thread. Changes go to `window` as `message` from now on.
+  void Open(HWND window, UINT message = WM_REPOSITORYCHANGE);
   // No change is posted any more; those still queued are released. Called
   // before the window is destroyed.
-  void Close() { m_posted.Close(); }
+  void Close();
   // True when `lParam` is a delta this listener posted and the window did
   // not take yet; the delta's reference passes to the caller.
-  bool Take(LPARAM lParam) { return m_posted.Take(reinterpret_cast<const void*>(lParam)); }
+  bool Take(LPARAM lParam);
+  // Any thread. Posts `delta` with a reference for the receiver; false, with
+  // the delta untouched, when the window is gone or closed or the post fails.
+  bool Post(repos::IRepositoryDelta* delta);
 
  private:
-  RepositoryListener() = default;
-  ~RepositoryListener() = default;
+  RepositoryListener();
+  ~RepositoryListener();
 
-  PostedObjects<repos::IRepositoryDelta> m_posted;
+  CRITICAL_SECTION m_lock;
+  HWND m_window = nullptr;
+  UINT m_message = 0;
   volatile LONG m_refCount = 1;
 };
 

@@ -44,10 +44,11 @@ struct Announcement {
   DWORD thread;
 };
 
-// One registry per process: records by their address (unique while alive).
+// One registry per process: records by their address. A record is there
+// once; a referenced object once for each post, each with its reference.
 struct Registry {
   Lock lock;
-  std::unordered_map<const void*, Registration> records;
+  std::unordered_multimap<const void*, Registration> records;
   std::vector<Announcement> sent;
 };
 
@@ -64,7 +65,8 @@ bool RegisterRecord(HWND window, UINT message, void* record, RecordDeleter delet
   Registry& registry = TheRegistry();
   LockScope scope(registry.lock);
   try {
-    return registry.records.emplace(record, Registration{window, message, deleter}).second;
+    registry.records.emplace(record, Registration{window, message, deleter});
+    return true;
   } catch (...) {
     ReportCaughtFailure(L"winkit: registering a posted record");
     return false;
@@ -74,12 +76,14 @@ bool RegisterRecord(HWND window, UINT message, void* record, RecordDeleter delet
 bool WithdrawRecord(HWND window, UINT message, void* record, RecordDeleter deleter) {
   Registry& registry = TheRegistry();
   LockScope scope(registry.lock);
-  auto found = registry.records.find(record);
-  if (found == registry.records.end()) return false;
-  const Registration& entry = found->second;
-  if (entry.window != window || entry.message != message || entry.deleter != deleter) return false;
-  registry.records.erase(found);
-  return true;
+  auto range = registry.records.equal_range(record);
+  for (auto found = range.first; found != range.second; ++found) {
+    const Registration& entry = found->second;
+    if (entry.window != window || entry.message != message || entry.deleter != deleter) continue;
+    registry.records.erase(found);
+    return true;
+  }
+  return false;
 }
 
 void* TakeRecord(HWND window, UINT message, LPARAM lParam, RecordDeleter deleter) {

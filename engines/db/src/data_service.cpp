@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "engines/construct.h"
+#include "kelhelpers/component_table.h"
 #include "engines/sqlite_db.h"
 #include "engines/values.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/strings.h"
 
 namespace db {
 
 qvresult __cdecl DataServiceConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return engines::ConstructComponent<DataService>(outer, iid, out);
+  return KEL::ConstructComponent<DataService>(outer, iid, out);
 }
 
 qvresult DataService::QueryInterface(const qvID& iid, void** out) {
@@ -215,7 +215,7 @@ qvresult DataService::Start() {
     try {
       if (m_files) Examine();
     } catch (...) {
-      KEL::LogCaughtFailure("db", "examining the files after a failed decision");
+      KEL::ReportException("db", "examining the files after a failed decision");
     }
     return KEL::ResultFromException();
   }

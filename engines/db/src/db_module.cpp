@@ -4,7 +4,7 @@
 
 namespace {
 
-const engines::ComponentRow kRows[] = {
+const KEL::ComponentRow kRows[] = {
     {"DataService", db::kDataServiceCid, db::kDataServiceContractId, db::DataServiceConstructor},
 };
 

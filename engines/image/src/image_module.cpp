@@ -6,7 +6,7 @@
 
 namespace {
 
-const engines::ComponentRow kRows[] = {
+const KEL::ComponentRow kRows[] = {
     {"ImageService", image::kImageServiceCid, image::kImageServiceContractId, image::ImageServiceConstructor},
     {"ImageProcessor", image::kImageProcessorCid, image::kImageProcessorContractId, image::ImageProcessorConstructor},
 };

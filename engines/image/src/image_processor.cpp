@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "bitmap_image.h"
-#include "engines/construct.h"
+#include "kelhelpers/component_table.h"
 #include "engines/values.h"
 #include "engines/fit.h"
 #include "image_service.h"
@@ -15,7 +15,7 @@
 namespace image {
 
 qvresult __cdecl ImageProcessorConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return engines::ConstructComponent<ImageProcessor>(outer, iid, out);
+  return KEL::ConstructComponent<ImageProcessor>(outer, iid, out);
 }
 
 qvresult ImageProcessor::QueryInterface(const qvID& iid, void** out) {

@@ -5,7 +5,7 @@
 
 #include "bitmap_image.h"
 #include "decode.h"
-#include "engines/construct.h"
+#include "kelhelpers/component_table.h"
 #include "engines/values.h"
 #include "file_bytes.h"
 #include "formats.h"
@@ -20,7 +20,7 @@ void CheckFilter(uint32 filter) {
 }
 
 qvresult __cdecl ImageServiceConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return engines::ConstructComponent<ImageService>(outer, iid, out);
+  return KEL::ConstructComponent<ImageService>(outer, iid, out);
 }
 
 qvresult ImageService::QueryInterface(const qvID& iid, void** out) {

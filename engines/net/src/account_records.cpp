@@ -1,6 +1,6 @@
 #include "account_records.h"
 
-#include "engines/construct.h"
+#include "kelhelpers/component_table.h"
 #include "text_fields.h"
 
 namespace net {
@@ -47,11 +47,11 @@ qvresult NodeAccountInfo::GetBirthday(qvStringContainer* value) { return Get(m_b
 qvresult NodeAccountInfo::SetBirthday(const qvStringContainer* value) { return Set(m_birthday, value); }
 
 qvresult __cdecl NodeAccountInfoConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return engines::ConstructComponent<NodeAccountInfo>(outer, iid, out);
+  return KEL::ConstructComponent<NodeAccountInfo>(outer, iid, out);
 }
 
 qvresult __cdecl NodeAccountCheckInfoConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return engines::ConstructComponent<NodeAccountCheckInfo>(outer, iid, out);
+  return KEL::ConstructComponent<NodeAccountCheckInfo>(outer, iid, out);
 }
 
 qvresult NodeAccountCheckInfo::GetUsername(qvStringContainer* value) { return Get(m_username, value); }

@@ -5,7 +5,7 @@
 
 namespace {
 
-const engines::ComponentRow kRows[] = {
+const KEL::ComponentRow kRows[] = {
     {"Node", net::kNodeCid, net::kNodeContractId, net::NodeConstructor},
     {"NodeAccountInfo", net::kNodeAccountInfoCid, net::kNodeAccountInfoContractId, net::NodeAccountInfoConstructor},
     {"NodeAccountCheckInfo", net::kNodeAccountCheckInfoCid, net::kNodeAccountCheckInfoContractId,

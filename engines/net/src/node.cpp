@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engines/construct.h"
+#include "kelhelpers/component_table.h"
 #include "exchange.h"
 #include "net_log.h"
 #include "node_version.h"
@@ -31,7 +31,7 @@ void Require(bool condition) {
 }  // namespace
 
 qvresult __cdecl NodeConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return engines::ConstructComponent<Node>(outer, iid, out);
+  return KEL::ConstructComponent<Node>(outer, iid, out);
 }
 
 Node::Node() = default;

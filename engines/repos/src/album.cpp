@@ -3,6 +3,7 @@
 #include "category.h"
 #include "files.h"
 #include "folder_sync.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/ref_count.h"
 #include "picture.h"
 #include "row_update.h"
@@ -95,15 +96,15 @@ Change Album::MakeCommit(const AlbumRecord& stored, const AlbumRecord& current, 
 }
 
 qvresult Album::GetCreateTime(int64* time) {
-  return Guarded([&] { engines::Out(time) = Current().m_createTime; });
+  return KEL::Guarded([&] { engines::Out(time) = Current().m_createTime; });
 }
 
 qvresult Album::GetModifiedTime(int64* time) {
-  return Guarded([&] { engines::Out(time) = Current().m_modifiedTime; });
+  return KEL::Guarded([&] { engines::Out(time) = Current().m_modifiedTime; });
 }
 
 qvresult Album::GetLocation(IPath** location) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     IPath*& out = engines::Out(location);
     out = nullptr;
     m_store->CheckOpen();
@@ -112,22 +113,22 @@ qvresult Album::GetLocation(IPath** location) {
 }
 
 qvresult Album::IsLocationValid(int32* valid) {
-  return Guarded([&] { engines::Out(valid) = IsFolder(engines::Wide(Current().m_location)) ? 1 : 0; });
+  return KEL::Guarded([&] { engines::Out(valid) = IsFolder(engines::Wide(Current().m_location)) ? 1 : 0; });
 }
 
 qvresult Album::GetCategoryId(int64* id) {
-  return Guarded([&] { engines::Out(id) = Current().m_categoryId; });
+  return KEL::Guarded([&] { engines::Out(id) = Current().m_categoryId; });
 }
 
 qvresult Album::SetCategoryId(int64 id) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     if (id < 0) KEL::ThrowInvalidArg();
     Modify([&](AlbumRecord& r) { r.m_categoryId = id; });
   });
 }
 
 qvresult Album::GetCategory(ICategory** category) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     ICategory*& out = engines::Out(category);
     out = nullptr;
     m_store->CheckOpen();
@@ -141,33 +142,33 @@ qvresult Album::GetCategory(ICategory** category) {
 }
 
 qvresult Album::GetSortMethod(int32* method) {
-  return Guarded([&] { engines::Out(method) = Current().m_sortMethod; });
+  return KEL::Guarded([&] { engines::Out(method) = Current().m_sortMethod; });
 }
 
 qvresult Album::SetSortMethod(int32 method) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     CheckSortMethod(method);
     Modify([&](AlbumRecord& r) { r.m_sortMethod = method; });
   });
 }
 
 qvresult Album::GetSortDirection(int32* direction) {
-  return Guarded([&] { engines::Out(direction) = Current().m_sortDirection; });
+  return KEL::Guarded([&] { engines::Out(direction) = Current().m_sortDirection; });
 }
 
 qvresult Album::SetSortDirection(int32 direction) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     if (direction != kSortAscending && direction != kSortDescending) KEL::ThrowInvalidArg();
     Modify([&](AlbumRecord& r) { r.m_sortDirection = direction; });
   });
 }
 
 qvresult Album::HasCover(int32* hasCover) {
-  return Guarded([&] { engines::Out(hasCover) = Current().m_hasCover ? 1 : 0; });
+  return KEL::Guarded([&] { engines::Out(hasCover) = Current().m_hasCover ? 1 : 0; });
 }
 
 qvresult Album::GetCover(IProgressMonitor*, image::IImage** cover) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     image::IImage*& out = engines::Out(cover);
     out = nullptr;
     m_store->CheckOpen();
@@ -185,7 +186,7 @@ qvresult Album::GetCover(IProgressMonitor*, image::IImage** cover) {
 }
 
 qvresult Album::SetCover(image::IImage* cover) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     m_store->CheckOpen();
     auto bytes = std::make_shared<std::vector<unsigned char>>(EncodeCover(*m_store, cover));
     const int64 id = Current().m_id;
@@ -220,7 +221,7 @@ std::vector<KEL::ComPtr<IPicture>> Album::Pictures(uint32 set) {
 }
 
 qvresult Album::GetPictureCount(uint32 pictures, uint32* count) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     uint32& out = engines::Out(count);
     out = 0;
     m_store->CheckOpen();
@@ -230,14 +231,14 @@ qvresult Album::GetPictureCount(uint32 pictures, uint32* count) {
 }
 
 qvresult Album::GetPictures(uint32 pictures, uint32* count, IPicture*** list) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     std::vector<KEL::ComPtr<IPicture>> items = Pictures(pictures);
     engines::OutList<IPicture>(items, count, list);
   });
 }
 
 qvresult Album::GetPictureEnumerator(uint32 pictures, qvIEnumerator** enumerator) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     qvIEnumerator*& out = engines::Out(enumerator);
     out = nullptr;
     auto* items = new PictureEnumerator(Pictures(pictures));
@@ -247,14 +248,14 @@ qvresult Album::GetPictureEnumerator(uint32 pictures, qvIEnumerator** enumerator
 }
 
 qvresult Album::RunLocationTask(IProgressMonitor* monitor) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     m_store->CheckOpen();
     SynchronizeAlbum(*m_store, Current(), monitor);
   });
 }
 
 qvresult Album::Relocate(IPath* location, IProgressMonitor* monitor) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     m_store->CheckOpen();
     const std::string folder = NativeText(location);
     SynchronizeAlbum(*m_store, Current(), monitor, &folder);
@@ -266,7 +267,7 @@ qvresult Album::Relocate(IPath* location, IProgressMonitor* monitor) {
 }
 
 qvresult Album::Delete(IProgressMonitor* monitor) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     MonitorTask task(monitor, 1);
     m_store->CheckOpen();
     const AlbumRecord record = Current();

@@ -36,26 +36,26 @@ Change Category::MakeCommit(const CategoryRecord&, const CategoryRecord& current
 }
 
 qvresult Category::GetType(int32* type) {
-  return Guarded([&] { engines::Out(type) = Current().m_type; });
+  return KEL::Guarded([&] { engines::Out(type) = Current().m_type; });
 }
 
 qvresult Category::GetAuthorizeMethod(uint32* method) {
-  return Guarded([&] { engines::Out(method) = Current().m_authorize; });
+  return KEL::Guarded([&] { engines::Out(method) = Current().m_authorize; });
 }
 
 qvresult Category::SetAuthorizeMethod(uint32 method) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     if (!ValidAuthorizeMethod(method)) KEL::ThrowInvalidArg();
     Modify([&](CategoryRecord& r) { r.m_authorize = method; });
   });
 }
 
 qvresult Category::GetPassword(qvStringContainer* password) {
-  return Guarded([&] { engines::SetText(password, UnprotectSecret(Current().m_password)); });
+  return KEL::Guarded([&] { engines::SetText(password, UnprotectSecret(Current().m_password)); });
 }
 
 qvresult Category::SetPassword(const qvStringContainer* password) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     std::string text = engines::TextOf(password);
     // The same password keeps its stored form, so it does not count as a change.
     if (UnprotectSecretOrEmpty(Current().m_password) == text) return;
@@ -65,18 +65,18 @@ qvresult Category::SetPassword(const qvStringContainer* password) {
 }
 
 qvresult Category::GetPasswordHint(qvStringContainer* hint) {
-  return Guarded([&] { engines::SetText(hint, Current().m_hint); });
+  return KEL::Guarded([&] { engines::SetText(hint, Current().m_hint); });
 }
 
 qvresult Category::SetPasswordHint(const qvStringContainer* hint) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     std::string text = engines::TextOf(hint);
     Modify([&](CategoryRecord& r) { r.m_hint = text; });
   });
 }
 
 qvresult Category::GetAlbumCount(uint32* count) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     uint32& out = engines::Out(count);
     out = 0;
     m_store->CheckOpen();
@@ -88,7 +88,7 @@ qvresult Category::GetAlbumCount(uint32* count) {
 }
 
 qvresult Category::GetAlbums(uint32* count, IAlbum*** albums) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     m_store->CheckOpen();
     std::vector<AlbumRecord> records;
     {
@@ -102,7 +102,7 @@ qvresult Category::GetAlbums(uint32* count, IAlbum*** albums) {
 }
 
 qvresult Category::RunViewTask(IProgressMonitor* monitor) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     m_store->CheckOpen();
     std::vector<AlbumRecord> albums;
     {
@@ -114,7 +114,7 @@ qvresult Category::RunViewTask(IProgressMonitor* monitor) {
 }
 
 qvresult Category::Delete(uint32 mode, uint32, uint32, IProgressMonitor* monitor) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     MonitorTask task(monitor, 1);
     m_store->CheckOpen();
     if (mode != kDeleteKeepAlbums && mode != kDeleteWithAlbums) KEL::ThrowInvalidArg();

@@ -1,6 +1,6 @@
 #include "connection_pool.h"
 
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/guards.h"
 
 namespace repos {
@@ -44,7 +44,7 @@ void ConnectionPool::GiveBack(std::unique_ptr<engines::Database> db) noexcept {
       return;
     }
   } catch (...) {
-    KEL::LogCaughtFailure("repos", "giving a connection back to the pool");
+    KEL::ReportException("repos", "giving a connection back to the pool");
   }
 }
 

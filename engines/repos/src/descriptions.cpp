@@ -1,6 +1,6 @@
 #include "descriptions.h"
 
-#include "engines/construct.h"
+#include "kelhelpers/component_table.h"
 #include "engines/values.h"
 #include "image/image.h"
 #include "kelaux/path.h"
@@ -40,11 +40,11 @@ void OutRef(const KEL::ComPtr<I>& held, I** out) {
 }  // namespace
 
 qvresult __cdecl CategoryInfoConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return engines::ConstructComponent<CategoryInfo>(outer, iid, out);
+  return KEL::ConstructComponent<CategoryInfo>(outer, iid, out);
 }
 
 qvresult __cdecl AlbumInfoConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return engines::ConstructComponent<AlbumInfo>(outer, iid, out);
+  return KEL::ConstructComponent<AlbumInfo>(outer, iid, out);
 }
 
 CategoryInfo::CategoryInfo() : m_lock(NewLock()) {}

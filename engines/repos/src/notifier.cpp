@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/guards.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/threads.h"
@@ -89,7 +89,7 @@ void Notifier::Remove(IRepositoryListener* listener) {
 }
 
 qvresult Notifier::Run() {
-  try {
+  KEL::GuardedThreadMain("repos", "the change notifier's thread", [&] {
     KEL::MonitorGuard guard(m_monitor);
     guard.Enter();
     m_threadId = GetCurrentThreadId();
@@ -111,7 +111,7 @@ qvresult Notifier::Run() {
         try {
           listener->OnRepositoryChange(delta.Get());
         } catch (...) {
-          KEL::LogCaughtFailureOnce("repos", "a listener's change call");
+          KEL::ReportExceptionOnce("repos", "a listener's change call");
         }
         guard.Enter();
         m_inFlight = nullptr;
@@ -119,9 +119,7 @@ qvresult Notifier::Run() {
       }
     }
     guard.Exit();
-  } catch (...) {
-    KEL::LogCaughtFailure("repos", "the change notifier's thread");
-  }
+  });
   SetEvent(m_ended);
   return KEL_OK;
 }

@@ -1,7 +1,7 @@
 #include "operation_runner.h"
 
 #include "kelaux/status.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/ref_count.h"
@@ -80,7 +80,7 @@ class OperationJob final : public qvIRunnable {
         m_listener->OnDone(status.Get());
       }
     } catch (...) {
-      KEL::LogCaughtFailure("repos", "telling an operation's listener that it is done");
+      KEL::ReportException("repos", "telling an operation's listener that it is done");
     }
     if (m_monitor) m_monitor->FinishTask();
     // Dropping the operation may end the last hold on the repository.

@@ -31,11 +31,11 @@ Change Picture::MakeCommit(const PictureRecord&, const PictureRecord& current, u
 }
 
 qvresult Picture::GetAlbumId(int64* id) {
-  return Guarded([&] { engines::Out(id) = Current().m_albumId; });
+  return KEL::Guarded([&] { engines::Out(id) = Current().m_albumId; });
 }
 
 qvresult Picture::GetAlbum(IAlbum** album) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     IAlbum*& out = engines::Out(album);
     out = nullptr;
     m_store->CheckOpen();
@@ -49,7 +49,7 @@ qvresult Picture::GetAlbum(IAlbum** album) {
 }
 
 qvresult Picture::GetLocation(IPath** location) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     IPath*& out = engines::Out(location);
     out = nullptr;
     m_store->CheckOpen();
@@ -59,39 +59,39 @@ qvresult Picture::GetLocation(IPath** location) {
 }
 
 qvresult Picture::GetShare(int32* shared) {
-  return Guarded([&] { engines::Out(shared) = Current().m_shared ? 1 : 0; });
+  return KEL::Guarded([&] { engines::Out(shared) = Current().m_shared ? 1 : 0; });
 }
 
 qvresult Picture::SetShare(int32 shared) {
-  return Guarded([&] { Modify([&](PictureRecord& r) { r.m_shared = shared != 0; }); });
+  return KEL::Guarded([&] { Modify([&](PictureRecord& r) { r.m_shared = shared != 0; }); });
 }
 
 qvresult Picture::GetFileName(qvStringContainer* name) {
-  return Guarded([&] { engines::SetText(name, Current().m_fileName); });
+  return KEL::Guarded([&] { engines::SetText(name, Current().m_fileName); });
 }
 
 qvresult Picture::GetFileSize(int64* size) {
-  return Guarded([&] { engines::Out(size) = Current().m_fileSize; });
+  return KEL::Guarded([&] { engines::Out(size) = Current().m_fileSize; });
 }
 
 qvresult Picture::GetFileModifiedTime(int64* time) {
-  return Guarded([&] { engines::Out(time) = Current().m_fileTime; });
+  return KEL::Guarded([&] { engines::Out(time) = Current().m_fileTime; });
 }
 
 qvresult Picture::GetImageFormat(int32* format) {
-  return Guarded([&] { engines::Out(format) = Current().m_format; });
+  return KEL::Guarded([&] { engines::Out(format) = Current().m_format; });
 }
 
 qvresult Picture::GetImageWidth(uint32* width) {
-  return Guarded([&] { engines::Out(width) = Current().m_width; });
+  return KEL::Guarded([&] { engines::Out(width) = Current().m_width; });
 }
 
 qvresult Picture::GetImageHeight(uint32* height) {
-  return Guarded([&] { engines::Out(height) = Current().m_height; });
+  return KEL::Guarded([&] { engines::Out(height) = Current().m_height; });
 }
 
 qvresult Picture::IsImageCached(int32 kind, int32* cached) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     int32& out = engines::Out(cached);
     out = 0;
     m_store->CheckOpen();
@@ -100,7 +100,7 @@ qvresult Picture::IsImageCached(int32 kind, int32* cached) {
 }
 
 qvresult Picture::GetImageSize(int32 kind, uint32* width, uint32* height) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     uint32& w = engines::Out(width);
     uint32& h = engines::Out(height);
     w = h = 0;
@@ -121,7 +121,7 @@ qvresult Picture::GetImageSize(int32 kind, uint32* width, uint32* height) {
 
 qvresult Picture::GetCustomImageSize(uint32 width, uint32 height, uint32* fittedWidth, uint32* fittedHeight,
                                      int32 variant) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     uint32& w = engines::Out(fittedWidth);
     uint32& h = engines::Out(fittedHeight);
     w = h = 0;
@@ -140,7 +140,7 @@ qvresult Picture::GetCustomImageSize(uint32 width, uint32 height, uint32* fitted
 }
 
 qvresult Picture::GetImage(int32 kind, image::IImage** image) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     image::IImage*& out = engines::Out(image);
     out = nullptr;
     m_store->CheckOpen();

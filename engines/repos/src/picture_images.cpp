@@ -1,7 +1,7 @@
 #include "picture_images.h"
 
 #include "files.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/strings.h"
 
 namespace repos {
@@ -123,7 +123,7 @@ KEL::ComPtr<image::IImage> PictureImage(Store& store, const PictureRecord& pictu
       WriteCached(store, picture.m_id, kind, stamp, image.Get());
     } catch (...) {
       // The image is good even when the cache cannot keep it.
-      KEL::LogCaughtFailureOnce("repos", "caching a picture's image");
+      KEL::ReportExceptionOnce("repos", "caching a picture's image");
     }
   }
   return image;

@@ -5,7 +5,7 @@
 
 namespace {
 
-const engines::ComponentRow kRows[] = {
+const KEL::ComponentRow kRows[] = {
     {"Repository", repos::kRepositoryCid, repos::kRepositoryContractId, repos::RepositoryConstructor},
     {"CategoryInfo", repos::kCategoryInfoCid, repos::kCategoryInfoContractId, repos::CategoryInfoConstructor},
     {"AlbumInfo", repos::kAlbumInfoCid, repos::kAlbumInfoContractId, repos::AlbumInfoConstructor},

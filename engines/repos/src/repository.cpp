@@ -4,11 +4,12 @@
 
 #include "album.h"
 #include "category.h"
-#include "engines/construct.h"
+#include "kelhelpers/component_table.h"
 #include "engines/schema.h"
 #include "engines/values.h"
 #include "files.h"
 #include "folder_sync.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/guards.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/strings.h"
@@ -19,16 +20,6 @@
 
 namespace repos {
 namespace {
-
-template <class F>
-qvresult Guarded(F&& body) {
-  try {
-    body();
-    return KEL_OK;
-  } catch (...) {
-    return KEL::ResultFromException();
-  }
-}
 
 std::string InfoText(qvresult (__stdcall ICategoryInfo::*get)(qvStringContainer*), ICategoryInfo* info) {
   KEL::LocalString text;
@@ -64,7 +55,7 @@ void PurgeOrphanImages(Store& store) {
 }  // namespace
 
 qvresult __cdecl RepositoryConstructor(qvIBase* outer, const qvID& iid, void** out) {
-  return engines::ConstructComponent<Repository>(outer, iid, out);
+  return KEL::ConstructComponent<Repository>(outer, iid, out);
 }
 
 Repository::Repository() : m_lock(KEL_MutexCreate()) {
@@ -88,7 +79,7 @@ std::shared_ptr<Store> Repository::OpenStore() {
 }
 
 qvresult Repository::Open(qvIFile* profileFolder, uint32, uint32) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     if (!profileFolder) KEL::ThrowComError(KEL_E_POINTER);
     KEL::LocalWideString path;
     KEL::CheckResult(profileFolder->GetPath(path.Ptr()));
@@ -100,7 +91,7 @@ qvresult Repository::Open(qvIFile* profileFolder, uint32, uint32) {
 }
 
 qvresult Repository::Close(uint32) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     std::shared_ptr<Store> store;
     {
       KEL::MutexGuard guard(m_lock);
@@ -112,7 +103,7 @@ qvresult Repository::Close(uint32) {
 }
 
 qvresult Repository::GetId(qvStringContainer* id) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     auto store = OpenStore();
     auto db = store->Read();
     engines::Statement query = db->Prepare("SELECT value FROM meta WHERE key = 'id'");
@@ -121,7 +112,7 @@ qvresult Repository::GetId(qvStringContainer* id) {
 }
 
 qvresult Repository::GetVersion(uint32* version) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     OpenStore();
     engines::Out(version) = 0x01000000u | static_cast<uint32>(engines::schema::kVersion);
   });
@@ -146,7 +137,7 @@ qvresult Repository::GetProperty(const char* name, qvStringContainer* value) {
 }
 
 qvresult Repository::SetProperty(const char* name, const qvStringContainer* value) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     if (!name || !value) KEL::ThrowComError(KEL_E_POINTER);
     const std::string key = name;
     const bool remove = engines::IsVoidText(value);
@@ -161,11 +152,11 @@ qvresult Repository::SetProperty(const char* name, const qvStringContainer* valu
 }
 
 qvresult Repository::AddListener(IRepositoryListener* listener) {
-  return Guarded([&] { OpenStore()->Listeners().Add(listener); });
+  return KEL::Guarded([&] { OpenStore()->Listeners().Add(listener); });
 }
 
 qvresult Repository::RemoveListener(IRepositoryListener* listener) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     if (!listener) KEL::ThrowComError(KEL_E_POINTER);
     std::shared_ptr<Store> store;
     {
@@ -181,7 +172,7 @@ qvresult Repository::RemoveListener(IRepositoryListener* listener) {
 qvresult Repository::GetMainCategory(ICategory** category) { return GetCategory(kMainCategoryId, category); }
 
 qvresult Repository::GetCategoryCount(uint32 mask, uint32* count) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     uint32& out = engines::Out(count);
     out = 0;
     auto store = OpenStore();
@@ -193,7 +184,7 @@ qvresult Repository::GetCategoryCount(uint32 mask, uint32* count) {
 }
 
 qvresult Repository::GetCategories(uint32 mask, uint32* count, ICategory*** categories) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     auto store = OpenStore();
     std::vector<CategoryRecord> records;
     {
@@ -207,7 +198,7 @@ qvresult Repository::GetCategories(uint32 mask, uint32* count, ICategory*** cate
 }
 
 qvresult Repository::GetCategory(int64 id, ICategory** category) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     ICategory*& out = engines::Out(category);
     out = nullptr;
     auto store = OpenStore();
@@ -221,7 +212,7 @@ qvresult Repository::GetCategory(int64 id, ICategory** category) {
 }
 
 qvresult Repository::CreateCategory(ICategoryInfo* info, IProgressMonitor* monitor, ICategory** category) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     if (category) *category = nullptr;
     if (!info) KEL::ThrowComError(KEL_E_POINTER);
     MonitorTask task(monitor, 1);
@@ -252,7 +243,7 @@ qvresult Repository::CreateCategory(ICategoryInfo* info, IProgressMonitor* monit
 }
 
 qvresult Repository::GetAlbumCount(uint32* count) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     uint32& out = engines::Out(count);
     out = 0;
     auto store = OpenStore();
@@ -262,7 +253,7 @@ qvresult Repository::GetAlbumCount(uint32* count) {
 }
 
 qvresult Repository::GetAlbums(uint32* count, IAlbum*** albums) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     auto store = OpenStore();
     std::vector<AlbumRecord> records;
     {
@@ -276,7 +267,7 @@ qvresult Repository::GetAlbums(uint32* count, IAlbum*** albums) {
 }
 
 qvresult Repository::GetAlbum(int64 id, IAlbum** album) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     IAlbum*& out = engines::Out(album);
     out = nullptr;
     auto store = OpenStore();
@@ -290,7 +281,7 @@ qvresult Repository::GetAlbum(int64 id, IAlbum** album) {
 }
 
 qvresult Repository::CreateAlbum(IAlbumInfo* info, IProgressMonitor* monitor, IAlbum** album) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     if (album) *album = nullptr;
     if (!info) KEL::ThrowComError(KEL_E_POINTER);
     auto store = OpenStore();
@@ -343,7 +334,7 @@ qvresult Repository::CreateAlbum(IAlbumInfo* info, IProgressMonitor* monitor, IA
 }
 
 qvresult Repository::GetPicture(int64 id, IPicture** picture) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     IPicture*& out = engines::Out(picture);
     out = nullptr;
     auto store = OpenStore();
@@ -357,7 +348,7 @@ qvresult Repository::GetPicture(int64 id, IPicture** picture) {
 }
 
 qvresult Repository::BeginTransaction(IRepositoryTransaction** transaction) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     IRepositoryTransaction*& out = engines::Out(transaction);
     out = nullptr;
     auto* opened = new Transaction(OpenStore());
@@ -367,7 +358,7 @@ qvresult Repository::BeginTransaction(IRepositoryTransaction** transaction) {
 }
 
 qvresult Repository::StartWithSynchronize(IProgressMonitor* monitor) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     auto store = OpenStore();
     std::vector<AlbumRecord> albums;
     {
@@ -380,7 +371,7 @@ qvresult Repository::StartWithSynchronize(IProgressMonitor* monitor) {
 }
 
 qvresult Repository::StartWithoutSynchronize(IProgressMonitor* monitor) {
-  return Guarded([&] {
+  return KEL::Guarded([&] {
     MonitorTask task(monitor, 1);
     auto store = OpenStore();
     {
@@ -393,7 +384,7 @@ qvresult Repository::StartWithoutSynchronize(IProgressMonitor* monitor) {
 
 qvresult Repository::RunOperation(IRepositoryOperation* operation, IProgressMonitor* monitor,
                                   IOperationListener* listener) {
-  return Guarded([&] { OpenStore()->StartOperation(operation, monitor, listener); });
+  return KEL::Guarded([&] { OpenStore()->StartOperation(operation, monitor, listener); });
 }
 
 }  // namespace repos

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engines/values.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/guards.h"
 #include "kelhelpers/interfaces.h"
 #include "repos/repository.h"
@@ -39,34 +40,34 @@ class ResourceObject : public Interface {
   }
 
   KEL_METHOD GetId(int64* id) override {
-    return Guarded([&] { engines::Out(id) = Current().m_id; });
+    return KEL::Guarded([&] { engines::Out(id) = Current().m_id; });
   }
   KEL_METHOD GetRevision(int32* revision) override {
-    return Guarded([&] { engines::Out(revision) = Current().m_revision; });
+    return KEL::Guarded([&] { engines::Out(revision) = Current().m_revision; });
   }
   KEL_METHOD GetName(qvStringContainer* name) override {
-    return Guarded([&] { engines::SetText(name, Current().m_name); });
+    return KEL::Guarded([&] { engines::SetText(name, Current().m_name); });
   }
   KEL_METHOD SetName(const qvStringContainer* name) override {
-    return Guarded([&] {
+    return KEL::Guarded([&] {
       std::string text = CheckedName(name);
       Modify([&](Record& r) { r.m_name = text; });
     });
   }
   KEL_METHOD GetBrief(qvStringContainer* brief) override {
-    return Guarded([&] { engines::SetText(brief, Current().m_brief); });
+    return KEL::Guarded([&] { engines::SetText(brief, Current().m_brief); });
   }
   KEL_METHOD SetBrief(const qvStringContainer* brief) override {
-    return Guarded([&] {
+    return KEL::Guarded([&] {
       std::string text = engines::TextOf(brief);
       Modify([&](Record& r) { r.m_brief = text; });
     });
   }
   KEL_METHOD GetShortBrief(qvStringContainer* brief) override {
-    return Guarded([&] { engines::SetText(brief, ShortBrief(Current().m_brief)); });
+    return KEL::Guarded([&] { engines::SetText(brief, ShortBrief(Current().m_brief)); });
   }
   KEL_METHOD Exists(int32* exists) override {
-    return Guarded([&] {
+    return KEL::Guarded([&] {
       int32& out = engines::Out(exists);
       out = 0;
       m_store->CheckOpen();
@@ -77,14 +78,14 @@ class ResourceObject : public Interface {
     });
   }
   KEL_METHOD IsDirty(int32* dirty) override {
-    return Guarded([&] {
+    return KEL::Guarded([&] {
       KEL::MutexGuard guard(m_lock);
       guard.Lock();
       engines::Out(dirty) = Derived::Differences(m_stored, m_current) ? 1 : 0;
     });
   }
   KEL_METHOD Update() override {
-    return Guarded([&] {
+    return KEL::Guarded([&] {
       m_store->CheckOpen();
       std::optional<Record> fresh;
       {
@@ -99,7 +100,7 @@ class ResourceObject : public Interface {
     });
   }
   KEL_METHOD Commit() override {
-    return Guarded([&] {
+    return KEL::Guarded([&] {
       KEL::MutexGuard guard(m_lock);
       guard.Lock();
       m_store->CheckOpen();
@@ -111,7 +112,7 @@ class ResourceObject : public Interface {
     });
   }
   KEL_METHOD Duplicate(IResource** copy) override {
-    return Guarded([&] {
+    return KEL::Guarded([&] {
       IResource*& out = engines::Out(copy);
       out = nullptr;
       KEL::MutexGuard guard(m_lock);
@@ -134,15 +135,6 @@ class ResourceObject : public Interface {
  protected:
   ~ResourceObject() { KEL::DestroyKelMutex(m_lock); }
 
-  template <class F>
-  static qvresult Guarded(F&& body) {
-    try {
-      body();
-      return KEL_OK;
-    } catch (...) {
-      return KEL::ResultFromException();
-    }
-  }
   template <class F>
   void Modify(F&& change) {
     KEL::MutexGuard guard(m_lock);

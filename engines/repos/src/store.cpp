@@ -3,7 +3,7 @@
 #include "deltas.h"
 #include "engines/schema.h"
 #include "engines/values.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/guards.h"
 #include "operation_runner.h"
@@ -159,7 +159,7 @@ void Store::Apply(std::vector<Change>& changes) {
     try {
       change.m_afterCommit();
     } catch (...) {
-      KEL::LogCaughtFailureOnce("repos", "a change's step after its commit");
+      KEL::ReportExceptionOnce("repos", "a change's step after its commit");
     }
   }
 }
@@ -187,7 +187,7 @@ void Store::CloseTransaction(Transaction* transaction) {
     auto found = m_transactions.find(transaction->Thread());
     if (found != m_transactions.end() && found->second == transaction) m_transactions.erase(found);
   } catch (...) {
-    KEL::LogCaughtFailure("repos", "closing a transaction");
+    KEL::ReportException("repos", "closing a transaction");
   }
 }
 

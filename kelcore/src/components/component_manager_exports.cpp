@@ -3,7 +3,7 @@
 // nothing has yet.
 #include "components/component_access.h"
 #include "kel/results.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 #include "runtime/monitor_hold.h"
 #include "runtime/spin_hold.h"
 #include "startup/default_startup.h"

@@ -5,7 +5,7 @@
 
 #include "events/event_window.h"
 #include "runtime/monitor_hold.h"
-#include "runtime/caught_failure.h"
+#include "runtime/boundary.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ void* RunHandler(qvEvent* event) {
     return event->m_handler(event);
   } catch (...) {
     // A handler must not throw; the queue goes on with the next event.
-    kel::LogCaughtFailureOnce("an event's handler");
+    kel::ReportExceptionOnce("an event's handler");
     return nullptr;
   }
 }

@@ -4,7 +4,7 @@
 
 #include "files/directory_enumerator.h"
 #include "files/local_file.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 #include "runtime/object_support.h"
 
 namespace kel {

@@ -15,7 +15,7 @@
 
 #include "files/file_system_layer.h"
 #include "files/file_text.h"
-#include "runtime/caught_failure.h"
+#include "runtime/boundary.h"
 
 namespace kel {
 namespace {
@@ -30,7 +30,7 @@ class AnsiText {
     try {
       m_valid = KEL_SUCCEEDED(WideToNative(text, m_text));
     } catch (...) {
-      LogCaughtFailure("converting a path to the ANSI code page");
+      ReportException("converting a path to the ANSI code page");
       m_valid = false;
     }
   }

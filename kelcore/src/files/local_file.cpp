@@ -7,7 +7,7 @@
 #include "files/file_errors.h"
 #include "files/file_system_layer.h"
 #include "files/file_text.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 #include "files/path_rules.h"
 #include "files/shortcut_resolver.h"
 

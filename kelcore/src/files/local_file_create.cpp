@@ -5,7 +5,7 @@
 #include "files/file_errors.h"
 #include "files/file_system_layer.h"
 #include "files/local_file.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 #include "files/path_rules.h"
 
 namespace kel {

@@ -11,7 +11,7 @@
 #include "files/file_errors.h"
 #include "files/file_system_layer.h"
 #include "files/local_file.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 #include "runtime/runtime_error.h"
 
 namespace kel {

@@ -6,7 +6,7 @@
 #include "files/file_text.h"
 #include "kel/interface_ptr.h"
 #include "files/local_file.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 
 namespace kel {
 namespace {

@@ -8,7 +8,7 @@
 #include "files/file_system_layer.h"
 #include "files/file_text.h"
 #include "files/local_file.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 
 namespace kel {
 namespace {

@@ -17,7 +17,7 @@
 #include "collections/double_hash_table.h"
 #include "components/generic_constructor.h"
 #include "conversions/utf_conversions.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 #include "runtime/object_support.h"
 #include "strings/string_ops.h"
 #include "strings/string_types.h"

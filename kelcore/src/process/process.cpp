@@ -12,7 +12,7 @@
 #include "kel/file.h"
 #include "kel/interface_ptr.h"
 #include "process/command_line.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 #include "runtime/object_support.h"
 #include "runtime/plain_refcount.h"
 #include "strings/string_types.h"

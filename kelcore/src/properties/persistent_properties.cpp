@@ -13,7 +13,7 @@
 #include "kel/interface_ptr.h"
 #include "runtime/arena.h"
 #include "runtime/object_support.h"
-#include "runtime/caught_failure.h"
+#include "runtime/boundary.h"
 
 namespace kel {
 
@@ -86,7 +86,7 @@ class qvPersistentProperties final : public qvIPersistentProperties {
       auto* entry = reinterpret_cast<Entry*>(qvHashTableOperate(&m_table, key.c_str(), qvHashLookup));
       return qvHashEntryIsLive(&entry->m_hdr) ? entry : nullptr;
     } catch (...) {
-      LogCaughtFailure("looking up a property");
+      ReportException("looking up a property");
       return nullptr;
     }
   }

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "process/command_line.h"
-#include "runtime/caught_failure.h"
+#include "runtime/boundary.h"
 
 namespace kel {
 
@@ -60,7 +60,7 @@ int32 RunAssertionDialog(const std::wstring& path, const char* text) {
     CloseHandle(process.hProcess);
     return answered ? static_cast<int32>(code) : kAssertionNoDialog;
   } catch (...) {
-    LogCaughtFailure("starting the assertion dialog");
+    ReportException("starting the assertion dialog");
     return kAssertionNoDialog;
   }
 }

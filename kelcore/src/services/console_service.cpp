@@ -13,7 +13,7 @@
 #include "components/generic_constructor.h"
 #include "kel/interface_ptr.h"
 #include "kel/memory.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 #include "runtime/mutex_hold.h"
 #include "runtime/object_support.h"
 #include "strings/string_ops.h"

@@ -6,7 +6,7 @@
 #include "kel/interface_ptr.h"
 #include "kel/file.h"
 #include "kel/results.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 
 namespace kel {
 

@@ -10,7 +10,7 @@
 
 #include "components/generic_constructor.h"
 #include "kel/memory.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 #include "runtime/object_support.h"
 #include "runtime/plain_refcount.h"
 

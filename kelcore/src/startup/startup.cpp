@@ -32,7 +32,7 @@
 #include "strings/string_types.h"
 #include "services/system_locations.h"
 #include "threads/thread_object.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 #include "threads/timer_manager.h"
 #include "threads/timer_thread.h"
 

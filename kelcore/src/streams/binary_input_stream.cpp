@@ -10,7 +10,7 @@
 #include "kel/buffered_streams.h"
 #include "kel/interface_ptr.h"
 #include "kel/memory.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 #include "runtime/object_support.h"
 #include "runtime/plain_refcount.h"
 #include "streams/binary_streams.h"

@@ -3,7 +3,7 @@
 #include "components/component_access.h"
 #include "kel/buffered_streams.h"
 #include "kel/interface_ptr.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 
 namespace kel {
 namespace {

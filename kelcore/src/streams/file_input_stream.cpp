@@ -12,7 +12,7 @@
 
 #include "components/generic_constructor.h"
 #include "kel/interface_ptr.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 #include "runtime/object_support.h"
 #include "runtime/runtime_error.h"
 #include "streams/file_stream_base.h"

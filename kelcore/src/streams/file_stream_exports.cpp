@@ -4,7 +4,7 @@
 #include "kel/file.h"
 #include "kel/streams.h"
 #include "kel/interface_ptr.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 
 namespace kel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "kel/memory_streams.h"
 #include "kel/interface_ptr.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 #include "streams/input_stream_tee.h"
 #include "streams/string_input_stream.h"
 

@@ -14,7 +14,7 @@
 
 #include "components/generic_constructor.h"
 #include "kel/interface_ptr.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 #include "runtime/monitor_hold.h"
 #include "runtime/object_support.h"
 #include "streams/segmented_buffer.h"

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "components/generic_constructor.h"
-#include "runtime/method_guard.h"
+#include "runtime/boundary.h"
 #include "runtime/object_support.h"
 
 namespace kel {

@@ -11,7 +11,7 @@
 #include "components/generic_constructor.h"
 #include "runtime/object_support.h"
 #include "threads/thread_object.h"
-#include "runtime/caught_failure.h"
+#include "runtime/boundary.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ void __cdecl qvThread::Entry(void* arg) {
     runnable->Run();
   } catch (...) {
     // A runnable must not throw; the thread still ends cleanly.
-    kel::LogCaughtFailure("a thread's runnable");
+    kel::ReportException("a thread's runnable");
   }
   {
     std::lock_guard<std::mutex> hold(StateLock());

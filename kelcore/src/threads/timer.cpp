@@ -8,7 +8,7 @@
 #include "threads/thread_object.h"
 #include "threads/timer_manager.h"
 #include "threads/timer_thread.h"
-#include "runtime/caught_failure.h"
+#include "runtime/boundary.h"
 
 namespace kel {
 
@@ -238,7 +238,7 @@ void qvTimer::Fire(uint32 generation) {
     }
   } catch (...) {
     // A callback must not throw; the timer goes on.
-    LogCaughtFailureOnce("a timer's callback");
+    ReportExceptionOnce("a timer's callback");
   }
   {
     TimerLock hold;

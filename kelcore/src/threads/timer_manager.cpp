@@ -11,7 +11,7 @@
 #include "runtime/spin_hold.h"
 #include "threads/thread_object.h"
 #include "threads/timer.h"
-#include "runtime/caught_failure.h"
+#include "runtime/boundary.h"
 
 namespace kel {
 
@@ -105,7 +105,7 @@ class qvTimerManager final : public qvITimerManager {
         kept = true;
       } catch (...) {
         // Out of memory: this period is dropped.
-        LogCaughtFailureOnce("keeping an idle timer's period");
+        ReportExceptionOnce("keeping an idle timer's period");
       }
     }
     if (!kept) timer->Release();

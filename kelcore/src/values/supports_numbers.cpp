@@ -12,7 +12,7 @@
 #include "kel/runtime.h"
 #include "runtime/object_support.h"
 #include "values/supports_primitives.h"
-#include "runtime/caught_failure.h"
+#include "runtime/boundary.h"
 
 namespace kel {
 
@@ -59,7 +59,7 @@ char* FormattedDouble(double value) {
     for (int k = point; k < point + 6; ++k) text += digitAt(k);
     return CopyText(text.c_str());
   } catch (...) {
-    LogCaughtFailure("the text of a floating-point number");
+    ReportException("the text of a floating-point number");
     return nullptr;
   }
 }

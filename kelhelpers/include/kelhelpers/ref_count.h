@@ -9,7 +9,7 @@
 #pragma once
 
 #include "kelhelpers/errors.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 
 namespace KEL {
 
@@ -26,7 +26,7 @@ uint32 ComObjectRelease(int32& count, Destroy&& destroy) {
   try {
     destroy();
   } catch (...) {
-    LogCaughtFailure("kelhelpers", "destroying a component object");
+    ReportException("kelhelpers", "destroying a component object");
   }
   return 0;
 }

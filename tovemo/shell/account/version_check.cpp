@@ -10,7 +10,7 @@
 #include "open_url.h"
 #include "progress_dialog.h"
 #include "kelaux/component_ids.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 #include "kelhelpers/strings.h"
@@ -92,7 +92,7 @@ class DownloadCallback final : public IBindStatusCallback {
       if (status == BINDSTATUS_BEGINDOWNLOADDATA) m_job->Step(5);
       return m_job->CancelRequested() || m_job->OverTime() ? E_ABORT : S_OK;
     } catch (...) {
-      KEL::LogCaughtFailureOnce("tovemo", "the version check's progress");
+      KEL::ReportExceptionOnce("tovemo", "the version check's progress");
       return E_ABORT;
     }
   }
@@ -391,7 +391,7 @@ std::wstring DottedVersion(uint32 packed) {
     KEL::CheckResult(version->Format('.', text.Ptr()));
     return KelStringToNewCString(text.Get());
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "formatting a version number");
+    KEL::ReportException("tovemo", "formatting a version number");
     return std::wstring();
   }
 }

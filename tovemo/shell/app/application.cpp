@@ -11,7 +11,7 @@
 #include "kelaux/component_ids.h"
 #include "kelaux/status.h"
 #include "kelaux/version.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 #include "repos/repository.h"
@@ -119,7 +119,7 @@ int Application::Run(int showState) {
     CloseOnFailure(*frame);
     started = false;
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "the start-up");
+    KEL::ReportException("tovemo", "the start-up");
     ShowError(winkit::LoadResourceString(IDS_UNEXPECTED_FAILURE));
     CloseOnFailure(*frame);
     started = false;
@@ -186,7 +186,7 @@ void Application::PrepareVersionTexts() {
     m_longVersionText = FormatWith(winkit::LoadResourceString(104), m_versionText, kBuild);
   } catch (...) {
     // The texts stay empty; the start-up goes on.
-    KEL::LogCaughtFailure("tovemo", "making the version texts");
+    KEL::ReportException("tovemo", "making the version texts");
   }
 }
 
@@ -217,7 +217,7 @@ void Application::StartUp(IStatus** status, MainFrameWindow& mainFrame, int show
     KEL::CheckResult(rv);
     m_resourceModulePath = wide;
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "finding the resource module's path");
+    KEL::ReportException("tovemo", "finding the resource module's path");
     m_resourceModulePath = kResourceModuleName;
   }
   PrepareSplash();

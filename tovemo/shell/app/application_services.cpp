@@ -4,7 +4,7 @@
 #include "application_links.h"
 #include "shell_services.h"
 #include "view_services.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 
 namespace tovemo {
 
@@ -33,7 +33,7 @@ BSTR ApplicationServices::ResourceUrl(UINT pageId) {
   try {
     return m_application.GetResourceUrl(pageId);
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "making a page's address");
+    KEL::ReportException("tovemo", "making a page's address");
     return nullptr;
   }
 }

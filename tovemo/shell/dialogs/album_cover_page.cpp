@@ -4,7 +4,7 @@
 #include "dialog_messages.h"
 #include "image/image.h"
 #include "kelaux/path.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/errors.h"
 #include "path_text.h"
 #include "repos/repository.h"
@@ -96,14 +96,14 @@ LRESULT AlbumCoverPage::OnBrowse(WORD, WORD, HWND, bool&) {
   try {
     folder = PathText(location.Get());
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "the album's folder");
+    KEL::ReportException("tovemo", "the album's folder");
   }
   std::wstring path = ChoosePictureFile(m_hwnd, folder);
   if (path.empty()) return 0;
   try {
     m_fileImage = LoadCoverPicture(path);
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "reading a cover picture");
+    KEL::ReportException("tovemo", "reading a cover picture");
     ShowMessageWith(m_hwnd, IDS_PICTURE_UNREADABLE, path, kProgramCaptionId, MB_OK | MB_ICONERROR);
     return 0;
   }

@@ -8,7 +8,7 @@
 #include "category_wizard.h"
 #include "dialog_messages.h"
 #include "image/image.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 #include "kelhelpers/strings.h"
@@ -75,7 +75,7 @@ bool FolderHoldsPicture(const std::wstring& folder) {
     FindClose(find);
     return found;
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "looking for pictures in a folder");
+    KEL::ReportException("tovemo", "looking for pictures in a folder");
     return true;
   }
 }
@@ -168,7 +168,7 @@ LRESULT AlbumPage::OnInitDialog(UINT, WPARAM, LPARAM, bool&) {
   try {
     ReadCategoryItems(ApplicationLinks::Repository().Get(), items);
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "reading the categories");
+    KEL::ReportException("tovemo", "reading the categories");
     complete = false;
   }
   for (const CategoryItem& item : items) AddCategory(item);

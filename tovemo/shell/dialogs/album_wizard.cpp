@@ -2,7 +2,7 @@
 
 #include "application_links.h"
 #include "dialog_messages.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 #include "kelaux/path.h"  // one_call_operations.h needs IPath complete
@@ -35,7 +35,7 @@ INT_PTR AlbumWizard::Run(HWND parent) {
     AddPage(&m_finish);
     return DoModal(parent);
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "the album wizard");
+    KEL::ReportException("tovemo", "the album wizard");
     ShowMessage(parent, IDS_CREATE_FAILED, 0, MB_OK);
     return 0;
   }

@@ -2,7 +2,7 @@
 
 #include "application_links.h"
 #include "dialog_messages.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/components.h"
 #include "kelaux/path.h"  // one_call_operations.h needs IPath complete
 #include "one_call_operations.h"
@@ -32,7 +32,7 @@ INT_PTR CategoryWizard::Run(HWND parent) {
     AddPage(&m_finish);
     return DoModal(parent);
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "the category wizard");
+    KEL::ReportException("tovemo", "the category wizard");
     ShowMessage(parent, IDS_CREATE_FAILED, 0, MB_OK);
     return 0;
   }

@@ -4,7 +4,7 @@
 #include "dialog_messages.h"
 #include "image/image.h"
 #include "kelaux/path.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/errors.h"
 #include "path_text.h"
 #include "repos/repository.h"
@@ -82,7 +82,7 @@ void CoverPictureDialog::ChooseCollage() {
     }
     ShowImage(m_collageImage);
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "making the album's collage");
+    KEL::ReportException("tovemo", "making the album's collage");
     m_shownImage.Reset();
     m_preview.Clear();
     UpdateOk();
@@ -117,7 +117,7 @@ LRESULT CoverPictureDialog::OnBrowse(WORD, WORD, HWND, bool&) {
   try {
     m_fileImage = LoadCoverPicture(path);
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "reading a cover picture");
+    KEL::ReportException("tovemo", "reading a cover picture");
     ShowMessageWith(m_hwnd, IDS_PICTURE_UNREADABLE, path, kProgramCaptionId, MB_OK | MB_ICONERROR);
     return 0;
   }

@@ -7,7 +7,7 @@
 #include "dialog_messages.h"
 #include "image/image.h"
 #include "image_bitmap.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 #include "kelhelpers/strings.h"
@@ -85,7 +85,7 @@ void CoverPreview::Show(HWND owner, kel::InterfacePtr<image::IImage>& cover) {
     }
     ReleaseDC(owner, dc);
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "drawing a cover preview");
+    KEL::ReportException("tovemo", "drawing a cover preview");
     bitmap = nullptr;
   }
   Replace(bitmap);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/errors.h"
 #include "skinpak/resource_ids.h"
 #include "winkit/window.h"
@@ -57,13 +57,13 @@ LRESULT GuardedAnswer(HWND owner, LRESULT refusal, const std::function<LRESULT()
   try {
     return handler();
   } catch (...) {
-    code = KEL::LogCaughtFailure("tovemo", "a dialog's handler");
+    code = KEL::ReportException("tovemo", "a dialog's handler");
   }
   try {
     ShowMessageWithNumber(owner, IDS_DIALOG_FAILED, static_cast<unsigned long>(code), kProgramCaptionId,
                           MB_OK | MB_ICONERROR);
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "showing a dialog's failure");
+    KEL::ReportException("tovemo", "showing a dialog's failure");
   }
   return refusal;
 }

@@ -4,7 +4,7 @@
 
 #include "category_items.h"
 #include "dialog_messages.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/errors.h"
 #include "application_links.h"
 #include "skinpak/resource_ids.h"
@@ -104,7 +104,7 @@ void RepositoryListDialog::FillList(HWND list) {
   try {
     ReadCategoryItems(ApplicationLinks::Repository().Get(), items);
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "reading the categories");
+    KEL::ReportException("tovemo", "reading the categories");
     complete = false;
   }
   int index = 0;

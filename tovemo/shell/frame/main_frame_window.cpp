@@ -14,7 +14,7 @@
 #include "frame_rules.h"
 #include "hot_key.h"
 #include "instance_probe.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/errors.h"
 #include "kelhelpers/threads.h"
 #include "progress_sink.h"
@@ -73,7 +73,7 @@ MainFrameWindow::~MainFrameWindow() {
     if (IsWindow()) DestroyWindow(m_hwnd);
     CleanUp();
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "closing the main frame");
+    KEL::ReportException("tovemo", "closing the main frame");
   }
   m_tray.Remove();
   if (m_accelerators) DestroyAcceleratorTable(m_accelerators);
@@ -150,7 +150,7 @@ LRESULT MainFrameWindow::OnCreate(UINT, WPARAM, LPARAM, bool&) {
   try {
     created = CreateChildren();
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "creating the main frame's windows");
+    KEL::ReportException("tovemo", "creating the main frame's windows");
   }
   if (!created) {
     ShowMessage(IDS_FRAME_NOT_CREATED, MB_ICONERROR);
@@ -267,7 +267,7 @@ bool MainFrameWindow::OnIdle() {
     UpdateCommandStates();
     m_updateUi.UpdateToolbars();
   } catch (...) {
-    KEL::LogCaughtFailureOnce("tovemo", "the main frame's idle update");
+    KEL::ReportExceptionOnce("tovemo", "the main frame's idle update");
   }
   return false;
 }
@@ -338,7 +338,7 @@ void MainFrameWindow::StartVersionCheck() {
     m_versionThread = KEL::ComPtr<qvIThread>::Adopt(KEL::StartJoinableThread(runner.Get()));
     m_versionRunner = runner;
   } catch (const std::exception&) {
-    KEL::LogCaughtFailure("tovemo", "starting the version check");
+    KEL::ReportException("tovemo", "starting the version check");
     m_versionThread.Reset();
     m_versionRunner.Reset();
   }

@@ -23,7 +23,6 @@
 #include "status_text.h"
 #include "string_helpers.h"
 #include "toolbar_helpers.h"
-#include "variant_id.h"
 #include "winkit/dpi.h"
 #include "winkit/gdi.h"
 #include "winkit/toolbar.h"
@@ -198,67 +197,6 @@ TEST(GuiHelpers, BitmapFromAnImageChecksTheHeaderAndReleasesTheImage) {
   }
   EXPECT_EQ(tovemo::CreateBitmapFromImage(screen, nullptr), nullptr);
   ReleaseDC(nullptr, screen);
-}
-
-TEST(GuiHelpers, VariantToInt64IsStrict) {
-  struct Case {
-    VARTYPE type;
-    long long integer;
-    const wchar_t* text;
-    double real;
-    HRESULT result;
-    long long id;
-  } cases[] = {
-      {VT_I4, -1, nullptr, 0, S_OK, -1},
-      {VT_UI4, 0xFFFFFFFFll, nullptr, 0, S_OK, 4294967295ll},
-      {VT_I2, -300, nullptr, 0, S_OK, -300},
-      {VT_UI1, 200, nullptr, 0, S_OK, 200},
-      {VT_I8, 123456789012345ll, nullptr, 0, S_OK, 123456789012345ll},
-      {VT_BSTR, 0, L"12345678901", 0, S_OK, 12345678901ll},
-      {VT_BSTR, 0, L"-42", 0, S_OK, -42},
-      {VT_BSTR, 0, L"+7", 0, S_OK, 7},
-      {VT_BSTR, 0, L"9223372036854775807", 0, S_OK, 9223372036854775807ll},
-      {VT_BSTR, 0, L"-9223372036854775808", 0, S_OK, static_cast<long long>(0x8000000000000000ull)},
-      {VT_BSTR, 0, L"9223372036854775808", 0, DISP_E_OVERFLOW, -1},
-      {VT_BSTR, 0, L"abc", 0, DISP_E_TYPEMISMATCH, -1},  // never id 0
-      {VT_BSTR, 0, L"12abc", 0, DISP_E_TYPEMISMATCH, -1},
-      {VT_BSTR, 0, L" 12", 0, DISP_E_TYPEMISMATCH, -1},
-      {VT_BSTR, 0, L"", 0, DISP_E_TYPEMISMATCH, -1},
-      {VT_BSTR, 0, L"-", 0, DISP_E_TYPEMISMATCH, -1},
-      {VT_R8, 0, nullptr, 10000000000.0, S_OK, 10000000000ll},
-      {VT_R8, 0, nullptr, 3.5, DISP_E_TYPEMISMATCH, -1},
-      {VT_R8, 0, nullptr, 1e30, DISP_E_OVERFLOW, -1},
-      {VT_EMPTY, 0, nullptr, 0, DISP_E_TYPEMISMATCH, -1},
-      {VT_NULL, 0, nullptr, 0, DISP_E_TYPEMISMATCH, -1},
-  };
-  for (const Case& c : cases) {
-    VARIANT value;
-    VariantInit(&value);
-    V_VT(&value) = c.type;
-    switch (c.type) {
-      case VT_I4: V_I4(&value) = static_cast<LONG>(c.integer); break;
-      case VT_UI4: V_UI4(&value) = static_cast<ULONG>(c.integer); break;
-      case VT_I2: V_I2(&value) = static_cast<SHORT>(c.integer); break;
-      case VT_UI1: V_UI1(&value) = static_cast<BYTE>(c.integer); break;
-      case VT_I8: V_I8(&value) = c.integer; break;
-      case VT_BSTR: V_BSTR(&value) = SysAllocString(c.text); break;
-      case VT_R8: V_R8(&value) = c.real; break;
-      default: break;
-    }
-    int64_t id = 99;
-    EXPECT_EQ(tovemo::VariantToInt64(value, id), c.result) << c.type << " " << (c.text ? c.text : L"");
-    EXPECT_EQ(id, c.id) << c.type << " " << (c.text ? c.text : L"");
-    VariantClear(&value);
-  }
-  // A value by reference, and a text that VariantChangeType makes.
-  LONG referenced = 77;
-  VARIANT byRef;
-  VariantInit(&byRef);
-  V_VT(&byRef) = VT_I4 | VT_BYREF;
-  V_I4REF(&byRef) = &referenced;
-  int64_t id = 0;
-  EXPECT_EQ(tovemo::VariantToInt64(byRef, id), S_OK);
-  EXPECT_EQ(id, 77);
 }
 
 namespace {

@@ -5,8 +5,8 @@
 #include "application_links.h"
 #include "ui.h"
 #include "ui/exports.h"
-#include "variant_id.h"
 #include "winkit/posted_records.h"
+#include "winkit/variant_id.h"
 
 namespace tovemo {
 
@@ -39,7 +39,7 @@ void CategoryInfoPane::OnResourceChanged(repos::IResourceDelta*) {
 void CategoryInfoPane::OnViewAction(long action, const VARIANT* argument) {
   if (action != UIAction_ShowAlbumInfoView || !argument) return;
   int64_t id = -1;
-  if (FAILED(VariantToInt64(*argument, id)) || id < 0) return;
+  if (FAILED(winkit::VariantToId(*argument, &id)) || id < 0) return;
   HWND application = ApplicationLinks::ApplicationWindow();
   if (application) winkit::SendPointer(application, WM_OPENALBUM, 0, &id);
 }

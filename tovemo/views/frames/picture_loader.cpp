@@ -5,18 +5,15 @@
 
 #include "image/image.h"
 #include "image_bitmap.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 #include "kelhelpers/guards.h"
-#include "kelhelpers/threads.h"
 #include "repos/repository.h"
 #include "winkit/posted_records.h"
 
 namespace tovemo {
 namespace {
-
-constexpr int kLoaderThreads = 2;
 
 image::IImageProcessor* ModuleProcessor() {
   image::IImageProcessor* processor = nullptr;
@@ -35,33 +32,25 @@ PictureLoader::~PictureLoader() {
   try {
     Stop();
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "stopping the picture loader");
+    KEL::ReportException("tovemo", "stopping the picture loader");
   }
   KEL::DestroyKelMonitor(m_monitor);
-}
-
-qvresult PictureLoader::QueryInterface(const qvID& iid, void** out) {
-  if (!out) return KEL_E_POINTER;
-  *out = nullptr;
-  if (iid != qvIRunnable::kIID && iid != qvIBase::kIID) return KEL_E_NOINTERFACE;
-  *out = static_cast<qvIRunnable*>(this);
-  return KEL_OK;
 }
 
 void PictureLoader::Start(HWND target) {
   KEL::MonitorGuard guard(m_monitor);
   guard.Enter();
-  if (m_threads) return;
-  m_threads = new qvIThread*[kLoaderThreads]();
+  if (m_threadCount > 0) return;
   m_target = target;
   m_stop = 0;
   m_threadCount = kLoaderThreads;
   for (int i = 0; i < kLoaderThreads; ++i) {
     try {
-      m_threads[i] = KEL::StartJoinableThread(this);
-    } catch (const std::exception&) {
-      KEL::LogCaughtFailure("tovemo", "starting a picture loader's thread");
-      m_threads[i] = nullptr;
+      if (!m_threads[i].Start([this] { KEL::GuardedThreadMain("tovemo", "a picture loader's thread", [this] { Run(); }); },
+                              L"tovemo: a picture loader's thread"))
+        KEL::ThrowFailure();
+    } catch (...) {
+      KEL::ReportException("tovemo", "starting a picture loader's thread");
     }
   }
 }
@@ -69,22 +58,15 @@ void PictureLoader::Start(HWND target) {
 void PictureLoader::Stop() {
   KEL::MonitorGuard guard(m_monitor);
   guard.Enter();
-  if (!m_threads) return;
+  if (m_threadCount == 0) return;
   m_stop = 1;
   m_requests.clear();
   guard.NotifyAll();
   guard.Exit();
   // The workers hand results over only by posting, so joining here cannot
   // wait on this thread.
-  for (int i = 0; i < kLoaderThreads; ++i) {
-    if (m_threads[i]) m_threads[i]->Join();
-  }
+  for (int i = 0; i < kLoaderThreads; ++i) m_threads[i].Join();
   guard.Enter();
-  for (int i = 0; i < kLoaderThreads; ++i) {
-    if (m_threads[i]) m_threads[i]->Release();
-  }
-  delete[] m_threads;
-  m_threads = nullptr;
   m_threadCount = 0;
   m_target = nullptr;
   m_stop = 0;
@@ -98,7 +80,7 @@ HBITMAP PictureLoader::Request(repos::IPicture* picture, int width, int height) 
     try {
       return Load(width, height, picture, repos::kImageSmallThumbnail);
     } catch (const std::exception&) {
-      KEL::LogCaughtFailureOnce("tovemo", "loading a cached picture");
+      KEL::ReportExceptionOnce("tovemo", "loading a cached picture");
       return nullptr;
     }
   }
@@ -107,7 +89,7 @@ HBITMAP PictureLoader::Request(repos::IPicture* picture, int width, int height) 
   try {
     m_requests.push_back({m_target, kel::InterfacePtr<repos::IPicture>(picture), repos::kImageSmallThumbnail, width, height});
   } catch (const std::bad_alloc&) {
-    KEL::LogCaughtFailureOnce("tovemo", "queueing a picture's request");
+    KEL::ReportExceptionOnce("tovemo", "queueing a picture's request");
     return nullptr;
   }
   guard.NotifyAll();
@@ -150,7 +132,7 @@ void PictureLoader::Deliver(const Request_& request) {
   try {
     bitmap = Load(request.width, request.height, request.picture.Get(), request.kind);
   } catch (const std::exception&) {
-    KEL::LogCaughtFailureOnce("tovemo", "loading a picture");
+    KEL::ReportExceptionOnce("tovemo", "loading a picture");
     bitmap = nullptr;
   }
   std::unique_ptr<PictureLoadedRecord> record(new (std::nothrow) PictureLoadedRecord);
@@ -166,32 +148,26 @@ void PictureLoader::Deliver(const Request_& request) {
   winkit::PostRecord(request.target, WM_PICTURELOADED, 0, std::move(record));
 }
 
-qvresult PictureLoader::Run() {
-  try {
-    KEL::MonitorGuard guard(m_monitor);
+void PictureLoader::Run() {
+  KEL::MonitorGuard guard(m_monitor);
+  guard.Enter();
+  if (m_stop) return;
+  guard.Exit();
+  for (;;) {
     guard.Enter();
-    if (m_stop) return KEL_OK;
-    guard.Exit();
-    for (;;) {
-      guard.Enter();
+    if (m_stop) break;
+    if (m_requests.empty()) {
+      guard.Wait();
       if (m_stop) break;
       if (m_requests.empty()) {
-        guard.Wait();
-        if (m_stop) break;
-        if (m_requests.empty()) {
-          guard.Exit();
-          continue;
-        }
+        guard.Exit();
+        continue;
       }
-      Request_ request = m_requests.front();
-      m_requests.pop_front();
-      guard.Exit();
-      Deliver(request);
     }
-    return KEL_OK;
-  } catch (...) {
-    // The thread's result is not read: the failure is logged.
-    return KEL::LogCaughtFailure("tovemo", "a picture loader's thread");
+    Request_ request = m_requests.front();
+    m_requests.pop_front();
+    guard.Exit();
+    Deliver(request);
   }
 }
 

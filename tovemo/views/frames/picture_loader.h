@@ -1,11 +1,11 @@
 // Builds the picture bar's small thumbnails in the background: two
-// framework threads take requests from a list guarded by one monitor, make
+// threads take requests from a list guarded by one monitor, make
 // a bitmap of each picture's small thumbnail scaled to the tile size, and
 // post it to the bar as WM_PICTURELOADED through winkit's posted-record
 // channel (a failed post or a record still queued when the bar goes away
 // is freed with its bitmap; a forged message carries nothing).
 //
-// Owned by the bar; its reference count is fixed (AddRef 2, Release 1).
+// Owned by the bar.
 // Start, Stop and Request run on the bar's thread.
 #pragma once
 
@@ -16,8 +16,8 @@
 #include <list>
 
 #include "kel/interface_ptr.h"
-#include "kel/thread.h"
 #include "kelcore.h"
+#include "winkit/thread.h"
 
 namespace repos {
 struct IPicture;
@@ -51,7 +51,7 @@ struct PictureLoadedRecord {
 };
 static_assert(sizeof(PictureLoadedRecord) == KEL_LAYOUT(16, 24), "the loaded-picture record");
 
-class PictureLoader : public qvIRunnable {
+class PictureLoader {
  public:
   // Where the scaling service comes from; the image module's processor
   // service unless a test gives its own.
@@ -75,11 +75,6 @@ class PictureLoader : public qvIRunnable {
   size_t PendingCount();
   HWND Target() const { return m_target; }
 
-  KEL_METHOD QueryInterface(const qvID& iid, void** out) override;
-  KEL_METHOD_(uint32) AddRef() override { return 2; }
-  KEL_METHOD_(uint32) Release() override { return 1; }
-  KEL_METHOD Run() override;
-
  private:
   struct Request_ {
     HWND target;
@@ -88,12 +83,15 @@ class PictureLoader : public qvIRunnable {
     int width;
     int height;
   };
+  // A loader thread: takes requests until the loader stops.
+  void Run();
   // One request's work on a loader thread.
   void Deliver(const Request_& request);
 
   KEL_Monitor* m_monitor = nullptr;
   HWND m_target = nullptr;
-  qvIThread** m_threads = nullptr;
+  static constexpr int kLoaderThreads = 2;
+  winkit::Thread m_threads[kLoaderThreads];
   int m_threadCount = 0;
   volatile uint8_t m_stop = 0;
   std::list<Request_> m_requests;

@@ -14,7 +14,6 @@
 #include "toolbar_helpers.h"
 #include "ui/exports.h"
 #include "ui_palette.h"
-#include "variant_id.h"
 #include "view_host.h"
 #include "view_services.h"
 #include "winkit/dialog.h"
@@ -23,6 +22,7 @@
 #include "winkit/nonclient_border.h"
 #include "winkit/popup_menu.h"
 #include "winkit/toolbar.h"
+#include "winkit/variant_id.h"
 #include "winkit/window_impl.h"
 
 namespace tovemo {
@@ -65,7 +65,7 @@ bool ArgumentToLong(const DISPPARAMS* params, UINT index, LONG& value) {
 int64_t ArgumentToId(const DISPPARAMS* params, UINT index) {
   int64_t id = -1;
   const VARIANT* argument = ArgumentValue(params, index);
-  if (!argument || FAILED(VariantToInt64(*argument, id))) return -1;
+  if (!argument || FAILED(winkit::VariantToId(*argument, &id))) return -1;
   return id;
 }
 

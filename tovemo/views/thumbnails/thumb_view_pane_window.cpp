@@ -4,7 +4,7 @@
 
 #include "application_links.h"
 #include "drag_window.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 #include "repos/repository.h"
@@ -410,7 +410,7 @@ void ThumbViewPaneWindow::MoveSelectionToOtherList() {
     }
     KEL::CheckResult(transaction->Commit());
   } catch (...) {
-    KEL::LogCaughtFailure("tovemo", "changing the share state of the selected pictures");
+    KEL::ReportException("tovemo", "changing the share state of the selected pictures");
     // The copies keep no share state that the repository does not hold.
     for (repos::IPicture* picture : touched) picture->Update();
     // What failed: the shared grid unshares, the unshared grid shares.

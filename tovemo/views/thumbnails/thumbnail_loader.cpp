@@ -1,14 +1,13 @@
 #include "thumbnail_loader.h"
 
-#include <process.h>
-
 #include "image/image.h"
 #include "image_bitmap.h"
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 #include "thumb_layout.h"
 #include "winkit/posted_records.h"
+#include "winkit/thread.h"
 
 namespace tovemo {
 
@@ -45,7 +44,7 @@ kel::InterfacePtr<image::IImage> AtGridSize(image::IImage* thumbnail, repos::IPi
   try {
     KEL::ServiceByCid(image::kImageProcessorCid, processor.Receive());
   } catch (...) {
-    KEL::LogCaughtFailureOnce("tovemo", "finding the image processor for a thumbnail");
+    KEL::ReportExceptionOnce("tovemo", "finding the image processor for a thumbnail");
     return result;
   }
   kel::InterfacePtr<image::IImage> resized;
@@ -74,24 +73,20 @@ bool ThumbnailLoader::Start(HWND grid, UINT readyMessage) {
     return false;
   }
   for (int i = 0; i < kThreadCount; ++i) {
-    uintptr_t thread = _beginthreadex(nullptr, 0, &ThumbnailLoader::ThreadMain, this, CREATE_SUSPENDED, nullptr);
-    if (!thread) {
+    // Input stays ahead of thumbnails.
+    if (!m_threads[i].Start([this] { KEL::GuardedThreadMain("tovemo", "the thumbnail loader's thread", [this] { Run(); }); },
+                            L"tovemo: the thumbnail loader's thread", THREAD_PRIORITY_BELOW_NORMAL)) {
       Stop();
       return false;
     }
-    HANDLE handle = reinterpret_cast<HANDLE>(thread);
-    // Input stays ahead of thumbnails.
-    SetThreadPriority(handle, THREAD_PRIORITY_BELOW_NORMAL);
-    m_threads[m_threadCount++] = handle;
-    ResumeThread(handle);
+    ++m_threadCount;
   }
   return true;
 }
 
 void ThumbnailLoader::Stop() {
   if (m_stopEvent) SetEvent(m_stopEvent);
-  if (m_threadCount > 0) WaitForMultipleObjects(m_threadCount, m_threads, TRUE, INFINITE);
-  for (int i = 0; i < m_threadCount; ++i) CloseHandle(m_threads[i]);
+  for (int i = 0; i < m_threadCount; ++i) m_threads[i].Join();
   m_threadCount = 0;
   if (m_workEvent) {
     ResetEvent(m_workEvent);
@@ -141,16 +136,6 @@ size_t ThumbnailLoader::PendingCount() {
   return m_requests.size();
 }
 
-unsigned __stdcall ThumbnailLoader::ThreadMain(void* self) {
-  try {
-    static_cast<ThumbnailLoader*>(self)->Run();
-  } catch (...) {
-    // Nothing may leave a thread's start routine.
-    KEL::LogCaughtFailure("tovemo", "the thumbnail loader's thread");
-  }
-  return 0;
-}
-
 void ThumbnailLoader::ReportIdleLocked() {
   if (m_idleReported || m_building > 0 || !m_requests.empty()) return;
   m_idleReported = true;
@@ -181,7 +166,7 @@ void ThumbnailLoader::Run() {
     try {
       record = Build(reference, picture.Get());
     } catch (...) {
-      KEL::LogCaughtFailureOnce("tovemo", "building a thumbnail");
+      KEL::ReportExceptionOnce("tovemo", "building a thumbnail");
     }
     if (!record) {
       record.reset(new (std::nothrow) ThumbnailRecord);

@@ -16,6 +16,7 @@
 
 #include "kel/interface_ptr.h"
 #include "repos/resources.h"
+#include "winkit/thread.h"
 
 namespace tovemo {
 
@@ -61,7 +62,6 @@ class ThumbnailLoader {
   size_t PendingCount();
 
  private:
-  static unsigned __stdcall ThreadMain(void* self);
   void Run();
   std::unique_ptr<ThumbnailRecord> Build(HDC reference, repos::IPicture* picture);
   void ReportIdleLocked();
@@ -69,7 +69,7 @@ class ThumbnailLoader {
   CRITICAL_SECTION m_lock;
   HANDLE m_stopEvent = nullptr;
   HANDLE m_workEvent = nullptr;
-  HANDLE m_threads[kThreadCount] = {};
+  winkit::Thread m_threads[kThreadCount];
   int m_threadCount = 0;
   HWND m_grid = nullptr;
   UINT m_readyMessage = 0;

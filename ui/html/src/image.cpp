@@ -5,7 +5,6 @@
 
 #include <winkit/com_ptr.h>
 #include <winkit/posted_records.h>
-#include <winkit/window_boundary.h>
 
 namespace html {
 
@@ -72,10 +71,9 @@ ImageLoader::~ImageLoader() {
   m_queue.clear();
   LeaveCriticalSection(&m_lock);
   m_cancel.Cancel();
-  if (m_thread) {
+  if (m_thread.Running()) {
     SetEvent(m_wake);
-    WaitForSingleObject(m_thread, INFINITE);
-    CloseHandle(m_thread);
+    m_thread.Join();
   }
   if (m_wake) CloseHandle(m_wake);
   DeleteCriticalSection(&m_lock);
@@ -83,25 +81,12 @@ ImageLoader::~ImageLoader() {
 
 bool ImageLoader::Request(const std::wstring& url) {
   if (!m_wake) return false;
-  if (!m_thread) {
-    m_thread = CreateThread(nullptr, 0, &ImageLoader::ThreadProc, this, 0, nullptr);
-    if (!m_thread) return false;
-  }
+  if (!m_thread.Running() && !m_thread.Start([this] { Run(); }, L"html: the image loader's thread")) return false;
   EnterCriticalSection(&m_lock);
   m_queue.push_back(url);
   LeaveCriticalSection(&m_lock);
   SetEvent(m_wake);
   return true;
-}
-
-DWORD WINAPI ImageLoader::ThreadProc(void* self) {
-  // Nothing may unwind out of a thread start routine.
-  try {
-    static_cast<ImageLoader*>(self)->Run();
-  } catch (...) {
-    winkit::ReportCaughtFailure(L"html: the image loader's thread");
-  }
-  return 0;
 }
 
 bool ImageLoader::Next(std::wstring* url) {

@@ -67,6 +67,8 @@ std::unique_ptr<T> TakeRecord(HWND window, UINT message, LPARAM lParam) {
 
 // Posts a reference-counted object (COM or framework layout): one reference
 // is added for the message and released on a failed post or at the drain.
+// The same object may be posted again while queued; each post carries its
+// own reference and is taken back once.
 template <class T>
 bool PostReference(HWND window, UINT message, WPARAM wParam, T* object) {
   if (object) object->AddRef();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <winkit/gdi.h>
+#include <winkit/thread.h>
 
 #include "html/resource_url.h"
 
@@ -64,13 +65,12 @@ class ImageLoader {
   bool Request(const std::wstring& url);
 
  private:
-  static DWORD WINAPI ThreadProc(void* self);
   void Run();
   bool Next(std::wstring* url);
 
   HWND m_target;
   UINT m_message;
-  HANDLE m_thread = nullptr;
+  winkit::Thread m_thread;
   HANDLE m_wake = nullptr;
   CRITICAL_SECTION m_lock;
   std::deque<std::wstring> m_queue;

@@ -1,4 +1,4 @@
-#include "runtime/caught_failure.h"
+#include "runtime/boundary.h"
 
 #include <cstring>
 #include <new>
@@ -8,9 +8,7 @@
 
 namespace kel {
 
-namespace {
-
-qvresult CodeInFlight() noexcept {
+qvresult ResultOfException() noexcept {
   try {
     throw;
   } catch (const std::bad_alloc&) {
@@ -19,6 +17,8 @@ qvresult CodeInFlight() noexcept {
     return KEL_E_FAIL;
   }
 }
+
+namespace {
 
 // The runtime frees its log modules when it shuts down and may start again
 // in the same process: no module is kept; a failure makes its own. The
@@ -53,14 +53,14 @@ bool FirstOfItsKind(const char* where, qvresult code) noexcept {
 
 }  // namespace
 
-qvresult LogCaughtFailure(const char* where) noexcept {
-  const qvresult code = CodeInFlight();
+qvresult ReportException(const char* where) noexcept {
+  const qvresult code = ResultOfException();
   Log(where, code);
   return code;
 }
 
-qvresult LogCaughtFailureOnce(const char* where) noexcept {
-  const qvresult code = CodeInFlight();
+qvresult ReportExceptionOnce(const char* where) noexcept {
+  const qvresult code = ResultOfException();
   if (FirstOfItsKind(where, code)) Log(where, code);
   return code;
 }

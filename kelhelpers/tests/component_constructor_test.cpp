@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "component_constructor.h"
+#include "kelhelpers/component_table.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/ref_count.h"
 
@@ -36,14 +36,14 @@ class Probe final : public IProbe {
 TEST(ConstructComponent, RefusedInterfaceFreesTheObject) {
   const qvID unknown = {0x5A1E0302, 0, 0, {0}};
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(ConstructComponent<Probe>(nullptr, unknown, &out), KEL_E_NOINTERFACE);
+  EXPECT_EQ(KEL::ConstructComponent<Probe>(nullptr, unknown, &out), KEL_E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(g_alive, 0);
 }
 
 TEST(ConstructComponent, GrantedInterfaceHoldsOneReference) {
   void* out = nullptr;
-  ASSERT_EQ(ConstructComponent<Probe>(nullptr, IProbe::kIID, &out), KEL_OK);
+  ASSERT_EQ(KEL::ConstructComponent<Probe>(nullptr, IProbe::kIID, &out), KEL_OK);
   EXPECT_EQ(g_alive, 1);
   EXPECT_EQ(static_cast<IProbe*>(out)->Release(), 0u);
   EXPECT_EQ(g_alive, 0);
@@ -52,16 +52,16 @@ TEST(ConstructComponent, GrantedInterfaceHoldsOneReference) {
 TEST(ConstructComponent, OuterPointerAndFailures) {
   Probe* outer = nullptr;
   void* probeOut = nullptr;
-  ASSERT_EQ(ConstructComponent<Probe>(nullptr, IProbe::kIID, &probeOut), KEL_OK);
+  ASSERT_EQ(KEL::ConstructComponent<Probe>(nullptr, IProbe::kIID, &probeOut), KEL_OK);
   outer = static_cast<Probe*>(static_cast<IProbe*>(probeOut));
 
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(ConstructComponent<Probe>(outer, IProbe::kIID, &out), KEL_E_NOAGGREGATION);
+  EXPECT_EQ(KEL::ConstructComponent<Probe>(outer, IProbe::kIID, &out), KEL_E_NOAGGREGATION);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(g_alive, 1);
-  EXPECT_EQ(ConstructComponent<Probe>(nullptr, IProbe::kIID, nullptr), KEL_E_POINTER);
+  EXPECT_EQ(KEL::ConstructComponent<Probe>(nullptr, IProbe::kIID, nullptr), KEL_E_POINTER);
   out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(ConstructComponent<Probe>(nullptr, IProbe::kIID, &out, true), KEL_E_OUTOFMEMORY);
+  EXPECT_EQ(KEL::ConstructComponent<Probe>(nullptr, IProbe::kIID, &out, true), KEL_E_OUTOFMEMORY);
   EXPECT_EQ(out, nullptr);
   outer->Release();
   EXPECT_EQ(g_alive, 0);

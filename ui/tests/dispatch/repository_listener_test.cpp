@@ -1,13 +1,31 @@
-// The posted-object channel of the hidden windows on its own: what it
-// accepts back, a post that fails, and closing with objects still queued.
+// The repository listener's channel to its hidden window on its own: what
+// it accepts back, a post that fails, and closing with deltas still queued.
 #include "dispatch_support.h"
-#include "posted_objects.h"
+#include "repository_listener.h"
+#include "winkit/posted_records.h"
 
 using fake::Make;
 
 namespace {
 
-typedef ui::PostedObjects<fake::PictureDelta> Channel;
+// The listener as the dispatch object drives it.
+class Channel {
+ public:
+  Channel() : m_listener(ui::RepositoryListener::Create()) {}
+  ~Channel() {
+    if (m_listener) m_listener->Release();
+  }
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+  void Open(HWND window, UINT message) { m_listener->Open(window, message); }
+  bool Post(repos::IRepositoryDelta* delta) { return m_listener->Post(delta); }
+  bool Take(const void* object) { return m_listener->Take(reinterpret_cast<LPARAM>(object)); }
+  void Close() { m_listener->Close(); }
+  size_t QueuedCount() { return winkit::PostedRecordCount(); }
+
+ private:
+  ui::RepositoryListener* m_listener;
+};
 
 constexpr UINT kPosted = WM_APP + 100;
 
@@ -40,9 +58,9 @@ TEST(PostedObjects, OnlyWhatWasPostedIsTakenAndOnlyOnce) {
   ASSERT_NE(window.Get(), nullptr);
   Channel channel;
   channel.Open(window.Get(), kPosted);
-  auto first = Make<fake::PictureDelta>();
-  auto second = Make<fake::PictureDelta>();
-  auto stranger = Make<fake::PictureDelta>();
+  auto first = Make<fake::RepositoryDelta>();
+  auto second = Make<fake::RepositoryDelta>();
+  auto stranger = Make<fake::RepositoryDelta>();
   ASSERT_TRUE(channel.Post(first.Get()));
   ASSERT_TRUE(channel.Post(second.Get()));
   EXPECT_EQ(first->Refs(), 2u);  // one for the receiver
@@ -70,7 +88,7 @@ TEST(PostedObjects, AFailedPostKeepsNothing) {
   // Messages that carry pointers in their parameters can only be sent:
   // posting one fails, as any failed post would.
   channel.Open(window.Get(), WM_SETTEXT);
-  auto delta = Make<fake::PictureDelta>();
+  auto delta = Make<fake::RepositoryDelta>();
   EXPECT_FALSE(channel.Post(delta.Get()));
   EXPECT_EQ(delta->Refs(), 1u);
   EXPECT_EQ(channel.QueuedCount(), 0u);
@@ -79,7 +97,7 @@ TEST(PostedObjects, AFailedPostKeepsNothing) {
 
 TEST(PostedObjects, ClosingReleasesWhatIsQueuedAndStopsThePosts) {
   Channel channel;
-  auto delta = Make<fake::PictureDelta>();
+  auto delta = Make<fake::RepositoryDelta>();
   EXPECT_FALSE(channel.Post(delta.Get()));  // not open yet
   {
     TargetWindow window;

@@ -1,4 +1,4 @@
-#include "kelhelpers/caught_failure.h"
+#include "kelhelpers/boundary.h"
 
 #include <cstring>
 #include <mutex>
@@ -49,7 +49,7 @@ void Log(const char* module, const char* where, qvresult code) {
 
 }  // namespace
 
-qvresult LogCaughtFailure(const char* module, const char* where) noexcept {
+qvresult ReportException(const char* module, const char* where) noexcept {
   const qvresult code = ResultFromException();
   try {
     Log(module, where, code);
@@ -59,7 +59,7 @@ qvresult LogCaughtFailure(const char* module, const char* where) noexcept {
   return code;
 }
 
-qvresult LogCaughtFailureOnce(const char* module, const char* where) noexcept {
+qvresult ReportExceptionOnce(const char* module, const char* where) noexcept {
   const qvresult code = ResultFromException();
   try {
     if (FirstOfItsKind(where, code)) Log(module, where, code);
