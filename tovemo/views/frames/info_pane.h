@@ -59,6 +59,9 @@ class InfoPaneBase : public winkit::WindowImpl<InfoPaneBase> {
   HRESULT OnActionEvent(DISPPARAMS* params);
   // Puts the bound resource into the wrapper's Handle.
   void SetDispatchHandle();
+  // What the view is given: the wrapper, or null while nothing is bound, so
+  // that the page says so instead of showing an empty resource.
+  IDispatch* ShownDispatch() const;
 
   static const winkit::EventSink<InfoPaneBase>::Entry kEvents[];
 
