@@ -89,7 +89,9 @@ class InfoPane : public InfoPaneBase, public ResourceListener<R> {
 
  protected:
   void OnResourceSet() override { ApplyResource(); }
-  void OnResourceChanged(repos::IResourceDelta*) override {}
+  // The resource was reloaded already; the page shows its counts, names and
+  // cover, so it is loaded again (a pane out of sight catches up when shown).
+  void OnResourceChanged(repos::IResourceDelta*) override { ApplyResource(); }
   qvIBase* BoundResource() const override { return this->Resource(); }
 };
 
