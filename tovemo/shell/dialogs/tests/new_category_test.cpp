@@ -85,4 +85,43 @@ TEST_F(NewCategoryTest, ACategoryMadeFromTheAlbumPageIsAppendedAndSelected) {
   EXPECT_EQ(selectedText, L"Newest");
 }
 
+TEST_F(NewCategoryTest, WithNoWindowActiveTheCategoryWizardIsOwnedByTheAlbumWizard) {
+  HWND album = nullptr, albumPage = nullptr, category = nullptr, owner = nullptr;
+  HWND activeAtCommand = reinterpret_cast<HWND>(1);
+  bool albumEnabled = true;
+  UserScript script(60000);
+  script
+      .Then([&] {
+        album = TopSheet();
+        if (!album) return false;
+        albumPage = CurrentPage(album);
+        return GetDlgItem(albumPage, IDC_NEW_CATEGORY) != nullptr;
+      })
+      .Do([&] {
+        // As when another program has the focus. The button's command is
+        // sent as the button sends it: a click would activate the sheet.
+        SetActiveWindow(nullptr);
+        activeAtCommand = GetActiveWindow();
+        HWND button = GetDlgItem(albumPage, IDC_NEW_CATEGORY);
+        SendMessageW(albumPage, WM_COMMAND, MAKEWPARAM(IDC_NEW_CATEGORY, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+      })
+      .Then([&] {
+        category = TopSheet();
+        if (!category || category == album) return false;
+        owner = GetWindow(category, GW_OWNER);
+        albumEnabled = IsWindowEnabled(album) != FALSE;
+        PropSheet_PressButton(category, PSBTN_CANCEL);
+        return true;
+      })
+      .Then([&] { return TopSheet() == album; })
+      .Do([&] { PropSheet_PressButton(album, PSBTN_CANCEL); });
+  script.Start();
+  tovemo::AlbumWizard wizard;
+  wizard.Run(nullptr);
+  EXPECT_TRUE(script.Done());
+  ASSERT_EQ(activeAtCommand, nullptr) << "the program still had an active window";
+  EXPECT_EQ(owner, album);
+  EXPECT_FALSE(albumEnabled);
+}
+
 }  // namespace
