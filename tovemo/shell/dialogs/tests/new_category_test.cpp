@@ -19,6 +19,14 @@ HWND TopSheet() {
   return top && !IsMessageBox(top) && CurrentPage(top) ? top : nullptr;
 }
 
+// The album wizard's first page, once it is up with its new-category button.
+bool AlbumPageShown(HWND* album, HWND* page) {
+  *album = TopSheet();
+  if (!*album) return false;
+  *page = CurrentPage(*album);
+  return GetDlgItem(*page, IDC_NEW_CATEGORY) != nullptr;
+}
+
 using NewCategoryTest = DialogTest;
 
 TEST_F(NewCategoryTest, ACategoryMadeFromTheAlbumPageIsAppendedAndSelected) {
@@ -28,12 +36,7 @@ TEST_F(NewCategoryTest, ACategoryMadeFromTheAlbumPageIsAppendedAndSelected) {
   std::wstring selectedText;
   UserScript script(60000);
   script
-      .Then([&] {
-        album = TopSheet();
-        if (!album) return false;
-        albumPage = CurrentPage(album);
-        return GetDlgItem(albumPage, IDC_NEW_CATEGORY) != nullptr;
-      })
+      .Then([&] { return AlbumPageShown(&album, &albumPage); })
       .Do([&] {
         countBefore = static_cast<int>(SendDlgItemMessageW(albumPage, IDC_CATEGORY_LIST, CB_GETCOUNT, 0, 0));
         Click(albumPage, IDC_NEW_CATEGORY);  // the category wizard: the next steps
@@ -91,12 +94,7 @@ TEST_F(NewCategoryTest, WithNoWindowActiveTheCategoryWizardIsOwnedByTheAlbumWiza
   bool albumEnabled = true;
   UserScript script(60000);
   script
-      .Then([&] {
-        album = TopSheet();
-        if (!album) return false;
-        albumPage = CurrentPage(album);
-        return GetDlgItem(albumPage, IDC_NEW_CATEGORY) != nullptr;
-      })
+      .Then([&] { return AlbumPageShown(&album, &albumPage); })
       .Do([&] {
         // As when another program has the focus. The button's command is
         // sent as the button sends it: a click would activate the sheet.
