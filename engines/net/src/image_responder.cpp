@@ -22,7 +22,34 @@ kel::InterfacePtr<I> Service(const qvID& cid) {
   return service;
 }
 
+// Whether a 32-bit image has a pixel that is not fully opaque.
+bool Transparent(image::IImage* image) {
+  BITMAPINFOHEADER* header = nullptr;
+  void* bits = nullptr;
+  if (FAILED(image->GetBitmapInfoHeader(&header)) || FAILED(image->GetBits(&bits)) || !header || !bits ||
+      header->biBitCount != 32 || header->biCompression != BI_RGB || header->biWidth <= 0) {
+    return false;
+  }
+  const uint64 rows = header->biHeight < 0 ? -static_cast<int64>(header->biHeight) : header->biHeight;
+  const uint64 bytes = rows * static_cast<uint64>(header->biWidth) * 4;
+  const uint8* pixel = static_cast<const uint8*>(bits);
+  for (uint64 at = 3; at < bytes; at += 4) {
+    if (pixel[at] != 255) return true;
+  }
+  return false;
+}
+
 int Bitmap(image::IImage* image, ImageAnswer& answer) {
+  // A 32-bit bitmap file is read as opaque: transparent parts are laid over
+  // white, the pages' background, before they lose their alpha (else the
+  // colour under them shows, black for most pictures).
+  ImagePtr shown;
+  if (Transparent(image)) {
+    kel::InterfacePtr<image::IImageProcessor> processor = Service<image::IImageProcessor>(image::kImageProcessorCid);
+    if (!processor) return 503;
+    if (FAILED(processor->Convert(image, image::kConvertDisplay, shown.Receive())) || !shown) return 500;
+    image = shown.Get();
+  }
   if (!BitmapFile(image, answer.body)) return 500;
   answer.contentType = "image/bmp";
   return 200;

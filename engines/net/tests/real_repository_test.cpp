@@ -2,6 +2,7 @@
 // image.dll reading the pictures): what a page asks for of a picture that
 // sits in an album made from a folder.
 #include <windows.h>
+#include <wincodec.h>
 
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "node_fixture.h"
 #include "image/image.h"
+#include "pictures.h"
 #include "repos/repository.h"
 #include "repository_seed.h"
 #include "running_service.h"
@@ -208,6 +210,63 @@ TEST_F(RealRepositoryTest, TheOriginalIsTheFilesOwnBytesWhileItIsUnchanged) {
     EXPECT_EQ(HttpGet(local.port, original, body), 404);
     EXPECT_EQ(body, "");
   }
+}
+
+// The pixel at (x, y) of a 24- or 32-bit BMP answer as B | G << 8 | R << 16.
+uint32 BmpPixel(const std::string& body, LONG x, LONG y) {
+  const auto* file = reinterpret_cast<const BITMAPFILEHEADER*>(body.data());
+  const auto* info = reinterpret_cast<const BITMAPINFOHEADER*>(body.data() + sizeof(BITMAPFILEHEADER));
+  const size_t bytes = info->biBitCount / 8;
+  const size_t stride = ((size_t(info->biWidth) * info->biBitCount + 31) / 32) * 4;
+  const LONG height = std::abs(info->biHeight);
+  const LONG row = info->biHeight > 0 ? height - 1 - y : y;
+  const size_t at = file->bfOffBits + size_t(row) * stride + size_t(x) * bytes;
+  if ((bytes != 3 && bytes != 4) || at + bytes > body.size()) return 0xDEADu;
+  const auto* pixel = reinterpret_cast<const BYTE*>(body.data() + at);
+  return pixel[0] | (pixel[1] << 8) | (pixel[2] << 16);
+}
+
+bool Near(uint32 pixel, uint32 colour) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    if (std::abs(int((pixel >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) > 8) return false;
+  }
+  return true;
+}
+
+TEST_F(RealRepositoryTest, TransparentPartsOfAPictureAreWhiteInEveryImageNotBlack) {
+  // The left half transparent black, the right half opaque red.
+  const std::wstring folder = NewFolder(L"transparent");
+  std::vector<uint8_t> png = enginetest::WicBytes(GUID_ContainerFormatPng, 200, 100, [](uint32_t x, uint32_t) {
+    return x < 100 ? enginetest::Bgra(0, 0, 0, 0) : enginetest::Bgra(220, 20, 20);
+  });
+  ASSERT_TRUE(WriteWholeFile(folder + L"\\logo.png", std::vector<char>(png.begin(), png.end())));
+  KEL::ComPtr<repos::IAlbum> album = CreateAlbum(m_repository.Get(), folder);
+  ASSERT_TRUE(album);
+  uint32 count = 0;
+  repos::IPicture** pictures = nullptr;
+  ASSERT_EQ(album->GetPictures(repos::kPicturesAll, &count, &pictures), KEL_OK);
+  ASSERT_EQ(count, 1u);
+  int64 id = -1;
+  pictures[0]->GetId(&id);
+  pictures[0]->Release();
+  KEL_Free(pictures);
+
+  const LocalHost local = Start();
+  // The cached kinds, the full size and both custom sizes (the picture pages').
+  for (const char* suffix : {"b1", "n1", "f", "c1/100x50", "c2/160x160"}) {
+    SCOPED_TRACE(suffix);
+    std::string body;
+    ASSERT_EQ(HttpGet(local.port, local.prefix + "/%24local/p/" + std::to_string(id) + "/" + suffix, body), 200);
+    ASSERT_GT(body.size(), 54u);
+    const auto* info = reinterpret_cast<const BITMAPINFOHEADER*>(body.data() + sizeof(BITMAPFILEHEADER));
+    const LONG width = info->biWidth, height = std::abs(info->biHeight);
+    ASSERT_GE(width, 8);
+    const uint32 left = BmpPixel(body, width / 8, height / 2), right = BmpPixel(body, width * 7 / 8, height / 2);
+    EXPECT_TRUE(Near(left, 0xFFFFFF)) << std::hex << left;
+    EXPECT_TRUE(Near(right, 0xDC1414)) << std::hex << right;
+  }
+  album.Reset();
+  RemoveFolder(folder);
 }
 
 }  // namespace

@@ -254,7 +254,17 @@ void MainFrameWindow::OnSelectionChanged() {
     ShowPane(m_albumContainer->Handle());
     KEL::ComPtr<repos::IAlbum> album = m_navigator->GetCurrentAlbum();
     m_albumContainer->SetResource(album.Get());
+  } else {
+    ShowMainCategory();
   }
+}
+
+void MainFrameWindow::ShowMainCategory() {
+  repos::IRepository* repository = m_host.Repository();
+  KEL::ComPtr<repos::ICategory> main;
+  if (!repository || KEL_FAILED(repository->GetMainCategory(main.Receive()))) return;
+  ShowPane(m_categoryFrame->Handle());
+  m_categoryFrame->SetResource(main.Get());
 }
 
 void MainFrameWindow::ShowPane(HWND pane) {

@@ -196,6 +196,7 @@ bool MainFrameWindow::CreateChildren() {
   m_splitter.SetPanes(m_navigator->Handle(), m_categoryFrame->Handle(), false);
   GetClientRect(m_splitter.Handle(), &client);
   m_splitter.SetSplitterPos(client.right / 4 - 5);
+  ShowMainCategory();
 
   if (m_navigator->Toolbar()) m_updateUi.AddToolbar(m_navigator->Toolbar());
   if (m_netBar.Toolbar()) m_updateUi.AddToolbar(m_netBar.Toolbar());

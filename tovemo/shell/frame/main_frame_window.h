@@ -143,6 +143,9 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   void ApplyNodeState(long state);
   void UpdateCommandStates();
   void OnSelectionChanged();
+  // With nothing selected in the navigator the category frame shows the
+  // main category, where albums go unless a category is chosen.
+  void ShowMainCategory();
   void ShowPane(HWND pane);
   void ShowMessage(UINT textId, UINT type);
   // WM_CLOSE's work: node clean-up, then the window goes.

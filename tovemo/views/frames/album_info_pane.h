@@ -1,6 +1,7 @@
 // The album tab: ui's HTML album information view (page 10003) over a
 // dispatch wrapper of the bound album. Its actions open web addresses, show
-// the thumbnails, or change the album's cover.
+// the thumbnails, or change the album's cover. A change of the album (its
+// name, pictures, cover) loads the page again.
 #pragma once
 
 #include "info_pane.h"

@@ -31,11 +31,6 @@ HRESULT CategoryInfoPane::PutResource(IUnknown* view, IDispatch* dispatch) {
   return hr;
 }
 
-void CategoryInfoPane::OnResourceChanged(repos::IResourceDelta*) {
-  // The category was reloaded already; a pane out of sight catches up when shown.
-  ApplyResource();
-}
-
 void CategoryInfoPane::OnViewAction(long action, const VARIANT* argument) {
   if (action != UIAction_ShowAlbumInfoView || !argument) return;
   int64_t id = -1;

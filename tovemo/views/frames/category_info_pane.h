@@ -21,7 +21,6 @@ class CategoryInfoPane : public InfoPane<repos::ICategory> {
  protected:
   HRESULT CreateDispatch(IDispatch** out) override;
   HRESULT PutResource(IUnknown* view, IDispatch* dispatch) override;
-  void OnResourceChanged(repos::IResourceDelta* delta) override;
 };
 
 }  // namespace tovemo

@@ -36,10 +36,12 @@ void InfoPaneBase::SetDispatchHandle() {
   if (m_dispatch) KEL::CheckResult(PutHandle(m_dispatch, BoundResource()));
 }
 
+IDispatch* InfoPaneBase::ShownDispatch() const { return BoundResource() ? m_dispatch : nullptr; }
+
 void InfoPaneBase::ApplyResource() {
   SetDispatchHandle();
   if (m_active) {
-    if (m_view) PutResource(m_view, m_dispatch);
+    if (m_view) PutResource(m_view, ShownDispatch());
   } else {
     m_dirty = true;
   }
@@ -87,7 +89,7 @@ LRESULT InfoPaneBase::OnSetFocus(UINT, WPARAM, LPARAM, bool&) {
 LRESULT InfoPaneBase::OnActivateView(UINT, WPARAM, LPARAM, bool&) {
   m_active = true;
   if (m_dirty) {
-    if (m_view) PutResource(m_view, m_dispatch);
+    if (m_view) PutResource(m_view, ShownDispatch());
     m_dirty = false;
   }
   return 0;

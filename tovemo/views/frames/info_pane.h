@@ -59,6 +59,9 @@ class InfoPaneBase : public winkit::WindowImpl<InfoPaneBase> {
   HRESULT OnActionEvent(DISPPARAMS* params);
   // Puts the bound resource into the wrapper's Handle.
   void SetDispatchHandle();
+  // What the view is given: the wrapper, or null while nothing is bound, so
+  // that the page says so instead of showing an empty resource.
+  IDispatch* ShownDispatch() const;
 
   static const winkit::EventSink<InfoPaneBase>::Entry kEvents[];
 
@@ -86,7 +89,9 @@ class InfoPane : public InfoPaneBase, public ResourceListener<R> {
 
  protected:
   void OnResourceSet() override { ApplyResource(); }
-  void OnResourceChanged(repos::IResourceDelta*) override {}
+  // The resource was reloaded already; the page shows its counts, names and
+  // cover, so it is loaded again (a pane out of sight catches up when shown).
+  void OnResourceChanged(repos::IResourceDelta*) override { ApplyResource(); }
   qvIBase* BoundResource() const override { return this->Resource(); }
 };
 

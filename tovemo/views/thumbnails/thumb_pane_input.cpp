@@ -73,6 +73,12 @@ std::wstring ThumbViewPaneWindow::CountText(UINT id, long long count) const {
   return text.data();
 }
 
+std::wstring ThumbViewPaneWindow::PictureCountText() const {
+  // "%d pictures" would say "1 pictures".
+  if (m_items.size() == 1) return winkit::LoadResourceString(IDS_THUMBS_STATUS_ONE);
+  return CountText(IDS_THUMBS_STATUS_COUNT, static_cast<long long>(m_items.size()));
+}
+
 std::wstring ThumbViewPaneWindow::PictureStatus(repos::IPicture* picture) const {
   std::wstring status;
   KEL::LocalString name;
@@ -101,7 +107,7 @@ LRESULT ThumbViewPaneWindow::OnLButtonDown(UINT, WPARAM wParam, LPARAM lParam, b
   if (GetFocus() != m_hwnd) SetFocus(m_hwnd);
   m_pressPoint = point;
   m_pressed = true;
-  m_statusText = CountText(IDS_THUMBS_STATUS_COUNT, static_cast<long long>(m_items.size()));
+  m_statusText = PictureCountText();
   const bool shift = (wParam & MK_SHIFT) != 0, control = (wParam & MK_CONTROL) != 0;
   const int hit = HitTest(point);
   if (hit >= 0) {
@@ -226,7 +232,7 @@ LRESULT ThumbViewPaneWindow::OnSetFocus(UINT, WPARAM wParam, LPARAM, bool&) {
     m_activeLook = true;
     InvalidateRect(m_hwnd, nullptr, FALSE);
   }
-  m_statusText = CountText(IDS_THUMBS_STATUS_COUNT, static_cast<long long>(m_items.size()));
+  m_statusText = PictureCountText();
   SendStatusText();
   SendSelectionChanged(static_cast<LPARAM>(SelectedCount()));
   return 0;

@@ -134,6 +134,8 @@ class ThumbViewPaneWindow : public winkit::WindowImpl<ThumbViewPaneWindow>, publ
   void SendSelectionChanged(LPARAM count);
   void SendStatusText();
   std::wstring CountText(UINT id, long long count) const;
+  // The status text of the grid's picture count.
+  std::wstring PictureCountText() const;
   std::wstring PictureStatus(repos::IPicture* picture) const;
   void EndRelease();
 

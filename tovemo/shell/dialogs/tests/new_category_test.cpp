@@ -19,6 +19,14 @@ HWND TopSheet() {
   return top && !IsMessageBox(top) && CurrentPage(top) ? top : nullptr;
 }
 
+// The album wizard's first page, once it is up with its new-category button.
+bool AlbumPageShown(HWND* album, HWND* page) {
+  *album = TopSheet();
+  if (!*album) return false;
+  *page = CurrentPage(*album);
+  return GetDlgItem(*page, IDC_NEW_CATEGORY) != nullptr;
+}
+
 using NewCategoryTest = DialogTest;
 
 TEST_F(NewCategoryTest, ACategoryMadeFromTheAlbumPageIsAppendedAndSelected) {
@@ -28,12 +36,7 @@ TEST_F(NewCategoryTest, ACategoryMadeFromTheAlbumPageIsAppendedAndSelected) {
   std::wstring selectedText;
   UserScript script(60000);
   script
-      .Then([&] {
-        album = TopSheet();
-        if (!album) return false;
-        albumPage = CurrentPage(album);
-        return GetDlgItem(albumPage, IDC_NEW_CATEGORY) != nullptr;
-      })
+      .Then([&] { return AlbumPageShown(&album, &albumPage); })
       .Do([&] {
         countBefore = static_cast<int>(SendDlgItemMessageW(albumPage, IDC_CATEGORY_LIST, CB_GETCOUNT, 0, 0));
         Click(albumPage, IDC_NEW_CATEGORY);  // the category wizard: the next steps
@@ -83,6 +86,40 @@ TEST_F(NewCategoryTest, ACategoryMadeFromTheAlbumPageIsAppendedAndSelected) {
   EXPECT_EQ(countAfter, 3);
   EXPECT_EQ(selected, 2);
   EXPECT_EQ(selectedText, L"Newest");
+}
+
+TEST_F(NewCategoryTest, WithNoWindowActiveTheCategoryWizardIsOwnedByTheAlbumWizard) {
+  HWND album = nullptr, albumPage = nullptr, category = nullptr, owner = nullptr;
+  HWND activeAtCommand = reinterpret_cast<HWND>(1);
+  bool albumEnabled = true;
+  UserScript script(60000);
+  script
+      .Then([&] { return AlbumPageShown(&album, &albumPage); })
+      .Do([&] {
+        // As when another program has the focus. The button's command is
+        // sent as the button sends it: a click would activate the sheet.
+        SetActiveWindow(nullptr);
+        activeAtCommand = GetActiveWindow();
+        HWND button = GetDlgItem(albumPage, IDC_NEW_CATEGORY);
+        SendMessageW(albumPage, WM_COMMAND, MAKEWPARAM(IDC_NEW_CATEGORY, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+      })
+      .Then([&] {
+        category = TopSheet();
+        if (!category || category == album) return false;
+        owner = GetWindow(category, GW_OWNER);
+        albumEnabled = IsWindowEnabled(album) != FALSE;
+        PropSheet_PressButton(category, PSBTN_CANCEL);
+        return true;
+      })
+      .Then([&] { return TopSheet() == album; })
+      .Do([&] { PropSheet_PressButton(album, PSBTN_CANCEL); });
+  script.Start();
+  tovemo::AlbumWizard wizard;
+  wizard.Run(nullptr);
+  EXPECT_TRUE(script.Done());
+  ASSERT_EQ(activeAtCommand, nullptr) << "the program still had an active window";
+  EXPECT_EQ(owner, album);
+  EXPECT_FALSE(albumEnabled);
 }
 
 }  // namespace

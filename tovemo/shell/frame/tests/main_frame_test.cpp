@@ -22,6 +22,8 @@
 #include "frame_test_support.h"
 #include "frames_test_support.h"
 #include "instance_probe.h"
+#include "kelaux/path.h"
+#include "kelhelpers/components.h"
 #include "main_frame_window.h"
 #include "operation_base.h"
 #include "own_windows.h"
@@ -355,6 +357,53 @@ TEST_F(MainFrame, CommandStatesFollowTheNodeAndTheSelection) {
   PumpUntil([] { return false; }, 100);
   EXPECT_EQ(m_frame.Tray().Tip(), winkit::LoadResourceString(IDS_TRAY_OFFLINE));
   EXPECT_EQ(m_frame.Tray().CurrentIcon(), m_frame.Tray().OfflineIcon());
+}
+
+TEST_F(MainFrame, WithNothingSelectedTheCategoryFrameShowsTheMainCategoryAndFollowsItsAlbums) {
+  ASSERT_NO_FATAL_FAILURE(CreateFrame());
+  repos::ICategory* raw = nullptr;
+  ASSERT_EQ(m_seed.Repository()->GetMainCategory(&raw), KEL_OK);
+  frames_test::Ptr<repos::ICategory> main = frames_test::Ptr<repos::ICategory>::Adopt(raw);
+  const int64 mainId = IdOf(main.Get());
+  RepositorySelectionTypeEnum selection = _RepositorySelection_Album;
+  ASSERT_EQ(m_frame.Navigator()->View()->get_SelectionType(&selection), S_OK);
+  ASSERT_EQ(selection, _RepositorySelection_None);
+  // At start: the main category, its name as the caption, its page loaded.
+  EXPECT_EQ(m_frame.Splitter().Pane(1), m_frame.CategoryFrame().Handle());
+  EXPECT_EQ(IdOf(m_frame.CategoryFrame().Resource()), mainId);
+  EXPECT_EQ(frames_test::Utf8(m_frame.CategoryFrame().Header().Caption()), frames_test::NameOf(main.Get()));
+  frames_test::FakeViewRecord* page = frames_test::LastView(tovemo::InfoViewKind::kCategory);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->LastResourceId(), mainId);
+
+  // The first album made in it loads the page again with the new count.
+  const int puts = page->resourcePuts;
+  frames_test::TempFolder folder;
+  frames_test::WriteBmp(folder.Path() + L"\\one.bmp", 40, 30, RGB(200, 40, 40));
+  frames_test::Ptr<repos::IAlbumInfo> info;
+  KEL::CreateByCid(repos::kAlbumInfoCid, info.Receive());
+  frames_test::Text name("First");
+  info->SetName(name.Get());
+  info->SetLocation(frames_test::PathOf(folder.Path()).Get());
+  info->SetCategoryId(mainId);
+  frames_test::Ptr<repos::IAlbum> first;
+  ASSERT_EQ(m_seed.Repository()->CreateAlbum(info.Get(), nullptr, first.Receive()), KEL_OK);
+  EXPECT_TRUE(PumpUntil([&] { return page->resourcePuts > puts; }, 20000));
+  EXPECT_EQ(page->LastResourceId(), mainId);
+  uint32 albums = 0;
+  ASSERT_EQ(m_frame.CategoryFrame().Pane().Resource()->GetAlbumCount(&albums), KEL_OK);
+  EXPECT_EQ(albums, 1u);
+
+  // The selected album removed leaves nothing selected: the main category again.
+  ASSERT_NO_FATAL_FAILURE(SelectAlbum(first.Get()));
+  ASSERT_EQ(first->Delete(nullptr), KEL_OK);
+  EXPECT_TRUE(PumpUntil([&] { return m_frame.Splitter().Pane(1) == m_frame.CategoryFrame().Handle(); }, 20000));
+  EXPECT_TRUE(IsWindowVisible(m_frame.CategoryFrame().Handle()));
+  EXPECT_FALSE(IsWindowVisible(m_frame.AlbumContainer().Handle()));
+  EXPECT_EQ(IdOf(m_frame.CategoryFrame().Resource()), mainId);
+  EXPECT_TRUE(PumpUntil([&] {
+    return KEL_SUCCEEDED(m_frame.CategoryFrame().Pane().Resource()->GetAlbumCount(&albums)) && albums == 0;
+  }, 20000));
 }
 
 TEST_F(MainFrame, BadUserClearsTheSavedPasswordAndReopensTheSignInSheet) {

@@ -116,6 +116,40 @@ TEST_F(AlbumFramesTest, TheAlbumFrameHasThreeTabsTheBreadcrumbAndTheIcon) {
   EXPECT_EQ(frames_test::LastView(tovemo::InfoViewKind::kAlbum)->LastResourceId(), otherId);
 }
 
+TEST_F(AlbumFramesTest, TheAlbumPageIsLoadedAgainWhenTheAlbumChanges) {
+  ASSERT_TRUE(m_container.SetResource(m_repository.Album()));
+  Frame().SelectTab(Frame().AlbumPane().Handle());
+  frames_test::FakeViewRecord* view = frames_test::LastView(tovemo::InfoViewKind::kAlbum);
+  ASSERT_NE(view, nullptr);
+  int64 id = -1;
+  m_repository.Album()->GetId(&id);
+  m_repository.Changes().Clear();
+  Ptr<repos::IAlbum> copy;
+  ASSERT_EQ(m_repository.Repository()->GetAlbum(id, copy.Receive()), KEL_OK);
+
+  int puts = view->resourcePuts;
+  frames_test::Text name("Late summer");
+  copy->SetName(name.Get());
+  ASSERT_EQ(copy->Commit(), KEL_OK);
+  Deliver();
+  EXPECT_EQ(view->resourcePuts, puts + 1);
+  EXPECT_EQ(view->LastResourceId(), id);
+  EXPECT_EQ(frames_test::NameOf(Frame().AlbumPane().Resource()), "Late summer");  // what the page reads
+
+  // Out of sight the pane only marks itself, and catches up when shown.
+  Frame().SelectTab(Frame().ThumbnailWindow());
+  puts = view->resourcePuts;
+  frames_test::Text brief("By the sea");
+  copy->SetBrief(brief.Get());
+  ASSERT_EQ(copy->Commit(), KEL_OK);
+  Deliver();
+  EXPECT_EQ(view->resourcePuts, puts);
+  EXPECT_TRUE(Frame().AlbumPane().Dirty());
+  Frame().SelectTab(Frame().AlbumPane().Handle());
+  EXPECT_EQ(view->resourcePuts, puts + 1);
+  EXPECT_FALSE(Frame().AlbumPane().Dirty());
+}
+
 TEST_F(AlbumFramesTest, ShowPictureSelectsThePictureTabAndTheBarsItem) {
   m_container.SetResource(m_repository.Album());
   std::vector<Ptr<repos::IPicture>> pictures = m_repository.Pictures();

@@ -190,6 +190,20 @@ TEST_F(CategoryFrameTest, TheCaptionFollowsARenameOnlyAndARemovalUnbinds) {
   EXPECT_EQ(m_frame.Pane().Resource(), nullptr);
   EXPECT_EQ(m_frame.Header().Caption(), L"");
   EXPECT_EQ(frames_test::LastView(tovemo::InfoViewKind::kCategory)->LastResourceId(), -1);
+  EXPECT_TRUE(frames_test::LastView(tovemo::InfoViewKind::kCategory)->LastPutWasNone());
+}
+
+TEST_F(CategoryFrameTest, AnUnboundPageIsGivenNoCategoryNotAnEmptyOne) {
+  // Shown before anything is bound, the page says no category is selected.
+  frames_test::FakeViewRecord* view = frames_test::LastView(tovemo::InfoViewKind::kCategory);
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(m_frame.Pane().Active());
+  ASSERT_GE(view->resourcePuts, 1);
+  EXPECT_TRUE(view->LastPutWasNone());
+  m_frame.SetResource(m_repository.Category());
+  EXPECT_FALSE(view->LastPutWasNone());
+  m_frame.SetResource(nullptr);
+  EXPECT_TRUE(view->LastPutWasNone());
 }
 
 TEST_F(CategoryFrameTest, ThePageIsLoadedAgainWhenAnAlbumIsMadeOrRemovedInTheCategory) {

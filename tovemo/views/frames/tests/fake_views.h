@@ -30,6 +30,8 @@ class FakeViewRecord {
   bool Advised() const { return m_events.HasSinks(); }
   // The id of the resource in the wrapper of the last put (-1 for none).
   int64_t LastResourceId() const;
+  // Whether the last put gave no object at all (not an empty wrapper).
+  bool LastPutWasNone() const { return resourcePuts > 0 && !m_last; }
   void Put(IDispatch* resource);
 
   tovemo::InfoViewKind kind = tovemo::InfoViewKind::kCategory;

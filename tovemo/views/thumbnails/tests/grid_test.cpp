@@ -207,6 +207,34 @@ TEST_F(GridTest, ClicksWithCtrlAndShiftSelectAndReportStatusTexts) {
   EXPECT_EQ(m_application.m_statusTexts.back(), L"8 pictures");
 }
 
+TEST_F(GridTest, TheStatusTextCountsOnePictureInTheSingular) {
+  for (int i = 0; i < 3; ++i) WriteJpeg(L"n" + std::to_wstring(i) + L".jpg", 200, 150, 0xFF20A040u);
+  auto album = MakeAlbum();
+  ASSERT_TRUE(album);
+  auto pictures = Pictures(album.Get(), repos::kPicturesAll);
+  ASSERT_EQ(pictures.size(), 3u);
+  SetShare(pictures[0].Get(), true);
+  MakeGrid(true, 400, 300);  // the windows around the grids below
+  const struct {
+    bool shared;
+    const wchar_t* text;
+  } cases[] = {{true, L"1 picture"}, {false, L"2 pictures"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shared ? "shared" : "unshared");
+    ThumbViewPaneWindow grid(c.shared);
+    RECT rect = {0, 0, 400, 300};
+    ASSERT_TRUE(grid.Create(m_parent.Handle(), &rect, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL));
+    grid.SetAlbum(album.Get());
+    ASSERT_EQ(grid.ItemCount(), c.shared ? 1u : 2u);
+    // A press on empty space reports the count.
+    SendMessageW(grid.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+    SendMessageW(grid.Handle(), WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
+    ASSERT_FALSE(m_application.m_statusTexts.empty());
+    EXPECT_EQ(m_application.m_statusTexts.back(), c.text);
+    DestroyWindow(grid.Handle());
+  }
+}
+
 TEST_F(GridTest, TheStatusTextPrintsFileSizesPast2GigabytesWhole) {
   WriteJpeg(L"big.jpg", 300, 200, 0xFF20A040u);
   // A JPEG with 3 GiB of trailing bytes (a sparse file): its header still reads.
