@@ -109,10 +109,30 @@ start_display() {
   die "Xvfb did not start"
 }
 
-# One persistent wineserver per target's prefix, so each process starts fast.
+# One persistent wineserver per target's prefix, so each process starts fast,
+# and its desktop process for the whole run. Wine hands the standard error of
+# a process to every process it starts: a server, system process or desktop
+# started by a test would hold the test's output open and ctest would wait
+# for it until the time limit, long after the test ended.
 start_wine() {
-  wineserver -p >/dev/null 2>&1 || true
-  "$WINE" cmd /c exit >/dev/null 2>&1 || true
+  wineserver -p </dev/null >/dev/null 2>&1 || true
+  "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  "$WINE" explorer /desktop </dev/null >/dev/null 2>&1 &
+  local i
+  for i in $(seq 1 100); do
+    desktop_running && return 0
+    sleep 0.1
+  done
+  log "warning: no desktop process in $WINEPREFIX after 10 s"
+}
+
+# Whether the desktop process of this prefix runs.
+desktop_running() {
+  local p
+  for p in $(pgrep -f '^C:.windows.system32.explorer\.exe /desktop'); do
+    tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" && return 0
+  done
+  return 1
 }
 
 stop_wine() {

@@ -29,18 +29,20 @@ for t in $targets; do
   start_wine
   log "$t: running the tests ($WINEARCH prefix $WINEPREFIX)"
   started=$(date +%s)
-  # Wine itself now and then crashes on the Linux side as a test process
-  # exits under load; a failed test runs up to twice more, so only a
-  # repeatable failure fails.
-  # The summary names every test that passed only on a retry.
-  if (cd "$TARGET_BUILD" && ctest --output-on-failure --no-tests=error --timeout 180 \
-        --repeat until-pass:3 -j"$TOVEMO_JOBS" "$@"); then
+  # A test that failed the way Wine fails a process (no output at all, or
+  # killed at the time limit after its pass lines) runs up to twice more;
+  # any other failure fails at once. The summary names every test that
+  # passed only on a retry.
+  tail_file=$(mktemp)
+  if "$here/ctest_rounds.sh" "$TARGET_BUILD" 3 "$tail_file" --output-on-failure --no-tests=error \
+        --timeout 180 -j"$TOVEMO_JOBS" "$@"; then
     result="all passed ($(( $(date +%s) - started )) s)"
   else
     result="FAILED"
     failed=1
   fi
-  summary+=("$t: built and tested, $result$("$here/retries.sh" "$TARGET_BUILD/Testing/Temporary/LastTest.log")")
+  summary+=("$t: built and tested, $result$(cat "$tail_file")")
+  rm -f "$tail_file"
   stop_wine
 done
 

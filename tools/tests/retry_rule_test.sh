@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Runs ctest_rounds.sh on a small ctest project whose tests fail their first
+# tries in one way each, and checks that only Wine's ways (no output and an
+# early end; killed at the time limit after gtest's pass lines) are run
+# again, that any other failure fails the run without a second try, and what
+# the summary says.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# "No output" must end within 2 s to count as early.
+export EARLY_END=2
+
+# step.sh <count file> <n> <way>: the first n runs fail that way, then it passes.
+cat >"$work/step.sh" <<'STEP'
+#!/bin/sh
+count_file=$1; failures=$2; way=$3
+n=$(( $(cat "$count_file" 2>/dev/null || echo 0) + 1 ))
+echo "$n" >"$count_file"
+pass_lines() {
+  echo "[ RUN      ] Case.Test"
+  echo "[       OK ] Case.Test (1 ms)"
+  echo "[==========] 1 test from 1 test suite ran. (1 ms total)"
+  echo "[  PASSED  ] 1 test."
+}
+if [ "$n" -gt "$failures" ]; then pass_lines; exit 0; fi
+case "$way" in
+  quiet) exit 1 ;;
+  slow_quiet) sleep 3; exit 1 ;;
+  hang_after_pass) pass_lines; sleep 30 ;;
+  assertion)
+    echo "[ RUN      ] Case.Test"
+    echo "case_test.cpp:12: Failure"
+    echo "[  FAILED  ] Case.Test (1 ms)"
+    exit 1 ;;
+  crash) echo "[ RUN      ] Case.Test"; kill -SEGV $$ ;;
+  hang_in_test) echo "[ RUN      ] Case.Test"; sleep 30 ;;
+  hang_after_failure)
+    echo "[ RUN      ] Case.Test"
+    echo "[  FAILED  ] Case.Test (1 ms)"
+    echo "[  PASSED  ] 0 tests."
+    echo "[  FAILED  ] 1 test, listed below:"
+    sleep 30 ;;
+esac
+exit 1
+STEP
+
+# name; failed tries before it passes; the way those tries fail.
+cases=(
+  "Steady.Passes;0;quiet"
+  "Wine.QuietStart;1;quiet"
+  "Wine.HangAfterPass;1;hang_after_pass"
+  "Wine.QuietTwice;2;quiet"
+  "Wine.QuietAlways;9;quiet"
+  "Own.Assertion;1;assertion"
+  "Own.Crash;1;crash"
+  "Own.HangInTest;1;hang_in_test"
+  "Own.HangAfterFailure;1;hang_after_failure"
+  "Own.SlowQuiet;1;slow_quiet"
+)
+{
+  echo "cmake_minimum_required(VERSION 3.20)"
+  echo "project(rules NONE)"
+  echo "enable_testing()"
+  for entry in "${cases[@]}"; do
+    IFS=';' read -r name failures way <<<"$entry"
+    echo "add_test(NAME $name COMMAND sh \"$work/step.sh\" \"$work/$name.count\" $failures $way)"
+    # A time limit of 2 s, more for the quiet one that must outlast an early end.
+    limit=2; [ "$way" = slow_quiet ] && limit=20
+    echo "set_tests_properties($name PROPERTIES TIMEOUT $limit)"
+  done
+} >"$work/CMakeLists.txt"
+cmake -S "$work" -B "$work/build" >/dev/null
+
+fail() { printf 'FAIL: %s\n' "$*"; exit 1; }
+tries() { cat "$work/$1.count" 2>/dev/null || echo 0; }
+# rounds <regex>: runs ctest_rounds.sh on the tests matching; sets status and said.
+rounds() {
+  rm -f "$work"/*.count
+  status=0
+  "$here/../ctest_rounds.sh" "$work/build" 3 "$work/summary" -j4 -R "$1" >"$work/output" 2>&1 || status=$?
+  said=$(cat "$work/summary")
+}
+# The names of each "only on a ... try" part of a summary tail sorted, for
+# comparing: within a part they come in the order ctest ran them.
+normal() {
+  printf '%s' "$1" | awk -F'; ' '{
+    for (i = 2; i <= NF; i++) {
+      k = index($i, ": "); head = substr($i, 1, k + 1)
+      if ($i !~ /^[0-9]+ only on a /) { printf "; %s", $i; continue }
+      n = split(substr($i, k + 2), names, ", ")
+      for (a = 1; a <= n; a++) for (b = a + 1; b <= n; b++)
+        if (names[b] < names[a]) { t = names[a]; names[a] = names[b]; names[b] = t }
+      line = names[1]; for (a = 2; a <= n; a++) line = line ", " names[a]
+      printf "; %s%s", head, line
+    }
+  }'
+}
+
+# Wine's ways, together: each runs again until it passes or has run three times.
+rounds '^(Steady|Wine)\.'
+[ "$status" -ne 0 ] || fail "passed although Wine.QuietAlways never passes"
+for entry in "Steady.Passes 1" "Wine.QuietStart 2" "Wine.HangAfterPass 2" "Wine.QuietTwice 3" "Wine.QuietAlways 3"; do
+  set -- $entry
+  [ "$(tries "$1")" -eq "$2" ] || fail "$1 ran $(tries "$1") times, not $2"
+done
+want="; 2 only on a second try: Wine.HangAfterPass, Wine.QuietStart; 1 only on a third try: Wine.QuietTwice; failed: Wine.QuietAlways (the way Wine fails, 3 tries)"
+[ "$(normal "$said")" = "$want" ] || fail "the summary said '$said', wanted '$want'"
+
+# Every other way fails the run after one try, though a second would pass.
+for entry in "Own.Assertion Failed" "Own.Crash SEGFAULT" "Own.HangInTest Timeout" \
+             "Own.HangAfterFailure Timeout" "Own.SlowQuiet Failed"; do
+  set -- $entry
+  rounds "^$1\$"
+  [ "$status" -ne 0 ] || fail "$1: the run passed"
+  [ "$(tries "$1")" -eq 1 ] || fail "$1 ran $(tries "$1") times"
+  [ "$said" = "; failed: $1 ($2)" ] || fail "$1: the summary said '$said'"
+done
+
+# A Wine failure beside one of the test's own: nothing runs again.
+rounds '^(Wine\.QuietStart|Own\.Assertion)$'
+[ "$status" -ne 0 ] || fail "the run passed beside Own.Assertion"
+[ "$(tries Wine.QuietStart)" -eq 1 ] || fail "Wine.QuietStart ran again beside a failure of a test's own"
+want="; failed: Own.Assertion (Failed), Wine.QuietStart (the way Wine fails; not run again)"
+[ "$said" = "$want" ] || fail "beside Own.Assertion the summary said '$said', wanted '$want'"
+
+# A run where all pass at once says nothing more.
+rounds '^Steady\.'
+[ "$status" -eq 0 ] && [ -z "$said" ] || fail "a clean run: status $status, summary '$said'"
+echo "only the failures of Wine's ways were run again"

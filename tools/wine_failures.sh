@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# wine_failures.sh <LastTest.log> <ctest's console output>: one line per
+# failed test of that ctest run, "retry <name>" when it failed in one of the
+# ways Wine itself fails a test process, else "fail <name> (<reason>)".
+#
+# Wine's ways, and only these, are retried:
+# - no output at all and an end within EARLY_END seconds (default 10): the
+#   Wine process never reached main (a gtest program prints at once);
+# - killed at the time limit after gtest printed its pass lines, without a
+#   failure line: the test was done, but the process or a Wine process it
+#   started still held its output open.
+# Anything else (an assertion, a crash, a time-out in the middle of a test,
+# output that is not gtest's) is a failure of the test.
+set -euo pipefail
+log=${1:?usage: wine_failures.sh <LastTest.log> <console output>}
+console=${2:?usage: wine_failures.sh <LastTest.log> <console output>}
+early_end=${EARLY_END:-10}
+# ctest ends its console output with "The following tests FAILED:" and a
+# line "<number> - <name> (<reason>)" per failed test; the log has no reason.
+awk -v early="$early_end" '
+  FILENAME == ARGV[1] && /^The following tests FAILED:/ { listing = 1; delete reason; next }
+  FILENAME == ARGV[1] && listing && /^[ \t]+[0-9]+ - / {
+    line = $0
+    sub(/^[ \t]+[0-9]+ - /, "", line)
+    why = line; sub(/^[^ ]+ \(/, "", why); sub(/\)$/, "", why)
+    sub(/ .*$/, "", line)
+    reason[line] = why
+    next
+  }
+  FILENAME == ARGV[1] { next }
+
+  # The log: one record per try ("<n>/<total> Test: <name>", the command,
+  # "Output:", a rule, the output, "<end of output>", the time, the result).
+  /^[0-9]+\/[0-9]+ Test: / { header = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", header); next }
+  /^Command: / && header != "" {
+    name = header; header = ""; state = "head"; printed = 0; passes = 0; failures = 0; result = ""
+    next
+  }
+  { header = "" }
+  name == "" { next }
+  state == "head" && /^Output:$/ { state = "rule"; next }
+  state == "rule" { state = "output"; next }
+  state == "output" && /^<end of output>$/ { state = "tail"; next }
+  state == "output" {
+    if ($0 ~ /[^ \t\r]/) printed = 1
+    if (index($0, "[  PASSED  ] ") == 1) passes = 1
+    if (index($0, "[  FAILED  ] ") == 1) failures = 1
+    next
+  }
+  state == "tail" && /^Test time = / { seconds = $4 + 0; next }
+  state == "tail" && /^Test (Passed|Failed)\.$/ { result = $0; next }
+  state == "tail" && index($0, "\"" name "\" end time: ") == 1 {
+    if (result == "Test Failed.") {
+      why = (name in reason) ? reason[name] : "Failed"
+      if (!printed && seconds < early && why != "Timeout")
+        print "retry " name
+      else if (why == "Timeout" && passes && !failures)
+        print "retry " name
+      else
+        print "fail " name " (" why ")"
+    }
+    name = ""
+  }
+' "$console" "$log"
