@@ -11,7 +11,9 @@
 # automatic sign-in and no version check, and is closed with tovkill.exe
 # after each run. The first run makes the profile and is not counted.
 # The program's own part is from its entry point ("entry: N ms after the
-# process started") to the painted frame. The floor is Wine's own
+# process started") to the painted frame; the line also gives the processor
+# time the process had used by then (a figure that load on the machine
+# changes less than the wall times). The floor is Wine's own
 # notepad.exe, started the same way in the same run, from the launch of the
 # loader to its first window on the display (xdotool, installed when
 # missing). TOVEMO_BENCH_RELEASE=1 times the release's stripped program
@@ -66,7 +68,7 @@ for i in 0 1; do
 done
 
 now_ms() { date +%s%3N; }
-inside=() outside=() own=() floor=()
+inside=() outside=() own=() floor=() processor=()
 if [ "${TOVEMO_BENCH_RELEASE:-}" = 1 ]; then
   cmake --build "$TARGET_BUILD" --target tovemo_package >"$logs/package.log" 2>&1 || die "the release did not build: $logs/package.log"
   cd "$TARGET_BUILD/release/Tovemo"
@@ -91,6 +93,7 @@ for run in $(seq 0 "$runs"); do
   wait "$program" 2>/dev/null || true
   [ -n "$line" ] || die "run $run: no painted main frame in $logfile"
   ms=$(echo "$line" | sed -E 's/.*painted ([0-9-]+) ms.*/\1/')
+  cpu=$(echo "$line" | sed -nE 's/.*\(([0-9-]+) ms of processor time\).*/\1/p')
   entry=$(grep -a -m1 'entry: ' "$logfile" | sed -E 's/.*entry: ([0-9-]+) ms.*/\1/')
   [ -n "$entry" ] || die "run $run: no entry line in $logfile"
 
@@ -118,6 +121,7 @@ for run in $(seq 0 "$runs"); do
   outside+=("$((seen - started))")
   own+=("$((ms - entry))")
   floor+=("$((note_seen - note_started))")
+  processor+=("${cpu:-0}")
   log "run $run: $((ms - entry)) ms the program's own, $ms ms in the process, $((seen - started)) ms from the launch; notepad $((note_seen - note_started)) ms"
 done
 
@@ -125,5 +129,6 @@ median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? 
 printf '\nstart-up of tovemo.exe to a painted main frame (%s, %s, Wine, %s runs)\n' "$target" "$(pwd)" "$runs"
 printf '  the program'"'"'s own part (entry point to painted frame): median %s ms  (runs: %s)\n' "$(median "${own[@]}")" "${own[*]}"
 printf '  from the process start (GetProcessTimes):    median %s ms  (runs: %s)\n' "$(median "${inside[@]}")" "${inside[*]}"
+printf '  processor time of the process at that moment: median %s ms  (runs: %s)\n' "$(median "${processor[@]}")" "${processor[*]}"
 printf '  from the launch of the Wine loader:          median %s ms  (runs: %s)\n' "$(median "${outside[@]}")" "${outside[*]}"
 printf '  floor: notepad.exe from the launch to its window: median %s ms  (runs: %s)\n' "$(median "${floor[@]}")" "${floor[*]}"

@@ -1,4 +1,6 @@
 // KEL_Module of net.dll: the node and its two account records.
+#include <windows.h>
+
 #include "account_records.h"
 #include "engines/module.h"
 #include "node.h"
@@ -13,6 +15,11 @@ const KEL::ComponentRow kRows[] = {
 };
 
 }  // namespace
+
+// The library's own entry, which does nothing. Without it the linker takes
+// the one of the crypto library linked in, whose power-up self-test hashes
+// this whole file and tests its ciphers at every load (about 0.1 s).
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
 
 extern "C" qvresult __cdecl KEL_Module(qvIComponentManager*, qvIFile*, qvIModule** out) {
   return engines::NewEngineModule("Tovemo Node Module", kRows, sizeof kRows / sizeof kRows[0], out);

@@ -16,10 +16,21 @@ long FirstPaintLog::SinceProcessStart() {
   return end.QuadPart < start.QuadPart ? -1 : static_cast<long>((end.QuadPart - start.QuadPart) / 10000);
 }
 
+long FirstPaintLog::ProcessorTime() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
+  ULARGE_INTEGER k, u;
+  k.LowPart = kernel.dwLowDateTime;
+  k.HighPart = kernel.dwHighDateTime;
+  u.LowPart = user.dwLowDateTime;
+  u.HighPart = user.dwHighDateTime;
+  return static_cast<long>((k.QuadPart + u.QuadPart) / 10000);
+}
+
 bool FirstPaintLog::OnIdle() {
   if (m_logged || !IsWindow(m_frame) || !IsWindowVisible(m_frame)) return false;
   m_logged = true;
-  if (AppLogOn(kLogDebug)) KEL_LogPrint("main frame: painted %ld ms after the process started", SinceProcessStart());
+  if (AppLogOn(kLogDebug)) KEL_LogPrint("main frame: painted %ld ms after the process started (%ld ms of processor time)", SinceProcessStart(), ProcessorTime());
   return false;
 }
 

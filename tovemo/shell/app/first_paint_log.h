@@ -19,6 +19,8 @@ class FirstPaintLog : public winkit::IdleHandler {
 
   // Milliseconds since this process was created, or -1.
   static long SinceProcessStart();
+  // Milliseconds of processor time (user and kernel) this process has used.
+  static long ProcessorTime();
 
  private:
   HWND m_frame;
