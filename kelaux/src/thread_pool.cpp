@@ -8,10 +8,10 @@
 #include <deque>
 #include <vector>
 
+#include "kel/interface_ptr.h"
 #include "kelaux/thread_pool.h"
 #include "component_constructor.h"
 #include "kelhelpers/caught_failure.h"
-#include "kelhelpers/com_ptr.h"
 #include "kelhelpers/guards.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/ref_count.h"
@@ -167,7 +167,7 @@ qvresult ThreadPool::Start() {
     guard.Lock();
     if (m_shuttingDown) return KEL_E_UNEXPECTED;  // a Shutdown waits for its workers
     if (!m_stopped) return KEL_OK;
-    KEL::ComPtr<qvIObserverService> observers;
+    kel::InterfacePtr<qvIObserverService> observers;
     KEL::ServiceByContract(KEL_OBSERVER_SERVICE_CONTRACTID, nullptr, qvIObserverService::kIID,
                            observers.ReceiveVoid());
     KEL::CheckResult(observers->AddObserver(static_cast<qvIObserver*>(this), kShutdownTopic, false));

@@ -2,8 +2,8 @@
 // counting, guards, string converters and component-manager shortcuts.
 #pragma once
 
+#include "kel/interface_ptr.h"
 #include "kelhelpers/bool_out_param.h"
-#include "kelhelpers/com_ptr.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 #include "kelhelpers/guards.h"

@@ -120,7 +120,7 @@ struct Outcome {
 Outcome RunJob(tovemo::VersionCheckJob* job, IProgressMonitor* monitor = nullptr) {
   Outcome outcome;
   outcome.code = job->Execute(monitor);
-  KEL::ComPtr<IVersion> version = job->GetResult();
+  kel::InterfacePtr<IVersion> version = job->GetResult();
   if (version) version->GetValue(&outcome.version);
   return outcome;
 }
