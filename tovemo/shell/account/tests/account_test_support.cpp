@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "kel/interface_ptr.h"
 #include "kelcore.h"
 #include "kelhelpers/strings.h"
 #include "winkit/com_ptr.h"

@@ -9,6 +9,7 @@
 
 #include "account_rules.h"
 #include "account_test_support.h"
+#include "kel/interface_ptr.h"
 #include "kelhelpers/errors.h"
 #include "kelhelpers/threads.h"
 #include "running_service.h"

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "account_host.h"
+#include "kel/interface_ptr.h"
 #include "kelcore.h"
 #include "kelhelpers/strings.h"
 #include "string_helpers.h"

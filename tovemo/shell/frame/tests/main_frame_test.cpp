@@ -22,6 +22,7 @@
 #include "frame_test_support.h"
 #include "frames_test_support.h"
 #include "instance_probe.h"
+#include "kel/interface_ptr.h"
 #include "main_frame_window.h"
 #include "operation_base.h"
 #include "own_windows.h"
