@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "repos/repository.h"
 
 // Whether rv succeeded; prints what failed otherwise.

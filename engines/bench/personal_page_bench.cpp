@@ -14,6 +14,7 @@
 
 #include "bench_album.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/path.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/interfaces.h"

@@ -19,6 +19,7 @@
 #include "bench_album.h"
 #include "image/image.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/path.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/strings.h"

@@ -1,5 +1,6 @@
 #include "component_constructor.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/interfaces.h"
 #include "status.h"
 

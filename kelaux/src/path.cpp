@@ -4,6 +4,7 @@
 
 #include "component_constructor.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/strings.h"

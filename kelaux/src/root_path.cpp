@@ -1,6 +1,7 @@
 #include "root_path.h"
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/strings.h"
 #include "path_object.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/thread_pool.h"
 #include "component_constructor.h"
 #include "kelhelpers/caught_failure.h"

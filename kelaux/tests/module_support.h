@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/interfaces.h"
 
 struct Registration {

@@ -9,6 +9,7 @@
 
 #include "aux_components.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/strings.h"
 

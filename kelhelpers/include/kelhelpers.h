@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/bool_out_param.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"

@@ -1,6 +1,7 @@
 #include "kelhelpers/components.h"
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 
 namespace KEL {
 

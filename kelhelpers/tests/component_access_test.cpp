@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/interfaces.h"
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/threads.h"
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/ref_count.h"
 #include "operation.h"
 #include "repos/repository.h"

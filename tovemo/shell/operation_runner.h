@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/progress_monitor.h"
 #include "kelhelpers/ref_count.h"
 #include "operation.h"

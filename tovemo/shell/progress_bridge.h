@@ -15,6 +15,7 @@
 #include <string>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/progress_monitor.h"
 #include "kelaux/status.h"
 #include "kelhelpers/ref_count.h"

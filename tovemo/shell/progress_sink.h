@@ -19,6 +19,7 @@
 #include <string>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/status.h"
 #include "operation.h"
 #include "operation_runner.h"

@@ -20,6 +20,7 @@
 #include <windows.h>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "repos/repository.h"
 
 namespace tovemo {

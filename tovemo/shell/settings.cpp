@@ -7,6 +7,7 @@
 
 #include "auto_start.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/strings.h"
 #include "skinpak/resource_ids.h"

@@ -9,6 +9,7 @@
 #include "database_files.h"
 #include "db/data_service.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/ref_count.h"
 
 namespace db {

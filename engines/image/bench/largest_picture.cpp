@@ -21,6 +21,7 @@
 
 #include "image/image.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/strings.h"
 

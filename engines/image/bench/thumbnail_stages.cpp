@@ -33,6 +33,7 @@
 
 #include "image/image.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/path.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/strings.h"

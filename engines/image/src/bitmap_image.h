@@ -5,6 +5,7 @@
 
 #include "image/image.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/ref_count.h"
 
 namespace image {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/errors.h"
 
 namespace net {

@@ -2,6 +2,7 @@
 
 #include "bitmap_file.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/errors.h"
 #include "kelhelpers/strings.h"
 #include "net_log.h"

@@ -4,6 +4,7 @@
 #include "engines/values.h"
 #include "image/image.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/path.h"
 #include "kelhelpers/strings.h"
 

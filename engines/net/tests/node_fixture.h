@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/strings.h"
 #include "net/node.h"

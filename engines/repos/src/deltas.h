@@ -4,6 +4,7 @@
 
 #include "changes.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "repos/deltas.h"
 
 namespace repos {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/path.h"
 
 namespace repos {

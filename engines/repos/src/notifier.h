@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/ref_count.h"
 #include "repos/repository.h"
 

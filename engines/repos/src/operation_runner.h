@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/progress_monitor.h"
 #include "repos/repository.h"
 

@@ -8,6 +8,7 @@
 #include "engines/fit.h"
 #include "image/image.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "records.h"
 #include "store.h"
 

@@ -18,6 +18,7 @@
 #include "connection_pool.h"
 #include "image/image.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/path.h"
 #include "notifier.h"
 #include "repos/repository.h"

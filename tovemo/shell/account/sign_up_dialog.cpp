@@ -9,6 +9,7 @@
 #include "account_rules.h"
 #include "country_list.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/errors.h"
 #include "settings.h"
 #include "shell_messages.h"

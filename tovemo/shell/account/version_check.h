@@ -13,6 +13,7 @@
 #include <string>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/progress_monitor.h"
 #include "kelaux/version.h"
 #include "kelhelpers/ref_count.h"

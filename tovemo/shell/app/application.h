@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "ui/exports.h"
 #include "winkit/com_ptr.h"
 

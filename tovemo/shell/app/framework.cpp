@@ -1,6 +1,7 @@
 #include "framework.h"
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 

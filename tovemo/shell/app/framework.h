@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 
 namespace tovemo {
 

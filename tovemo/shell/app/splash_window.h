@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "operation.h"
 #include "progress_sink.h"
 #include "winkit/subclass.h"

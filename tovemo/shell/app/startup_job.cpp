@@ -9,6 +9,7 @@
 #include "framework_glue.h"
 #include "framework.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/component_ids.h"
 #include "kelaux/progress_monitor.h"
 #include "kelhelpers/components.h"

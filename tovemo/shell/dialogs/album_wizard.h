@@ -9,6 +9,7 @@
 #include "album_page.h"
 #include "finish_page.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "winkit/property_sheet.h"
 
 namespace tovemo {

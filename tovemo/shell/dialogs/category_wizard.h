@@ -8,6 +8,7 @@
 #include "category_pages.h"
 #include "finish_page.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "winkit/property_sheet.h"
 
 namespace tovemo {

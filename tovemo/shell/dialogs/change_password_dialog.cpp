@@ -5,6 +5,7 @@
 
 #include "application_links.h"
 #include "dialog_messages.h"
+#include "kelcore.h"
 #include "kelhelpers/errors.h"
 #include "palette_colours.h"
 #include "settings.h"

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "progress_sink.h"
 #include "repos/repository.h"
 #include "winkit/property_sheet.h"

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "net_bar.h"
 #include "open_url.h"
 #include "tray_icon.h"

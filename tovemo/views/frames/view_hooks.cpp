@@ -2,6 +2,7 @@
 // maker of hosted views.
 #include "hosted_view.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/path.h"
 #include "kelhelpers/errors.h"
 #include "application_links.h"

@@ -13,6 +13,7 @@
 
 #include "kel/base.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "repos/repository.h"
 #include "ui.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "net/node.h"
 #include "pictures.h"
 #include "repos/repository.h"

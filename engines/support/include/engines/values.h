@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/errors.h"
 
 namespace engines {

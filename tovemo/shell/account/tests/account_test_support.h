@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "account_host.h"
+#include "kelcore.h"
 #include "repos/repository.h"
 #include "service_address.h"
 #include "settings.h"

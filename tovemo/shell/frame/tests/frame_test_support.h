@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame_host.h"
+#include "kelcore.h"
 #include "service_address.h"
 #include "settings.h"
 #include "ui_palette.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/path.h"
 #include "pictures.h"
 #include "repos/repository.h"

@@ -19,6 +19,7 @@
 
 #include "application_links.h"
 #include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "view_services.h"
 #include "kelaux/path.h"
 #include "kelhelpers/components.h"
