@@ -2,10 +2,11 @@
 // an album made from a folder.
 #pragma once
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "repos/repository.h"
 
 // Whether rv succeeded; prints what failed otherwise.
 bool Check(qvresult rv, const char* what);
 // A new album over the folder in the main category, or null.
-KEL::ComPtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const wchar_t* folder);
+kel::InterfacePtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const wchar_t* folder);

@@ -13,8 +13,9 @@
 #include <string>
 
 #include "bench_album.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/path.h"
-#include "kelhelpers/com_ptr.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/strings.h"
@@ -54,11 +55,11 @@ class Listener final : public net::INodeListener {
 };
 
 bool Register(qvIServiceManager* services, const char* name) {
-  KEL::ComPtr<qvIProperties> directory;
+  kel::InterfacePtr<qvIProperties> directory;
   services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID, directory.ReceiveVoid());
-  KEL::ComPtr<qvIComponentRegistrar> registrar;
+  kel::InterfacePtr<qvIComponentRegistrar> registrar;
   KEL_GetRegistrar(registrar.Receive());
-  KEL::ComPtr<qvIFile> file;
+  kel::InterfacePtr<qvIFile> file;
   directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid());
   KEL::LocalString leaf(name);
   file->AppendNative(&leaf.Get());
@@ -67,12 +68,12 @@ bool Register(qvIServiceManager* services, const char* name) {
 
 // A new album of the folder with every picture shared; its id, or -1.
 int64 SharedAlbum(repos::IRepository* repository, const wchar_t* folder) {
-  KEL::ComPtr<repos::IAlbum> album = AlbumOf(repository, folder);
+  kel::InterfacePtr<repos::IAlbum> album = AlbumOf(repository, folder);
   if (!album) return -1;
   uint32 count = 0;
   repos::IPicture** array = nullptr;
   if (!Check(album->GetPictures(repos::kPicturesAll, &count, &array), "GetPictures")) return -1;
-  KEL::ComPtr<repos::IRepositoryTransaction> transaction;
+  kel::InterfacePtr<repos::IRepositoryTransaction> transaction;
   repository->BeginTransaction(transaction.Receive());
   bool shared = true;
   for (uint32 i = 0; i < count; ++i) {
@@ -100,15 +101,15 @@ int wmain(int argc, wchar_t** argv) {
     for (const char* name : {"kelaux.dll", "image.dll", "repos.dll", "net.dll"}) {
       if (!Register(services, name)) return 1;
     }
-    KEL::ComPtr<repos::IRepository> repository;
+    kel::InterfacePtr<repos::IRepository> repository;
     KEL::CreateByCid(repos::kRepositoryCid, repository.Receive());
     KEL::LocalWideString profilePath(argv[2]);
-    KEL::ComPtr<qvILocalFile> profile;
+    kel::InterfacePtr<qvILocalFile> profile;
     KEL_NewFile(&profilePath.Get(), 0, profile.Receive());
     if (!repository || !Check(repository->Open(profile.Get(), 0, 0), "Open")) return 1;
     const int64 albumId = SharedAlbum(repository.Get(), argv[1]);
 
-    KEL::ComPtr<net::INode> node;
+    kel::InterfacePtr<net::INode> node;
     KEL::CreateByCid(net::kNodeCid, node.Receive());
     Listener listener;
     auto text = [](const wchar_t* wide) {

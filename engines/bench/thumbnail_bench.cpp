@@ -18,8 +18,9 @@
 
 #include "bench_album.h"
 #include "image/image.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/path.h"
-#include "kelhelpers/com_ptr.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/strings.h"
 #include "repos/repository.h"
@@ -49,25 +50,25 @@ size_t PrivateBytes() {
   return total;
 }
 
-KEL::ComPtr<qvILocalFile> FileAt(const wchar_t* path) {
+kel::InterfacePtr<qvILocalFile> FileAt(const wchar_t* path) {
   KEL::LocalWideString text(path);
-  KEL::ComPtr<qvILocalFile> file;
+  kel::InterfacePtr<qvILocalFile> file;
   KEL_NewFile(&text.Get(), 0, file.Receive());
   return file;
 }
 
-std::vector<KEL::ComPtr<repos::IPicture>> PicturesOf(repos::IAlbum* album) {
+std::vector<kel::InterfacePtr<repos::IPicture>> PicturesOf(repos::IAlbum* album) {
   uint32 count = 0;
   repos::IPicture** array = nullptr;
-  std::vector<KEL::ComPtr<repos::IPicture>> out;
+  std::vector<kel::InterfacePtr<repos::IPicture>> out;
   if (!Check(album->GetPictures(repos::kPicturesAll, &count, &array), "GetPictures")) return out;
-  for (uint32 i = 0; i < count; ++i) out.push_back(KEL::ComPtr<repos::IPicture>::Adopt(array[i]));
+  for (uint32 i = 0; i < count; ++i) out.push_back(kel::InterfacePtr<repos::IPicture>::Adopt(array[i]));
   KEL_Free(array);
   return out;
 }
 
 // Seconds for `threads` threads to get `total` thumbnails, going round the list.
-double Thumbnails(const std::vector<KEL::ComPtr<repos::IPicture>>& pictures, size_t total, int threads,
+double Thumbnails(const std::vector<kel::InterfacePtr<repos::IPicture>>& pictures, size_t total, int threads,
                   std::atomic<int>& failures) {
   std::atomic<size_t> next{0};
   const double start = Now();
@@ -75,7 +76,7 @@ double Thumbnails(const std::vector<KEL::ComPtr<repos::IPicture>>& pictures, siz
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&] {
       for (size_t i; (i = next++) < total;) {
-        KEL::ComPtr<image::IImage> image;
+        kel::InterfacePtr<image::IImage> image;
         if (KEL_FAILED(pictures[i % pictures.size()]->GetImage(repos::kImageThumbnail, image.Receive()))) ++failures;
       }
     });
@@ -96,23 +97,23 @@ int wmain(int argc, wchar_t** argv) {
   if (!Check(KEL_Init(&services, nullptr, nullptr, nullptr, 0), "KEL_Init")) return 1;
   int status = 1;
   {
-    KEL::ComPtr<qvIProperties> directory;
+    kel::InterfacePtr<qvIProperties> directory;
     services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID, directory.ReceiveVoid());
-    KEL::ComPtr<qvIComponentRegistrar> registrar;
+    kel::InterfacePtr<qvIComponentRegistrar> registrar;
     KEL_GetRegistrar(registrar.Receive());
     for (const char* name : {"kelaux.dll", "image.dll", "repos.dll"}) {
-      KEL::ComPtr<qvIFile> file;
+      kel::InterfacePtr<qvIFile> file;
       directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid());
       KEL::LocalString leaf(name);
       file->AppendNative(&leaf.Get());
       if (!Check(registrar->AutoRegister(file.Get()), name)) return 1;
     }
-    KEL::ComPtr<repos::IRepository> repository;
+    kel::InterfacePtr<repos::IRepository> repository;
     KEL::CreateByCid(repos::kRepositoryCid, repository.Receive());
     if (!Check(repository->Open(FileAt(argv[2]).Get(), 0, 0), "Open")) return 1;
 
-    KEL::ComPtr<repos::IAlbum> album = AlbumOf(repository.Get(), argv[1]);
-    std::vector<KEL::ComPtr<repos::IPicture>> pictures;
+    kel::InterfacePtr<repos::IAlbum> album = AlbumOf(repository.Get(), argv[1]);
+    std::vector<kel::InterfacePtr<repos::IPicture>> pictures;
     if (album) pictures = PicturesOf(album.Get());
     if (!pictures.empty()) {
       std::atomic<int> failures{0};
@@ -127,8 +128,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (argc > 4 && status == 0) {
       const size_t before = PrivateBytes();
-      KEL::ComPtr<repos::IAlbum> big = AlbumOf(repository.Get(), argv[4]);
-      std::vector<KEL::ComPtr<repos::IPicture>> held;
+      kel::InterfacePtr<repos::IAlbum> big = AlbumOf(repository.Get(), argv[4]);
+      std::vector<kel::InterfacePtr<repos::IPicture>> held;
       if (big) held = PicturesOf(big.Get());
       std::printf("big_album_pictures %zu\n", held.size());
       std::printf("big_album_private_mb %.1f\n", PrivateBytes() / (1024.0 * 1024.0));

@@ -1,5 +1,6 @@
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/component_table.h"
-#include "kelhelpers/com_ptr.h"
 #include "kelhelpers/interfaces.h"
 #include "status.h"
 
@@ -89,7 +90,7 @@ qvresult MultiStatus::AddChild(IStatus* status) {
 qvresult MultiStatus::AddChildrenOf(IStatus* status) {
   if (!status) return KEL_OK;
   try {
-    KEL::ComPtr<IMultiStatus> multi;
+    kel::InterfacePtr<IMultiStatus> multi;
     if (KEL_FAILED(status->QueryInterface(IMultiStatus::kIID, multi.ReceiveVoid()))) return KEL_OK;
     ChildBlock children;
     KEL::CheckResult(multi->GetChildren(&children.m_count, &children.m_array));
@@ -104,7 +105,7 @@ qvresult MultiStatus::AddChildrenOf(IStatus* status) {
 
 qvresult MultiStatus::AddFlattened(IStatus* status) {
   if (!status) return KEL_OK;
-  KEL::ComPtr<IMultiStatus> multi;
+  kel::InterfacePtr<IMultiStatus> multi;
   if (KEL_SUCCEEDED(status->QueryInterface(IMultiStatus::kIID, multi.ReceiveVoid()))) {
     return AddChildrenOf(status);
   }

@@ -2,9 +2,10 @@
 
 #include <utility>
 
-#include "kelhelpers/component_table.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/boundary.h"
-#include "kelhelpers/com_ptr.h"
+#include "kelhelpers/component_table.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/strings.h"
@@ -337,7 +338,7 @@ qvresult Path::AppendText(const qvStringContainer* text, IPath** out) {
   return KEL::Guarded([&] {
     std::string segment = TextOf(text);
     if (segment.find_first_of("/\\:") != std::string::npos) {
-      KEL::ComPtr<IPath> parsed = KEL::ComPtr<IPath>::Adopt(Make(ParsePathText(segment)));
+      kel::InterfacePtr<IPath> parsed = kel::InterfacePtr<IPath>::Adopt(Make(ParsePathText(segment)));
       *out = AppendPath(parsed.Get());
     } else if (segment.empty() || segment == ".") {
       *out = Self();
@@ -362,13 +363,13 @@ IPath* Path::AppendPath(IPath* other) {
   if (!other) return Self();
   PathParts theirs = PartsOf(other);
   if (theirs.m_segments.empty()) return Self();
-  KEL::ComPtr<IPath> result;
+  kel::InterfacePtr<IPath> result;
   if (m_parts.m_segments.empty() && !IsRootPath()) {
     KEL::CheckResult(other->MakeRelative(result.Receive()));
     return result.Detach();
   }
   if (IsRootPath()) {
-    KEL::ComPtr<IPath> onDevice;
+    kel::InterfacePtr<IPath> onDevice;
     KEL::LocalString device;
     AssignText(device.Ptr(), m_parts.m_device);
     KEL::CheckResult(other->WithDevice(device.Ptr(), onDevice.Receive()));

@@ -1,6 +1,7 @@
 #include "root_path.h"
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/strings.h"
 #include "path_object.h"
 
@@ -21,7 +22,7 @@ IPath* SharedRootPath() { return g_rootPath; }
 
 void CreateSharedRootPath() {
   Path* fresh = new Path;
-  KEL::ComPtr<IPath> root(fresh);
+  kel::InterfacePtr<IPath> root(fresh);
   KEL::LocalString slash("/");
   KEL::CheckResult(fresh->InitFromString(slash.Ptr()));
   IPath* previous = g_rootPath;

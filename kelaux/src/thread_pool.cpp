@@ -8,10 +8,11 @@
 #include <deque>
 #include <vector>
 
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/thread_pool.h"
-#include "kelhelpers/component_table.h"
 #include "kelhelpers/boundary.h"
-#include "kelhelpers/com_ptr.h"
+#include "kelhelpers/component_table.h"
 #include "kelhelpers/guards.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/ref_count.h"
@@ -167,7 +168,7 @@ qvresult ThreadPool::Start() {
     guard.Lock();
     if (m_shuttingDown) return KEL_E_UNEXPECTED;  // a Shutdown waits for its workers
     if (!m_stopped) return KEL_OK;
-    KEL::ComPtr<qvIObserverService> observers;
+    kel::InterfacePtr<qvIObserverService> observers;
     KEL::ServiceByContract(KEL_OBSERVER_SERVICE_CONTRACTID, nullptr, qvIObserverService::kIID,
                            observers.ReceiveVoid());
     KEL::CheckResult(observers->AddObserver(static_cast<qvIObserver*>(this), kShutdownTopic, false));

@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/interfaces.h"
 
 struct Registration {
@@ -93,15 +94,15 @@ class AuxModuleTest : public ::testing::Test {
 
   // The factory's CreateInstance for class `cid`.
   static qvresult CreateRaw(const qvID& cid, qvIBase* outer, const qvID& iid, void** out) {
-    KEL::ComPtr<qvIFactory> factory;
+    kel::InterfacePtr<qvIFactory> factory;
     qvresult rv = s_module->GetClassObject(s_manager, cid, qvIFactory::kIID, factory.ReceiveVoid());
     if (KEL_FAILED(rv)) return rv;
     return factory->CreateInstance(outer, iid, out);
   }
 
   template <class I>
-  static KEL::ComPtr<I> Create(const qvID& cid) {
-    KEL::ComPtr<I> object;
+  static kel::InterfacePtr<I> Create(const qvID& cid) {
+    kel::InterfacePtr<I> object;
     EXPECT_EQ(CreateRaw(cid, nullptr, I::kIID, object.ReceiveVoid()), KEL_OK);
     return object;
   }

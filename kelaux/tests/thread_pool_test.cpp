@@ -144,14 +144,14 @@ bool ThreadEndsWithin(DWORD id, std::chrono::milliseconds limit) {
 class StandInObserverService final : public qvIObserverService, public qvIFactory {
  public:
   static void RegisterUnlessPresent() {
-    KEL::ComPtr<qvIServiceManager> services;
+    kel::InterfacePtr<qvIServiceManager> services;
     ASSERT_EQ(KEL_GetServices(services.Receive()), KEL_OK);
-    KEL::ComPtr<qvIObserverService> present;
+    kel::InterfacePtr<qvIObserverService> present;
     if (KEL_SUCCEEDED(services->GetServiceByContractID(KEL_OBSERVER_SERVICE_CONTRACTID,
                                                        qvIObserverService::kIID, present.ReceiveVoid()))) {
       return;
     }
-    KEL::ComPtr<qvIComponentRegistrar> registrar;
+    kel::InterfacePtr<qvIComponentRegistrar> registrar;
     ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
     static StandInObserverService* service = new StandInObserverService;  // lives as long as the process
     const qvID cid = KEL_OBSERVER_SERVICE_CID;
@@ -232,7 +232,7 @@ class ThreadPoolTest : public AuxModuleTest {
     ASSERT_TRUE(gate.WaitForWaiters(1));
   }
 
-  KEL::ComPtr<IThreadPool> m_pool;
+  kel::InterfacePtr<IThreadPool> m_pool;
 };
 
 TEST_F(ThreadPoolTest, SettingsStartAsDocumented) {
@@ -252,9 +252,9 @@ TEST_F(ThreadPoolTest, SettingsStartAsDocumented) {
   EXPECT_EQ(value, 250);
   EXPECT_EQ(m_pool->GetMaxThreads(nullptr), KEL_E_POINTER);
 
-  KEL::ComPtr<qvIRunnable> runnable;
+  kel::InterfacePtr<qvIRunnable> runnable;
   EXPECT_EQ(m_pool->QueryInterface(qvIRunnable::kIID, runnable.ReceiveVoid()), KEL_OK);
-  KEL::ComPtr<qvIObserver> observer;
+  kel::InterfacePtr<qvIObserver> observer;
   EXPECT_EQ(m_pool->QueryInterface(qvIObserver::kIID, observer.ReceiveVoid()), KEL_OK);
 }
 
@@ -499,9 +499,9 @@ TEST_F(ThreadPoolTest, AWorkerThatCannotStartLeavesNoTaskBehind) {
 
 TEST_F(ThreadPoolTest, TheFrameworkShutdownNoticeStopsThePool) {
   ASSERT_EQ(m_pool->Start(), KEL_OK);
-  KEL::ComPtr<qvIServiceManager> services;
+  kel::InterfacePtr<qvIServiceManager> services;
   ASSERT_EQ(KEL_GetServices(services.Receive()), KEL_OK);
-  KEL::ComPtr<qvIObserverService> observers;
+  kel::InterfacePtr<qvIObserverService> observers;
   ASSERT_EQ(services->GetServiceByContractID(KEL_OBSERVER_SERVICE_CONTRACTID, qvIObserverService::kIID,
                                              observers.ReceiveVoid()),
             KEL_OK);
@@ -517,7 +517,7 @@ TEST_F(ThreadPoolTest, TheFrameworkShutdownNoticeStopsThePool) {
 
   // Any notice that reaches the observer stops a started pool.
   ASSERT_EQ(m_pool->Start(), KEL_OK);
-  KEL::ComPtr<qvIObserver> observer;
+  kel::InterfacePtr<qvIObserver> observer;
   ASSERT_EQ(m_pool->QueryInterface(qvIObserver::kIID, observer.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(observer->Observe(nullptr, "anything", nullptr), KEL_OK);
   EXPECT_EQ(m_pool->Enqueue(&task, 1), KEL_E_UNEXPECTED);

@@ -2,9 +2,10 @@
 // counting, guards, string converters and component-manager shortcuts.
 #pragma once
 
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/bool_out_param.h"
 #include "kelhelpers/boundary.h"
-#include "kelhelpers/com_ptr.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 #include "kelhelpers/guards.h"

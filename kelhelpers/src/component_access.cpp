@@ -1,11 +1,12 @@
 #include "kelhelpers/components.h"
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 
 namespace KEL {
 
 void CreateByCid(const qvID& cid, qvIBase* outer, qvIComponentManager* manager, const qvID& iid, void** out) {
-  ComPtr<qvIComponentManager> own;
+  kel::InterfacePtr<qvIComponentManager> own;
   if (!manager) {
     CheckResult(KEL_GetComponents(own.Receive()));
     manager = own.Get();
@@ -16,7 +17,7 @@ void CreateByCid(const qvID& cid, qvIBase* outer, qvIComponentManager* manager, 
 }
 
 void ServiceByCid(const qvID& cid, qvIServiceManager* manager, const qvID& iid, void** out) {
-  ComPtr<qvIServiceManager> own;
+  kel::InterfacePtr<qvIServiceManager> own;
   if (!manager) {
     CheckResult(KEL_GetServices(own.Receive()));
     manager = own.Get();
@@ -27,7 +28,7 @@ void ServiceByCid(const qvID& cid, qvIServiceManager* manager, const qvID& iid, 
 }
 
 void ServiceByContract(const char* contractId, qvIServiceManager* manager, const qvID& iid, void** out) {
-  ComPtr<qvIServiceManager> own;
+  kel::InterfacePtr<qvIServiceManager> own;
   if (!manager) {
     CheckResult(KEL_GetServices(own.Receive()));
     manager = own.Get();

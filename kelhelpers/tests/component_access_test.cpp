@@ -5,8 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/boundary.h"
-#include "kelhelpers/com_ptr.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/interfaces.h"
 
@@ -78,7 +79,7 @@ class RecordingManager final : public qvIComponentManager, public qvIServiceMana
 TEST(ComponentShortcuts, UseTheGivenManager) {
   RecordingManager manager;
   Gadget outer;
-  KEL::ComPtr<IGadget> gadget;
+  kel::InterfacePtr<IGadget> gadget;
   KEL::CreateByCid(kGadgetCid, &outer, &manager, IGadget::kIID, gadget.ReceiveVoid());
   EXPECT_EQ(manager.m_call, "CreateInstance");
   EXPECT_TRUE(manager.m_cid == kGadgetCid);
@@ -128,11 +129,11 @@ class GadgetFactory final : public qvIFactory {
 TEST(ComponentShortcuts, WithoutAManagerUseTheProcesssOne) {
   // Lives as long as the process's manager may hold it.
   static GadgetFactory factory;
-  KEL::ComPtr<qvIComponentRegistrar> registrar;
+  kel::InterfacePtr<qvIComponentRegistrar> registrar;
   ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
   ASSERT_EQ(registrar->RegisterFactory(kGadgetCid, "Gadget", "@test/gadget;1", &factory), KEL_OK);
 
-  KEL::ComPtr<IGadget> gadget;
+  kel::InterfacePtr<IGadget> gadget;
   KEL::CreateByCid(kGadgetCid, gadget.Receive());
   EXPECT_EQ(gadget.Get(), &factory.m_gadget);
   KEL::ServiceByCid(kGadgetCid, gadget.Receive());

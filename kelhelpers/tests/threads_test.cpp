@@ -4,8 +4,9 @@
 #include <chrono>
 #include <functional>
 
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/boundary.h"
-#include "kelhelpers/com_ptr.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/threads.h"
 
@@ -55,7 +56,7 @@ class CountingRunnable final : public qvIRunnable {
 
 TEST(StartJoinableThread, RunsAndIsJoinable) {
   CountingRunnable runnable;
-  KEL::ComPtr<qvIThread> thread = KEL::ComPtr<qvIThread>::Adopt(KEL::StartJoinableThread(&runnable));
+  kel::InterfacePtr<qvIThread> thread = kel::InterfacePtr<qvIThread>::Adopt(KEL::StartJoinableThread(&runnable));
   ASSERT_TRUE(thread);
   uint32 state = 9, priority = 9, scope = 9;
   EXPECT_EQ(thread->GetState(&state), KEL_OK);
@@ -71,7 +72,7 @@ TEST(StartJoinableThread, RunsAndIsJoinable) {
 
 TEST(StartPoolThread, UsesTheCallersSettingsUnjoinable) {
   auto* runnable = new CountingRunnable;  // may outlive the test on failure
-  KEL::ComPtr<qvIThread> thread = KEL::ComPtr<qvIThread>::Adopt(
+  kel::InterfacePtr<qvIThread> thread = kel::InterfacePtr<qvIThread>::Adopt(
       KEL::StartPoolThread(runnable, 256 * 1024, KEL_PRIORITY_HIGH, KEL_LOCAL_THREAD));
   ASSERT_TRUE(thread);
   uint32 state = 9, priority = 9;

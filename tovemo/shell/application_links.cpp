@@ -26,9 +26,9 @@ void ApplicationLinks::SetRepository(repos::IRepository* repository) {
   if (previous) previous->Release();
 }
 
-KEL::ComPtr<repos::IRepository> ApplicationLinks::Repository() {
+kel::InterfacePtr<repos::IRepository> ApplicationLinks::Repository() {
   std::lock_guard<std::mutex> hold(Lock());
-  return KEL::ComPtr<repos::IRepository>(g_repository);
+  return kel::InterfacePtr<repos::IRepository>(g_repository);
 }
 
 void ApplicationLinks::SetApplicationWindow(HWND window) {

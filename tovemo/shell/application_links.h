@@ -7,7 +7,8 @@
 
 #include <windows.h>
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "repos/repository.h"
 
 namespace tovemo {
@@ -16,7 +17,7 @@ class ApplicationLinks {
  public:
   // Null withdraws; the links hold their own reference.
   static void SetRepository(repos::IRepository* repository);
-  static KEL::ComPtr<repos::IRepository> Repository();
+  static kel::InterfacePtr<repos::IRepository> Repository();
 
   static void SetApplicationWindow(HWND window);
   static HWND ApplicationWindow();

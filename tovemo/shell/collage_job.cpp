@@ -44,21 +44,21 @@ void CollageJob::Run() {
   }
 
   if (!m_source) KEL::ThrowComError(KEL_E_POINTER);
-  KEL::ComPtr<qvILocalFile> folder;
+  kel::InterfacePtr<qvILocalFile> folder;
   KEL::CheckResult(m_source->GetLocalFile(0, folder.Receive()));
   if (!folder) KEL::ThrowComError(KEL_E_POINTER);
   bool exists = false, directory = false;
   if (KEL_FAILED(folder->Exists(&exists)) || !exists) return;
   if (KEL_FAILED(folder->IsDirectory(&directory)) || !directory) return;
 
-  KEL::ComPtr<image::IImageService> images;
+  kel::InterfacePtr<image::IImageService> images;
   KEL::ServiceByCid(image::kImageServiceCid, images.Receive());
-  KEL::ComPtr<image::IImageProcessor> processor;
+  kel::InterfacePtr<image::IImageProcessor> processor;
   KEL::ServiceByCid(image::kImageProcessorCid, processor.Receive());
   const uint32 cellWidth = m_width / 2, cellHeight = m_height / 2;
 
-  KEL::ComPtr<image::IImage> pictures[kPictures];
-  KEL::ComPtr<qvIEnumerator> entries;
+  kel::InterfacePtr<image::IImage> pictures[kPictures];
+  kel::InterfacePtr<qvIEnumerator> entries;
   KEL::CheckResult(folder->GetDirectoryEntries(entries.Receive()));
   int count = 0;
   while (count < kPictures) {
@@ -68,14 +68,14 @@ void CollageJob::Run() {
       Worked(12 - 3 * count);
       break;
     }
-    KEL::ComPtr<qvIBase> entry;
+    kel::InterfacePtr<qvIBase> entry;
     KEL::CheckResult(entries->GetNext(entry.Receive()));
-    KEL::ComPtr<qvIFile> file;
+    kel::InterfacePtr<qvIFile> file;
     if (!entry || KEL_FAILED(entry->QueryInterface(qvIFile::kIID, file.ReceiveVoid())) || !file) continue;
     bool isDirectory = false;
     if (KEL_FAILED(file->IsDirectory(&isDirectory)) || isDirectory || IsFolderFile(file.Get())) continue;
 
-    KEL::ComPtr<image::IImage> scaled;
+    kel::InterfacePtr<image::IImage> scaled;
     qvresult rv = images->Scale(file.Get(), m_width, m_height, image::kFilterGood, image::kScaleKeepAspect, 0,
                                 scaled.Receive());
     if (IsPictureFailure(rv)) {
@@ -92,7 +92,7 @@ void CollageJob::Run() {
     Worked(3);
   }
 
-  KEL::ComPtr<image::IImage> canvas;
+  kel::InterfacePtr<image::IImage> canvas;
   KEL::CheckResult(images->CreateImage(m_width, m_height, 32, 0, 0, 0, canvas.Receive()));
   Worked(1);
   const int32 x[kPictures] = {0, static_cast<int32>(m_width - cellWidth), 0, static_cast<int32>(m_width - cellWidth)};

@@ -24,10 +24,10 @@ class CollageJob final : public OperationBase {
   void Run() override;
 
  private:
-  KEL::ComPtr<IPath> m_source;
+  kel::InterfacePtr<IPath> m_source;
   const uint32 m_width = 640;
   const uint32 m_height = 640;
-  KEL::ComPtr<image::IImage> m_result;
+  kel::InterfacePtr<image::IImage> m_result;
 };
 
 }  // namespace tovemo

@@ -12,52 +12,52 @@ constexpr qvID kOkStatusCid = KEL_OK_STATUS_CID;
 constexpr qvID kCancelStatusCid = KEL_CANCEL_STATUS_CID;
 constexpr qvID kErrorStatusCid = KEL_ERROR_STATUS_CID;
 
-KEL::ComPtr<IProgressMonitor> NullMonitor() {
-  KEL::ComPtr<IProgressMonitor> monitor;
+kel::InterfacePtr<IProgressMonitor> NullMonitor() {
+  kel::InterfacePtr<IProgressMonitor> monitor;
   KEL::CreateByCid(kNullMonitorCid, monitor.Receive());
   return monitor;
 }
 
 }  // namespace
 
-KEL::ComPtr<IProgressMonitor> CreateSubMonitor(IProgressMonitor* parent, int32 parentUnits, int32 flags) {
+kel::InterfacePtr<IProgressMonitor> CreateSubMonitor(IProgressMonitor* parent, int32 parentUnits, int32 flags) {
   if (!parent) return NullMonitor();
-  KEL::ComPtr<ISubProgressMonitor> sub;
+  kel::InterfacePtr<ISubProgressMonitor> sub;
   KEL::CreateByCid(kSubMonitorCid, sub.Receive());
-  KEL::ComPtr<ISubProgressMonitorInit> init;
+  kel::InterfacePtr<ISubProgressMonitorInit> init;
   KEL::CheckResult(sub->QueryInterface(ISubProgressMonitorInit::kIID, init.ReceiveVoid()));
   KEL::CheckResult(init->Attach(parent, parentUnits, flags));
-  return KEL::ComPtr<IProgressMonitor>(sub.Get());
+  return kel::InterfacePtr<IProgressMonitor>(sub.Get());
 }
 
-KEL::ComPtr<IProgressMonitor> MonitorOrNull(IProgressMonitor* monitor) {
-  if (monitor) return KEL::ComPtr<IProgressMonitor>(monitor);
+kel::InterfacePtr<IProgressMonitor> MonitorOrNull(IProgressMonitor* monitor) {
+  if (monitor) return kel::InterfacePtr<IProgressMonitor>(monitor);
   return NullMonitor();
 }
 
-void FinishMonitor(KEL::ComPtr<IProgressMonitor>& monitor) {
+void FinishMonitor(kel::InterfacePtr<IProgressMonitor>& monitor) {
   if (!monitor) return;
   monitor->FinishTask();
   monitor.Reset();
 }
 
-KEL::ComPtr<IStatus> StatusFromResult(qvresult code) {
-  KEL::ComPtr<IStatus> status;
+kel::InterfacePtr<IStatus> StatusFromResult(qvresult code) {
+  kel::InterfacePtr<IStatus> status;
   if (code >= 0) {
     KEL::CreateByCid(kOkStatusCid, status.Receive());
   } else if (code == KEL_E_CANCELLED) {
     KEL::CreateByCid(kCancelStatusCid, status.Receive());
   } else {
     KEL::CreateByCid(kErrorStatusCid, status.Receive());
-    KEL::ComPtr<IErrorStatusInit> init;
+    kel::InterfacePtr<IErrorStatusInit> init;
     KEL::CheckResult(status->QueryInterface(IErrorStatusInit::kIID, init.ReceiveVoid()));
     KEL::CheckResult(init->SetCode(code));
   }
   return status;
 }
 
-KEL::ComPtr<qvIComponentRegistrar> GetRegistrar() {
-  KEL::ComPtr<qvIComponentRegistrar> registrar;
+kel::InterfacePtr<qvIComponentRegistrar> GetRegistrar() {
+  kel::InterfacePtr<qvIComponentRegistrar> registrar;
   KEL::CheckResult(KEL_GetRegistrar(registrar.Receive()));
   return registrar;
 }

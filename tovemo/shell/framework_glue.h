@@ -3,23 +3,24 @@
 // monitor and a result code as a status. Failures are thrown (KEL::ComError).
 #pragma once
 
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/progress_monitor.h"
 #include "kelaux/status.h"
-#include "kelhelpers/com_ptr.h"
 
 namespace tovemo {
 
 // Without a parent a NullProgressMonitor; else a SubProgressMonitor attached
 // to `parent` for `parentUnits` of its units with `flags`.
-KEL::ComPtr<IProgressMonitor> CreateSubMonitor(IProgressMonitor* parent, int32 parentUnits, int32 flags);
+kel::InterfacePtr<IProgressMonitor> CreateSubMonitor(IProgressMonitor* parent, int32 parentUnits, int32 flags);
 // `monitor` itself (a new reference), or a new NullProgressMonitor.
-KEL::ComPtr<IProgressMonitor> MonitorOrNull(IProgressMonitor* monitor);
+kel::InterfacePtr<IProgressMonitor> MonitorOrNull(IProgressMonitor* monitor);
 // FinishTask (its failure ignored), then the reference released and cleared.
-void FinishMonitor(KEL::ComPtr<IProgressMonitor>& monitor);
+void FinishMonitor(kel::InterfacePtr<IProgressMonitor>& monitor);
 // >= 0: an OKStatus; 0x80460065: a CancelStatus; any other code an
 // ErrorStatus carrying it.
-KEL::ComPtr<IStatus> StatusFromResult(qvresult code);
-KEL::ComPtr<qvIComponentRegistrar> GetRegistrar();
+kel::InterfacePtr<IStatus> StatusFromResult(qvresult code);
+kel::InterfacePtr<qvIComponentRegistrar> GetRegistrar();
 // KEL_Shutdown when the framework was started (`serviceManager` not null).
 void ShutdownIfStarted(qvIServiceManager* serviceManager);
 

@@ -17,7 +17,7 @@ constexpr UINT kAlbumRelocateText = 43017;
 // The label steps: a 100-unit task on the monitor (or a null one) labelled
 // with `step`; the monitor is released without FinishTask.
 void LabelTask(IProgressMonitor* monitor, const qvStringContainer& step) {
-  KEL::ComPtr<IProgressMonitor> labelled = MonitorOrNull(monitor);
+  kel::InterfacePtr<IProgressMonitor> labelled = MonitorOrNull(monitor);
   KEL::LocalString empty("");
   KEL::CheckResult(labelled->StartTask(&empty.Get(), 100));
   KEL::CheckResult(labelled->SetStepLabel(&step));
@@ -84,7 +84,7 @@ qvresult AlbumRelocateOperation::Run(IProgressMonitor* monitor) {
 
 qvresult CreateCategoryOperation::Run(IProgressMonitor* monitor) {
   return KEL::Guarded([&] {
-    KEL::ComPtr<repos::ICategory> created;
+    kel::InterfacePtr<repos::ICategory> created;
     KEL::CheckResult(KEL::CheckedDeref(m_target.Get())->CreateCategory(m_info.Get(), monitor, created.Receive()));
   });
 }
@@ -95,7 +95,7 @@ qvresult DeleteCategoryOperation::Run(IProgressMonitor* monitor) {
 
 qvresult CreateAlbumOperation::Run(IProgressMonitor* monitor) {
   return KEL::Guarded([&] {
-    KEL::ComPtr<repos::IAlbum> created;
+    kel::InterfacePtr<repos::IAlbum> created;
     KEL::CheckResult(KEL::CheckedDeref(m_target.Get())->CreateAlbum(m_info.Get(), monitor, created.Receive()));
   });
 }

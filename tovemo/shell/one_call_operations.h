@@ -6,7 +6,8 @@
 // Every failure of a call is Run's result.
 #pragma once
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/ref_count.h"
 #include "operation.h"
 #include "repos/repository.h"
@@ -30,7 +31,7 @@ class SynchronizeOperation final : public OneCallOperation {
   KEL_METHOD Run(IProgressMonitor* monitor) override;
 
  private:
-  KEL::ComPtr<repos::IRepository> m_target;
+  kel::InterfacePtr<repos::IRepository> m_target;
 };
 
 class CategoryViewOperation final : public OneCallOperation {
@@ -39,7 +40,7 @@ class CategoryViewOperation final : public OneCallOperation {
   KEL_METHOD Run(IProgressMonitor* monitor) override;
 
  private:
-  KEL::ComPtr<repos::ICategory> m_target;
+  kel::InterfacePtr<repos::ICategory> m_target;
 };
 
 class AlbumLocationOperation final : public OneCallOperation {
@@ -48,7 +49,7 @@ class AlbumLocationOperation final : public OneCallOperation {
   KEL_METHOD Run(IProgressMonitor* monitor) override;
 
  private:
-  KEL::ComPtr<repos::IAlbum> m_target;
+  kel::InterfacePtr<repos::IAlbum> m_target;
 };
 
 class AlbumRelocateOperation final : public OneCallOperation {
@@ -57,8 +58,8 @@ class AlbumRelocateOperation final : public OneCallOperation {
   KEL_METHOD Run(IProgressMonitor* monitor) override;
 
  private:
-  KEL::ComPtr<repos::IAlbum> m_target;
-  KEL::ComPtr<IPath> m_location;
+  kel::InterfacePtr<repos::IAlbum> m_target;
+  kel::InterfacePtr<IPath> m_location;
 };
 
 class CreateCategoryOperation final : public OneCallOperation {
@@ -68,8 +69,8 @@ class CreateCategoryOperation final : public OneCallOperation {
   KEL_METHOD Run(IProgressMonitor* monitor) override;
 
  private:
-  KEL::ComPtr<repos::IRepository> m_target;
-  KEL::ComPtr<repos::ICategoryInfo> m_info;
+  kel::InterfacePtr<repos::IRepository> m_target;
+  kel::InterfacePtr<repos::ICategoryInfo> m_info;
 };
 
 class DeleteCategoryOperation final : public OneCallOperation {
@@ -78,7 +79,7 @@ class DeleteCategoryOperation final : public OneCallOperation {
   KEL_METHOD Run(IProgressMonitor* monitor) override;
 
  private:
-  KEL::ComPtr<repos::ICategory> m_target;
+  kel::InterfacePtr<repos::ICategory> m_target;
 };
 
 class CreateAlbumOperation final : public OneCallOperation {
@@ -87,8 +88,8 @@ class CreateAlbumOperation final : public OneCallOperation {
   KEL_METHOD Run(IProgressMonitor* monitor) override;
 
  private:
-  KEL::ComPtr<repos::IRepository> m_target;
-  KEL::ComPtr<repos::IAlbumInfo> m_info;
+  kel::InterfacePtr<repos::IRepository> m_target;
+  kel::InterfacePtr<repos::IAlbumInfo> m_info;
 };
 
 class DeleteAlbumOperation final : public OneCallOperation {
@@ -97,7 +98,7 @@ class DeleteAlbumOperation final : public OneCallOperation {
   KEL_METHOD Run(IProgressMonitor* monitor) override;
 
  private:
-  KEL::ComPtr<repos::IAlbum> m_target;
+  kel::InterfacePtr<repos::IAlbum> m_target;
 };
 
 }  // namespace tovemo

@@ -5,7 +5,8 @@
 // Worked makes every progress step a cancellation point.
 #pragma once
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/ref_count.h"
 #include "operation.h"
 
@@ -41,7 +42,7 @@ class OperationBase : public IOperation, public IProgressMonitor {
   IProgressMonitor* Monitor() const { return m_monitor.Get(); }
 
  private:
-  KEL::ComPtr<IProgressMonitor> m_monitor;
+  kel::InterfacePtr<IProgressMonitor> m_monitor;
 };
 
 // FinishTask on a monitor (its failure ignored) when the scope is left by
@@ -56,7 +57,7 @@ class FinishGuard {
   FinishGuard& operator=(const FinishGuard&) = delete;
 
  private:
-  KEL::ComPtr<IProgressMonitor> m_monitor;
+  kel::InterfacePtr<IProgressMonitor> m_monitor;
 };
 
 }  // namespace tovemo

@@ -10,8 +10,9 @@
 
 #include <windows.h>
 
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/progress_monitor.h"
-#include "kelhelpers/com_ptr.h"
 #include "kelhelpers/ref_count.h"
 #include "operation.h"
 #include "repos/repository.h"
@@ -36,8 +37,8 @@ class RunnerBase : public qvIRunnable {
   // True when the work was handed over and will be reported by another.
   virtual bool Execute() = 0;
 
-  KEL::ComPtr<IProgressMonitor> m_bridge;
-  KEL::ComPtr<IOperationListener> m_listener;
+  kel::InterfacePtr<IProgressMonitor> m_bridge;
+  kel::InterfacePtr<IOperationListener> m_listener;
 
  private:
   HANDLE m_done;
@@ -52,7 +53,7 @@ class OperationRunner final : public RunnerBase {
   bool Execute() override;
 
  private:
-  KEL::ComPtr<IOperation> m_operation;
+  kel::InterfacePtr<IOperation> m_operation;
 };
 
 class RepositoryOperationRunner final : public RunnerBase {
@@ -65,8 +66,8 @@ class RepositoryOperationRunner final : public RunnerBase {
   bool Execute() override;
 
  private:
-  KEL::ComPtr<repos::IRepository> m_repository;
-  KEL::ComPtr<IRepositoryOperation> m_operation;
+  kel::InterfacePtr<repos::IRepository> m_repository;
+  kel::InterfacePtr<IRepositoryOperation> m_operation;
 };
 
 }  // namespace tovemo

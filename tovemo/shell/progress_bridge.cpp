@@ -149,7 +149,7 @@ qvresult ProgressBridge::FinishTask() {
 
 qvresult ProgressBridge::OnDone(IStatus* status) {
   try {
-    KEL::ComPtr<IStatus> held(status);
+    kel::InterfacePtr<IStatus> held(status);
     {
       KEL::MutexGuard hold(m_mutex);
       hold.Lock();
@@ -163,7 +163,7 @@ qvresult ProgressBridge::OnDone(IStatus* status) {
   }
 }
 
-KEL::ComPtr<IStatus> ProgressBridge::HeldStatus() {
+kel::InterfacePtr<IStatus> ProgressBridge::HeldStatus() {
   KEL::MutexGuard hold(m_mutex);
   hold.Lock();
   return m_status;

@@ -14,9 +14,10 @@
 
 #include <string>
 
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/progress_monitor.h"
 #include "kelaux/status.h"
-#include "kelhelpers/com_ptr.h"
 #include "kelhelpers/ref_count.h"
 #include "repos/operations.h"
 
@@ -42,7 +43,7 @@ class ProgressBridge final : public IProgressMonitor, public IOperationListener 
   KEL_METHOD OnDone(IStatus* status) override;
 
   // The held status with a new reference, or null.
-  KEL::ComPtr<IStatus> HeldStatus();
+  kel::InterfacePtr<IStatus> HeldStatus();
   bool CancelRequested();
   // The label text of the message being handled now.
   std::wstring LabelText();
@@ -60,7 +61,7 @@ class ProgressBridge final : public IProgressMonitor, public IOperationListener 
   const bool m_synchronous;
   bool m_cancel = false;
   bool m_finishSent = false;
-  KEL::ComPtr<IStatus> m_status;
+  kel::InterfacePtr<IStatus> m_status;
   std::wstring m_label;
 };
 

@@ -19,9 +19,9 @@ constexpr UINT kWaitText = 40012;
 }  // namespace
 
 void ProgressDialog::SetOperation(qvIBase* operation, int kind, repos::IRepository* target) {
-  m_operation = KEL::ComPtr<qvIBase>(operation);
+  m_operation = kel::InterfacePtr<qvIBase>(operation);
   m_kind = kind;
-  m_target = KEL::ComPtr<repos::IRepository>(target);
+  m_target = kel::InterfacePtr<repos::IRepository>(target);
 }
 
 INT_PTR ProgressDialog::Run(HWND parent) {
@@ -85,8 +85,8 @@ LRESULT ProgressDialog::OnTimer(UINT, WPARAM wParam, LPARAM, bool& handled) {
 }
 
 bool ProgressDialog::StartOperation() {
-  KEL::ComPtr<qvIBase> operation = m_operation;
-  KEL::ComPtr<repos::IRepository> target = m_target;
+  kel::InterfacePtr<qvIBase> operation = m_operation;
+  kel::InterfacePtr<repos::IRepository> target = m_target;
   // The runner and the bridge keep their own references.
   m_operation.Reset();
   m_target.Reset();
@@ -94,12 +94,12 @@ bool ProgressDialog::StartOperation() {
     case kSynchronous:
     case kThreaded: {
       // An object that is no operation runs as a null one and fails with 0x80004003.
-      KEL::ComPtr<IOperation> op;
+      kel::InterfacePtr<IOperation> op;
       operation->QueryInterface(IOperation::kIID, op.ReceiveVoid());
       return m_kind == kSynchronous ? StartSynchronous(op.Get()) : StartThreaded(op.Get());
     }
     case kRepository: {
-      KEL::ComPtr<IRepositoryOperation> op;
+      kel::InterfacePtr<IRepositoryOperation> op;
       operation->QueryInterface(IRepositoryOperation::kIID, op.ReceiveVoid());
       return StartRepositoryOperation(target.Get(), op.Get());
     }
@@ -162,7 +162,7 @@ void ProgressDialog::Close() {
 
 void ProgressDialog::ReportResult() {
   try {
-    KEL::ComPtr<IStatus> status = KEL::ComPtr<IStatus>::Adopt(GetResultStatus());
+    kel::InterfacePtr<IStatus> status = kel::InterfacePtr<IStatus>::Adopt(GetResultStatus());
     if (!status) return;
     int32 success = 0, severity = 0;
     if (KEL_FAILED(status->IsSuccess(&success)) || success) return;

@@ -10,7 +10,8 @@
 
 #include <string>
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "operation.h"
 #include "progress_sink.h"
 #include "repos/repository.h"
@@ -65,8 +66,8 @@ class ProgressDialog : public winkit::Dialog, public ProgressSink {
   void ReportResult();
   HWND Bar() const { return Item(kBarId); }
 
-  KEL::ComPtr<repos::IRepository> m_target;
-  KEL::ComPtr<qvIBase> m_operation;
+  kel::InterfacePtr<repos::IRepository> m_target;
+  kel::InterfacePtr<qvIBase> m_operation;
   bool m_cancellable = true;
   const bool m_reportErrors;
   int m_kind = kSynchronous;

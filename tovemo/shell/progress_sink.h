@@ -18,8 +18,9 @@
 
 #include <string>
 
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/status.h"
-#include "kelhelpers/com_ptr.h"
 #include "operation.h"
 #include "operation_runner.h"
 #include "progress_bridge.h"
@@ -81,10 +82,10 @@ class ProgressSink {
   void JoinWorker();
   void SendBusy(bool ended);
 
-  KEL::ComPtr<qvIThread> m_worker;
-  KEL::ComPtr<RunnerBase> m_runner;  // the worker's body, for its done event
-  KEL::ComPtr<ProgressBridge> m_bridge;
-  KEL::ComPtr<IStatus> m_resultStatus;
+  kel::InterfacePtr<qvIThread> m_worker;
+  kel::InterfacePtr<RunnerBase> m_runner;  // the worker's body, for its done event
+  kel::InterfacePtr<ProgressBridge> m_bridge;
+  kel::InterfacePtr<IStatus> m_resultStatus;
   std::wstring m_taskLabel;
   std::wstring m_stepLabel;
   qvresult m_startFailure = KEL_OK;

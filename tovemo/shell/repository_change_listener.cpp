@@ -15,7 +15,7 @@ namespace {
 // delta goes to every listening window, each in a record of its own.
 struct DeltaRecord {
   explicit DeltaRecord(repos::IRepositoryDelta* delta) : m_delta(delta) {}
-  KEL::ComPtr<repos::IRepositoryDelta> m_delta;
+  kel::InterfacePtr<repos::IRepositoryDelta> m_delta;
 };
 
 }  // namespace
@@ -51,14 +51,14 @@ qvresult RepositoryChangeListener::OnRepositoryChange(repos::IRepositoryDelta* d
 
 void RepositoryChangeListener::StartListening() {
   if (m_repository) return;
-  KEL::ComPtr<repos::IRepository> repository = ApplicationLinks::Repository();
+  kel::InterfacePtr<repos::IRepository> repository = ApplicationLinks::Repository();
   if (!repository) return;
   if (KEL_SUCCEEDED(repository->AddListener(this))) m_repository = repository;
 }
 
 void RepositoryChangeListener::StopListening() {
   if (!m_repository) return;
-  KEL::ComPtr<repos::IRepository> repository = m_repository;
+  kel::InterfacePtr<repos::IRepository> repository = m_repository;
   m_repository.Reset();
   repository->RemoveListener(this);
 }

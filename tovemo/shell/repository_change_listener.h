@@ -19,7 +19,8 @@
 
 #include <windows.h>
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "repos/repository.h"
 
 namespace tovemo {
@@ -48,7 +49,7 @@ class RepositoryChangeListener : public repos::IRepositoryListener {
   void StopListening();
 
   // The repository registered with, so that the same one is left.
-  KEL::ComPtr<repos::IRepository> m_repository;
+  kel::InterfacePtr<repos::IRepository> m_repository;
   bool m_destroyed = false;
 };
 

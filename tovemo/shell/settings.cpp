@@ -6,7 +6,8 @@
 #include <exception>
 
 #include "auto_start.h"
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/strings.h"
 #include "skinpak/resource_ids.h"
@@ -62,9 +63,9 @@ Settings::Settings(const SavedSecretCodec& codec) : m_codec(codec) {}
 std::wstring Settings::FilePath() const {
   if (!m_file.empty()) return m_file;
   try {
-    KEL::ComPtr<qvIProperties> directory;
+    kel::InterfacePtr<qvIProperties> directory;
     KEL::ServiceByContract("@core/file/directory_service;1", directory.Receive());
-    KEL::ComPtr<qvIFile> file;
+    kel::InterfacePtr<qvIFile> file;
     KEL::CheckResult(directory->Get("AppData", qvIFile::kIID, file.ReceiveVoid()));
     if (!file) return std::wstring();
     KEL::LocalWideString folder(L"Tovemo"), leaf(L"tovemo.ini");

@@ -20,6 +20,12 @@ bool KelStringToCString(std::wstring& out, const qvStringContainer& text) {
   }
 }
 
+winkit::Bstr NewBstr(const std::wstring& text, winkit::Bstr::Kind kind) {
+  winkit::Bstr value(kind);
+  KEL::CheckResult(value.Assign(text));
+  return value;
+}
+
 namespace {
 
 // A wide container freed at the end of a scope.

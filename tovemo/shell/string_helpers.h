@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kelcore.h"
+#include "winkit/bstr.h"
 
 namespace repos {
 struct ICategory;
@@ -22,6 +23,9 @@ std::wstring KelStringToNewCString(const qvStringContainer& text);
 // Makes `out` (a container the caller frees) hold the text as UTF-8; a
 // failing allocation is thrown as KEL::ComError with its code.
 void CStringToKelString(qvStringContainer& out, const std::wstring& text);
+// A BSTR copy of `text`; a failed allocation is thrown as KEL::ComError
+// E_OUTOFMEMORY.
+winkit::Bstr NewBstr(const std::wstring& text, winkit::Bstr::Kind kind = winkit::Bstr::kPlain);
 // String `id` of the resource instance (empty when missing) as UTF-8.
 void LoadKelString(qvStringContainer& out, UINT id);
 

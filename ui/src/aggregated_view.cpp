@@ -24,89 +24,78 @@ void AggregatedView::ReleaseInner() {
   if (inner) inner->Release();
 }
 
-IRepositoryView* AggregatedView::InnerView() const {
-  IRepositoryView* view = nullptr;
-  if (m_inner) m_inner->QueryInterface(IID_IRepositoryView, reinterpret_cast<void**>(&view));
+winkit::ComPtr<IRepositoryView> AggregatedView::InnerView() const {
+  winkit::ComPtr<IRepositoryView> view;
+  if (m_inner && FAILED(m_inner->QueryInterface(IID_IRepositoryView, view.ReceiveVoid()))) view.Reset();
   return view;
 }
 
-IDispatch* AggregatedView::PageScript() const {
-  IRepositoryView* view = InnerView();
-  if (!view) return nullptr;
-  IDispatch* script = nullptr;
-  if (FAILED(view->get_Script(&script))) script = nullptr;
-  view->Release();
+winkit::ComPtr<IDispatch> AggregatedView::PageScript() const {
+  winkit::ComPtr<IDispatch> script;
+  winkit::ComPtr<IRepositoryView> view = InnerView();
+  if (view && FAILED(view->get_Script(script.Receive()))) script.Reset();
   return script;
 }
 
 HRESULT AggregatedView::GetUrl(BSTR* out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  IRepositoryView* view = InnerView();
+  winkit::ComPtr<IRepositoryView> view = InnerView();
   if (!view) return S_FALSE;
   HRESULT hr = view->get_URL(out);
-  view->Release();
   return hr;
 }
 
 HRESULT AggregatedView::PutUrl(BSTR value) {
-  IRepositoryView* view = InnerView();
+  winkit::ComPtr<IRepositoryView> view = InnerView();
   if (!view) return S_FALSE;
   HRESULT hr = view->put_URL(value);
-  view->Release();
   return hr;
 }
 
 HRESULT AggregatedView::GetRepository(IRepositoryDispatch** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  IRepositoryView* view = InnerView();
+  winkit::ComPtr<IRepositoryView> view = InnerView();
   if (!view) return S_FALSE;
   HRESULT hr = view->get_Repository(out);
-  view->Release();
   return hr;
 }
 
 HRESULT AggregatedView::PutRepository(IRepositoryDispatch* value) {
-  IRepositoryView* view = InnerView();
+  winkit::ComPtr<IRepositoryView> view = InnerView();
   if (!view) return S_FALSE;
   HRESULT hr = view->put_Repository(value);
-  view->Release();
   return hr;
 }
 
 HRESULT AggregatedView::GetRepositoryHost(BSTR* out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  IRepositoryView* view = InnerView();
+  winkit::ComPtr<IRepositoryView> view = InnerView();
   if (!view) return S_FALSE;
   HRESULT hr = view->get_RepositoryHost(out);
-  view->Release();
   return hr;
 }
 
 HRESULT AggregatedView::PutRepositoryHost(BSTR value) {
-  IRepositoryView* view = InnerView();
+  winkit::ComPtr<IRepositoryView> view = InnerView();
   if (!view) return S_FALSE;
   HRESULT hr = view->put_RepositoryHost(value);
-  view->Release();
   return hr;
 }
 
 HRESULT AggregatedView::LoadIntoPage(const VARIANT& argument) {
-  IRepositoryView* view = InnerView();
+  winkit::ComPtr<IRepositoryView> view = InnerView();
   if (!view) return S_FALSE;
   HRESULT hr = view->Load(argument);
-  view->Release();
   return hr;
 }
 
 HRESULT AggregatedView::CallPage(const wchar_t* name, const VARIANT* args, UINT count, VARIANT* result) {
-  IDispatch* script = PageScript();
+  winkit::ComPtr<IDispatch> script = PageScript();
   if (!script) return S_FALSE;
-  HRESULT hr = CallPageFunction(script, name, args, count, result);
-  script->Release();
-  return hr;
+  return CallPageFunction(script.Get(), name, args, count, result);
 }
 
 HRESULT AggregatedView::RefireAction(winkit::ConnectionPoint& events, IUnknown* self, DISPPARAMS* params) {
@@ -124,9 +113,8 @@ HRESULT AggregatedView::RefireAction(winkit::ConnectionPoint& events, IUnknown* 
   args[1].pvarVal = first && first->vt == (VT_BYREF | VT_VARIANT) ? first->pvarVal : &empty1;
   args[2].vt = VT_BYREF | VT_VARIANT;
   args[2].pvarVal = second && second->vt == (VT_BYREF | VT_VARIANT) ? second->pvarVal : &empty2;
-  self->AddRef();
+  winkit::ComPtr<IUnknown> alive(self);  // kept while the sinks run
   events.Fire(kActionEvent, args, 3);
-  self->Release();
   return S_OK;
 }
 

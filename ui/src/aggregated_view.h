@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <ocidl.h>
 
+#include <winkit/com_ptr.h>
 #include <winkit/connection_points.h>
 #include <winkit/event_sink.h>
 #include <winkit/interface_list.h>
@@ -38,10 +39,10 @@ class AggregatedView {
   HRESULT CreateInner(IUnknown* outer);
   // Releases the inner view (after the sink on it is gone).
   void ReleaseInner();
-  // The inner view's IRepositoryView, AddRef'd, or null.
-  IRepositoryView* InnerView() const;
-  // The inner view's current page script, AddRef'd, or null.
-  IDispatch* PageScript() const;
+  // The inner view's IRepositoryView, or empty.
+  winkit::ComPtr<IRepositoryView> InnerView() const;
+  // The inner view's current page script, or empty.
+  winkit::ComPtr<IDispatch> PageScript() const;
 
   HRESULT GetUrl(BSTR* out);
   HRESULT PutUrl(BSTR value);

@@ -1,7 +1,9 @@
 #include "album_dispatch.h"
 
 #include "category_dispatch.h"
+#include "kel/interface_ptr.h"
 #include "kelaux/path.h"
+#include "winkit/com_ptr.h"
 
 namespace ui {
 
@@ -44,20 +46,20 @@ STDMETHODIMP AlbumDispatch::get_category(IDispatch** out) {
 STDMETHODIMP AlbumDispatch::put_category(IDispatch* value) {
   if (!m_object) return S_FALSE;
   if (!value) return E_INVALIDARG;
-  ICategoryDispatch* wrapper = nullptr;
-  HRESULT hr = value->QueryInterface(IID_ICategoryDispatch, reinterpret_cast<void**>(&wrapper));
+  winkit::ComPtr<ICategoryDispatch> wrapper;
+  HRESULT hr = value->QueryInterface(IID_ICategoryDispatch, wrapper.ReceiveVoid());
   if (FAILED(hr)) return hr;
   if (!wrapper) return E_NOINTERFACE;
   void* handle = nullptr;
   hr = wrapper->get_Handle(&handle);
-  wrapper->Release();
+  wrapper.Reset();
   if (FAILED(hr)) return hr;
   // A wrapper with nothing attached answers S_FALSE and null.
   if (!handle) return E_INVALIDARG;
-  repos::ICategory* category = static_cast<repos::ICategory*>(handle);
+  auto category = kel::InterfacePtr<repos::ICategory>::Adopt(static_cast<repos::ICategory*>(handle));
   int64 id = -1;
   qvresult rv = category->GetId(&id);
-  category->Release();
+  category.Reset();
   if (KEL_FAILED(rv)) return rv;
   return Done(m_object->SetCategoryId(id));
 }
@@ -65,8 +67,8 @@ STDMETHODIMP AlbumDispatch::put_category(IDispatch* value) {
 STDMETHODIMP AlbumDispatch::get_location(BSTR* out) {
   HRESULT hr = BeginGet<BSTR>(out, nullptr, m_object);
   if (hr != S_OK) return hr;
-  OutsideRef<IPath> path;
-  qvresult rv = m_object->GetLocation(path.Out());
+  kel::InterfacePtr<IPath> path;
+  qvresult rv = m_object->GetLocation(path.Receive());
   if (KEL_FAILED(rv)) return rv;
   return PathText(path.Get(), out);
 }

@@ -18,16 +18,14 @@ BSTR Copy(BSTR value, bool* failed) {
 HRESULT BstrField::Get(BSTR* out) const {
   if (!out) return E_POINTER;
   bool failed;
-  *out = Copy(m_value, &failed);
+  *out = Copy(m_value.Get(), &failed);
   return failed ? E_OUTOFMEMORY : S_OK;
 }
 
 HRESULT BstrField::Put(BSTR value) {
-  if (value == m_value) return S_OK;
+  if (value == m_value.Get()) return S_OK;
   bool failed;
-  BSTR copy = Copy(value, &failed);
-  SysFreeString(m_value);
-  m_value = copy;
+  m_value.Adopt(Copy(value, &failed));
   return failed ? E_OUTOFMEMORY : S_OK;
 }
 

@@ -1,4 +1,5 @@
 #include "delta_dispatches.h"
+#include "kel/interface_ptr.h"
 
 namespace ui {
 
@@ -14,8 +15,8 @@ HRESULT GetDeltaById(repos::IRepositoryDelta* change, const VARIANT& value,
   int64 id;
   hr = VariantToId(value, &id);
   if (FAILED(hr)) return hr;
-  OutsideRef<X> delta;
-  qvresult rv = (change->*get)(id, delta.Out());
+  kel::InterfacePtr<X> delta;
+  qvresult rv = (change->*get)(id, delta.Receive());
   if (KEL_FAILED(rv)) return rv;
   if (!delta.Get()) return S_OK;
   return MakePooled<T>(delta.Get(), out);

@@ -1,5 +1,7 @@
 #include "info_views.h"
 
+#include <winkit/com_ptr.h>
+
 #include "html/node.h"
 
 namespace ui {
@@ -150,10 +152,8 @@ HRESULT PictureInfoView::OnInnerContextMenu(DISPPARAMS* params) {
   args[1].lVal = y && y->vt == VT_I4 ? y->lVal : 0;
   args[2].vt = VT_BOOL;
   args[2].boolVal = onPictureImage ? VARIANT_TRUE : VARIANT_FALSE;
-  IUnknown* self = ControllingUnknown();
-  self->AddRef();
+  winkit::ComPtr<IUnknown> alive(ControllingUnknown());  // kept while the sinks run
   m_events.Fire(kContextMenuEvent, args, 3);
-  self->Release();
   return S_OK;
 }
 

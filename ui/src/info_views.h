@@ -10,6 +10,7 @@
 #include <ocidl.h>
 
 #include <winkit/com_object.h>
+#include <winkit/com_ptr.h>
 #include <winkit/connection_points.h>
 #include <winkit/dispatch_impl.h>
 #include <winkit/event_sink.h>
@@ -75,10 +76,8 @@ class InfoView : public winkit::ComObjectRoot,
     VARIANT argument;
     argument.vt = VT_DISPATCH;
     argument.pdispVal = object;
-    if (object) object->AddRef();
-    HRESULT hr = LoadIntoPage(argument);
-    if (object) object->Release();
-    return hr;
+    winkit::ComPtr<IDispatch> held(object);
+    return LoadIntoPage(argument);
   }
 
   // Stores `value` in `*field` when it differs (AddRef the new, release the old).

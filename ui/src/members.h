@@ -9,6 +9,7 @@
 #include <oleauto.h>
 
 #include "conversions.h"
+#include "kel/interface_ptr.h"
 #include "wrapping.h"
 
 namespace ui {
@@ -95,8 +96,8 @@ template <class T, class X, class O, class B>
 HRESULT GetWrapped(O* object, OutsideMethod<B, X**> get, IDispatch** out) {
   HRESULT hr = BeginGet<IDispatch*>(out, nullptr, object);
   if (hr != S_OK) return hr;
-  OutsideRef<X> result;
-  qvresult rv = (object->*get)(result.Out());
+  kel::InterfacePtr<X> result;
+  qvresult rv = (object->*get)(result.Receive());
   if (KEL_FAILED(rv)) return rv;
   return MakePooled<T>(result.Get(), out);
 }

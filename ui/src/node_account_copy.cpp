@@ -9,12 +9,11 @@ namespace {
 
 template <class I>
 HRESULT CreateRecord(const char* contractId, kel::InterfacePtr<I>& record) {
-  qvIComponentManager* manager = nullptr;
-  qvresult rv = KEL_GetComponents(&manager);
+  kel::InterfacePtr<qvIComponentManager> manager;
+  qvresult rv = KEL_GetComponents(manager.Receive());
   if (KEL_FAILED(rv)) return rv;
   if (!manager) return E_FAIL;
   rv = manager->CreateInstanceByContractID(contractId, nullptr, I::kIID, record.ReceiveVoid());
-  manager->Release();
   if (KEL_FAILED(rv)) return rv;
   return record ? S_OK : E_FAIL;
 }

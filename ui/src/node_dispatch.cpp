@@ -6,6 +6,7 @@
 #include "message_wait.h"
 #include "node_account_copy.h"
 #include "repos/repository.h"
+#include "winkit/com_ptr.h"
 
 namespace ui {
 
@@ -118,13 +119,12 @@ HRESULT NodeDispatch::FinalConstruct() {
   if (FAILED(hr)) return hr;
   m_listener.m_window = m_window;
 
-  qvIComponentManager* manager = nullptr;
-  qvresult rv = KEL_GetComponents(&manager);
+  kel::InterfacePtr<qvIComponentManager> manager;
+  qvresult rv = KEL_GetComponents(manager.Receive());
   if (KEL_FAILED(rv)) return rv;
   if (!manager) return E_FAIL;
   rv = manager->CreateInstanceByContractID(net::kNodeContractId, nullptr, net::INode::kIID,
                                            reinterpret_cast<void**>(&m_node));
-  manager->Release();
   if (KEL_FAILED(rv)) return rv;
   if (!m_node) return E_FAIL;
   rv = m_node->AddListener(&m_listener);
@@ -324,7 +324,7 @@ HRESULT NodeDispatch::WaitFor(Operation& operation) {
   if (!operation.inProgress) return S_OK;
   if (!operation.done) return S_FALSE;
   // A sink called during the wait may drop the last reference.
-  kel::InterfacePtr<IUnknown> self(ControllingUnknown());
+  winkit::ComPtr<IUnknown> self(ControllingUnknown());
   if (WaitWhileDispatching(operation.done, kOperationWaitMs) != WaitEnd::kSignalled && operation.inProgress) {
     OnStatus(operation, _NodeOperation_Error);
   }
@@ -401,7 +401,7 @@ STDMETHODIMP NodeDispatch::Cleanup() {
     KillReconnect();
     return S_OK;
   }
-  kel::InterfacePtr<IUnknown> self(ControllingUnknown());
+  winkit::ComPtr<IUnknown> self(ControllingUnknown());
   m_reconnectCount = -1;
   SetState(_NodeState_Cleanup);
   ResetEvent(m_cleanupDone);

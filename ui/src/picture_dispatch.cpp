@@ -2,6 +2,7 @@
 
 #include "album_dispatch.h"
 #include "image/image.h"
+#include "kel/interface_ptr.h"
 #include "kelaux/path.h"
 #include "size_dispatch.h"
 
@@ -33,8 +34,8 @@ STDMETHODIMP PictureDispatch::get_album(IDispatch** out) {
 STDMETHODIMP PictureDispatch::get_location(BSTR* out) {
   HRESULT hr = BeginGet<BSTR>(out, nullptr, m_object);
   if (hr != S_OK) return hr;
-  OutsideRef<IPath> path;
-  qvresult rv = m_object->GetLocation(path.Out());
+  kel::InterfacePtr<IPath> path;
+  qvresult rv = m_object->GetLocation(path.Receive());
   if (KEL_FAILED(rv)) return rv;
   return PathText(path.Get(), out);
 }
@@ -70,11 +71,11 @@ STDMETHODIMP PictureDispatch::get_imageFormat(BSTR* out) {
   int32 format = 0;
   qvresult rv = m_object->GetImageFormat(&format);
   if (KEL_FAILED(rv)) return rv;
-  OutsideRef<qvIServiceManager> services;
-  if (KEL_FAILED(KEL_GetServices(services.Out())) || !services.Get()) return S_FALSE;
-  OutsideRef<image::IImageService> imageService;
+  kel::InterfacePtr<qvIServiceManager> services;
+  if (KEL_FAILED(KEL_GetServices(services.Receive())) || !services.Get()) return S_FALSE;
+  kel::InterfacePtr<image::IImageService> imageService;
   if (KEL_FAILED(services->GetServiceByContractID(kImageServiceContractId, image::IImageService::kIID,
-                                                  reinterpret_cast<void**>(imageService.Out()))) ||
+                                                  imageService.ReceiveVoid())) ||
       !imageService.Get()) {
     return S_FALSE;
   }

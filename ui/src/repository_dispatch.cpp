@@ -3,9 +3,11 @@
 #include "album_dispatch.h"
 #include "category_dispatch.h"
 #include "delta_dispatches.h"
+#include "kel/interface_ptr.h"
 #include "kelaux/version.h"
 #include "picture_dispatch.h"
 #include "repository_listener.h"
+#include "winkit/com_ptr.h"
 
 namespace ui {
 
@@ -24,8 +26,8 @@ HRESULT GetById(repos::IRepository* repository, const VARIANT& value,
   int64 id;
   hr = VariantToId(value, &id);
   if (FAILED(hr)) return hr;
-  OutsideRef<X> resource;
-  qvresult rv = (repository->*get)(id, resource.Out());
+  kel::InterfacePtr<X> resource;
+  qvresult rv = (repository->*get)(id, resource.Receive());
   if (KEL_FAILED(rv)) return rv;
   return MakePooled<T>(resource.Get(), out);
 }
@@ -114,11 +116,11 @@ STDMETHODIMP RepositoryDispatch::get_versionString(BSTR* out) {
   ULONG word = 0;
   HRESULT hr = get_version(&word);
   if (hr != S_OK) return hr;
-  OutsideRef<qvIComponentManager> components;
-  if (KEL_FAILED(KEL_GetComponents(components.Out())) || !components.Get()) return S_FALSE;
-  OutsideRef<IVersion> version;
+  kel::InterfacePtr<qvIComponentManager> components;
+  if (KEL_FAILED(KEL_GetComponents(components.Receive())) || !components.Get()) return S_FALSE;
+  kel::InterfacePtr<IVersion> version;
   if (KEL_FAILED(components->CreateInstanceByContractID(kVersionContractId, nullptr, IVersion::kIID,
-                                                        reinterpret_cast<void**>(version.Out()))) ||
+                                                        version.ReceiveVoid())) ||
       !version.Get()) {
     return S_FALSE;
   }
@@ -170,21 +172,20 @@ STDMETHODIMP RepositoryDispatch::get_categories(VARIANT* out) {
   }
   SAFEARRAY* array;
   if (FAILED(CreateVariantArray(uint64(list.Count()) + 1, &array))) return EmptyVariantArray(out);
-  OutsideRef<repos::ICategory> main;
-  IDispatch* mainWrapper = nullptr;
-  if (KEL_FAILED(m_repository->GetMainCategory(main.Out())) ||
-      FAILED(MakePooled<CategoryDispatch>(main.Get(), &mainWrapper))) {
+  kel::InterfacePtr<repos::ICategory> main;
+  winkit::ComPtr<IDispatch> mainWrapper;
+  if (KEL_FAILED(m_repository->GetMainCategory(main.Receive())) ||
+      FAILED(MakePooled<CategoryDispatch>(main.Get(), mainWrapper.Receive()))) {
     SafeArrayDestroy(array);
     return EmptyVariantArray(out);
   }
   VARIANT* elements = nullptr;
   if (FAILED(SafeArrayAccessData(array, reinterpret_cast<void**>(&elements)))) {
-    mainWrapper->Release();
     SafeArrayDestroy(array);
     return EmptyVariantArray(out);
   }
   V_VT(&elements[0]) = VT_DISPATCH;
-  V_DISPATCH(&elements[0]) = mainWrapper;
+  V_DISPATCH(&elements[0]) = mainWrapper.Detach();
   SafeArrayUnaccessData(array);
   FillWrappers<CategoryDispatch>(list, array, 1);
   V_VT(out) = VT_ARRAY | VT_VARIANT;

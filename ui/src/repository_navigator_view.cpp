@@ -1,5 +1,7 @@
 #include "repository_navigator_view.h"
 
+#include <winkit/com_ptr.h>
+
 #include <new>
 
 #include "conversions.h"
@@ -81,10 +83,9 @@ HRESULT RepositoryNavigatorView::FinalConstruct() {
   m_ui = RepositoryNavigatorViewUI::Create();
   if (!m_ui) return E_OUTOFMEMORY;
   m_ui->SetOwner(this);
-  IRepositoryView* view = InnerView();
+  winkit::ComPtr<IRepositoryView> view = InnerView();
   if (!view) return E_NOINTERFACE;
   hr = view->put_ExternalDispatch(static_cast<IRepositoryNavigatorViewUI*>(m_ui));
-  view->Release();
   if (FAILED(hr)) return hr;
   m_innerSink.Advise(m_inner);  // without it the page still works
   return S_OK;
@@ -157,24 +158,19 @@ template <class I>
 HRESULT RepositoryNavigatorView::CurrentResource(LONGLONG id, bool album, REFIID iid, I** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
-  IRepositoryDispatch* repository = nullptr;
-  HRESULT hr = GetRepository(&repository);
+  winkit::ComPtr<IRepositoryDispatch> repository;
+  HRESULT hr = GetRepository(repository.Receive());
   if (FAILED(hr)) return hr;
-  if (!repository || id < 0) {
-    if (repository) repository->Release();
-    return S_FALSE;
-  }
+  if (!repository || id < 0) return S_FALSE;
   VARIANT key;
   key.vt = VT_I8;
   key.llVal = id;
-  IDispatch* resource = nullptr;
-  hr = album ? repository->get_album(key, &resource) : repository->get_category(key, &resource);
-  repository->Release();
+  winkit::ComPtr<IDispatch> resource;
+  hr = album ? repository->get_album(key, resource.Receive()) : repository->get_category(key, resource.Receive());
+  repository.Reset();
   if (FAILED(hr)) return hr;
   if (!resource) return S_FALSE;
-  hr = resource->QueryInterface(iid, reinterpret_cast<void**>(out));
-  resource->Release();
-  return hr;
+  return resource->QueryInterface(iid, reinterpret_cast<void**>(out));
 }
 
 STDMETHODIMP RepositoryNavigatorView::get_CurrentCategory(ICategoryDispatch** out) {
@@ -188,17 +184,16 @@ STDMETHODIMP RepositoryNavigatorView::get_CurrentAlbum(IAlbumDispatch** out) {
 }
 
 HRESULT RepositoryNavigatorView::CallWithId(const wchar_t* name, LONGLONG id, const VARIANT* extra, VARIANT* result) {
-  IDispatch* script = PageScript();
+  winkit::ComPtr<IDispatch> script = PageScript();
   if (!script) return S_FALSE;
   VARIANT args[2];
   HRESULT hr = IdToVariant(id, &args[0]);
   if (SUCCEEDED(hr)) {
     UINT count = 1;
     if (extra) args[count++] = *extra;
-    hr = CallPageFunction(script, name, args, count, result);
+    hr = CallPageFunction(script.Get(), name, args, count, result);
     VariantClear(&args[0]);
   }
-  script->Release();
   return hr;
 }
 
@@ -272,10 +267,8 @@ void RepositoryNavigatorView::UpdateSelection(RepositorySelectionTypeEnum type, 
     default:
       return;
   }
-  IUnknown* self = ControllingUnknown();
-  self->AddRef();
+  winkit::ComPtr<IUnknown> alive(ControllingUnknown());  // kept while the sinks run
   m_events.Fire(kSelChangeEvent);
-  self->Release();
 }
 
 HRESULT RepositoryNavigatorView::OnInnerAction(DISPPARAMS* params) {
@@ -292,10 +285,8 @@ void RepositoryNavigatorView::FireContextMenu(LONG x, LONG y, LONG type, LONGLON
   args[2].lVal = type;
   args[3].vt = VT_I8;
   args[3].llVal = id;
-  IUnknown* self = ControllingUnknown();
-  self->AddRef();
+  winkit::ComPtr<IUnknown> alive(ControllingUnknown());  // kept while the sinks run
   m_events.Fire(kContextMenuEvent, args, 4);
-  self->Release();
 }
 
 HRESULT RepositoryNavigatorView::AskElementId(const wchar_t* name, IDispatch* element, LONGLONG* id) {
@@ -321,12 +312,10 @@ HRESULT RepositoryNavigatorView::OnInnerContextMenu(DISPPARAMS* params) {
   const VARIANT* ev = winkit::EventArgument(params, 2);
   LONG x = xv && xv->vt == VT_I4 ? xv->lVal : 0;
   LONG y = yv && yv->vt == VT_I4 ? yv->lVal : 0;
-  IDispatch* script = PageScript();
-  if (!script) {
+  if (!PageScript()) {
     FireContextMenu(x, y, _RepositorySelection_None, -1);
     return S_OK;
   }
-  script->Release();
   // An element of the page, not the document itself.
   IDispatch* element = ev && ev->vt == VT_DISPATCH ? ev->pdispVal : nullptr;
   html::Node* node = html::NodeFromDispatch(element);
@@ -334,7 +323,7 @@ HRESULT RepositoryNavigatorView::OnInnerContextMenu(DISPPARAMS* params) {
     FireContextMenu(x, y, _RepositorySelection_None, -1);
     return S_OK;
   }
-  element->AddRef();
+  winkit::ComPtr<IDispatch> held(element);
   LONGLONG id = -1;
   if (AskElementId(L"func_get_album_id", element, &id) == S_OK) {
     if (id >= 0) {
@@ -353,7 +342,6 @@ HRESULT RepositoryNavigatorView::OnInnerContextMenu(DISPPARAMS* params) {
   } else {
     FireContextMenu(x, y, _RepositorySelection_None, -1);
   }
-  element->Release();
   return S_OK;
 }
 

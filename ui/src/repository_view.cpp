@@ -1,6 +1,7 @@
 #include "repository_view.h"
 
 #include <winkit/com_boundary.h>
+#include <winkit/com_ptr.h>
 #include <winkit/message_map.h>
 
 #include "html/document.h"
@@ -232,16 +233,14 @@ STDMETHODIMP RepositoryView::get_Script(IDispatch** out) {
 
 STDMETHODIMP RepositoryView::Load(VARIANT argument) {
   if (!OnUiThread()) return RPC_E_WRONG_THREAD;
-  IDispatch* script = m_document ? m_document->Script() : nullptr;
+  winkit::ComPtr<IDispatch> script(m_document ? m_document->Script() : nullptr);
   if (!script) return S_FALSE;
-  script->AddRef();
   HRESULT hr;
   try {
-    hr = CallPageFunction(script, L"func_load", &argument, 1, nullptr);
+    hr = CallPageFunction(script.Get(), L"func_load", &argument, 1, nullptr);
   } catch (...) {
     hr = winkit::ResultOfCurrentException();
   }
-  script->Release();
   return hr;
 }
 
@@ -266,10 +265,8 @@ HRESULT RepositoryView::FireAction(LONG actionId, VARIANT* arg1, VARIANT* arg2) 
   args[2].vt = VT_BYREF | VT_VARIANT;
   args[2].pvarVal = arg2 ? arg2 : &empty2;
   // The sinks may release this control.
-  IUnknown* self = ControllingUnknown();
-  self->AddRef();
+  winkit::ComPtr<IUnknown> alive(ControllingUnknown());
   m_events.Fire(kActionEvent, args, 3);
-  self->Release();
   return S_OK;
 }
 
@@ -281,18 +278,15 @@ void RepositoryView::FireContextMenu(long x, long y, IDispatch* element) {
   args[1].lVal = y;
   args[2].vt = VT_DISPATCH;
   args[2].pdispVal = element;
-  IUnknown* self = ControllingUnknown();
-  self->AddRef();
+  winkit::ComPtr<IUnknown> alive(ControllingUnknown());  // kept while the sinks run
   m_events.Fire(kContextMenuEvent, args, 3);
-  self->Release();
 }
 
 HRESULT RepositoryView::OnRepositoryChange(DISPPARAMS* params) {
   if (!OnUiThread()) return RPC_E_WRONG_THREAD;
-  IDispatch* callback = m_external ? m_external->Callback() : nullptr;
+  winkit::ComPtr<IDispatch> callback(m_external ? m_external->Callback() : nullptr);
   const VARIANT* delta = winkit::EventArgument(params, 0);
   if (!callback) return S_OK;
-  callback->AddRef();
   VARIANT argument;
   argument.vt = VT_DISPATCH;
   argument.pdispVal = delta && delta->vt == VT_DISPATCH ? delta->pdispVal : nullptr;
@@ -305,7 +299,6 @@ HRESULT RepositoryView::OnRepositoryChange(DISPPARAMS* params) {
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);
   SysFreeString(exception.bstrHelpFile);
-  callback->Release();
   return S_OK;
 }
 

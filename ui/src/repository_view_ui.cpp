@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include <winkit/com_ptr.h>
+
 #include "image_url.h"
 #include "repository_view.h"
 
@@ -66,10 +68,9 @@ STDMETHODIMP RepositoryViewUI::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT c
 STDMETHODIMP RepositoryViewUI::Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
                                       VARIANT* result, EXCEPINFO* exception, UINT* argError) {
   if (m_external) {
-    IDispatch* external = m_external;
-    external->AddRef();
+    winkit::ComPtr<IDispatch> external(m_external);  // the call may replace the field
     HRESULT hr = external->Invoke(id, iid, locale, flags, params, result, exception, argError);
-    external->Release();
+    external.Reset();
     if (hr != DISP_E_MEMBERNOTFOUND && hr != TYPE_E_ELEMENTNOTFOUND) return hr;
   }
   return Dispatch::Invoke(id, iid, locale, flags, params, result, exception, argError);

@@ -10,6 +10,7 @@
 #include <winkit/com_object.h>
 #include <winkit/dispatch_impl.h>
 
+#include "kel/interface_ptr.h"
 #include "members.h"
 #include "repos/repository.h"
 #include "ui.h"
@@ -57,12 +58,12 @@ class ResourceDispatchImpl : public winkit::ComObjectRoot, public winkit::Dispat
     if (!out) return E_POINTER;
     *out = nullptr;
     if (!m_object) return MakePooled<Derived, O>(nullptr, out);
-    OutsideRef<repos::IResource> copy;
-    qvresult rv = m_object->Duplicate(copy.Out());
+    kel::InterfacePtr<repos::IResource> copy;
+    qvresult rv = m_object->Duplicate(copy.Receive());
     if (KEL_FAILED(rv)) return rv;
-    OutsideRef<O> typed;
+    kel::InterfacePtr<O> typed;
     if (copy.Get()) {
-      rv = copy->QueryInterface(O::kIID, reinterpret_cast<void**>(typed.Out()));
+      rv = copy->QueryInterface(O::kIID, typed.ReceiveVoid());
       if (KEL_FAILED(rv)) return rv;
     }
     return MakePooled<Derived>(typed.Get(), out);

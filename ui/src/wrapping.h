@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <winkit/com_ptr.h>
 #include <winkit/pooled_object.h>
 
 #include "conversions.h"
@@ -45,34 +46,15 @@ class OutsideList {
   O** m_array = nullptr;
 };
 
-// One reference to an outside object, released when the holder goes.
-template <class O>
-class OutsideRef {
- public:
-  OutsideRef() = default;
-  ~OutsideRef() {
-    if (m_object) m_object->Release();
-  }
-  OutsideRef(const OutsideRef&) = delete;
-  OutsideRef& operator=(const OutsideRef&) = delete;
-  O** Out() { return &m_object; }
-  O* Get() const { return m_object; }
-  O* operator->() const { return m_object; }
-
- private:
-  O* m_object = nullptr;
-};
-
 // A pooled wrapper of class T holding `object` (may be null), as IDispatch
 // with one reference. T::Attach(O*) attaches it.
 template <class T, class O>
 HRESULT MakePooled(O* object, IDispatch** out) {
   *out = nullptr;
-  winkit::PooledObject<T>* wrapper = winkit::PooledObject<T>::Take();
+  auto wrapper = winkit::ComPtr<winkit::PooledObject<T>>::Adopt(winkit::PooledObject<T>::Take());
   if (!wrapper) return E_OUTOFMEMORY;
   HRESULT hr = wrapper->Attach(object);
   if (SUCCEEDED(hr)) hr = wrapper->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(out));
-  wrapper->Release();
   return hr;
 }
 

@@ -33,8 +33,8 @@ TEST(Aggregation, FactoryAcceptsOrRefusesAnOuterObjectPerClass) {
   };
   for (const CreationCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Held<IClassFactory> factory;
-    ASSERT_EQ(winkit::Module().GetClassObject(*c.clsid, IID_IClassFactory, factory.OutVoid()), S_OK);
+    winkit::ComPtr<IClassFactory> factory;
+    ASSERT_EQ(winkit::Module().GetClassObject(*c.clsid, IID_IClassFactory, factory.ReceiveVoid()), S_OK);
     OuterObject outer;
     IUnknown* created = reinterpret_cast<IUnknown*>(1);
     EXPECT_EQ(factory->CreateInstance(c.withOuter ? &outer : nullptr, *c.iid, reinterpret_cast<void**>(&created)),
@@ -61,28 +61,28 @@ TEST(Aggregation, InnerInterfacesDelegateToTheOuterObject) {
     EXPECT_EQ(winkit::Module().LockCount(), 1);
 
     // Through the outer object: the inner interface counts on the outer one.
-    Held<ITestWidget> widget;
-    ASSERT_EQ(outer.QueryInterface(IID_ITestWidget, widget.OutVoid()), S_OK);
+    winkit::ComPtr<ITestWidget> widget;
+    ASSERT_EQ(outer.QueryInterface(IID_ITestWidget, widget.ReceiveVoid()), S_OK);
     EXPECT_EQ(outer.References(), 2u);
     widget->AddRef();
     EXPECT_EQ(outer.References(), 3u);
     widget->Release();
 
     // Its IUnknown is the outer object's, and so is every other query.
-    Held<IUnknown> identity;
-    ASSERT_EQ(widget->QueryInterface(IID_IUnknown, identity.OutVoid()), S_OK);
-    EXPECT_EQ(identity.get(), static_cast<IUnknown*>(&outer));
+    winkit::ComPtr<IUnknown> identity;
+    ASSERT_EQ(widget->QueryInterface(IID_IUnknown, identity.ReceiveVoid()), S_OK);
+    EXPECT_EQ(identity.Get(), static_cast<IUnknown*>(&outer));
     identity.Reset();
-    Held<ISupportErrorInfo> errorInfo;
-    EXPECT_EQ(widget->QueryInterface(IID_ISupportErrorInfo, errorInfo.OutVoid()), S_OK);
+    winkit::ComPtr<ISupportErrorInfo> errorInfo;
+    EXPECT_EQ(widget->QueryInterface(IID_ISupportErrorInfo, errorInfo.ReceiveVoid()), S_OK);
     EXPECT_EQ(outer.References(), 3u);
     errorInfo.Reset();
 
     // The inner IUnknown is a separate object with its own identity.
-    Held<IUnknown> innerAgain;
-    ASSERT_EQ(outer.inner->QueryInterface(IID_IUnknown, innerAgain.OutVoid()), S_OK);
-    EXPECT_EQ(innerAgain.get(), outer.inner);
-    EXPECT_NE(innerAgain.get(), static_cast<IUnknown*>(&outer));
+    winkit::ComPtr<IUnknown> innerAgain;
+    ASSERT_EQ(outer.inner->QueryInterface(IID_IUnknown, innerAgain.ReceiveVoid()), S_OK);
+    EXPECT_EQ(innerAgain.Get(), outer.inner);
+    EXPECT_NE(innerAgain.Get(), static_cast<IUnknown*>(&outer));
     innerAgain.Reset();
 
     LONG sum = 0;
@@ -122,29 +122,29 @@ TEST(Aggregation, FailedFinalConstructDestroysTheObjectAndGivesItsResult) {
 }
 
 TEST(Aggregation, QueryInterfaceFollowsTheClassList) {
-  Held<ITestWidget> widget;
-  ASSERT_EQ(winkit::CreateInstance<TestWidget>(IID_ITestWidget, widget.Out()), S_OK);
+  winkit::ComPtr<ITestWidget> widget;
+  ASSERT_EQ(winkit::CreateInstance<TestWidget>(IID_ITestWidget, widget.Receive()), S_OK);
 
-  Held<IUnknown> unknown;
-  ASSERT_EQ(widget->QueryInterface(IID_IUnknown, unknown.OutVoid()), S_OK);
-  EXPECT_EQ(unknown.get(), static_cast<IUnknown*>(widget.get()));  // the first listed interface
-  Held<IDispatch> dispatch;
-  ASSERT_EQ(widget->QueryInterface(IID_IDispatch, dispatch.OutVoid()), S_OK);
-  EXPECT_EQ(static_cast<IUnknown*>(dispatch.get()), static_cast<IUnknown*>(widget.get()));
+  winkit::ComPtr<IUnknown> unknown;
+  ASSERT_EQ(widget->QueryInterface(IID_IUnknown, unknown.ReceiveVoid()), S_OK);
+  EXPECT_EQ(unknown.Get(), static_cast<IUnknown*>(widget.Get()));  // the first listed interface
+  winkit::ComPtr<IDispatch> dispatch;
+  ASSERT_EQ(widget->QueryInterface(IID_IDispatch, dispatch.ReceiveVoid()), S_OK);
+  EXPECT_EQ(static_cast<IUnknown*>(dispatch.Get()), static_cast<IUnknown*>(widget.Get()));
 
-  Held<IProvideClassInfo> classInfo;
-  Held<IProvideClassInfo2> classInfo2;
-  ASSERT_EQ(widget->QueryInterface(IID_IProvideClassInfo, classInfo.OutVoid()), S_OK);
-  ASSERT_EQ(widget->QueryInterface(IID_IProvideClassInfo2, classInfo2.OutVoid()), S_OK);
-  EXPECT_EQ(static_cast<IUnknown*>(classInfo.get()), static_cast<IUnknown*>(classInfo2.get()));
+  winkit::ComPtr<IProvideClassInfo> classInfo;
+  winkit::ComPtr<IProvideClassInfo2> classInfo2;
+  ASSERT_EQ(widget->QueryInterface(IID_IProvideClassInfo, classInfo.ReceiveVoid()), S_OK);
+  ASSERT_EQ(widget->QueryInterface(IID_IProvideClassInfo2, classInfo2.ReceiveVoid()), S_OK);
+  EXPECT_EQ(static_cast<IUnknown*>(classInfo.Get()), static_cast<IUnknown*>(classInfo2.Get()));
 
   void* out = reinterpret_cast<void*>(1);
   EXPECT_EQ(widget->QueryInterface(IID_IClassFactory, &out), E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(widget->QueryInterface(IID_ITestWidget, nullptr), E_POINTER);
 
-  Held<ISupportErrorInfo> errorInfo;
-  ASSERT_EQ(widget->QueryInterface(IID_ISupportErrorInfo, errorInfo.OutVoid()), S_OK);
+  winkit::ComPtr<ISupportErrorInfo> errorInfo;
+  ASSERT_EQ(widget->QueryInterface(IID_ISupportErrorInfo, errorInfo.ReceiveVoid()), S_OK);
   EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(IID_ITestWidget), S_OK);
   EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
   EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(IID_ISupportErrorInfo), S_FALSE);

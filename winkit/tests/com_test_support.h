@@ -11,6 +11,7 @@
 
 #include "registry_test_support.h"
 #include "winkit/com_module.h"
+#include "winkit/com_ptr.h"
 
 // Resources of the test executable.
 constexpr UINT kAppIdScript = 101;
@@ -18,31 +19,6 @@ constexpr UINT kTestWidgetScript = 201;
 constexpr UINT kTestSealedScript = 202;
 constexpr wchar_t kTestAppId[] = L"{E3A4AFF7-C797-4B9C-A7C2-B3FDE0270A92}";
 constexpr wchar_t kTestOleMisc[] = L"131473";
-
-// Releases an interface pointer at the end of a scope.
-template <class I>
-class Held {
- public:
-  Held() = default;
-  explicit Held(I* p) : m_p(p) {}
-  ~Held() { Reset(); }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  void Reset() {
-    if (m_p) m_p->Release();
-    m_p = nullptr;
-  }
-  I* get() const { return m_p; }
-  I* operator->() const { return m_p; }
-  I** Out() {
-    Reset();
-    return &m_p;
-  }
-  void** OutVoid() { return reinterpret_cast<void**>(Out()); }
-
- private:
-  I* m_p = nullptr;
-};
 
 // An event sink that records each call as "<name>:<dispid>:<first I4 argument>".
 class RecordingSink final : public IDispatch {

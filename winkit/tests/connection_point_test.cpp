@@ -16,10 +16,10 @@ namespace {
 class ConnectionPointTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(winkit::CreateInstance<TestWidget>(IID_ITestWidget, m_widget.Out()), S_OK);
-    Held<IConnectionPointContainer> container;
-    ASSERT_EQ(m_widget->QueryInterface(IID_IConnectionPointContainer, container.OutVoid()), S_OK);
-    ASSERT_EQ(container->FindConnectionPoint(DIID__ITestWidgetEvents, m_point.Out()), S_OK);
+    ASSERT_EQ(winkit::CreateInstance<TestWidget>(IID_ITestWidget, m_widget.Receive()), S_OK);
+    winkit::ComPtr<IConnectionPointContainer> container;
+    ASSERT_EQ(m_widget->QueryInterface(IID_IConnectionPointContainer, container.ReceiveVoid()), S_OK);
+    ASSERT_EQ(container->FindConnectionPoint(DIID__ITestWidgetEvents, m_point.Receive()), S_OK);
   }
   void TearDown() override {
     m_point.Reset();
@@ -32,8 +32,8 @@ class ConnectionPointTest : public ::testing::Test {
   std::vector<std::wstring> m_log;
   RecordingSink a{L"a", &m_log, DIID__ITestWidgetEvents};
   RecordingSink b{L"b", &m_log, DIID__ITestWidgetEvents};
-  Held<ITestWidget> m_widget;
-  Held<IConnectionPoint> m_point;
+  winkit::ComPtr<ITestWidget> m_widget;
+  winkit::ComPtr<IConnectionPoint> m_point;
 };
 
 }  // namespace
@@ -131,12 +131,12 @@ TEST_F(ConnectionPointTest, PointBelongsToItsContainer) {
   IID iid = IID_NULL;
   ASSERT_EQ(m_point->GetConnectionInterface(&iid), S_OK);
   EXPECT_TRUE(IsEqualIID(iid, DIID__ITestWidgetEvents));
-  Held<IConnectionPointContainer> container;
-  ASSERT_EQ(m_point->GetConnectionPointContainer(container.Out()), S_OK);
-  Held<IUnknown> fromPoint, fromWidget;
-  ASSERT_EQ(container->QueryInterface(IID_IUnknown, fromPoint.OutVoid()), S_OK);
-  ASSERT_EQ(m_widget->QueryInterface(IID_IUnknown, fromWidget.OutVoid()), S_OK);
-  EXPECT_EQ(fromPoint.get(), fromWidget.get());
+  winkit::ComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(m_point->GetConnectionPointContainer(container.Receive()), S_OK);
+  winkit::ComPtr<IUnknown> fromPoint, fromWidget;
+  ASSERT_EQ(container->QueryInterface(IID_IUnknown, fromPoint.ReceiveVoid()), S_OK);
+  ASSERT_EQ(m_widget->QueryInterface(IID_IUnknown, fromWidget.ReceiveVoid()), S_OK);
+  EXPECT_EQ(fromPoint.Get(), fromWidget.Get());
 
   // The point keeps the object alive.
   container.Reset();
@@ -147,8 +147,8 @@ TEST_F(ConnectionPointTest, PointBelongsToItsContainer) {
   m_point.Reset();
   EXPECT_EQ(g_widgetsAlive, 0);
 
-  Held<IConnectionPointContainer> fresh;
-  ASSERT_EQ(winkit::CreateInstance<TestWidget>(IID_IConnectionPointContainer, fresh.Out()), S_OK);
+  winkit::ComPtr<IConnectionPointContainer> fresh;
+  ASSERT_EQ(winkit::CreateInstance<TestWidget>(IID_IConnectionPointContainer, fresh.Receive()), S_OK);
   IConnectionPoint* none = reinterpret_cast<IConnectionPoint*>(1);
   EXPECT_EQ(fresh->FindConnectionPoint(IID_ITestWidget, &none), CONNECT_E_NOCONNECTION);
   EXPECT_EQ(none, nullptr);
@@ -156,16 +156,16 @@ TEST_F(ConnectionPointTest, PointBelongsToItsContainer) {
 }
 
 TEST_F(ConnectionPointTest, EnumConnectionPointsGivesTheOnePoint) {
-  Held<IConnectionPointContainer> container;
-  ASSERT_EQ(m_widget->QueryInterface(IID_IConnectionPointContainer, container.OutVoid()), S_OK);
-  Held<IEnumConnectionPoints> points;
-  ASSERT_EQ(container->EnumConnectionPoints(points.Out()), S_OK);
+  winkit::ComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(m_widget->QueryInterface(IID_IConnectionPointContainer, container.ReceiveVoid()), S_OK);
+  winkit::ComPtr<IEnumConnectionPoints> points;
+  ASSERT_EQ(container->EnumConnectionPoints(points.Receive()), S_OK);
   EXPECT_EQ(winkit::Module().LockCount(), 2);  // the widget and the enumerator
   IConnectionPoint* got[2] = {};
   ULONG fetched = 9;
   EXPECT_EQ(points->Next(2, got, &fetched), S_FALSE);
   ASSERT_EQ(fetched, 1u);
-  EXPECT_EQ(got[0], m_point.get());
+  EXPECT_EQ(got[0], m_point.Get());
   got[0]->Release();
   EXPECT_EQ(points->Next(1, got, nullptr), S_FALSE);
   EXPECT_EQ(points->Reset(), S_OK);
@@ -178,8 +178,8 @@ TEST_F(ConnectionPointTest, EnumConnectionsIsASnapshotWithCookies) {
   DWORD cookieA = 0, cookieB = 0;
   ASSERT_EQ(m_point->Advise(&a, &cookieA), S_OK);
   ASSERT_EQ(m_point->Advise(&b, &cookieB), S_OK);
-  Held<IEnumConnections> connections;
-  ASSERT_EQ(m_point->EnumConnections(connections.Out()), S_OK);
+  winkit::ComPtr<IEnumConnections> connections;
+  ASSERT_EQ(m_point->EnumConnections(connections.Receive()), S_OK);
   EXPECT_EQ(a.References(), 2u);  // the connection and the snapshot
 
   // Later changes do not show in the snapshot.
@@ -193,8 +193,8 @@ TEST_F(ConnectionPointTest, EnumConnectionsIsASnapshotWithCookies) {
   EXPECT_EQ(data[0].dwCookie, cookieA);
   data[0].pUnk->Release();
 
-  Held<IEnumConnections> clone;
-  ASSERT_EQ(connections->Clone(clone.Out()), S_OK);  // keeps the position
+  winkit::ComPtr<IEnumConnections> clone;
+  ASSERT_EQ(connections->Clone(clone.Receive()), S_OK);  // keeps the position
   EXPECT_EQ(clone->Next(3, data, &fetched), S_FALSE);
   ASSERT_EQ(fetched, 1u);
   EXPECT_EQ(data[0].pUnk, static_cast<IUnknown*>(&b));

@@ -12,7 +12,7 @@ namespace {
 class DispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(winkit::CreateInstance<TestWidget>(IID_IDispatch, m_dispatch.Out()), S_OK);
+    ASSERT_EQ(winkit::CreateInstance<TestWidget>(IID_IDispatch, m_dispatch.Receive()), S_OK);
   }
 
   DISPID IdOf(const wchar_t* name) {
@@ -22,7 +22,7 @@ class DispatchTest : public ::testing::Test {
     return id;
   }
 
-  Held<IDispatch> m_dispatch;
+  winkit::ComPtr<IDispatch> m_dispatch;
 };
 
 }  // namespace
@@ -98,18 +98,18 @@ TEST_F(DispatchTest, TypeInfoIsTheInterfacesAndIsLoadedOnce) {
   UINT count = 0;
   ASSERT_EQ(m_dispatch->GetTypeInfoCount(&count), S_OK);
   EXPECT_EQ(count, 1u);
-  Held<ITypeInfo> first, second;
-  ASSERT_EQ(m_dispatch->GetTypeInfo(0, LOCALE_USER_DEFAULT, first.Out()), S_OK);
+  winkit::ComPtr<ITypeInfo> first, second;
+  ASSERT_EQ(m_dispatch->GetTypeInfo(0, LOCALE_USER_DEFAULT, first.Receive()), S_OK);
   TYPEATTR* attr;
   ASSERT_EQ(first->GetTypeAttr(&attr), S_OK);
   EXPECT_TRUE(IsEqualGUID(attr->guid, IID_ITestWidget));
   EXPECT_EQ(attr->typekind, TKIND_DISPATCH);
   first->ReleaseTypeAttr(attr);
 
-  Held<IDispatch> other;
-  ASSERT_EQ(winkit::CreateInstance<TestWidget>(IID_IDispatch, other.Out()), S_OK);
-  ASSERT_EQ(other->GetTypeInfo(0, LOCALE_USER_DEFAULT, second.Out()), S_OK);
-  EXPECT_EQ(first.get(), second.get());  // one cached description for every object
+  winkit::ComPtr<IDispatch> other;
+  ASSERT_EQ(winkit::CreateInstance<TestWidget>(IID_IDispatch, other.Receive()), S_OK);
+  ASSERT_EQ(other->GetTypeInfo(0, LOCALE_USER_DEFAULT, second.Receive()), S_OK);
+  EXPECT_EQ(first.Get(), second.Get());  // one cached description for every object
 
   ITypeInfo* none = reinterpret_cast<ITypeInfo*>(1);
   EXPECT_EQ(m_dispatch->GetTypeInfo(1, LOCALE_USER_DEFAULT, &none), DISP_E_BADINDEX);
@@ -117,10 +117,10 @@ TEST_F(DispatchTest, TypeInfoIsTheInterfacesAndIsLoadedOnce) {
 }
 
 TEST(ProvideClassInfo, ClassInfoAndDefaultSource) {
-  Held<IProvideClassInfo2> info;
-  ASSERT_EQ(winkit::CreateInstance<TestWidget>(IID_IProvideClassInfo2, info.Out()), S_OK);
-  Held<ITypeInfo> coclass;
-  ASSERT_EQ(info->GetClassInfo(coclass.Out()), S_OK);
+  winkit::ComPtr<IProvideClassInfo2> info;
+  ASSERT_EQ(winkit::CreateInstance<TestWidget>(IID_IProvideClassInfo2, info.Receive()), S_OK);
+  winkit::ComPtr<ITypeInfo> coclass;
+  ASSERT_EQ(info->GetClassInfo(coclass.Receive()), S_OK);
   TYPEATTR* attr;
   ASSERT_EQ(coclass->GetTypeAttr(&attr), S_OK);
   EXPECT_TRUE(IsEqualGUID(attr->guid, CLSID_TestWidget));
@@ -140,9 +140,9 @@ TEST(ProvideClassInfo, ClassInfoAndDefaultSource) {
 // Restricted members are refused by the dispatch layer itself, and so is a
 // member the class lists as refused; the vtable still reaches both.
 TEST_F(DispatchTest, InvokeRefusesRestrictedAndListedMembersWhileTheVtableWorks) {
-  Held<ITestWidget> widget;
-  ASSERT_EQ(m_dispatch->QueryInterface(IID_ITestWidget, widget.OutVoid()), S_OK);
-  TestWidget* object = static_cast<TestWidget*>(widget.get());
+  winkit::ComPtr<ITestWidget> widget;
+  ASSERT_EQ(m_dispatch->QueryInterface(IID_ITestWidget, widget.ReceiveVoid()), S_OK);
+  TestWidget* object = static_cast<TestWidget*>(widget.Get());
   EXPECT_EQ(IdOf(L"Secret"), 5);  // a script may name it
 
   struct Case {
@@ -170,12 +170,12 @@ TEST_F(DispatchTest, InvokeRefusesRestrictedAndListedMembersWhileTheVtableWorks)
 
   // The refusal is the layer's own decision, whatever the platform's
   // dispatcher would do after it.
-  Held<ITypeInfo> info;
-  EXPECT_EQ(winkit::Module().GetInvokeTypeInfo(IID_ITestWidget, 5, info.Out()), DISP_E_MEMBERNOTFOUND);
-  EXPECT_EQ(info.get(), nullptr);
-  EXPECT_EQ(winkit::Module().GetInvokeTypeInfo(IID_ITestWidget, 0x60010000, info.Out()), DISP_E_MEMBERNOTFOUND);
-  EXPECT_EQ(winkit::Module().GetInvokeTypeInfo(IID_ITestWidget, 6, info.Out()), S_OK);
-  EXPECT_NE(info.get(), nullptr);
+  winkit::ComPtr<ITypeInfo> info;
+  EXPECT_EQ(winkit::Module().GetInvokeTypeInfo(IID_ITestWidget, 5, info.Receive()), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(info.Get(), nullptr);
+  EXPECT_EQ(winkit::Module().GetInvokeTypeInfo(IID_ITestWidget, 0x60010000, info.Receive()), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(winkit::Module().GetInvokeTypeInfo(IID_ITestWidget, 6, info.Receive()), S_OK);
+  EXPECT_NE(info.Get(), nullptr);
 
   // Writing the listed member is not refused.
   VARIANT value;

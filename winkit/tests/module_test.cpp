@@ -18,12 +18,12 @@ TEST(ComModule, ClassObjectOfAClassNotInTheTableIsNotAvailable) {
 
 TEST(ComModule, FactoryIsCachedAndLocksTheModuleOnlyWhileHeldOutside) {
   ASSERT_EQ(winkit::Module().LockCount(), 0);
-  Held<IClassFactory> first, second;
-  ASSERT_EQ(winkit::Module().GetClassObject(CLSID_TestWidget, IID_IClassFactory, first.OutVoid()), S_OK);
+  winkit::ComPtr<IClassFactory> first, second;
+  ASSERT_EQ(winkit::Module().GetClassObject(CLSID_TestWidget, IID_IClassFactory, first.ReceiveVoid()), S_OK);
   EXPECT_EQ(winkit::Module().LockCount(), 1);
   EXPECT_EQ(winkit::Module().CanUnloadNow(), S_FALSE);
-  ASSERT_EQ(winkit::Module().GetClassObject(CLSID_TestWidget, IID_IUnknown, second.OutVoid()), S_OK);
-  EXPECT_EQ(static_cast<IUnknown*>(first.get()), second.get());  // the same cached factory
+  ASSERT_EQ(winkit::Module().GetClassObject(CLSID_TestWidget, IID_IUnknown, second.ReceiveVoid()), S_OK);
+  EXPECT_EQ(static_cast<IUnknown*>(first.Get()), second.Get());  // the same cached factory
   EXPECT_EQ(winkit::Module().LockCount(), 1);
 
   void* wrong = reinterpret_cast<void*>(1);
@@ -37,8 +37,8 @@ TEST(ComModule, FactoryIsCachedAndLocksTheModuleOnlyWhileHeldOutside) {
 }
 
 TEST(ComModule, LockServerTakesAndDropsOneLock) {
-  Held<IClassFactory> factory;
-  ASSERT_EQ(winkit::Module().GetClassObject(CLSID_TestSealed, IID_IClassFactory, factory.OutVoid()), S_OK);
+  winkit::ComPtr<IClassFactory> factory;
+  ASSERT_EQ(winkit::Module().GetClassObject(CLSID_TestSealed, IID_IClassFactory, factory.ReceiveVoid()), S_OK);
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
   EXPECT_EQ(winkit::Module().LockCount(), 3);
@@ -46,7 +46,7 @@ TEST(ComModule, LockServerTakesAndDropsOneLock) {
   EXPECT_EQ(winkit::Module().LockCount(), 2);  // still locked without any reference outside
   EXPECT_EQ(winkit::Module().CanUnloadNow(), S_FALSE);
 
-  ASSERT_EQ(winkit::Module().GetClassObject(CLSID_TestSealed, IID_IClassFactory, factory.OutVoid()), S_OK);
+  ASSERT_EQ(winkit::Module().GetClassObject(CLSID_TestSealed, IID_IClassFactory, factory.ReceiveVoid()), S_OK);
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
   EXPECT_EQ(factory->LockServer(FALSE), S_OK);
   factory.Reset();
@@ -55,11 +55,11 @@ TEST(ComModule, LockServerTakesAndDropsOneLock) {
 }
 
 TEST(ComModule, EveryLiveObjectHoldsALock) {
-  Held<IClassFactory> factory;
-  ASSERT_EQ(winkit::Module().GetClassObject(CLSID_TestWidget, IID_IClassFactory, factory.OutVoid()), S_OK);
-  Held<ITestWidget> a, b;
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID_ITestWidget, a.OutVoid()), S_OK);
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID_ITestWidget, b.OutVoid()), S_OK);
+  winkit::ComPtr<IClassFactory> factory;
+  ASSERT_EQ(winkit::Module().GetClassObject(CLSID_TestWidget, IID_IClassFactory, factory.ReceiveVoid()), S_OK);
+  winkit::ComPtr<ITestWidget> a, b;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_ITestWidget, a.ReceiveVoid()), S_OK);
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_ITestWidget, b.ReceiveVoid()), S_OK);
   factory.Reset();
   EXPECT_EQ(winkit::Module().LockCount(), 2);
   EXPECT_EQ(g_widgetsAlive, 2);

@@ -33,8 +33,8 @@ TEST_F(PooledObjectTest, ARecycledObjectIsHandedOutAgainAndLocksOnlyWhileUsed) {
   EXPECT_NE(first, second);
   EXPECT_EQ(winkit::Module().LockCount(), 2);
 
-  Held<ITestBase> base;
-  ASSERT_EQ(first->QueryInterface(IID_ITestBase, base.OutVoid()), S_OK);
+  winkit::ComPtr<ITestBase> base;
+  ASSERT_EQ(first->QueryInterface(IID_ITestBase, base.ReceiveVoid()), S_OK);
   LONG sum = 0;
   EXPECT_EQ(base->Add(40, 2, &sum), S_OK);
   EXPECT_EQ(sum, 42);

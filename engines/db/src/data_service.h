@@ -8,7 +8,8 @@
 
 #include "database_files.h"
 #include "db/data_service.h"
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/ref_count.h"
 
 namespace db {

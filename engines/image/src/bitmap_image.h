@@ -4,7 +4,8 @@
 #include <windows.h>
 
 #include "image/image.h"
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/ref_count.h"
 
 namespace image {
@@ -15,7 +16,7 @@ class BitmapImage final : public IImage {
  public:
   // A width x height image with every byte zero; over the module's limits
   // IMAGE_E_TOO_LARGE, no memory E_OUTOFMEMORY (thrown).
-  static KEL::ComPtr<BitmapImage> Create(uint32 width, uint32 height);
+  static kel::InterfacePtr<BitmapImage> Create(uint32 width, uint32 height);
 
   uint32 Width() const { return m_width; }
   uint32 Height() const { return m_height; }

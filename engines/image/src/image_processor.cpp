@@ -28,7 +28,7 @@ qvresult ImageProcessor::Convert(IImage* source, int32 format, IImage** result) 
     out = nullptr;
     if (format != kConvertDisplay) KEL::ThrowInvalidArg();
     ImageView view = ViewOf(source);
-    KEL::ComPtr<BitmapImage> copy = BitmapImage::Create(view.m_width, view.m_height);
+    kel::InterfacePtr<BitmapImage> copy = BitmapImage::Create(view.m_width, view.m_height);
     for (uint32 y = 0; y < view.m_height; ++y) {
       const uint8* from = view.Row(y);
       uint8* to = copy->Row(y);

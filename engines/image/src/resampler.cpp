@@ -141,9 +141,9 @@ void Resampler::EmitRow(uint32 outRow) {
   }
 }
 
-KEL::ComPtr<BitmapImage> ResampleImage(IImage* source, uint32 width, uint32 height, uint32 filter) {
+kel::InterfacePtr<BitmapImage> ResampleImage(IImage* source, uint32 width, uint32 height, uint32 filter) {
   ImageView view = ViewOf(source);
-  KEL::ComPtr<BitmapImage> out = BitmapImage::Create(width, height);
+  kel::InterfacePtr<BitmapImage> out = BitmapImage::Create(width, height);
   bool transparent = false;
   for (uint32 y = 0; y < view.m_height && !transparent; ++y) {
     const uint8* row = view.Row(y);

@@ -44,6 +44,6 @@ class Resampler {
 };
 
 // The whole of `source` scaled into a new image of width x height.
-KEL::ComPtr<BitmapImage> ResampleImage(IImage* source, uint32 width, uint32 height, uint32 filter);
+kel::InterfacePtr<BitmapImage> ResampleImage(IImage* source, uint32 width, uint32 height, uint32 filter);
 
 }  // namespace image

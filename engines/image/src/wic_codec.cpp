@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "winkit/com_ptr.h"
+
 namespace image {
 namespace {
 
@@ -23,23 +25,6 @@ class ComScope {
   HRESULT m_hr;
 };
 
-template <class T>
-class Com {
- public:
-  Com() = default;
-  ~Com() {
-    if (m_p) m_p->Release();
-  }
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  T** operator&() { return &m_p; }
-  T* operator->() const { return m_p; }
-  T* Get() const { return m_p; }
-
- private:
-  T* m_p = nullptr;
-};
-
 // Failures of the decoder itself say the data is bad; others are the
 // platform's.
 qvresult DecoderResult(HRESULT hr) {
@@ -48,24 +33,25 @@ qvresult DecoderResult(HRESULT hr) {
 }
 
 struct Frame {
-  Com<IWICImagingFactory> factory;
-  Com<IWICStream> stream;
-  Com<IWICBitmapDecoder> decoder;
-  Com<IWICBitmapFrameDecode> frame;
+  winkit::ComPtr<IWICImagingFactory> factory;
+  winkit::ComPtr<IWICStream> stream;
+  winkit::ComPtr<IWICBitmapDecoder> decoder;
+  winkit::ComPtr<IWICBitmapFrameDecode> frame;
 };
 
 HRESULT OpenFrame(const uint8* data, size_t size, Frame& f) {
   if (size > 0xFFFFFFFFu) return E_INVALIDARG;
   HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                reinterpret_cast<void**>(&f.factory));
+                                f.factory.ReceiveVoid());
   if (FAILED(hr)) return hr;
-  hr = f.factory->CreateStream(&f.stream);
+  hr = f.factory->CreateStream(f.stream.Receive());
   if (FAILED(hr)) return hr;
   hr = f.stream->InitializeFromMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size));
   if (FAILED(hr)) return hr;
-  hr = f.factory->CreateDecoderFromStream(f.stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &f.decoder);
+  hr = f.factory->CreateDecoderFromStream(f.stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand,
+                                          f.decoder.Receive());
   if (FAILED(hr)) return hr;
-  return f.decoder->GetFrame(0, &f.frame);
+  return f.decoder->GetFrame(0, f.frame.Receive());
 }
 
 }  // namespace
@@ -101,8 +87,8 @@ qvresult DecodeWithWic(const uint8* data, size_t size, ImageSink& sink) noexcept
     uint32 outWidth = 0, outHeight = 0;
     if (!sink.Target(w, h, &outWidth, &outHeight)) return sink.Code();
 
-    Com<IWICFormatConverter> converter;
-    hr = f.factory->CreateFormatConverter(&converter);
+    winkit::ComPtr<IWICFormatConverter> converter;
+    hr = f.factory->CreateFormatConverter(converter.Receive());
     if (FAILED(hr)) return DecoderResult(hr);
     hr = converter->Initialize(f.frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                WICBitmapPaletteTypeCustom);

@@ -5,7 +5,8 @@
 
 #include <functional>
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/errors.h"
 
 namespace net {
@@ -27,8 +28,8 @@ class FrameworkThread {
 
  private:
   class Body;
-  KEL::ComPtr<Body> m_body;
-  KEL::ComPtr<qvIThread> m_thread;
+  kel::InterfacePtr<Body> m_body;
+  kel::InterfacePtr<qvIThread> m_thread;
   KEL_RuntimeThread* m_runtime = nullptr;
   bool m_joined = false;
 };

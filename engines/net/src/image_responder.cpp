@@ -1,7 +1,8 @@
 #include "image_responder.h"
 
 #include "bitmap_file.h"
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/errors.h"
 #include "kelhelpers/strings.h"
 #include "net_log.h"
@@ -64,8 +65,8 @@ int Scaled(image::IImage* source, uint32 width, uint32 height, ImageAnswer& answ
 }
 
 // The picture's file, or null.
-KEL::ComPtr<qvILocalFile> PictureFile(repos::IPicture* picture) {
-  KEL::ComPtr<qvILocalFile> file;
+kel::InterfacePtr<qvILocalFile> PictureFile(repos::IPicture* picture) {
+  kel::InterfacePtr<qvILocalFile> file;
   const std::wstring path = PicturePath(picture);
   if (path.empty()) return file;
   KEL::LocalWideString text(path.c_str());
@@ -125,7 +126,7 @@ int ImageResponder::Picture(const ImageRequest& request, ImageAnswer& answer) co
   // smallest DCT scale that covers it), like the repository's thumbnails.
   kel::InterfacePtr<image::IImageService> images = Service<image::IImageService>(image::kImageServiceCid);
   if (!images) return 503;
-  KEL::ComPtr<qvILocalFile> file = PictureFile(picture.Get());
+  kel::InterfacePtr<qvILocalFile> file = PictureFile(picture.Get());
   if (!file) return 404;
   qvresult rv = images->Scale(file.Get(), width, height, image::kFilterGood, image::kScaleKeepAspect, 0,
                               image.Receive());

@@ -3,14 +3,15 @@
 #include "engines/file_time.h"
 #include "engines/values.h"
 #include "image/image.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/path.h"
-#include "kelhelpers/com_ptr.h"
 #include "kelhelpers/strings.h"
 
 namespace net {
 
 std::wstring PicturePath(repos::IPicture* picture) {
-  KEL::ComPtr<IPath> location;
+  kel::InterfacePtr<IPath> location;
   if (KEL_FAILED(picture->GetLocation(location.Receive())) || !location) return std::wstring();
   KEL::LocalString text;
   if (KEL_FAILED(location->GetNativeString(text.Ptr()))) return std::wstring();

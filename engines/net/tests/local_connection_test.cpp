@@ -72,8 +72,8 @@ TEST_F(LocalConnectionTest, StartupBindsAtOnceAndServesThePictureImages) {
   EXPECT_EQ(m_node->Startup(m_repository.Get()), KEL_E_UNEXPECTED);
 
   // Every node has a secret of its own.
-  KEL::ComPtr<qvIBase> object = CreateByContract(net::kNodeContractId);
-  KEL::ComPtr<net::INode> other;
+  kel::InterfacePtr<qvIBase> object = CreateByContract(net::kNodeContractId);
+  kel::InterfacePtr<net::INode> other;
   ASSERT_EQ(object->QueryInterface(net::INode::kIID, other.ReceiveVoid()), KEL_OK);
   ASSERT_EQ(other->Startup(m_repository.Get()), KEL_OK);
   LocalHost second = LocalHostOf(other.Get());
@@ -209,7 +209,7 @@ TEST_F(LocalConnectionTest, ChosenAddressAndPort) {
   // A free port: one that was just bound and let go.
   net::INode* other = nullptr;
   {
-    KEL::ComPtr<qvIBase> object = CreateByContract(net::kNodeContractId);
+    kel::InterfacePtr<qvIBase> object = CreateByContract(net::kNodeContractId);
     ASSERT_EQ(object->QueryInterface(net::INode::kIID, reinterpret_cast<void**>(&other)),
               KEL_OK);
   }

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/strings.h"
 #include "net/node.h"
@@ -74,7 +75,7 @@ class NodeTest : public ::testing::Test {
   // Registers a component module of the program folder.
   void Register(const char* fileName);
   // A new node by contract ID (the framework keeps none).
-  KEL::ComPtr<qvIBase> CreateByContract(const char* contractId);
+  kel::InterfacePtr<qvIBase> CreateByContract(const char* contractId);
   // The node aimed at the service's node server.
   void AimAt(unsigned short port, const char* host = "127.0.0.1");
   void SetAccount(const std::string& user, const std::string& password);

@@ -103,7 +103,7 @@ TEST_F(NodeLifetimeTest, PasswordsStayOutOfTheLog) {
   ASSERT_NE(GetTempFileNameA(folder, "nlg", 0, path), 0u);
   ASSERT_EQ(KEL_LogSetFile(path), 1);
 
-  KEL::ComPtr<net::INodeAccountInfo> account = KEL::ComPtr<net::INodeAccountInfo>::Adopt(NewAccount("tester-7", "first-7pass"));
+  kel::InterfacePtr<net::INodeAccountInfo> account = kel::InterfacePtr<net::INodeAccountInfo>::Adopt(NewAccount("tester-7", "first-7pass"));
   ASSERT_EQ(m_node->SignUp(account.Get()), KEL_OK);
   ASSERT_EQ(m_listener.WaitFor(1).back(), (Report{Kind::kSignUp, 0}));
   Text user("tester-7"), first("first-7pass"), second("second-7pass");

@@ -61,32 +61,32 @@ void WriteBytes(const std::wstring& path, const std::vector<char>& bytes) {
   ASSERT_TRUE(wrote && written == bytes.size());
 }
 
-KEL::ComPtr<repos::IRepository> OpenRepository(const std::wstring& profile) {
-  KEL::ComPtr<repos::IRepository> repository = Create<repos::IRepository>(repos::kRepositoryCid);
+kel::InterfacePtr<repos::IRepository> OpenRepository(const std::wstring& profile) {
+  kel::InterfacePtr<repos::IRepository> repository = Create<repos::IRepository>(repos::kRepositoryCid);
   if (!repository) return repository;
   KEL::LocalWideString profilePath(reinterpret_cast<const char16*>(profile.c_str()));
-  KEL::ComPtr<qvILocalFile> folder;
+  kel::InterfacePtr<qvILocalFile> folder;
   EXPECT_EQ(KEL_NewFile(&profilePath.Get(), 0, folder.Receive()), KEL_OK);
   EXPECT_EQ(repository->Open(folder.Get(), 0, 0), KEL_OK);
   return repository;
 }
 
-KEL::ComPtr<repos::IAlbum> CreateAlbum(repos::IRepository* repository, const std::wstring& folder, int64 categoryId,
+kel::InterfacePtr<repos::IAlbum> CreateAlbum(repos::IRepository* repository, const std::wstring& folder, int64 categoryId,
                                        const std::string& name) {
-  KEL::ComPtr<repos::IAlbum> album;
+  kel::InterfacePtr<repos::IAlbum> album;
   qvIServiceManager* services = nullptr;
   EXPECT_EQ(KEL_GetServices(&services), KEL_OK);
   if (!services) return album;
-  KEL::ComPtr<IPathService> paths;
+  kel::InterfacePtr<IPathService> paths;
   EXPECT_EQ(services->GetServiceByContractID(KEL_PATH_SERVICE_CONTRACTID, IPathService::kIID, paths.ReceiveVoid()),
             KEL_OK);
   services->Release();
   KEL::LocalWideString wide(reinterpret_cast<const char16*>(folder.c_str()));
   KEL::LocalString utf8;
   EXPECT_EQ(KEL_WStringToString(&wide.Get(), KEL_ENCODING_UTF8, utf8.Ptr()), KEL_OK);
-  KEL::ComPtr<IPath> location;
+  kel::InterfacePtr<IPath> location;
   EXPECT_EQ(paths->CreateFromString(&utf8.Get(), location.Receive()), KEL_OK);
-  KEL::ComPtr<repos::IAlbumInfo> info = Create<repos::IAlbumInfo>(repos::kAlbumInfoCid);
+  kel::InterfacePtr<repos::IAlbumInfo> info = Create<repos::IAlbumInfo>(repos::kAlbumInfoCid);
   if (!info) return album;
   EXPECT_EQ(info->SetLocation(location.Get()), KEL_OK);
   EXPECT_EQ(info->SetCategoryId(categoryId), KEL_OK);

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/components.h"
 #include "repos/repository.h"
 
@@ -24,9 +25,9 @@ void RemoveFolder(const std::wstring& folder);
 void WriteBytes(const std::wstring& path, const std::vector<char>& bytes);
 
 template <class I>
-KEL::ComPtr<I> Create(const qvID& cid) {
-  KEL::ComPtr<qvIComponentManager> components;
-  KEL::ComPtr<I> object;
+kel::InterfacePtr<I> Create(const qvID& cid) {
+  kel::InterfacePtr<qvIComponentManager> components;
+  kel::InterfacePtr<I> object;
   EXPECT_EQ(KEL_GetComponents(components.Receive()), KEL_OK);
   if (components) {
     EXPECT_EQ(components->CreateInstance(cid, nullptr, I::kIID, object.ReceiveVoid()), KEL_OK);
@@ -35,8 +36,8 @@ KEL::ComPtr<I> Create(const qvID& cid) {
 }
 
 // Opens a repository in `profile` (the modules must be registered).
-KEL::ComPtr<repos::IRepository> OpenRepository(const std::wstring& profile);
+kel::InterfacePtr<repos::IRepository> OpenRepository(const std::wstring& profile);
 // A new album over `folder` in the category `categoryId` (-1: the main one),
 // named `name` unless it is empty.
-KEL::ComPtr<repos::IAlbum> CreateAlbum(repos::IRepository* repository, const std::wstring& folder,
+kel::InterfacePtr<repos::IAlbum> CreateAlbum(repos::IRepository* repository, const std::wstring& folder,
                                        int64 categoryId = -1, const std::string& name = std::string());

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "changes.h"
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "repos/deltas.h"
 
 namespace repos {
 
-KEL::ComPtr<IRepositoryDelta> MakeRepositoryDelta(const ChangeSet& changes);
+kel::InterfacePtr<IRepositoryDelta> MakeRepositoryDelta(const ChangeSet& changes);
 
 }  // namespace repos

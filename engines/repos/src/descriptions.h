@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/ref_count.h"
 #include "repos/repository.h"
 
@@ -63,10 +64,10 @@ class AlbumInfo final : public IAlbumInfo {
   qvresult SetText(std::string& field, const qvStringContainer* in);
 
   KEL_Mutex* m_lock;
-  KEL::ComPtr<IPath> m_location;
+  kel::InterfacePtr<IPath> m_location;
   int64 m_categoryId = -1;
   std::string m_name, m_brief;
-  KEL::ComPtr<image::IImage> m_cover;
+  kel::InterfacePtr<image::IImage> m_cover;
 };
 
 qvresult __cdecl CategoryInfoConstructor(qvIBase* outer, const qvID& iid, void** out);

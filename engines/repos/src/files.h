@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/path.h"
-#include "kelhelpers/com_ptr.h"
 
 namespace repos {
 
 // A path object for a native path text.
-KEL::ComPtr<IPath> PathFor(IPathService* paths, const std::string& native);
+kel::InterfacePtr<IPath> PathFor(IPathService* paths, const std::string& native);
 // The native text of a path object (null throws 0x80004003).
 std::string NativeText(IPath* path);
 

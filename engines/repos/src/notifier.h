@@ -11,7 +11,8 @@
 #include <deque>
 #include <vector>
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/ref_count.h"
 #include "repos/repository.h"
 
@@ -22,7 +23,7 @@ class Notifier final : public qvIRunnable {
 
  public:
   // Starts the thread (thrown on failure).
-  static KEL::ComPtr<Notifier> Start();
+  static kel::InterfacePtr<Notifier> Start();
 
   // Delivers what is queued, then ends the thread and waits for it.
   void Stop();
@@ -48,9 +49,9 @@ class Notifier final : public qvIRunnable {
   KEL_Monitor* m_monitor;
   HANDLE m_ended;
   HANDLE m_callDone;  // set when a call to a listener has returned
-  KEL::ComPtr<qvIThread> m_thread;
+  kel::InterfacePtr<qvIThread> m_thread;
   struct Queued {
-    KEL::ComPtr<IRepositoryDelta> m_delta;
+    kel::InterfacePtr<IRepositoryDelta> m_delta;
     uint64 m_listenersBefore;  // listeners added from this serial on came later
   };
 

@@ -69,14 +69,14 @@ class OperationJob final : public qvIRunnable {
     state->m_threadId = GetCurrentThreadId();
     qvresult result = KEL_E_FAIL;
     try {
-      KEL::ComPtr<OperationMonitor> monitor(new OperationMonitor(m_store, m_monitor.Get()));
+      kel::InterfacePtr<OperationMonitor> monitor(new OperationMonitor(m_store, m_monitor.Get()));
       result = m_operation->Run(monitor.Get());
     } catch (...) {
       result = KEL::ResultFromException();
     }
     try {
       if (m_listener) {
-        KEL::ComPtr<IStatus> status = StatusFor(result);
+        kel::InterfacePtr<IStatus> status = StatusFor(result);
         m_listener->OnDone(status.Get());
       }
     } catch (...) {
@@ -95,14 +95,14 @@ class OperationJob final : public qvIRunnable {
   ~OperationJob() = default;
 
   // OKStatus, CancelStatus or ErrorStatus with the code (kelaux's classes).
-  static KEL::ComPtr<IStatus> StatusFor(qvresult result) {
-    KEL::ComPtr<IStatus> status;
+  static kel::InterfacePtr<IStatus> StatusFor(qvresult result) {
+    kel::InterfacePtr<IStatus> status;
     if (KEL_SUCCEEDED(result)) {
       KEL::CreateByCid(KEL_OK_STATUS_CID, status.Receive());
     } else if (result == KEL_E_CANCELLED) {
       KEL::CreateByCid(KEL_CANCEL_STATUS_CID, status.Receive());
     } else {
-      KEL::ComPtr<IErrorStatusInit> init;
+      kel::InterfacePtr<IErrorStatusInit> init;
       KEL::CreateByCid(KEL_ERROR_STATUS_CID, init.Receive());
       KEL::CheckResult(init->SetCode(result));
       KEL::CheckResult(init->QueryInterface(IStatus::kIID, status.ReceiveVoid()));
@@ -111,9 +111,9 @@ class OperationJob final : public qvIRunnable {
   }
 
   Store& m_store;
-  KEL::ComPtr<IRepositoryOperation> m_operation;
-  KEL::ComPtr<IProgressMonitor> m_monitor;
-  KEL::ComPtr<IOperationListener> m_listener;
+  kel::InterfacePtr<IRepositoryOperation> m_operation;
+  kel::InterfacePtr<IProgressMonitor> m_monitor;
+  kel::InterfacePtr<IOperationListener> m_listener;
   std::shared_ptr<OperationState> m_state;
 };
 
@@ -125,10 +125,10 @@ OperationState::OperationState() : m_done(CreateEventW(nullptr, TRUE, FALSE, nul
 
 OperationState::~OperationState() { CloseHandle(m_done); }
 
-KEL::ComPtr<qvIThread> RunOperationThread(Store& store, IRepositoryOperation* operation, IProgressMonitor* monitor,
+kel::InterfacePtr<qvIThread> RunOperationThread(Store& store, IRepositoryOperation* operation, IProgressMonitor* monitor,
                                           IOperationListener* listener, std::shared_ptr<OperationState> state) {
-  KEL::ComPtr<OperationJob> job(new OperationJob(store, operation, monitor, listener, std::move(state)));
-  return KEL::ComPtr<qvIThread>::Adopt(KEL::StartJoinableThread(job.Get()));
+  kel::InterfacePtr<OperationJob> job(new OperationJob(store, operation, monitor, listener, std::move(state)));
+  return kel::InterfacePtr<qvIThread>::Adopt(KEL::StartJoinableThread(job.Get()));
 }
 
 }  // namespace repos

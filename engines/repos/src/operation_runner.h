@@ -9,8 +9,9 @@
 #include <atomic>
 #include <memory>
 
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/progress_monitor.h"
-#include "kelhelpers/com_ptr.h"
 #include "repos/repository.h"
 
 namespace repos {
@@ -26,7 +27,7 @@ struct OperationState {
 };
 
 // The worker's thread (thrown when it cannot start).
-KEL::ComPtr<qvIThread> RunOperationThread(Store& store, IRepositoryOperation* operation, IProgressMonitor* monitor,
+kel::InterfacePtr<qvIThread> RunOperationThread(Store& store, IRepositoryOperation* operation, IProgressMonitor* monitor,
                                           IOperationListener* listener, std::shared_ptr<OperationState> state);
 
 }  // namespace repos

@@ -7,7 +7,8 @@
 
 #include "engines/fit.h"
 #include "image/image.h"
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "records.h"
 #include "store.h"
 
@@ -19,7 +20,7 @@ bool IsCachedKind(int32 kind);
 // A kind that is none throws 0x80070057.
 void CheckKind(int32 kind);
 
-KEL::ComPtr<image::IImage> PictureImage(Store& store, const PictureRecord& picture, int32 kind);
+kel::InterfacePtr<image::IImage> PictureImage(Store& store, const PictureRecord& picture, int32 kind);
 // Whether the cache holds the kind made from the file as `picture` records it.
 bool ImageCached(Store& store, const PictureRecord& picture, int32 kind);
 

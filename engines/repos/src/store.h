@@ -17,8 +17,9 @@
 #include "changes.h"
 #include "connection_pool.h"
 #include "image/image.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/path.h"
-#include "kelhelpers/com_ptr.h"
 #include "notifier.h"
 #include "repos/repository.h"
 
@@ -74,7 +75,7 @@ class Store {
   void ReapOperations(bool all);
 
   struct Worker {
-    KEL::ComPtr<qvIThread> m_thread;
+    kel::InterfacePtr<qvIThread> m_thread;
     std::shared_ptr<OperationState> m_state;
   };
 
@@ -88,11 +89,11 @@ class Store {
   KEL_Mutex* m_stateLock;  // transactions and workers
   std::map<DWORD, Transaction*> m_transactions;
   std::vector<Worker> m_workers;
-  KEL::ComPtr<Notifier> m_notifier;
-  KEL::ComPtr<image::IImageService> m_images;
-  KEL::ComPtr<image::IImageCodec> m_codec;
-  KEL::ComPtr<image::IImageProcessor> m_processor;
-  KEL::ComPtr<IPathService> m_paths;
+  kel::InterfacePtr<Notifier> m_notifier;
+  kel::InterfacePtr<image::IImageService> m_images;
+  kel::InterfacePtr<image::IImageCodec> m_codec;
+  kel::InterfacePtr<image::IImageProcessor> m_processor;
+  kel::InterfacePtr<IPathService> m_paths;
   std::atomic<bool> m_open{false};
   std::atomic<bool> m_closing{false};
 };

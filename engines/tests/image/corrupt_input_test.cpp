@@ -63,8 +63,8 @@ std::vector<Case> Cases() {
 
 class CorruptInputTest : public ::testing::Test {
  protected:
-  KEL::ComPtr<IImageService> m_service = Service<IImageService>(kImageServiceCid);
-  KEL::ComPtr<IImageCodec> m_codec = Service<IImageCodec>(kImageServiceCid);
+  kel::InterfacePtr<IImageService> m_service = Service<IImageService>(kImageServiceCid);
+  kel::InterfacePtr<IImageCodec> m_codec = Service<IImageCodec>(kImageServiceCid);
   TempFolder m_folder;
 };
 
@@ -74,9 +74,9 @@ TEST_F(CorruptInputTest, EachGivesAClearFailure) {
     SCOPED_TRACE(c.name);
     std::wstring path = m_folder / (L"input" + std::to_wstring(index++));
     WriteBytes(path, c.bytes);
-    KEL::ComPtr<qvILocalFile> file = FileAt(path);
+    kel::InterfacePtr<qvILocalFile> file = FileAt(path);
 
-    KEL::ComPtr<IImage> image;
+    kel::InterfacePtr<IImage> image;
     EXPECT_EQ(m_service->Scale(file.Get(), 120, 120, kFilterGood, kScaleKeepAspect, 0, image.Receive()), c.decode);
     EXPECT_FALSE(image);
     const uint8_t none = 0;
@@ -95,7 +95,7 @@ TEST_F(CorruptInputTest, RepeatedFailuresLeakNothing) {
   auto round = [&] {
     for (const Case& c : cases) {
       if (c.bytes.empty()) continue;
-      KEL::ComPtr<IImage> image;
+      kel::InterfacePtr<IImage> image;
       m_codec->DecodeImage(c.bytes.data(), uint32(c.bytes.size()), 120, 120, image.Receive());
     }
   };

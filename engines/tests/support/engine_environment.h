@@ -7,7 +7,8 @@
 
 #include <string>
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/components.h"
 
 namespace enginetest {
@@ -18,21 +19,21 @@ void StartFramework();
 void StopFramework();
 
 template <class I>
-KEL::ComPtr<I> Service(const qvID& cid) {
-  KEL::ComPtr<I> out;
+kel::InterfacePtr<I> Service(const qvID& cid) {
+  kel::InterfacePtr<I> out;
   KEL::ServiceByCid(cid, out.Receive());
   return out;
 }
 
 template <class I>
-KEL::ComPtr<I> Create(const qvID& cid) {
-  KEL::ComPtr<I> out;
+kel::InterfacePtr<I> Create(const qvID& cid) {
+  kel::InterfacePtr<I> out;
   KEL::CreateByCid(cid, out.Receive());
   return out;
 }
 
 // A local file object for a path.
-KEL::ComPtr<qvILocalFile> FileAt(const std::wstring& path);
+kel::InterfacePtr<qvILocalFile> FileAt(const std::wstring& path);
 
 // Bytes of private memory the process holds now.
 size_t PrivateBytes();

@@ -1,5 +1,5 @@
-// An owning reference to a framework interface: released when dropped.
-// Used inside kelcore and, as KEL::ComPtr, by the component helper layer.
+// An owning reference to a framework interface: released when dropped. The
+// one owner of framework references (platform COM ones: winkit::ComPtr).
 #pragma once
 
 #include <utility>

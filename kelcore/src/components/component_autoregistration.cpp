@@ -3,34 +3,13 @@
 #include "services/category_manager.h"
 #include "components/component_manager.h"
 #include "kel/file.h"
+#include "kel/interface_ptr.h"
 #include "runtime/monitor_hold.h"
 
 namespace kel {
 
 namespace {
 const char kAutoRegistrationCategory[] = "corix-autoregistration";
-
-// A held reference released at the end of the scope.
-template <class T>
-class Held {
- public:
-  Held() = default;
-  ~Held() {
-    if (m_object) m_object->Release();
-  }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  T** Out() { return &m_object; }
-  T* Get() const { return m_object; }
-  T* operator->() const { return m_object; }
-  void Adopt(T* object) {
-    if (m_object) m_object->Release();
-    m_object = object;
-  }
-
- private:
-  T* m_object = nullptr;
-};
 }  // namespace
 
 qvresult ComponentManager::AutoRegister(qvIFile* target) {
@@ -52,24 +31,15 @@ qvresult ComponentManager::AutoRegister(int32 when, qvIFile* directory) {
   MonitorHold hold(m_monitor);
   qvresult rv = Usable();
   if (KEL_FAILED(rv)) return rv;
-  Held<qvIFile> components, folder;
-  Held<qvIModuleLoader> staticLoader, nativeLoader;
-  if (m_componentsDir) {
-    m_componentsDir->AddRef();
-    components.Adopt(m_componentsDir);
-  }
-  m_staticLoader->AddRef();
-  staticLoader.Adopt(m_staticLoader);
-  m_nativeLoader->AddRef();
-  nativeLoader.Adopt(m_nativeLoader);
+  InterfacePtr<qvIFile> components(m_componentsDir), folder;
+  InterfacePtr<qvIModuleLoader> staticLoader(m_staticLoader), nativeLoader(m_nativeLoader);
   hold.Leave();
 
   if (directory) {
-    directory->AddRef();
-    folder.Adopt(directory);
+    folder = InterfacePtr<qvIFile>(directory);
   } else {
     if (!components.Get()) return KEL_E_NOT_INITIALIZED;
-    rv = components->Clone(folder.Out());
+    rv = components->Clone(folder.Receive());
     if (KEL_FAILED(rv)) return rv;
   }
 
@@ -90,25 +60,24 @@ qvresult ComponentManager::AutoRegister(int32 when, qvIFile* directory) {
 }
 
 qvresult ComponentManager::RegisterDeferred(qvIFile* directory) {
-  Held<qvIFile> folder;
+  InterfacePtr<qvIFile> folder;
   if (directory) {
-    directory->AddRef();
-    folder.Adopt(directory);
+    folder = InterfacePtr<qvIFile>(directory);
   } else {
     MonitorHold hold(m_monitor);
     qvIFile* components = m_componentsDir;
     if (!components) return KEL_E_NOT_INITIALIZED;
     components->AddRef();
     hold.Leave();
-    qvresult rv = components->Clone(folder.Out());
+    qvresult rv = components->Clone(folder.Receive());
     components->Release();
     if (KEL_FAILED(rv)) return rv;
   }
 
   qvresult rv = KEL_OK;
   for (uint32 row = 1; row < ComponentTypeCount(); ++row) {
-    Held<qvIModuleLoader> loader;
-    qvresult made = LoaderFor(static_cast<int32>(row), loader.Out());
+    InterfacePtr<qvIModuleLoader> loader;
+    qvresult made = LoaderFor(static_cast<int32>(row), loader.Receive());
     if (KEL_FAILED(made)) {
       rv = made;  // stands unless a later row's call replaces it
       continue;
@@ -123,8 +92,8 @@ qvresult ComponentManager::RegisterDeferred(qvIFile* directory) {
   do {
     registeredAny = false;
     for (uint32 row = 0; row < ComponentTypeCount(); ++row) {
-      Held<qvIModuleLoader> loader;
-      if (KEL_FAILED(LoaderFor(static_cast<int32>(row), loader.Out()))) continue;
+      InterfacePtr<qvIModuleLoader> loader;
+      if (KEL_FAILED(LoaderFor(static_cast<int32>(row), loader.Receive()))) continue;
       bool registered = false;
       rv = loader->RegisterDeferredComponents(KEL_LOADER_WHEN_STARTUP, &registered);
       if (registered) registeredAny = true;
@@ -137,8 +106,8 @@ qvresult ComponentManager::AutoRegisterComponent(int32 when, qvIFile* file) {
   if (!file) return KEL_E_POINTER;
   qvresult lastFailure = KEL_OK;
   for (uint32 row = 0; row < ComponentTypeCount(); ++row) {
-    Held<qvIModuleLoader> loader;
-    qvresult rv = LoaderFor(static_cast<int32>(row), loader.Out());
+    InterfacePtr<qvIModuleLoader> loader;
+    qvresult rv = LoaderFor(static_cast<int32>(row), loader.Receive());
     if (rv == KEL_E_UNEXPECTED) return rv;
     if (KEL_FAILED(rv)) continue;
     bool registered = false;
@@ -153,8 +122,8 @@ qvresult ComponentManager::AutoUnregisterComponent(int32 when, qvIFile* file) {
   if (!file) return KEL_E_POINTER;
   bool lastCallFailed = false;
   for (uint32 row = 0; row < ComponentTypeCount(); ++row) {
-    Held<qvIModuleLoader> loader;
-    qvresult rv = LoaderFor(static_cast<int32>(row), loader.Out());
+    InterfacePtr<qvIModuleLoader> loader;
+    qvresult rv = LoaderFor(static_cast<int32>(row), loader.Receive());
     if (rv == KEL_E_UNEXPECTED) return rv;
     if (KEL_FAILED(rv)) {
       lastCallFailed = true;

@@ -6,8 +6,6 @@
 
 #include <windows.h>
 
-#include <string>
-
 #include "ui/exports.h"
 
 namespace repos {
@@ -32,25 +30,6 @@ class AccountHost {
   virtual const ServiceAddress& Service() = 0;
   // The main frame, or null while it does not exist.
   virtual HWND ApplicationWindow() = 0;
-};
-
-// A BSTR owned by the holder; wiped before it is freed when it held a secret.
-class OwnedBstr {
- public:
-  OwnedBstr() = default;
-  // A text copy; a failed allocation is thrown as KEL::ComError E_OUTOFMEMORY.
-  explicit OwnedBstr(const std::wstring& text, bool secret = false);
-  ~OwnedBstr();
-  OwnedBstr(const OwnedBstr&) = delete;
-  OwnedBstr& operator=(const OwnedBstr&) = delete;
-  BSTR Get() const { return m_value; }
-  BSTR* Out();
-  std::wstring Text() const;
-
- private:
-  void Free();
-  BSTR m_value = nullptr;
-  bool m_secret = false;
 };
 
 }  // namespace tovemo

@@ -11,6 +11,7 @@
 #include "status_texts.h"
 #include "toolbar_helpers.h"
 #include "ui_palette.h"
+#include "winkit/bstr.h"
 #include "winkit/message_map.h"
 #include "winkit/popup_menu.h"
 #include "winkit/window.h"
@@ -194,8 +195,8 @@ void NetBarWindow::Refresh() {
 
   std::wstring userName;
   {
-    OwnedBstr name;
-    if (SUCCEEDED(node->get_Username(name.Out()))) userName = name.Text();
+    winkit::Bstr name;
+    if (SUCCEEDED(node->get_Username(name.Receive()))) userName = name.Text();
   }
   if (state == kOnline) {
     m_caption = userName;

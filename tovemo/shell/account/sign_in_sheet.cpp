@@ -11,6 +11,7 @@
 #include "skinpak/account_ids.h"
 #include "skinpak/resource_ids.h"
 #include "status_texts.h"
+#include "string_helpers.h"
 #include "ui_palette.h"
 #include "winkit/dialog_values.h"
 #include "winkit/message_map.h"
@@ -211,8 +212,8 @@ LRESULT SignInPage::OnWizardFinish() {
   if (INodeDispatch* node = m_host.Node()) {
     node->AddRef();
     try {
-      OwnedBstr name(m_userName);
-      OwnedBstr password(m_password, true);
+      winkit::Bstr name = NewBstr(m_userName);
+      winkit::Bstr password = NewBstr(m_password, winkit::Bstr::kSecret);
       WipeText(m_password);
       hr = node->put_Username(name.Get());
       if (SUCCEEDED(hr)) hr = node->put_password(password.Get());

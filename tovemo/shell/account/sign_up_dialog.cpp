@@ -8,7 +8,8 @@
 #include "account_host.h"
 #include "account_rules.h"
 #include "country_list.h"
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/errors.h"
 #include "settings.h"
 #include "shell_messages.h"
@@ -16,7 +17,9 @@
 #include "skinpak/account_ids.h"
 #include "skinpak/resource_ids.h"
 #include "status_texts.h"
+#include "string_helpers.h"
 #include "ui_palette.h"
+#include "winkit/com_ptr.h"
 #include "winkit/dialog_values.h"
 #include "winkit/message_map.h"
 #include "winkit/window.h"
@@ -272,11 +275,11 @@ void SignUpFormPane::CheckName() {
   record.userName = TrimmedField(m_hwnd, IDC_USER_NAME);
   INodeDispatch* node = m_dialog.Host().Node();
   if (!node) return;
-  kel::InterfacePtr<INodeDispatch> hold(node);
-  kel::InterfacePtr<INodeAccountCheckInfoDispatch> check;
+  winkit::ComPtr<INodeDispatch> hold(node);
+  winkit::ComPtr<INodeAccountCheckInfoDispatch> check;
   HRESULT hr = UICreateNodeAccountCheckInfo(check.Receive());
   if (SUCCEEDED(hr)) {
-    OwnedBstr name(record.userName);
+    winkit::Bstr name = NewBstr(record.userName);
     hr = check->put_Username(name.Get());
   }
   if (SUCCEEDED(hr)) hr = node->CheckAccount(check.Get());
@@ -445,16 +448,17 @@ void SignUpDialog::SignUp() {
   m_form->ReadInto(m_record);
   INodeDispatch* node = m_host.Node();
   if (!node) return;
-  kel::InterfacePtr<INodeDispatch> hold(node);
-  kel::InterfacePtr<INodeAccountInfoDispatch> account;
+  winkit::ComPtr<INodeDispatch> hold(node);
+  winkit::ComPtr<INodeAccountInfoDispatch> account;
   if (FAILED(UICreateNodeAccountInfo(account.Receive()))) {
     ErrorBox(m_hwnd, winkit::LoadResourceString(IDS_SIGN_UP_NOT_SENT));
     return;
   }
   {
-    OwnedBstr name(m_record.userName), password(m_record.password, true), email(m_record.emailAddress),
-        fullName(m_record.fullName), country(m_record.countryCode), gender(m_record.genderCode),
-        birthday(m_record.birthday);
+    winkit::Bstr name = NewBstr(m_record.userName), password = NewBstr(m_record.password, winkit::Bstr::kSecret),
+                 email = NewBstr(m_record.emailAddress), fullName = NewBstr(m_record.fullName),
+                 country = NewBstr(m_record.countryCode), gender = NewBstr(m_record.genderCode),
+                 birthday = NewBstr(m_record.birthday);
     account->put_Username(name.Get());
     account->put_password(password.Get());
     account->put_EmailAddress(email.Get());

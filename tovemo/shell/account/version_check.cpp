@@ -18,6 +18,7 @@
 #include "settings.h"
 #include "skinpak/account_ids.h"
 #include "string_helpers.h"
+#include "winkit/com_ptr.h"
 #include "winkit/dialog.h"
 #include "winkit/dialog_values.h"
 #include "winkit/message_map.h"
@@ -191,13 +192,13 @@ void RunDownload(VersionCheckJob* job, DownloadCallback* callback) {
 
 // The URL moniker's download through `callback`, to its end; the result.
 HRESULT Download(VersionCheckJob* job, const std::wstring& url, DownloadCallback* callback) {
-  KEL::ComPtr<IMoniker> moniker;
+  winkit::ComPtr<IMoniker> moniker;
   HRESULT hr = CreateURLMonikerEx(nullptr, url.c_str(), moniker.Receive(), URL_MK_UNIFORM);
   if (FAILED(hr)) return hr;
-  KEL::ComPtr<IBindCtx> context;
+  winkit::ComPtr<IBindCtx> context;
   hr = CreateAsyncBindCtx(0, callback, nullptr, context.Receive());
   if (FAILED(hr)) return hr;
-  KEL::ComPtr<IStream> stream;
+  winkit::ComPtr<IStream> stream;
   hr = moniker->BindToStorage(context.Get(), nullptr, IID_IStream, stream.ReceiveVoid());
   stream.Reset();
   if (SUCCEEDED(hr)) RunDownload(job, callback);
@@ -270,17 +271,17 @@ bool VersionCheckJob::OverTime() const {
   return started && GetTickCount() - started > m_timeouts.connect + m_timeouts.receive;
 }
 
-KEL::ComPtr<IVersion> VersionCheckJob::GetResult() {
+kel::InterfacePtr<IVersion> VersionCheckJob::GetResult() {
   KEL_MutexLock(m_lock);
-  KEL::ComPtr<IVersion> result(m_result);
+  kel::InterfacePtr<IVersion> result(m_result);
   KEL_MutexUnlock(m_lock);
   return result;
 }
 
-KEL::ComPtr<IVersion> ReadVersionFile(const std::wstring& path) {
+kel::InterfacePtr<IVersion> ReadVersionFile(const std::wstring& path) {
   wchar_t text[1024] = {};
   GetPrivateProfileStringW(L"tovemo", L"version", L"", text, 1024, path.c_str());
-  KEL::ComPtr<IVersion> version;
+  kel::InterfacePtr<IVersion> version;
   KEL::CreateByCid(kVersionCid, version.Receive());
   KEL::LocalString narrow(NarrowText(text).c_str());
   KEL::CheckResult(version->Parse(narrow.Ptr(), '.'));
@@ -316,7 +317,7 @@ void VersionCheckJob::Run() {
   TemporaryFile file(name.data());
   Step(1);
   ApartmentScope apartment;
-  auto callback = KEL::ComPtr<DownloadCallback>::Adopt(new (std::nothrow) DownloadCallback(this));
+  auto callback = winkit::ComPtr<DownloadCallback>::Adopt(new (std::nothrow) DownloadCallback(this));
   if (!callback) KEL::ThrowComError(E_OUTOFMEMORY);
   Step(1);
 
@@ -336,7 +337,7 @@ void VersionCheckJob::Run() {
   if (FAILED(hr)) KEL::ThrowFailure();
   WriteBody(file.Path(), callback->Body());
 
-  KEL::ComPtr<IVersion> version = ReadVersionFile(file.Path());
+  kel::InterfacePtr<IVersion> version = ReadVersionFile(file.Path());
   KEL_MutexLock(m_lock);
   m_result = version.Detach();
   KEL_MutexUnlock(m_lock);
@@ -368,7 +369,7 @@ qvresult VersionCheckRunner::Run() {
   try {
     KEL::CheckResult(m_job->Execute(nullptr));
     if (!m_cancelled) {
-      KEL::ComPtr<IVersion> version = m_job->GetResult();
+      kel::InterfacePtr<IVersion> version = m_job->GetResult();
       uint32 packed = 0;
       if (version && KEL_SUCCEEDED(version->GetValue(&packed))) {
         PostMessageW(m_target, kVersionCheckResultMessage, 1, static_cast<LPARAM>(packed));
@@ -384,7 +385,7 @@ qvresult VersionCheckRunner::Run() {
 
 std::wstring DottedVersion(uint32 packed) {
   try {
-    KEL::ComPtr<IVersion> version;
+    kel::InterfacePtr<IVersion> version;
     KEL::CreateByCid(kVersionCid, version.Receive());
     KEL::CheckResult(version->SetValue(packed));
     KEL::LocalString text;
@@ -468,13 +469,13 @@ INT_PTR RunNoUpdateDialog(AccountHost& host, HWND owner) {
 }
 
 void RunVersionCheckNow(AccountHost& host, HWND owner, uint32 ownVersion) {
-  KEL::ComPtr<VersionCheckJob> job(new VersionCheckJob(host.Service().VersionUrl()));
+  kel::InterfacePtr<VersionCheckJob> job(new VersionCheckJob(host.Service().VersionUrl()));
   {
     ProgressDialog dialog(true);
     dialog.SetOperation(static_cast<IOperation*>(job.Get()), ProgressDialog::kThreaded);
     dialog.Run(owner);
   }
-  KEL::ComPtr<IVersion> version = job->GetResult();
+  kel::InterfacePtr<IVersion> version = job->GetResult();
   uint32 packed = 0;
   if (!version || KEL_FAILED(version->GetValue(&packed))) return;
   if (packed > ownVersion) {

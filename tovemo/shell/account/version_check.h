@@ -12,9 +12,10 @@
 #include <atomic>
 #include <string>
 
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/progress_monitor.h"
 #include "kelaux/version.h"
-#include "kelhelpers/com_ptr.h"
 #include "kelhelpers/ref_count.h"
 #include "operation_base.h"
 
@@ -37,7 +38,7 @@ class VersionCheckJob : public OperationBase {
 
   void SetTimeouts(const Timeouts& timeouts) { m_timeouts = timeouts; }
   // The version read by the last run, AddRef'd, or null.
-  KEL::ComPtr<IVersion> GetResult();
+  kel::InterfacePtr<IVersion> GetResult();
 
   // Any thread: asks the running download to stop.
   void Cancel() { m_cancelled = true; }
@@ -97,7 +98,7 @@ void RunVersionCheckNow(AccountHost& host, HWND owner, uint32 ownVersion);
 
 // The version in a downloaded version file (key "version" of section
 // "[tovemo]"); a file without one throws 0x80070057.
-KEL::ComPtr<IVersion> ReadVersionFile(const std::wstring& path);
+kel::InterfacePtr<IVersion> ReadVersionFile(const std::wstring& path);
 
 // The dotted text of a packed version ("1.2.3").
 std::wstring DottedVersion(uint32 packed);

@@ -23,6 +23,7 @@
 #include "startup_job.h"
 #include "string_helpers.h"
 #include "view_wiring.h"
+#include "winkit/com_ptr.h"
 #include "winkit/message_loop.h"
 #include "winkit/window.h"
 #include "winkit/window_module.h"
@@ -74,14 +75,14 @@ Application::~Application() {
 HWND Application::SplashHandle() const { return m_splash->Handle(); }
 
 void Application::SetRepository(repos::IRepository* repository) {
-  m_repository = KEL::ComPtr<repos::IRepository>(repository);
+  m_repository = kel::InterfacePtr<repos::IRepository>(repository);
   m_services->PublishRecords();
 }
 void Application::SetRepositoryDispatch(IRepositoryDispatch* dispatch) {
-  m_repositoryDispatch = KEL::ComPtr<IRepositoryDispatch>(dispatch);
+  m_repositoryDispatch = winkit::ComPtr<IRepositoryDispatch>(dispatch);
 }
 void Application::SetNode(INodeDispatch* node) {
-  m_node = KEL::ComPtr<INodeDispatch>(node);
+  m_node = winkit::ComPtr<INodeDispatch>(node);
   m_services->PublishRecords();
 }
 void Application::SetApplicationWindow(HWND window) {
@@ -107,7 +108,7 @@ int Application::Run(int showState) {
     winkit::WindowModule().AddMessageLoop(&loop);
   }
   int result = 1;
-  KEL::ComPtr<IStatus> status;
+  kel::InterfacePtr<IStatus> status;
   bool started = true;
   // The makers the frame's panes take exist before the frame does.
   PublishViewWiring();
@@ -170,10 +171,10 @@ void Application::WithdrawViewWiring() {
 void Application::PrepareVersionTexts() {
   try {
     static const qvID kVersionCid = KEL_VERSION_CID;
-    KEL::ComPtr<IVersionInit> init;
+    kel::InterfacePtr<IVersionInit> init;
     KEL::CreateByCid(kVersionCid, init.Receive());
     KEL::CheckResult(KEL::CheckedDeref(init.Get())->SetValue(kVersion));
-    KEL::ComPtr<IVersion> version;
+    kel::InterfacePtr<IVersion> version;
     KEL::CheckResult(init->QueryInterface(IVersion::kIID, version.ReceiveVoid()));
     qvStringContainer text;
     KEL::CheckResult(KEL_StringAlloc(&text, nullptr, 0, 0));
@@ -203,7 +204,7 @@ void Application::StartUp(IStatus** status, MainFrameWindow& mainFrame, int show
   m_services->PublishRecords();
   PrepareVersionTexts();
   try {
-    KEL::ComPtr<qvIFile> file = DirectoryFile("CurProcD");
+    kel::InterfacePtr<qvIFile> file = DirectoryFile("CurProcD");
     qvStringContainer name;
     KEL::CheckResult(KEL_StringAlloc(&name, "skinpak.dll", KEL_STRING_MEASURE, 0));
     const qvresult appended = file->AppendNative(&name);
@@ -223,14 +224,14 @@ void Application::StartUp(IStatus** status, MainFrameWindow& mainFrame, int show
   PrepareSplash();
 
   // The job runs on this thread with the splash as its progress sink.
-  KEL::ComPtr<StartupJob> job(new StartupJob(*this, mainFrame, showState));
+  kel::InterfacePtr<StartupJob> job(new StartupJob(*this, mainFrame, showState));
   m_splash->Run(job.Get());
   job.Reset();
   *status = m_splash->GetResultStatus();
 }
 
 void Application::CloseOnFailure(MainFrameWindow& mainFrame) {
-  KEL::ComPtr<INodeDispatch> node = m_node;
+  winkit::ComPtr<INodeDispatch> node = m_node;
   if (node) node->Cleanup();
   HWND window = mainFrame.Handle();
   if (window && ::IsWindow(window)) DestroyWindow(window);

@@ -11,8 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "ui/exports.h"
+#include "winkit/com_ptr.h"
 
 struct IStatus;
 namespace repos {
@@ -101,10 +103,10 @@ class Application {
   HWND m_applicationWindow = nullptr;
   std::unique_ptr<SplashWindow> m_splash;
   std::wstring m_resourceModulePath;
-  KEL::ComPtr<repos::IRepository> m_repository;
-  KEL::ComPtr<IRepositoryDispatch> m_repositoryDispatch;
+  kel::InterfacePtr<repos::IRepository> m_repository;
+  winkit::ComPtr<IRepositoryDispatch> m_repositoryDispatch;
   BSTR m_localConnectionHost = nullptr;
-  KEL::ComPtr<INodeDispatch> m_node;
+  winkit::ComPtr<INodeDispatch> m_node;
   bool m_sessionEnded = false;
 };
 

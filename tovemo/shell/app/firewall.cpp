@@ -7,6 +7,8 @@
 
 #include "resource_module.h"
 #include "skinpak/resource_ids.h"
+#include "winkit/bstr.h"
+#include "winkit/com_ptr.h"
 #include "winkit/window.h"
 
 namespace tovemo {
@@ -17,35 +19,6 @@ const CLSID kFirewallManagerClass = {0x304CE942, 0x6E39, 0x40D8, {0x94, 0x3A, 0x
 const IID kFirewallManagerIid = {0xF7898AF5, 0xCAC4, 0x4632, {0xA2, 0xEC, 0xDA, 0x06, 0xE5, 0x11, 0x1A, 0xF2}};
 const CLSID kAuthorizedApplicationClass = {0xEC9846B3, 0x2762, 0x4A6B, {0xA2, 0x14, 0x6A, 0xCB, 0x60, 0x34, 0x62, 0xD2}};
 const IID kAuthorizedApplicationIid = {0xB5E64FFA, 0xC2C5, 0x444E, {0xA3, 0x01, 0xFB, 0x5E, 0x00, 0x01, 0x80, 0x50}};
-
-template <class T>
-class Com {
- public:
-  Com() = default;
-  ~Com() {
-    if (m_p) m_p->Release();
-  }
-  Com(const Com&) = delete;
-  Com& operator=(const Com&) = delete;
-  T** Receive() { return &m_p; }
-  T* operator->() const { return m_p; }
-  T* Get() const { return m_p; }
-
- private:
-  T* m_p = nullptr;
-};
-
-class Bstr {
- public:
-  explicit Bstr(const std::wstring& text) : m_text(text.empty() ? nullptr : SysAllocString(text.c_str())) {}
-  ~Bstr() { SysFreeString(m_text); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  BSTR Get() const { return m_text; }
-
- private:
-  BSTR m_text;
-};
 
 std::string Code(const char* what, HRESULT hr) {
   char line[96];
@@ -66,14 +39,14 @@ std::string Named(const char* format, const std::wstring& path) {
 }
 
 HRESULT CurrentProfile(INetFwProfile** profile, const FirewallLog& log) {
-  Com<INetFwMgr> manager;
+  winkit::ComPtr<INetFwMgr> manager;
   HRESULT hr = CoCreateInstance(kFirewallManagerClass, nullptr, CLSCTX_INPROC_SERVER, kFirewallManagerIid,
-                                reinterpret_cast<void**>(manager.Receive()));
+                                manager.ReceiveVoid());
   if (FAILED(hr) || !manager.Get()) {
     log(Code("CoCreateInstance", FAILED(hr) ? hr : E_POINTER));
     return FAILED(hr) ? hr : E_POINTER;
   }
-  Com<INetFwPolicy> policy;
+  winkit::ComPtr<INetFwPolicy> policy;
   hr = manager->get_LocalPolicy(policy.Receive());
   if (FAILED(hr) || !policy.Get()) {
     log(Code("get_LocalPolicy", FAILED(hr) ? hr : E_POINTER));
@@ -87,16 +60,16 @@ HRESULT CurrentProfile(INetFwProfile** profile, const FirewallLog& log) {
   return S_OK;
 }
 
-HRESULT IsEnabled(INetFwProfile* profile, const Bstr& path, const std::wstring& pathText, bool& enabled,
+HRESULT IsEnabled(INetFwProfile* profile, const winkit::Bstr& path, const std::wstring& pathText, bool& enabled,
                   const FirewallLog& log) {
   enabled = false;
-  Com<INetFwAuthorizedApplications> applications;
+  winkit::ComPtr<INetFwAuthorizedApplications> applications;
   HRESULT hr = profile->get_AuthorizedApplications(applications.Receive());
   if (FAILED(hr) || !applications.Get()) {
     log(Code("get_AuthorizedApplications", FAILED(hr) ? hr : E_POINTER));
     return FAILED(hr) ? hr : E_POINTER;
   }
-  Com<INetFwAuthorizedApplication> application;
+  winkit::ComPtr<INetFwAuthorizedApplication> application;
   if (FAILED(applications->Item(path.Get(), application.Receive())) || !application.Get()) {
     log(Named("Authorized application %s is disabled in the firewall.\n", pathText));
     return S_OK;
@@ -114,17 +87,17 @@ HRESULT IsEnabled(INetFwProfile* profile, const Bstr& path, const std::wstring& 
   return S_OK;
 }
 
-HRESULT Add(INetFwProfile* profile, const Bstr& path, const Bstr& title, const std::wstring& pathText,
+HRESULT Add(INetFwProfile* profile, const winkit::Bstr& path, const winkit::Bstr& title, const std::wstring& pathText,
             const FirewallLog& log) {
-  Com<INetFwAuthorizedApplications> applications;
+  winkit::ComPtr<INetFwAuthorizedApplications> applications;
   HRESULT hr = profile->get_AuthorizedApplications(applications.Receive());
   if (FAILED(hr) || !applications.Get()) {
     log(Code("get_AuthorizedApplications", FAILED(hr) ? hr : E_POINTER));
     return FAILED(hr) ? hr : E_POINTER;
   }
-  Com<INetFwAuthorizedApplication> application;
+  winkit::ComPtr<INetFwAuthorizedApplication> application;
   hr = CoCreateInstance(kAuthorizedApplicationClass, nullptr, CLSCTX_INPROC_SERVER, kAuthorizedApplicationIid,
-                        reinterpret_cast<void**>(application.Receive()));
+                        application.ReceiveVoid());
   if (FAILED(hr) || !application.Get()) {
     log(Code("CoCreateInstance", FAILED(hr) ? hr : E_POINTER));
     return FAILED(hr) ? hr : E_POINTER;
@@ -164,12 +137,13 @@ class ComScope {
 HRESULT AuthorizeInFirewall(const std::wstring& imagePath, const std::wstring& title, const FirewallLog& log) {
   try {
     ComScope com;
-    Bstr path(imagePath), name(title);
-    if (!path.Get() || !name.Get()) {
+    // An empty path or title is refused like a failed allocation.
+    winkit::Bstr path, name;
+    if (imagePath.empty() || title.empty() || FAILED(path.Assign(imagePath)) || FAILED(name.Assign(title))) {
       log(Code("SysAllocString", E_OUTOFMEMORY));
       return E_OUTOFMEMORY;
     }
-    Com<INetFwProfile> profile;
+    winkit::ComPtr<INetFwProfile> profile;
     HRESULT hr = CurrentProfile(profile.Receive(), log);
     if (FAILED(hr)) return hr;
     bool enabled = false;

@@ -1,23 +1,24 @@
 #include "framework.h"
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 
 namespace tovemo {
 
-KEL::ComPtr<qvIFile> DirectoryFile(const char* key) {
-  KEL::ComPtr<qvIProperties> directory;
+kel::InterfacePtr<qvIFile> DirectoryFile(const char* key) {
+  kel::InterfacePtr<qvIProperties> directory;
   KEL::ServiceByContract("@core/file/directory_service;1", directory.Receive());
-  KEL::ComPtr<qvIFile> file;
+  kel::InterfacePtr<qvIFile> file;
   KEL::CheckResult(KEL::CheckedDeref(directory.Get())->Get(key, qvIFile::kIID, file.ReceiveVoid()));
   KEL::CheckedDeref(file.Get());
   return file;
 }
 
 void RegisterProgramModule(const char* fileName) {
-  KEL::ComPtr<qvIFile> folder = DirectoryFile("CurProcD");
-  KEL::ComPtr<qvIFile> file;
+  kel::InterfacePtr<qvIFile> folder = DirectoryFile("CurProcD");
+  kel::InterfacePtr<qvIFile> file;
   KEL::CheckResult(folder->Clone(file.Receive()));
   KEL::CheckedDeref(file.Get());
   qvStringContainer name;
@@ -25,7 +26,7 @@ void RegisterProgramModule(const char* fileName) {
   const qvresult appended = file->AppendNative(&name);
   KEL_StringFree(&name);
   KEL::CheckResult(appended);
-  KEL::ComPtr<qvIComponentRegistrar> registrar;
+  kel::InterfacePtr<qvIComponentRegistrar> registrar;
   KEL::CheckResult(KEL_GetRegistrar(registrar.Receive()));
   KEL::CheckResult(KEL::CheckedDeref(registrar.Get())->AutoRegister(file.Get()));
 }

@@ -3,7 +3,8 @@
 // the program folder by file name. Failures are thrown as KEL::ComError.
 #pragma once
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 
 namespace tovemo {
 
@@ -16,6 +17,6 @@ qvIServiceManager* StartFramework();
 void RegisterProgramModule(const char* fileName);
 
 // The directory-service key `key` as a new file object.
-KEL::ComPtr<qvIFile> DirectoryFile(const char* key);
+kel::InterfacePtr<qvIFile> DirectoryFile(const char* key);
 
 }  // namespace tovemo

@@ -9,7 +9,8 @@
 
 #include <string>
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "operation.h"
 #include "progress_sink.h"
 #include "winkit/subclass.h"
@@ -107,7 +108,7 @@ class SplashWindow : public winkit::WindowImpl<SplashWindow>, public ProgressSin
   HFONT m_labelFont = nullptr;
   AnimateWindowProc m_animateWindow = nullptr;
   HANDLE m_event = nullptr;
-  KEL::ComPtr<IOperation> m_operation;
+  kel::InterfacePtr<IOperation> m_operation;
   bool m_jobStarted = false;
 };
 

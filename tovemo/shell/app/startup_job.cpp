@@ -8,9 +8,10 @@
 #include "firewall.h"
 #include "framework_glue.h"
 #include "framework.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/component_ids.h"
 #include "kelaux/progress_monitor.h"
-#include "kelhelpers/com_ptr.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 #include "kelhelpers/progress.h"
@@ -23,6 +24,8 @@
 #include "startup_choice_dialog.h"
 #include "string_helpers.h"
 #include "ui/exports.h"
+#include "winkit/bstr.h"
+#include "winkit/com_ptr.h"
 #include "winkit/dialog.h"
 
 namespace tovemo {
@@ -60,20 +63,6 @@ void AppendName(qvIFile* folder, const char* name) {
   KEL_StringFree(&text);
   KEL::CheckResult(rv);
 }
-
-class Bstr {
- public:
-  explicit Bstr(const std::wstring& text) : m_text(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {
-    if (!m_text) KEL::ThrowComError(KEL_E_OUTOFMEMORY);
-  }
-  ~Bstr() { SysFreeString(m_text); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  BSTR Get() const { return m_text; }
-
- private:
-  BSTR m_text;
-};
 
 // Reports of the job's steps; each is skipped without a monitor.
 void StartTaskOn(IProgressMonitor* monitor, UINT labelId, int totalUnits) {
@@ -140,7 +129,7 @@ void StartupJob::Run() {
 
 // The repository's own step labels stay off the splash (flags 1).
 void StartupJob::RepositoryStartStep(IProgressMonitor* parent) {
-  KEL::ComPtr<IProgressMonitor> sub = CreateSubMonitor(parent, 10, 1);
+  kel::InterfacePtr<IProgressMonitor> sub = CreateSubMonitor(parent, 10, 1);
   repos::IRepository* repository = KEL::CheckedDeref(m_application.Repository());
   if (m_application.GetSettings().m_synchronize) {
     KEL::CheckResult(repository->StartWithSynchronize(sub.Get()));
@@ -163,7 +152,7 @@ void StartupJob::ShowFrame() {
 }
 
 void StartupJob::NavigatorStep(IProgressMonitor* parent) {
-  KEL::ComPtr<IProgressMonitor> sub = CreateSubMonitor(parent, 6, 0);
+  kel::InterfacePtr<IProgressMonitor> sub = CreateSubMonitor(parent, 6, 0);
   StartTaskOn(sub.Get(), 43011, 6);
   RepositoryNavigatorWindow* navigator = KEL::CheckedDeref(m_frame.Navigator());
   IRepositoryNavigatorView* view = KEL::CheckedDeref(navigator->View());
@@ -174,11 +163,11 @@ void StartupJob::NavigatorStep(IProgressMonitor* parent) {
 // The sub-monitors' own reports go straight to them, without the
 // cancellation test; a step that throws leaves its sub-monitor unfinished.
 void StartupJob::DataStep(IProgressMonitor* parent) {
-  KEL::ComPtr<IProgressMonitor> sub = CreateSubMonitor(parent, 10, 0);
+  kel::InterfacePtr<IProgressMonitor> sub = CreateSubMonitor(parent, 10, 0);
   IProgressMonitor* s = sub.Get();
   StartTaskOn(s, 43006, 11);
 
-  KEL::ComPtr<qvIFile> profile = DirectoryFile("AppData");
+  kel::InterfacePtr<qvIFile> profile = DirectoryFile("AppData");
   AppendName(profile.Get(), "Tovemo");
   bool exists = false;
   KEL::CheckResult(profile->Exists(&exists));
@@ -196,7 +185,7 @@ void StartupJob::DataStep(IProgressMonitor* parent) {
 }
 
 void StartupJob::OpenDataService(qvIFile* profileFolder) {
-  KEL::ComPtr<db::IDataService> service;
+  kel::InterfacePtr<db::IDataService> service;
   KEL::CreateByCid(db::kDataServiceCid, service.Receive());
   KEL::CheckedDeref(service.Get());
   KEL::CheckResult(service->Initialize(profileFolder));
@@ -214,13 +203,13 @@ void StartupJob::OpenDataService(qvIFile* profileFolder) {
 }
 
 void StartupJob::OpenRepository(qvIFile* profileFolder) {
-  KEL::ComPtr<repos::IRepository> repository;
+  kel::InterfacePtr<repos::IRepository> repository;
   KEL::CreateByCid(repos::kRepositoryCid, repository.Receive());
   KEL::CheckedDeref(repository.Get());
   m_application.SetRepository(repository.Get());
   KEL::CheckResult(repository->Open(profileFolder, 0, 0));
 
-  KEL::ComPtr<IRepositoryDispatch> dispatch;
+  winkit::ComPtr<IRepositoryDispatch> dispatch;
   KEL::CheckResult(UICreateRepositoryDispatch(dispatch.Receive()));
   KEL::CheckResult(KEL::CheckedDeref(dispatch.Get())->put_Handle(repository.Get()));
   m_application.SetRepositoryDispatch(dispatch.Get());
@@ -230,11 +219,11 @@ void StartupJob::OpenRepository(qvIFile* profileFolder) {
 }
 
 void StartupJob::NodeStep(IProgressMonitor* parent) {
-  KEL::ComPtr<IProgressMonitor> sub = CreateSubMonitor(parent, 6, 0);
+  kel::InterfacePtr<IProgressMonitor> sub = CreateSubMonitor(parent, 6, 0);
   IProgressMonitor* s = sub.Get();
   StartTaskOn(s, 43012, 10);
 
-  KEL::ComPtr<INodeDispatch> node;
+  winkit::ComPtr<INodeDispatch> node;
   KEL::CheckResult(UICreateNode(node.Receive()));
   KEL::CheckedDeref(node.Get());
   m_application.SetNode(node.Get());
@@ -243,7 +232,7 @@ void StartupJob::NodeStep(IProgressMonitor* parent) {
   const ServiceAddress& service = m_application.Services().Service();
   KEL::CheckResult(node->put_LocalPort(settings.m_random_port ? 0 : settings.m_localport));
   KEL::CheckResult(node->put_AutoReconnect(settings.m_auto_reconnect ? VARIANT_TRUE : VARIANT_FALSE));
-  Bstr host(service.RegistrationHost());
+  winkit::Bstr host = NewBstr(service.RegistrationHost());
   KEL::CheckResult(node->put_RemoteAddress(host.Get()));
   KEL::CheckResult(node->put_RemotePort(static_cast<long>(service.NodePort())));
   KEL::CheckResult(node->put_Repository(m_application.RepositoryDispatch()));

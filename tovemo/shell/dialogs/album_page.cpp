@@ -280,7 +280,7 @@ LRESULT AlbumPage::OnNewCategory(WORD, WORD, HWND, bool&) {
 }
 
 void AlbumPage::HandleRepositoryChange(repos::IRepositoryDelta* delta) {
-  KEL::ComPtr<repos::IRepository> repository = ApplicationLinks::Repository();
+  kel::InterfacePtr<repos::IRepository> repository = ApplicationLinks::Repository();
   if (!delta || !repository) return;
   uint32 count = 0;
   repos::ICategoryDelta** added = nullptr;

@@ -15,7 +15,7 @@ AlbumWizard::AlbumWizard(int64 categoryId)
     : SheetWindow(IDS_NEW_ALBUM),
       m_categoryId(categoryId),
       m_finish(IDD_ALBUM_FINISH_PAGE, IDS_ALBUM_FINISH_TITLE, [this](repos::IRepository* repository) {
-        return KEL::ComPtr<IRepositoryOperation>(new CreateAlbumOperation(repository, m_info.Get()));
+        return kel::InterfacePtr<IRepositoryOperation>(new CreateAlbumOperation(repository, m_info.Get()));
       }) {
   SetWizard97(IDB_ALBUM_WIZARD_HEADER);
 }

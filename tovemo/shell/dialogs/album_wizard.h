@@ -8,7 +8,8 @@
 #include "album_cover_page.h"
 #include "album_page.h"
 #include "finish_page.h"
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "winkit/property_sheet.h"
 
 namespace tovemo {
@@ -27,7 +28,7 @@ class AlbumWizard : public winkit::SheetWindow {
 
  private:
   int64 m_categoryId;
-  KEL::ComPtr<repos::IAlbumInfo> m_info;
+  kel::InterfacePtr<repos::IAlbumInfo> m_info;
   AlbumPage m_album;
   AlbumCoverPage m_cover;
   FinishPage m_finish;

@@ -13,7 +13,7 @@ namespace tovemo {
 CategoryWizard::CategoryWizard()
     : SheetWindow(IDS_NEW_CATEGORY),
       m_finish(IDD_CATEGORY_FINISH_PAGE, IDS_CATEGORY_FINISH_TITLE, [this](repos::IRepository* repository) {
-        return KEL::ComPtr<IRepositoryOperation>(new CreateCategoryOperation(repository, m_info.Get()));
+        return kel::InterfacePtr<IRepositoryOperation>(new CreateCategoryOperation(repository, m_info.Get()));
       }) {
   SetWizard97(IDB_CATEGORY_WIZARD_HEADER);
 }

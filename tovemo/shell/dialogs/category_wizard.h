@@ -7,7 +7,8 @@
 
 #include "category_pages.h"
 #include "finish_page.h"
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "winkit/property_sheet.h"
 
 namespace tovemo {
@@ -22,7 +23,7 @@ class CategoryWizard : public winkit::SheetWindow {
   bool Created() const { return m_finish.Finished(); }
 
  private:
-  KEL::ComPtr<repos::ICategoryInfo> m_info;
+  kel::InterfacePtr<repos::ICategoryInfo> m_info;
   CategoryNamePage m_name;
   CategoryAccessPage m_access;
   FinishPage m_finish;

@@ -5,7 +5,7 @@
 
 #include "application_links.h"
 #include "dialog_messages.h"
-#include "kelhelpers/com_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/errors.h"
 #include "palette_colours.h"
 #include "settings.h"
@@ -13,32 +13,15 @@
 #include "shell_services.h"
 #include "skinpak/resource_ids.h"
 #include "status_texts.h"
+#include "string_helpers.h"
 #include "ui.h"
+#include "winkit/com_ptr.h"
 #include "winkit/dialog_values.h"
 #include "winkit/message_map.h"
 
 namespace tovemo {
 
 namespace {
-
-// A BSTR that is wiped and freed when the holder goes.
-class SecretBstr {
- public:
-  explicit SecretBstr(const std::wstring& text)
-      : m_value(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {
-    if (!m_value) KEL::ThrowComError(KEL_E_OUTOFMEMORY);
-  }
-  ~SecretBstr() {
-    SecureZeroMemory(m_value, SysStringByteLen(m_value));
-    SysFreeString(m_value);
-  }
-  SecretBstr(const SecretBstr&) = delete;
-  SecretBstr& operator=(const SecretBstr&) = delete;
-  BSTR Get() const { return m_value; }
-
- private:
-  BSTR m_value;
-};
 
 PasswordFieldCheck CheckLength(int field, const std::wstring& text, UINT emptyId) {
   if (text.empty()) return {field, emptyId, 0};
@@ -173,7 +156,7 @@ void ChangePasswordDialog::SendChange() {
   m_oldPassword = winkit::WindowText(Item(IDC_OLD_PASSWORD));
   m_newPassword = winkit::WindowText(Item(IDC_NEW_PASSWORD));
   if (!CurrentShell().node) return;
-  KEL::ComPtr<INodeDispatch> node(CurrentShell().node);
+  winkit::ComPtr<INodeDispatch> node(CurrentShell().node);
 
   NodeStateEnum state = _NodeState_Offline;
   if (FAILED(node->get_State(&state)) || state != _NodeState_Online) {
@@ -189,7 +172,9 @@ void ChangePasswordDialog::SendChange() {
     return;
   }
   {
-    SecretBstr user(userName), oldPassword(m_oldPassword), newPassword(m_newPassword);
+    winkit::Bstr user = NewBstr(userName, winkit::Bstr::kSecret),
+                 oldPassword = NewBstr(m_oldPassword, winkit::Bstr::kSecret),
+                 newPassword = NewBstr(m_newPassword, winkit::Bstr::kSecret);
     if (FAILED(node->ChangePassword(user.Get(), oldPassword.Get(), newPassword.Get()))) {
       ShowMessage(m_hwnd, 42011, kProgramCaptionId, MB_OK | MB_ICONERROR);
       return;

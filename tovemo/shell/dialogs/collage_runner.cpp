@@ -8,17 +8,17 @@ namespace tovemo {
 
 CollageOutcome RunCollage(HWND owner, IPath* folder) {
   CollageOutcome outcome;
-  KEL::ComPtr<CollageJob> job(new CollageJob(folder));
+  kel::InterfacePtr<CollageJob> job(new CollageJob(folder));
   ProgressDialog dialog(false);
   dialog.SetOperation(static_cast<IOperation*>(job.Get()), ProgressDialog::kThreaded);
   dialog.Run(owner);
-  KEL::ComPtr<IStatus> status = KEL::ComPtr<IStatus>::Adopt(dialog.GetResultStatus());
+  kel::InterfacePtr<IStatus> status = kel::InterfacePtr<IStatus>::Adopt(dialog.GetResultStatus());
   int32 severity = 0;
   if (status && KEL_SUCCEEDED(status->GetSeverity(&severity)) && severity == 3) {
     outcome.failed = true;
     return outcome;
   }
-  outcome.image = KEL::ComPtr<image::IImage>::Adopt(job->GetResult());
+  outcome.image = kel::InterfacePtr<image::IImage>::Adopt(job->GetResult());
   return outcome;
 }
 

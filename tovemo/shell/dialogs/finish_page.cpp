@@ -42,12 +42,12 @@ void FinishPage::ShowProgress(bool show) {
 LRESULT FinishPage::OnWizardFinish() {
   if (m_finished) return FALSE;
   return GuardedAnswer(m_hwnd, TRUE, [&]() -> LRESULT {
-    KEL::ComPtr<repos::IRepository> repository = ApplicationLinks::Repository();
+    kel::InterfacePtr<repos::IRepository> repository = ApplicationLinks::Repository();
     if (!repository) {
       ShowMessage(m_hwnd, IDS_NO_REPOSITORY, 0, MB_OK);
       return TRUE;
     }
-    KEL::ComPtr<IRepositoryOperation> operation = m_maker(repository.Get());
+    kel::InterfacePtr<IRepositoryOperation> operation = m_maker(repository.Get());
     m_mayClose = false;
     SetWizardButtons(PSWIZB_DISABLEDFINISH);
     Reset();
@@ -102,7 +102,7 @@ void FinishPage::FinishTask() {
   m_mayClose = false;
   SetDlgItemTextW(m_hwnd, IDC_PROGRESS_LABEL, L"");
   FillProgressBar(Bar());
-  KEL::ComPtr<IStatus> status = KEL::ComPtr<IStatus>::Adopt(GetResultStatus());
+  kel::InterfacePtr<IStatus> status = kel::InterfacePtr<IStatus>::Adopt(GetResultStatus());
   int32 success = 0, severity = 0;
   if (status && KEL_SUCCEEDED(status->IsSuccess(&success)) && success) {
     m_finished = true;

@@ -8,7 +8,8 @@
 
 #include <functional>
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "progress_sink.h"
 #include "repos/repository.h"
 #include "winkit/property_sheet.h"
@@ -18,7 +19,7 @@ namespace tovemo {
 class FinishPage : public winkit::PropertyPage, public ProgressSink {
  public:
   // Makes the creation operation for the application's repository.
-  using OperationMaker = std::function<KEL::ComPtr<IRepositoryOperation>(repos::IRepository*)>;
+  using OperationMaker = std::function<kel::InterfacePtr<IRepositoryOperation>(repos::IRepository*)>;
   // How long an operation may go on after a cancel before the wizard may
   // be closed without waiting for it.
   static constexpr UINT kCloseDelayMs = 5000;

@@ -101,8 +101,8 @@ LRESULT MainFrameWindow::OnCommand(UINT, WPARAM wParam, LPARAM, bool& handled) {
     case ID_NET_SIGN_IN_SAVED:
       if (node) {
         const Settings& settings = m_host.AccountSettings();
-        OwnedBstr name(settings.m_username);
-        OwnedBstr password(settings.m_password, true);
+        winkit::Bstr name = NewBstr(settings.m_username);
+        winkit::Bstr password = NewBstr(settings.m_password, winkit::Bstr::kSecret);
         node->put_Username(name.Get());
         node->put_password(password.Get());
         node->SignIn();
@@ -125,7 +125,7 @@ LRESULT MainFrameWindow::OnCommand(UINT, WPARAM wParam, LPARAM, bool& handled) {
     }
     case ID_REPOSITORY_SYNCHRONIZE:
       if (repos::IRepository* repository = m_host.Repository()) {
-        KEL::ComPtr<IRepositoryOperation> operation(new SynchronizeOperation(repository));
+        kel::InterfacePtr<IRepositoryOperation> operation(new SynchronizeOperation(repository));
         ProgressDialog dialog(true);
         dialog.RunRepositoryOperation(repository, operation.Get(), m_hwnd);
       }
@@ -235,7 +235,7 @@ void MainFrameWindow::RunAlbumWizard(int64_t notifiedCategory) {
   int64_t albumCategory = -1;
   bool albumReadable = false;
   if (notifiedCategory < 0 && !(currentReadable && current >= 0)) {
-    KEL::ComPtr<repos::IAlbum> album = m_navigator->GetCurrentAlbum();
+    kel::InterfacePtr<repos::IAlbum> album = m_navigator->GetCurrentAlbum();
     albumReadable = album && KEL_SUCCEEDED(album->GetCategoryId(&albumCategory));
   }
   AlbumWizard wizard(AlbumWizardCategory(notifiedCategory, currentReadable, current, albumReadable, albumCategory));
@@ -248,11 +248,11 @@ void MainFrameWindow::OnSelectionChanged() {
   if (!view || FAILED(view->get_SelectionType(&selection))) return;
   if (selection == _RepositorySelection_Category) {
     ShowPane(m_categoryFrame->Handle());
-    KEL::ComPtr<repos::ICategory> category = m_navigator->GetCurrentCategory();
+    kel::InterfacePtr<repos::ICategory> category = m_navigator->GetCurrentCategory();
     m_categoryFrame->SetResource(category.Get());
   } else if (selection == _RepositorySelection_Album) {
     ShowPane(m_albumContainer->Handle());
-    KEL::ComPtr<repos::IAlbum> album = m_navigator->GetCurrentAlbum();
+    kel::InterfacePtr<repos::IAlbum> album = m_navigator->GetCurrentAlbum();
     m_albumContainer->SetResource(album.Get());
   } else {
     ShowMainCategory();
@@ -261,7 +261,7 @@ void MainFrameWindow::OnSelectionChanged() {
 
 void MainFrameWindow::ShowMainCategory() {
   repos::IRepository* repository = m_host.Repository();
-  KEL::ComPtr<repos::ICategory> main;
+  kel::InterfacePtr<repos::ICategory> main;
   if (!repository || KEL_FAILED(repository->GetMainCategory(main.Receive()))) return;
   ShowPane(m_categoryFrame->Handle());
   m_categoryFrame->SetResource(main.Get());
@@ -280,20 +280,20 @@ void MainFrameWindow::DeleteSelection() {
   repos::IRepository* repository = m_host.Repository();
   RepositorySelectionTypeEnum selection = _RepositorySelection_None;
   if (!view || !repository || FAILED(view->get_SelectionType(&selection))) return;
-  KEL::ComPtr<IRepositoryOperation> operation;
+  kel::InterfacePtr<IRepositoryOperation> operation;
   if (selection == _RepositorySelection_Category) {
-    KEL::ComPtr<repos::ICategory> category = m_navigator->GetCurrentCategory();
+    kel::InterfacePtr<repos::ICategory> category = m_navigator->GetCurrentCategory();
     int32 type = -1;
     if (!category || KEL_FAILED(category->GetType(&type)) || type != kUserCategory) return;
     std::wstring name = ResourceName(category.Get());
     if (!ConfirmDelete(name, IDS_DELETE_CATEGORY_NAMED, IDS_DELETE_CATEGORY, IDS_DELETE_CATEGORY_CAPTION)) return;
-    operation = KEL::ComPtr<IRepositoryOperation>(new DeleteCategoryOperation(category.Get()));
+    operation = kel::InterfacePtr<IRepositoryOperation>(new DeleteCategoryOperation(category.Get()));
   } else if (selection == _RepositorySelection_Album) {
-    KEL::ComPtr<repos::IAlbum> album = m_navigator->GetCurrentAlbum();
+    kel::InterfacePtr<repos::IAlbum> album = m_navigator->GetCurrentAlbum();
     if (!album) return;
     std::wstring name = ResourceName(album.Get());
     if (!ConfirmDelete(name, IDS_DELETE_ALBUM_NAMED, IDS_DELETE_ALBUM, IDS_DELETE_ALBUM_CAPTION)) return;
-    operation = KEL::ComPtr<IRepositoryOperation>(new DeleteAlbumOperation(album.Get()));
+    operation = kel::InterfacePtr<IRepositoryOperation>(new DeleteAlbumOperation(album.Get()));
   } else {
     return;
   }
@@ -311,13 +311,13 @@ void MainFrameWindow::RenameSelection() {
   IRepositoryNavigatorView* view = m_navigator->View();
   RepositorySelectionTypeEnum selection = _RepositorySelection_None;
   if (!view || FAILED(view->get_SelectionType(&selection))) return;
-  KEL::ComPtr<repos::IResource> resource;
+  kel::InterfacePtr<repos::IResource> resource;
   UINT failureId = 0;
   if (selection == _RepositorySelection_Category) {
-    resource = KEL::ComPtr<repos::IResource>(m_navigator->GetCurrentCategory().Get());
+    resource = kel::InterfacePtr<repos::IResource>(m_navigator->GetCurrentCategory().Get());
     failureId = IDS_CATEGORY_NOT_RENAMED;
   } else if (selection == _RepositorySelection_Album) {
-    resource = KEL::ComPtr<repos::IResource>(m_navigator->GetCurrentAlbum().Get());
+    resource = kel::InterfacePtr<repos::IResource>(m_navigator->GetCurrentAlbum().Get());
     failureId = IDS_ALBUM_NOT_RENAMED;
   }
   if (!resource) return;

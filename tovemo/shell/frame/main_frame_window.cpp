@@ -26,6 +26,7 @@
 #include "skinpak/frame_ids.h"
 #include "skinpak/resource_ids.h"
 #include "status_texts.h"
+#include "string_helpers.h"
 #include "thumb_messages.h"
 #include "ui_palette.h"
 #include "version_check.h"
@@ -322,8 +323,8 @@ void MainFrameWindow::AutoSignIn() {
   const Settings& settings = m_host.AccountSettings();
   UINT command = ID_NET_SIGN_IN_SHEET;
   if (!settings.m_username.empty() && !settings.m_password.empty()) {
-    OwnedBstr name(settings.m_username);
-    OwnedBstr password(settings.m_password, true);
+    winkit::Bstr name = NewBstr(settings.m_username);
+    winkit::Bstr password = NewBstr(settings.m_password, winkit::Bstr::kSecret);
     node->put_Username(name.Get());
     node->put_password(password.Get());
     VARIANT_BOOL valid = VARIANT_FALSE;
@@ -335,8 +336,8 @@ void MainFrameWindow::AutoSignIn() {
 void MainFrameWindow::StartVersionCheck() {
   try {
     StopVersionCheck();
-    KEL::ComPtr<VersionCheckRunner> runner(new VersionCheckRunner(m_hwnd, m_host.Service().VersionUrl()));
-    m_versionThread = KEL::ComPtr<qvIThread>::Adopt(KEL::StartJoinableThread(runner.Get()));
+    kel::InterfacePtr<VersionCheckRunner> runner(new VersionCheckRunner(m_hwnd, m_host.Service().VersionUrl()));
+    m_versionThread = kel::InterfacePtr<qvIThread>::Adopt(KEL::StartJoinableThread(runner.Get()));
     m_versionRunner = runner;
   } catch (const std::exception&) {
     KEL::ReportException("tovemo", "starting the version check");
@@ -360,8 +361,8 @@ void MainFrameWindow::ApplyNodeState(long state) {
   std::wstring userName;
   if (row.withUserName) {
     INodeDispatch* node = m_host.Node();
-    OwnedBstr name;
-    if (node && SUCCEEDED(node->get_Username(name.Out()))) userName = name.Text();
+    winkit::Bstr name;
+    if (node && SUCCEEDED(node->get_Username(name.Receive()))) userName = name.Text();
   }
   m_tray.Apply(row, userName, m_hwnd, kAnimationTimer);
 }
@@ -392,8 +393,8 @@ LRESULT MainFrameWindow::OnSignInResult(UINT, WPARAM wParam, LPARAM, bool&) {
   INodeDispatch* node = m_host.Node();
   if (status == _NodeSignIn_Success) {
     if (!m_host.AccountSettings().m_webaddr || !IsWindowVisible(m_hwnd) || !node) return 0;
-    OwnedBstr name;
-    if (FAILED(node->get_Username(name.Out()))) return 0;
+    winkit::Bstr name;
+    if (FAILED(node->get_Username(name.Receive()))) return 0;
     std::wstring userName = name.Text();
     if (!userName.empty()) RunWebAddressTip(m_host, userName);
     return 0;
@@ -415,8 +416,8 @@ LRESULT MainFrameWindow::OnSignInResult(UINT, WPARAM wParam, LPARAM, bool&) {
 std::wstring MainFrameWindow::PersonalPageUrl() {
   INodeDispatch* node = m_host.Node();
   if (!node) return std::wstring();
-  OwnedBstr name;
-  if (FAILED(node->get_Username(name.Out()))) return std::wstring();
+  winkit::Bstr name;
+  if (FAILED(node->get_Username(name.Receive()))) return std::wstring();
   std::wstring address = m_host.Service().PersonalPage(name.Text());
   return address.empty() ? address : address + L"/";
 }

@@ -14,7 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "net_bar.h"
 #include "open_url.h"
 #include "tray_icon.h"
@@ -197,8 +198,8 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   bool m_nodeCleanedUp = false;
   bool m_hotKeyRegistered = false;
   bool m_loopRegistered = false;
-  KEL::ComPtr<qvIThread> m_versionThread;
-  KEL::ComPtr<VersionCheckRunner> m_versionRunner;
+  kel::InterfacePtr<qvIThread> m_versionThread;
+  kel::InterfacePtr<VersionCheckRunner> m_versionRunner;
 };
 
 }  // namespace tovemo

@@ -48,7 +48,7 @@ int64_t DeltaPictureId(repos::IPictureDelta* delta) {
 
 kel::InterfacePtr<repos::IPicture> PictureById(int64_t id) {
   kel::InterfacePtr<repos::IPicture> picture;
-  KEL::ComPtr<repos::IRepository> repository = ApplicationLinks::Repository();
+  kel::InterfacePtr<repos::IRepository> repository = ApplicationLinks::Repository();
   if (repository && id >= 0 && KEL_FAILED(repository->GetPicture(id, picture.Receive()))) picture.Reset();
   return picture;
 }

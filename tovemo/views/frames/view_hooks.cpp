@@ -1,8 +1,9 @@
 // What the program publishes for the frames: the operations runner and the
 // maker of hosted views.
 #include "hosted_view.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/path.h"
-#include "kelhelpers/com_ptr.h"
 #include "kelhelpers/errors.h"
 #include "application_links.h"
 #include "one_call_operations.h"
@@ -42,21 +43,21 @@ void SetViewOperations(ViewOperations* operations) {
 
 bool RunCategoryViewOperation(repos::ICategory* category, HWND owner) {
   if (!category) return false;
-  KEL::ComPtr<IRepositoryOperation> operation(new CategoryViewOperation(category));
+  kel::InterfacePtr<IRepositoryOperation> operation(new CategoryViewOperation(category));
   RunOperation(operation.Get(), owner);
   return true;
 }
 
 bool RunAlbumLocationOperation(repos::IAlbum* album, HWND owner) {
   if (!album) return false;
-  KEL::ComPtr<IRepositoryOperation> operation(new AlbumLocationOperation(album));
+  kel::InterfacePtr<IRepositoryOperation> operation(new AlbumLocationOperation(album));
   RunOperation(operation.Get(), owner);
   return true;
 }
 
 void RunAlbumRelocateOperation(repos::IAlbum* album, IPath* folder, HWND owner) {
   if (!album || !folder) KEL::ThrowComError(KEL_E_POINTER);
-  KEL::ComPtr<IRepositoryOperation> operation(new AlbumRelocateOperation(album, folder));
+  kel::InterfacePtr<IRepositoryOperation> operation(new AlbumRelocateOperation(album, folder));
   RunOperation(operation.Get(), owner);
 }
 

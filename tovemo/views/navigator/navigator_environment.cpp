@@ -13,7 +13,7 @@ ApplicationViewEnvironment::~ApplicationViewEnvironment() {
 
 IDispatch* ApplicationViewEnvironment::RepositoryDispatch() {
   if (m_repository) return m_repository;
-  KEL::ComPtr<repos::IRepository> repository = ApplicationLinks::Repository();
+  kel::InterfacePtr<repos::IRepository> repository = ApplicationLinks::Repository();
   if (!repository) return nullptr;
   IRepositoryDispatch* dispatch = nullptr;
   if (FAILED(UICreateRepositoryDispatch(&dispatch)) || !dispatch) return nullptr;

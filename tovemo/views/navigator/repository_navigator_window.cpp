@@ -98,17 +98,17 @@ class RepositoryNavigatorWindow::Impl : public winkit::WindowImpl<Impl>, public 
     if (!m_view || FAILED(m_view->get_CurrentAlbumId(&id))) return -1;
     return id;
   }
-  KEL::ComPtr<repos::ICategory> CategoryById(int64_t id) const {
-    KEL::ComPtr<repos::ICategory> category;
+  kel::InterfacePtr<repos::ICategory> CategoryById(int64_t id) const {
+    kel::InterfacePtr<repos::ICategory> category;
     if (id < 0) return category;
-    KEL::ComPtr<repos::IRepository> repository = ApplicationLinks::Repository();
+    kel::InterfacePtr<repos::IRepository> repository = ApplicationLinks::Repository();
     if (!repository || KEL_FAILED(repository->GetCategory(id, category.Receive()))) category.Reset();
     return category;
   }
-  KEL::ComPtr<repos::IAlbum> AlbumById(int64_t id) const {
-    KEL::ComPtr<repos::IAlbum> album;
+  kel::InterfacePtr<repos::IAlbum> AlbumById(int64_t id) const {
+    kel::InterfacePtr<repos::IAlbum> album;
     if (id < 0) return album;
-    KEL::ComPtr<repos::IRepository> repository = ApplicationLinks::Repository();
+    kel::InterfacePtr<repos::IRepository> repository = ApplicationLinks::Repository();
     if (!repository || KEL_FAILED(repository->GetAlbum(id, album.Receive()))) album.Reset();
     return album;
   }
@@ -298,7 +298,7 @@ void RepositoryNavigatorWindow::Impl::ShowError(UINT stringId) {
 }
 
 LRESULT RepositoryNavigatorWindow::Impl::OnMoveAlbum(WORD, WORD, HWND, bool&) {
-  KEL::ComPtr<repos::IAlbum> album = AlbumById(CurrentAlbumId());
+  kel::InterfacePtr<repos::IAlbum> album = AlbumById(CurrentAlbumId());
   if (!album) return 0;
   try {
     int64 categoryId = -1;
@@ -314,7 +314,7 @@ LRESULT RepositoryNavigatorWindow::Impl::OnMoveAlbum(WORD, WORD, HWND, bool&) {
 }
 
 LRESULT RepositoryNavigatorWindow::Impl::OnAccessMethod(WORD, WORD id, HWND, bool&) {
-  KEL::ComPtr<repos::ICategory> category = CategoryById(CurrentCategoryId());
+  kel::InterfacePtr<repos::ICategory> category = CategoryById(CurrentCategoryId());
   if (!category) return 0;
   HWND owner = m_hwnd;
   PasswordPrompt prompt = [owner](std::wstring& password, std::wstring& hint) {
@@ -434,11 +434,11 @@ IRepositoryNavigatorView* RepositoryNavigatorWindow::View() const { return m_imp
 HWND RepositoryNavigatorWindow::HostWindow() const { return m_impl->HostWindow(); }
 int64_t RepositoryNavigatorWindow::GetCurrentCategoryId() const { return m_impl->CurrentCategoryId(); }
 
-KEL::ComPtr<repos::ICategory> RepositoryNavigatorWindow::GetCurrentCategory() const {
+kel::InterfacePtr<repos::ICategory> RepositoryNavigatorWindow::GetCurrentCategory() const {
   return m_impl->CategoryById(m_impl->CurrentCategoryId());
 }
 
-KEL::ComPtr<repos::IAlbum> RepositoryNavigatorWindow::GetCurrentAlbum() const {
+kel::InterfacePtr<repos::IAlbum> RepositoryNavigatorWindow::GetCurrentAlbum() const {
   return m_impl->AlbumById(m_impl->CurrentAlbumId());
 }
 

@@ -12,7 +12,8 @@
 #include <cstdint>
 
 #include "kel/base.h"
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "repos/repository.h"
 #include "ui.h"
 
@@ -60,8 +61,8 @@ class RepositoryNavigatorWindow {
   // -1 on any failure.
   int64_t GetCurrentCategoryId() const;
   // Null on any failure.
-  KEL::ComPtr<repos::ICategory> GetCurrentCategory() const;
-  KEL::ComPtr<repos::IAlbum> GetCurrentAlbum() const;
+  kel::InterfacePtr<repos::ICategory> GetCurrentCategory() const;
+  kel::InterfacePtr<repos::IAlbum> GetCurrentAlbum() const;
 
  private:
   class Impl;

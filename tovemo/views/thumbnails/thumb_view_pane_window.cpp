@@ -397,7 +397,7 @@ void ThumbViewPaneWindow::MoveSelectionToOtherList() {
   if (!m_items.empty() && SelectedCount() == 0) return;
   std::vector<repos::IPicture*> touched;
   try {
-    KEL::ComPtr<repos::IRepository> repository = ApplicationLinks::Repository();
+    kel::InterfacePtr<repos::IRepository> repository = ApplicationLinks::Repository();
     if (!repository) KEL::ThrowComError(KEL_E_POINTER);
     kel::InterfacePtr<repos::IRepositoryTransaction> transaction;
     KEL::CheckResult(repository->BeginTransaction(transaction.Receive()));

@@ -273,7 +273,7 @@ void ThumbViewWindow::OnResourceChanged(repos::IResourceDelta* resourceDelta) {
   if (!resourceDelta) return;
   kel::InterfacePtr<repos::IAlbumDelta> delta;
   KEL::CheckResult(resourceDelta->QueryInterface(repos::IAlbumDelta::kIID, delta.ReceiveVoid()));
-  KEL::ComPtr<repos::IRepository> links = ApplicationLinks::Repository();
+  kel::InterfacePtr<repos::IRepository> links = ApplicationLinks::Repository();
   repos::IRepository* repository = links.Get();
   if (!repository) KEL::ThrowComError(KEL_E_POINTER);
   bool anyChange = false;

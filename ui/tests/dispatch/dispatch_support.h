@@ -16,29 +16,10 @@
 
 #include "fake_repository.h"
 #include "ui/exports.h"
+#include "winkit/bstr.h"
 
 template <class T>
 using Ptr = kel::InterfacePtr<T>;
-
-// A BSTR owned by the holder.
-class Bstr {
- public:
-  Bstr() = default;
-  explicit Bstr(const wchar_t* text) : m_value(SysAllocString(text)) {}
-  ~Bstr() { SysFreeString(m_value); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  BSTR* Out() {
-    SysFreeString(m_value);
-    m_value = nullptr;
-    return &m_value;
-  }
-  BSTR Get() const { return m_value; }
-  std::wstring Text() const { return m_value ? std::wstring(m_value, SysStringLen(m_value)) : std::wstring(); }
-
- private:
-  BSTR m_value = nullptr;
-};
 
 // A VARIANT cleared when the holder goes.
 class Variant {

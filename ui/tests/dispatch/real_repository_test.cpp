@@ -244,8 +244,8 @@ TEST_F(RealRepositoryTest, ACommittedChangeReachesTheSinkOnceWithItsDelta) {
   // Stored: the repository's own object reads the new name after Update.
   ASSERT_EQ(m_category->Update(), KEL_OK);
   Ptr<ICategoryDispatch> wrapper = NewCategoryDispatch(m_category.Get());
-  Bstr stored;
-  EXPECT_EQ(wrapper->get_name(stored.Out()), S_OK);
+  winkit::Bstr stored;
+  EXPECT_EQ(wrapper->get_name(stored.Receive()), S_OK);
   EXPECT_EQ(stored.Text(), L"Relatives");
 
   // An album's sort order, written by name and committed: the next change.
@@ -274,8 +274,8 @@ TEST_F(RealRepositoryTest, ThePasswordStaysOutOfScriptsAndInTheProgramsReach) {
   EXPECT_EQ(category->Invoke(IdOf(category.Get(), L"password"), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
                              &none, result.Ptr(), nullptr, nullptr),
             E_ACCESSDENIED);
-  Bstr password;
-  EXPECT_EQ(category->get_password(password.Out()), S_OK);
+  winkit::Bstr password;
+  EXPECT_EQ(category->get_password(password.Receive()), S_OK);
   EXPECT_EQ(password.Text(), L"s3cret");
 
   // A share change of a picture, through the vtable as the program does it.
@@ -291,8 +291,8 @@ TEST_F(RealRepositoryTest, ThePasswordStaysOutOfScriptsAndInTheProgramsReach) {
   ASSERT_EQ(picture->put_share(shared ? VARIANT_FALSE : VARIANT_TRUE), S_OK);
   ASSERT_EQ(picture->commit(), S_OK);
   ASSERT_TRUE(PumpUntil([&] { return !m_sink.calls.empty(); }, 20000));
-  Bstr pictureId;
-  ASSERT_EQ(picture->get_id(pictureId.Out()), S_OK);
+  winkit::Bstr pictureId;
+  ASSERT_EQ(picture->get_id(pictureId.Receive()), S_OK);
   Variant id(pictureId.Get());
   Variant delta;
   ASSERT_EQ(GetByName(m_sink.lastDelta.Get(), L"pictureDelta", delta.Ptr(), id.Ptr()), S_OK);

@@ -127,8 +127,8 @@ TEST_F(RepositoryDispatchTest, AnUnknownIdGivesAWrapperWithNothingAttached) {
     ASSERT_TRUE(resource) << kind;
     Ptr<IResourceDispatch> typed = Query<IResourceDispatch>(resource.Get(), IID_IResourceDispatch);
     ASSERT_TRUE(typed);
-    Bstr name;
-    EXPECT_EQ(typed->get_name(name.Out()), S_FALSE) << kind;
+    winkit::Bstr name;
+    EXPECT_EQ(typed->get_name(name.Receive()), S_FALSE) << kind;
     VARIANT_BOOL exists = VARIANT_TRUE;
     EXPECT_EQ(typed->exists(&exists), S_FALSE) << kind;
   }
@@ -166,11 +166,11 @@ TEST_F(RepositoryDispatchTest, AnIdThatIsNoWholeNumberIsRefusedAndNeverReadAsThe
 }
 
 TEST_F(RepositoryDispatchTest, VersionStringThroughTheFrameworksVersionObject) {
-  Bstr text(L"stale");
-  EXPECT_EQ(m_repository->get_versionString(text.Out()), S_FALSE);  // nothing attached
+  winkit::Bstr text(L"stale");
+  EXPECT_EQ(m_repository->get_versionString(text.Receive()), S_FALSE);  // nothing attached
   EXPECT_EQ(text.Get(), nullptr);
   ASSERT_EQ(m_repository->put_Handle(m_fake.Get()), S_OK);
-  EXPECT_EQ(m_repository->get_versionString(text.Out()), S_OK);
+  EXPECT_EQ(m_repository->get_versionString(text.Receive()), S_OK);
   EXPECT_EQ(text.Text(), L"0.6.5");
   m_fake->m_version = 0x01020304;
   EXPECT_EQ(TextByName(m_repository.Get(), L"versionString"), L"1.2.772");

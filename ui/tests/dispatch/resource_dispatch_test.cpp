@@ -47,8 +47,8 @@ DATE LocalDate(int64 seconds) {
 TEST(ResourceWrappers, NothingAttachedAnswersSFalseAndClearedValues) {
   Ptr<IAlbumDispatch> album = NewAlbumDispatch();
   ASSERT_TRUE(album);
-  Bstr name(L"stale");
-  EXPECT_EQ(album->get_name(name.Out()), S_FALSE);
+  winkit::Bstr name(L"stale");
+  EXPECT_EQ(album->get_name(name.Receive()), S_FALSE);
   EXPECT_EQ(name.Get(), nullptr);
   ULONG count = 7;
   EXPECT_EQ(album->get_pictureCount(&count), S_FALSE);
@@ -66,13 +66,13 @@ TEST(ResourceWrappers, NothingAttachedAnswersSFalseAndClearedValues) {
   Ptr<IAlbumDispatch> copied = Query<IAlbumDispatch>(copy.Get(), IID_IAlbumDispatch);
   ASSERT_TRUE(copied);
   EXPECT_NE(static_cast<IUnknown*>(copied.Get()), static_cast<IUnknown*>(album.Get()));
-  EXPECT_EQ(copied->get_name(name.Out()), S_FALSE);
+  EXPECT_EQ(copied->get_name(name.Receive()), S_FALSE);
 
   Ptr<ICategoryDispatch> category = NewCategoryDispatch();
   CategoryTypeEnum type = _CategoryType_Main;
   EXPECT_EQ(category->get_type(&type), S_FALSE);
   EXPECT_EQ(type, _CategoryType_User);  // preset before the attachment test
-  EXPECT_EQ(category->get_typeName(name.Out()), S_FALSE);
+  EXPECT_EQ(category->get_typeName(name.Receive()), S_FALSE);
   EXPECT_EQ(name.Get(), nullptr);
   EXPECT_EQ(category->put_authorizeMethod(AuthorizeMethodEnum(4)), S_FALSE);
 
@@ -94,20 +94,20 @@ TEST(ResourceWrappers, CategoryReadWrittenAndCommittedThroughTheVtable) {
   Ptr<ICategoryDispatch> category = NewCategoryDispatch(fakeCategory.Get());
   EXPECT_EQ(fakeCategory->Refs(), 2u);  // the wrapper holds one
 
-  Bstr text;
-  EXPECT_EQ(category->get_id(text.Out()), S_OK);
+  winkit::Bstr text;
+  EXPECT_EQ(category->get_id(text.Receive()), S_OK);
   EXPECT_EQ(text.Text(), L"-42");
   LONG revision = 0;
   EXPECT_EQ(category->get_revision(&revision), S_OK);
   EXPECT_EQ(revision, 9);
-  EXPECT_EQ(category->get_name(text.Out()), S_OK);
+  EXPECT_EQ(category->get_name(text.Receive()), S_OK);
   EXPECT_EQ(text.Text(), L"Fam\u00EDlia");
-  EXPECT_EQ(category->get_shortBrief(text.Out()), S_OK);
+  EXPECT_EQ(category->get_shortBrief(text.Receive()), S_OK);
   EXPECT_EQ(text.Text(), L"short");
-  EXPECT_EQ(category->get_passwordHint(text.Out()), S_OK);
+  EXPECT_EQ(category->get_passwordHint(text.Receive()), S_OK);
   EXPECT_EQ(text.Text(), L"the dog");
 
-  Bstr renamed(L"\u65C5\u884C");
+  winkit::Bstr renamed(L"\u65C5\u884C");
   EXPECT_EQ(category->put_name(renamed.Get()), S_OK);
   EXPECT_EQ(fakeCategory->m_name, "\xE6\x97\x85\xE8\xA1\x8C");
   EXPECT_EQ(category->put_brief(nullptr), S_OK);  // a null BSTR is the empty text
@@ -129,7 +129,7 @@ TEST(ResourceWrappers, CategoryReadWrittenAndCommittedThroughTheVtable) {
   EXPECT_EQ(other->Refs(), 2u);
   EXPECT_EQ(category->put_Handle(nullptr), S_OK);
   EXPECT_EQ(other->Refs(), 1u);
-  EXPECT_EQ(category->get_name(text.Out()), S_FALSE);
+  EXPECT_EQ(category->get_name(text.Receive()), S_FALSE);
 }
 
 TEST(ResourceWrappers, CategoryTypesAndAuthorizeMethods) {
@@ -141,8 +141,8 @@ TEST(ResourceWrappers, CategoryTypesAndAuthorizeMethods) {
   };
   for (const TypeCase& c : {TypeCase{0, L"System"}, {1, L"System"}, {2, L"User"}, {3, L"Unknown"}, {-1, L"Unknown"}}) {
     fakeCategory->m_type = c.type;
-    Bstr name;
-    EXPECT_EQ(category->get_typeName(name.Out()), S_OK);
+    winkit::Bstr name;
+    EXPECT_EQ(category->get_typeName(name.Receive()), S_OK);
     EXPECT_EQ(name.Text(), c.name) << c.type;
     CategoryTypeEnum type;
     EXPECT_EQ(category->get_type(&type), S_OK);
@@ -179,8 +179,8 @@ TEST(ResourceWrappers, AFailureOfTheOutsideObjectIsReturnedWithTheValueCleared) 
   auto fakeAlbum = Make<fake::Album>();
   fakeAlbum->m_failure = KEL_RESULT(0x80590003);
   Ptr<IAlbumDispatch> album = NewAlbumDispatch(fakeAlbum.Get());
-  Bstr name(L"stale");
-  EXPECT_EQ(album->get_name(name.Out()), HRESULT(0x80590003));
+  winkit::Bstr name(L"stale");
+  EXPECT_EQ(album->get_name(name.Receive()), HRESULT(0x80590003));
   EXPECT_EQ(name.Get(), nullptr);
   DATE date = 5;
   EXPECT_EQ(album->get_createTime(&date), HRESULT(0x80590003));
@@ -289,19 +289,19 @@ TEST(ResourceWrappers, AlbumCategoryIdAndCategoryWrites) {
   EXPECT_EQ(fakeAlbum->m_categoryIdWrites[0], 77);
   EXPECT_EQ(fakeCategory->Refs(), 2u);  // the Handle read was released
 
-  Bstr id;
-  EXPECT_EQ(album->get_categoryId(id.Out()), S_OK);
+  winkit::Bstr id;
+  EXPECT_EQ(album->get_categoryId(id.Receive()), S_OK);
   EXPECT_EQ(id.Text(), L"77");
 }
 
 TEST(ResourceWrappers, AlbumLocationTimesAndCounts) {
   auto fakeAlbum = Make<fake::Album>();
   Ptr<IAlbumDispatch> album = NewAlbumDispatch(fakeAlbum.Get());
-  Bstr location(L"stale");
-  EXPECT_EQ(album->get_location(location.Out()), S_FALSE);  // no path object
+  winkit::Bstr location(L"stale");
+  EXPECT_EQ(album->get_location(location.Receive()), S_FALSE);  // no path object
   EXPECT_EQ(location.Get(), nullptr);
   fakeAlbum->m_location = PathOf("C:/Pictures/Trip 2009");
-  EXPECT_EQ(album->get_location(location.Out()), S_OK);
+  EXPECT_EQ(album->get_location(location.Receive()), S_OK);
   EXPECT_EQ(location.Text(), L"C:\\Pictures\\Trip 2009");
 
   struct TimeCase {
@@ -355,10 +355,10 @@ TEST(ResourceWrappers, PictureMembersAndSizes) {
   fakePicture->m_cachedKind = _PictureImage_Thumbnail;
   Ptr<IPictureDispatch> picture = NewPictureDispatch(fakePicture.Get());
 
-  Bstr text;
-  EXPECT_EQ(picture->get_albumId(text.Out()), S_OK);
+  winkit::Bstr text;
+  EXPECT_EQ(picture->get_albumId(text.Receive()), S_OK);
   EXPECT_EQ(text.Text(), L"5");
-  EXPECT_EQ(picture->get_fileName(text.Out()), S_OK);
+  EXPECT_EQ(picture->get_fileName(text.Receive()), S_OK);
   EXPECT_EQ(text.Text(), L"IMG_0001.JPG");
   ULONG number = 0;
   EXPECT_EQ(picture->get_fileSize(&number), S_OK);
@@ -409,17 +409,17 @@ TEST(ResourceWrappers, PictureImageFormatThroughTheImageService) {
   auto fakePicture = Make<fake::Picture>();
   fakePicture->m_format = 2;
   Ptr<IPictureDispatch> picture = NewPictureDispatch(fakePicture.Get());
-  Bstr name(L"stale");
-  EXPECT_EQ(picture->get_imageFormat(name.Out()), S_FALSE);  // not registered yet in this process
+  winkit::Bstr name(L"stale");
+  EXPECT_EQ(picture->get_imageFormat(name.Receive()), S_FALSE);  // not registered yet in this process
   EXPECT_EQ(name.Get(), nullptr);
 
   ASSERT_EQ(RegisterModule("image.dll"), KEL_OK);
-  EXPECT_EQ(picture->get_imageFormat(name.Out()), S_OK);
+  EXPECT_EQ(picture->get_imageFormat(name.Receive()), S_OK);
   EXPECT_EQ(name.Text(), L"PNG");
   fakePicture->m_format = 1;
   EXPECT_EQ(TextByName(picture.Get(), L"imageFormat"), L"JPEG");
   fakePicture->m_format = 77;  // a format the service does not know: its failure
-  EXPECT_EQ(picture->get_imageFormat(name.Out()), E_INVALIDARG);
+  EXPECT_EQ(picture->get_imageFormat(name.Receive()), E_INVALIDARG);
   EXPECT_EQ(name.Get(), nullptr);
 }
 

@@ -100,10 +100,10 @@ TEST(ScriptAccess, APageCannotReadACategoryPasswordButSeesTheHint) {
   EXPECT_EQ(TextByName(script, L"passwordHint"), L"first pet");
 
   // The program's own calls go through the vtable.
-  Bstr read;
-  EXPECT_EQ(category->get_password(read.Out()), S_OK);
+  winkit::Bstr read;
+  EXPECT_EQ(category->get_password(read.Receive()), S_OK);
   EXPECT_EQ(read.Text(), L"s3cret");
-  Bstr changed(L"n3w");
+  winkit::Bstr changed(L"n3w");
   EXPECT_EQ(category->put_password(changed.Get()), S_OK);
   EXPECT_EQ(fakeCategory->m_password, "n3w");
 }

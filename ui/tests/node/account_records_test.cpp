@@ -29,27 +29,27 @@ TEST(AccountRecords, EveryPropertyKeepsACopyOfItsText) {
   INodeAccountInfoDispatch* r = record.Get();
   for (const Property& p : kProperties) {
     SCOPED_TRACE(p.name);
-    Bstr value(L"stale");
-    ASSERT_EQ((r->*p.get)(value.Out()), S_OK);
+    winkit::Bstr value(L"stale");
+    ASSERT_EQ((r->*p.get)(value.Receive()), S_OK);
     EXPECT_EQ(value.Get(), nullptr);
     EXPECT_EQ((r->*p.get)(nullptr), E_POINTER);
     // A text of an odd byte length keeps its length.
     BSTR odd = SysAllocStringByteLen("abc", 3);
     ASSERT_EQ((r->*p.put)(odd), S_OK);
     SysFreeString(odd);
-    ASSERT_EQ((r->*p.get)(value.Out()), S_OK);
+    ASSERT_EQ((r->*p.get)(value.Receive()), S_OK);
     ASSERT_NE(value.Get(), nullptr);
     EXPECT_EQ(SysStringByteLen(value.Get()), 3u);
     EXPECT_EQ(memcmp(value.Get(), "abc", 3), 0);
     ASSERT_EQ((r->*p.put)(nullptr), S_OK);
-    ASSERT_EQ((r->*p.get)(value.Out()), S_OK);
+    ASSERT_EQ((r->*p.get)(value.Receive()), S_OK);
     EXPECT_EQ(value.Get(), nullptr);
   }
   // Each field is its own.
-  Bstr name(L"Name"), mail(L"mail@example.org"), back;
+  winkit::Bstr name(L"Name"), mail(L"mail@example.org"), back;
   r->put_FullName(name.Get());
   r->put_EmailAddress(mail.Get());
-  ASSERT_EQ(r->get_FullName(back.Out()), S_OK);
+  ASSERT_EQ(r->get_FullName(back.Receive()), S_OK);
   EXPECT_EQ(back.Text(), L"Name");
 }
 

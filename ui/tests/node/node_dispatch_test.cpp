@@ -77,15 +77,15 @@ TEST_F(NodeObjectTest, SettingsGoToTheNode) {
   };
   for (const Text& t : texts) {
     SCOPED_TRACE(t.setter);
-    Bstr value(L"v\u00e4lue");
+    winkit::Bstr value(L"v\u00e4lue");
     ASSERT_EQ(((*m_node.Get()).*t.put)(value.Get()), S_OK);
     EXPECT_EQ(m_fake->Calls().back(), t.setter);
-    Bstr back;
-    ASSERT_EQ(((*m_node.Get()).*t.get)(back.Out()), S_OK);
+    winkit::Bstr back;
+    ASSERT_EQ(((*m_node.Get()).*t.get)(back.Receive()), S_OK);
     EXPECT_EQ(back.Text(), L"v\u00e4lue");
     // An empty text comes back as a null BSTR.
     ASSERT_EQ(((*m_node.Get()).*t.put)(nullptr), S_OK);
-    ASSERT_EQ(((*m_node.Get()).*t.get)(back.Out()), S_OK);
+    ASSERT_EQ(((*m_node.Get()).*t.get)(back.Receive()), S_OK);
     EXPECT_EQ(back.Get(), nullptr);
     EXPECT_EQ(((*m_node.Get()).*t.get)(nullptr), E_POINTER);
   }
@@ -101,13 +101,13 @@ TEST_F(NodeObjectTest, SettingsGoToTheNode) {
     ASSERT_EQ(((*m_node.Get()).*p.get)(&back), S_OK);
     EXPECT_EQ(back, 65535);
   }
-  Bstr host;
-  ASSERT_EQ(m_node->get_LocalConnectionHost(host.Out()), S_OK);
+  winkit::Bstr host;
+  ASSERT_EQ(m_node->get_LocalConnectionHost(host.Receive()), S_OK);
   EXPECT_EQ(host.Text(), L"127.0.0.1:4567");
   // A node failure is returned unchanged, the out value cleared.
   m_fake->Answer("GetUsername", E_ACCESSDENIED);
-  Bstr user(L"untouched");
-  EXPECT_EQ(m_node->get_Username(user.Out()), E_ACCESSDENIED);
+  winkit::Bstr user(L"untouched");
+  EXPECT_EQ(m_node->get_Username(user.Receive()), E_ACCESSDENIED);
   EXPECT_EQ(user.Get(), nullptr);
   m_fake->Answer("SetRemotePort", E_INVALIDARG);
   EXPECT_EQ(m_node->put_RemotePort(81), E_INVALIDARG);

@@ -17,7 +17,7 @@ class NodeRequestsTest : public NodeDispatchTest {};
 
 TEST_F(NodeRequestsTest, SignUpCopiesTheRecordAndReportsOnce) {
   Ptr<INodeAccountInfoDispatch> account = NewAccount();
-  Bstr user(L"J\u00f6rg-1"), password(L"s\u00e9cret 1"), email(L"j@example.org"), name(L"J\u00f6rg \u20ac"),
+  winkit::Bstr user(L"J\u00f6rg-1"), password(L"s\u00e9cret 1"), email(L"j@example.org"), name(L"J\u00f6rg \u20ac"),
       country(L"fi"), birthday(L"1980-01-01");
   account->put_Username(user.Get());
   account->put_password(password.Get());
@@ -106,7 +106,7 @@ TEST_F(NodeRequestsTest, CheckAccountAndChangePassword) {
   EXPECT_EQ(status, _NodeOperation_Success);
   EXPECT_EQ(m_sink->CountOf(kAccountCheckStatus), 1);
 
-  Bstr user(L"alice"), before(L"old-pass"), after(L"new-pass");
+  winkit::Bstr user(L"alice"), before(L"old-pass"), after(L"new-pass");
   ASSERT_EQ(m_node->ChangePassword(user.Get(), before.Get(), after.Get()), S_OK);
   EXPECT_EQ(m_fake->m_passwordChange, (std::vector<std::string>{"alice", "old-pass", "new-pass"}));
   EXPECT_EQ(m_node->ChangePassword(user.Get(), before.Get(), after.Get()), S_FALSE);

@@ -22,7 +22,7 @@ class NodeServiceTest : public ::testing::Test {
     ASSERT_EQ(container->FindConnectionPoint(DIID__INodeDispatchEvents, point.Receive()), S_OK);
     DWORD cookie = 0;
     ASSERT_EQ(point->Advise(m_sink, &cookie), S_OK);
-    Bstr host(L"127.0.0.1");
+    winkit::Bstr host(L"127.0.0.1");
     ASSERT_EQ(m_node->put_RemoteAddress(host.Get()), S_OK);
     ASSERT_EQ(m_node->put_RemotePort(m_service.NodePort()), S_OK);
     ASSERT_EQ(m_node->put_LocalAddress(host.Get()), S_OK);
@@ -45,7 +45,7 @@ class NodeServiceTest : public ::testing::Test {
   NodeOperationStatusEnum SignUp(const wchar_t* user, const wchar_t* password) {
     Ptr<INodeAccountInfoDispatch> account;
     EXPECT_EQ(UICreateNodeAccountInfo(account.Receive()), S_OK);
-    Bstr name(user), secret(password), email(L"tester@example.org"), full(L"T\u00e9ster"), country(L"fi");
+    winkit::Bstr name(user), secret(password), email(L"tester@example.org"), full(L"T\u00e9ster"), country(L"fi");
     account->put_Username(name.Get());
     account->put_password(secret.Get());
     account->put_EmailAddress(email.Get());
@@ -60,7 +60,7 @@ class NodeServiceTest : public ::testing::Test {
   NodeOperationStatusEnum Check(const wchar_t* user) {
     Ptr<INodeAccountCheckInfoDispatch> check;
     EXPECT_EQ(UICreateNodeAccountCheckInfo(check.Receive()), S_OK);
-    Bstr name(user);
+    winkit::Bstr name(user);
     check->put_Username(name.Get());
     EXPECT_EQ(m_node->CheckAccount(check.Get()), S_OK);
     EXPECT_EQ(m_node->WaitForAccountCheckStatus(), S_OK);
@@ -69,7 +69,7 @@ class NodeServiceTest : public ::testing::Test {
     return status;
   }
   void SignIn(const wchar_t* user, const wchar_t* password) {
-    Bstr name(user), secret(password);
+    winkit::Bstr name(user), secret(password);
     ASSERT_EQ(m_node->put_Username(name.Get()), S_OK);
     ASSERT_EQ(m_node->put_password(secret.Get()), S_OK);
     VARIANT_BOOL valid = VARIANT_FALSE;
@@ -113,7 +113,7 @@ TEST_F(NodeServiceTest, AccountsSignInKickReconnectAndSignOut) {
   m_node->get_ReconnectCount(&count);
   EXPECT_EQ(count, 1);
 
-  Bstr user(L"tester-21"), before(L"first-pass"), after(L"second-pass");
+  winkit::Bstr user(L"tester-21"), before(L"first-pass"), after(L"second-pass");
   ASSERT_EQ(m_node->ChangePassword(user.Get(), before.Get(), after.Get()), S_OK);
   ASSERT_EQ(m_node->WaitForChangePasswordStatus(), S_OK);
   NodeOperationStatusEnum status = _NodeOperation_Unknown;
@@ -142,8 +142,8 @@ TEST_F(NodeServiceTest, StartupAndCleanup) {
   ASSERT_EQ(repository->put_Handle(outside.Get()), S_OK);
   ASSERT_EQ(m_node->put_Repository(repository.Get()), S_OK);
   ASSERT_EQ(m_node->Startup(), S_OK);
-  Bstr host;
-  ASSERT_EQ(m_node->get_LocalConnectionHost(host.Out()), S_OK);
+  winkit::Bstr host;
+  ASSERT_EQ(m_node->get_LocalConnectionHost(host.Receive()), S_OK);
   EXPECT_EQ(host.Text().compare(0, 10, L"127.0.0.1:"), 0) << host.Text().c_str();
   EXPECT_GT(_wtoi(host.Text().c_str() + 10), 0);
 

@@ -55,7 +55,7 @@ TEST_F(NodeWaitsTest, CleanupWhileOfflineEndsAPendingReconnect) {
 }
 
 TEST_F(NodeWaitsTest, AQuitInsideAWaitIsPostedAgain) {
-  Bstr user(L"alice"), before(L"old-pass"), after(L"new-pass");
+  winkit::Bstr user(L"alice"), before(L"old-pass"), after(L"new-pass");
   ASSERT_EQ(m_node->ChangePassword(user.Get(), before.Get(), after.Get()), S_OK);
   PostQuitMessage(7);
   DWORD started = GetTickCount();

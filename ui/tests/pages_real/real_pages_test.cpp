@@ -217,7 +217,7 @@ TEST_F(RealPages, TheNavigatorListsTheSeededCategoriesAndAlbums) {
     auto info = enginetest::Create<repos::ICategoryInfo>(repos::kCategoryInfoCid);
     KEL::LocalString name("Archive");
     info->SetName(&name.Get());
-    KEL::ComPtr<repos::ICategory> archive;
+    kel::InterfacePtr<repos::ICategory> archive;
     ASSERT_EQ(seeded.Repository()->CreateCategory(info.Get(), nullptr, archive.Receive()), KEL_OK);
     EXPECT_TRUE(PumpUntil([&] { return view->SelectCategory(pagestest::IdOf(archive.Get())) == S_OK &&
                                        selection() == L"1:" + std::to_wstring(pagestest::IdOf(archive.Get())); },
@@ -242,7 +242,7 @@ TEST_F(RealPages, TheInfoPagesShowTheBoundResource) {
   const auto& summer = seeded.Album("Summer");
   const auto& travel = seeded.Category("Travel");
   const auto& family = seeded.Category("Family");
-  KEL::ComPtr<repos::IPicture> harbour = seeded.Picture("harbour.jpg");
+  kel::InterfacePtr<repos::IPicture> harbour = seeded.Picture("harbour.jpg");
   ASSERT_TRUE(harbour);
   std::wstring harbourName = Wide(pagestest::NameOf(harbour.Get()));
   IAlbumDispatch* album = Wrap(&UICreateAlbumDispatch, summer.album.Get());
@@ -316,7 +316,7 @@ TEST_F(RealPages, TheInfoPagesShowTheBoundResource) {
     Capture(hosted.frame, std::wstring(L"real-") + std::to_wstring(c.page) + L"-" + Wide(c.what));
     if (c.page >= 10005) {
       // Unshared in the repository through another copy: the page follows.
-      KEL::ComPtr<repos::IPicture> copy;
+      kel::InterfacePtr<repos::IPicture> copy;
       ASSERT_EQ(seeded.Repository()->GetPicture(pagestest::IdOf(harbour.Get()), copy.Receive()), KEL_OK);
       ASSERT_EQ(copy->SetShare(0), KEL_OK);
       ASSERT_EQ(copy->Commit(), KEL_OK);
@@ -337,7 +337,7 @@ TEST_F(RealPages, TheInfoPagesShowTheBoundResource) {
 // and the album cover come from the node and show where the pages put them;
 // a right click on the picture is one on the image.
 TEST_F(RealPages, TheInfoViewsShowThePictureAndTheCover) {
-  KEL::ComPtr<repos::IPicture> tower = seeded.Picture("tower.jpg");
+  kel::InterfacePtr<repos::IPicture> tower = seeded.Picture("tower.jpg");
   ASSERT_TRUE(tower);
   IPictureDispatch* picture = Wrap(&UICreatePictureDispatch, tower.Get());
   IAlbumDispatch* album = Wrap(&UICreateAlbumDispatch, seeded.Album("Summer").album.Get());

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "net/node.h"
 #include "pictures.h"
 #include "repos/repository.h"
@@ -21,12 +22,12 @@ namespace pagestest {
 struct SeededAlbum {
   std::string name;
   int64 id = -1;
-  KEL::ComPtr<repos::IAlbum> album;
+  kel::InterfacePtr<repos::IAlbum> album;
 };
 struct SeededCategory {
   std::string name;
   int64 id = -1;
-  KEL::ComPtr<repos::ICategory> category;
+  kel::InterfacePtr<repos::ICategory> category;
   std::vector<SeededAlbum> albums;  // in the repository's order
 };
 
@@ -55,18 +56,18 @@ class SeededRepository {
   const std::vector<SeededCategory>& Categories() const { return m_categories; }
   const SeededCategory& Category(const std::string& name) const;
   const SeededAlbum& Album(const std::string& name) const;
-  KEL::ComPtr<repos::IPicture> Picture(const std::string& fileName) const;
+  kel::InterfacePtr<repos::IPicture> Picture(const std::string& fileName) const;
 
  private:
   bool Seed();
-  KEL::ComPtr<repos::IAlbum> MakeAlbum(const std::wstring& folder, const std::string& name, int64 category);
+  kel::InterfacePtr<repos::IAlbum> MakeAlbum(const std::wstring& folder, const std::string& name, int64 category);
 
   enginetest::TempFolder m_profile;
   enginetest::TempFolder m_garden;
   enginetest::TempFolder m_family;
   enginetest::TempFolder m_summer;
-  KEL::ComPtr<repos::IRepository> m_repository;
-  KEL::ComPtr<net::INode> m_node;
+  kel::InterfacePtr<repos::IRepository> m_repository;
+  kel::InterfacePtr<net::INode> m_node;
   IRepositoryDispatch* m_dispatch = nullptr;
   std::wstring m_imageHost;
   std::vector<SeededCategory> m_categories;

@@ -135,7 +135,7 @@ TEST_F(DispatchTest, InvokeByNameReachesTheHeadersAccessors) {
   SizeObject size(info.Get(), 640, 480);
 
   for (const auto& [name, value] : {std::pair<const char*, ULONG>{"width", 640}, {"height", 480}}) {
-    Bstr text(name);
+    winkit::Bstr text(Wide(name));
     LPOLESTR names[] = {text.Get()};
     DISPID id = DISPID_UNKNOWN;
     ASSERT_EQ(S_OK, size.GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id));
@@ -215,7 +215,7 @@ TEST_F(DispatchTest, HandleIsFoundByNameOnEveryRepositoryObject) {
     ComPtr<ITypeInfo> info = InfoOf(*iid);
     ASSERT_TRUE(info);
     SCOPED_TRACE(TypeName(info.Get()));
-    Bstr name("Handle");
+    winkit::Bstr name(L"Handle");
     LPOLESTR names[] = {name.Get()};
     DISPID id = DISPID_UNKNOWN;
     EXPECT_EQ(S_OK, info->GetIDsOfNames(names, 1, &id));

@@ -87,11 +87,11 @@ TEST_F(TypeLibTest, LibraryAttributes) {
 #endif
   m_lib->ReleaseTLibAttr(attr);
 
-  Bstr name, doc, helpFile;
-  ASSERT_EQ(S_OK, m_lib->GetDocumentation(-1, name.Out(), doc.Out(), nullptr, helpFile.Out()));
-  EXPECT_EQ("ui", name.Text());
-  EXPECT_EQ("Tovemo UI 1.0 Type Library", doc.Text());
-  EXPECT_TRUE(helpFile.IsNull());
+  winkit::Bstr name, doc, helpFile;
+  ASSERT_EQ(S_OK, m_lib->GetDocumentation(-1, name.Receive(), doc.Receive(), nullptr, helpFile.Receive()));
+  EXPECT_EQ("ui", Narrow(name.Get()));
+  EXPECT_EQ("Tovemo UI 1.0 Type Library", Narrow(doc.Get()));
+  EXPECT_TRUE(helpFile.Get() == nullptr);
 }
 
 TEST_F(TypeLibTest, TypeDescriptionsInContractOrder) {
@@ -132,9 +132,9 @@ TEST_F(TypeLibTest, InterfaceIdsResolveToTheirDescriptions) {
     ASSERT_EQ(S_OK, m_lib->GetTypeInfoOfGuid(iid, &info));
     EXPECT_EQ(c.name, TypeName(info.Get()));
 
-    Bstr doc;
-    ASSERT_EQ(S_OK, info->GetDocumentation(MEMBERID_NIL, nullptr, doc.Out(), nullptr, nullptr));
-    EXPECT_EQ(std::string(c.name) + " Interface", doc.Text());
+    winkit::Bstr doc;
+    ASSERT_EQ(S_OK, info->GetDocumentation(MEMBERID_NIL, nullptr, doc.Receive(), nullptr, nullptr));
+    EXPECT_EQ(std::string(c.name) + " Interface", Narrow(doc.Get()));
   }
 }
 
@@ -195,7 +195,7 @@ TEST_F(TypeLibTest, NamesResolveToTheirDispids) {
     ASSERT_TRUE(info);
     for (const InterfaceCase* level = &c; level;) {
       for (const MemberCase& m : level->members) {
-        Bstr name(m.name);
+        winkit::Bstr name(Wide(m.name));
         LPOLESTR names[] = {name.Get()};
         DISPID id = DISPID_UNKNOWN;
         EXPECT_EQ(S_OK, info->GetIDsOfNames(names, 1, &id)) << m.name;
@@ -297,9 +297,9 @@ TEST_F(TypeLibTest, ClassesNameTheirDefaultAndSourceInterfaces) {
     EXPECT_EQ(TYPEFLAG_FCANCREATE, attr->wTypeFlags);
     ASSERT_EQ(c.source ? 2 : 1, attr->cImplTypes);
 
-    Bstr doc;
-    ASSERT_EQ(S_OK, info->GetDocumentation(MEMBERID_NIL, nullptr, doc.Out(), nullptr, nullptr));
-    EXPECT_EQ(std::string(c.name) + " Class", doc.Text());
+    winkit::Bstr doc;
+    ASSERT_EQ(S_OK, info->GetDocumentation(MEMBERID_NIL, nullptr, doc.Receive(), nullptr, nullptr));
+    EXPECT_EQ(std::string(c.name) + " Class", Narrow(doc.Get()));
 
     for (UINT i = 0; i < static_cast<UINT>(attr->cImplTypes); ++i) {
       HREFTYPE ref;

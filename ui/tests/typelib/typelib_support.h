@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ui/exports.h"
+#include "winkit/bstr.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -22,24 +23,7 @@ inline std::string Narrow(const wchar_t* s) {
   return out;
 }
 
-class Bstr {
- public:
-  Bstr() = default;
-  explicit Bstr(const char* text) {
-    std::wstring w(text, text + strlen(text));
-    m_value = SysAllocString(w.c_str());
-  }
-  ~Bstr() { SysFreeString(m_value); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  BSTR* Out() { SysFreeString(m_value); m_value = nullptr; return &m_value; }
-  BSTR Get() const { return m_value; }
-  std::string Text() const { return Narrow(m_value); }
-  bool IsNull() const { return m_value == nullptr; }
-
- private:
-  BSTR m_value = nullptr;
-};
+inline std::wstring Wide(const char* s) { return std::wstring(s, s + strlen(s)); }
 
 inline std::string GuidText(const GUID& g) {
   wchar_t buf[40];
@@ -48,9 +32,9 @@ inline std::string GuidText(const GUID& g) {
 }
 
 inline std::string TypeName(ITypeInfo* info) {
-  Bstr name;
-  info->GetDocumentation(MEMBERID_NIL, name.Out(), nullptr, nullptr, nullptr);
-  return name.Text();
+  winkit::Bstr name;
+  info->GetDocumentation(MEMBERID_NIL, name.Receive(), nullptr, nullptr, nullptr);
+  return Narrow(name.Get());
 }
 
 class TypeAttr {
@@ -84,10 +68,10 @@ class FuncDesc {
 };
 
 inline std::string MemberName(ITypeInfo* info, MEMBERID id) {
-  Bstr name;
+  winkit::Bstr name;
   UINT got = 0;
-  info->GetNames(id, name.Out(), 1, &got);
-  return name.Text();
+  info->GetNames(id, name.Receive(), 1, &got);
+  return Narrow(name.Get());
 }
 
 // "I4", "BSTR", "ptr(VARIANT)", a user-defined type by its name.

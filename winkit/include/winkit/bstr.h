@@ -21,11 +21,12 @@ class Bstr {
   Bstr(const Bstr&) = delete;
   Bstr& operator=(const Bstr&) = delete;
   Bstr(Bstr&& other) noexcept : m_value(other.m_value), m_secret(other.m_secret) { other.m_value = nullptr; }
+  // A secret stays secret: the target wipes when either side was one.
   Bstr& operator=(Bstr&& other) noexcept {
     if (this != &other) {
       Free();
       m_value = other.m_value;
-      m_secret = other.m_secret;
+      m_secret = m_secret || other.m_secret;
       other.m_value = nullptr;
     }
     return *this;
@@ -39,6 +40,7 @@ class Bstr {
   }
   // Takes over a string the caller owns.
   void Adopt(BSTR value) {
+    if (value == m_value) return;
     Free();
     m_value = value;
   }

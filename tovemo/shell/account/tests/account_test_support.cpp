@@ -4,8 +4,10 @@
 
 #include <string.h>
 
+#include "kel/interface_ptr.h"
 #include "kelcore.h"
 #include "kelhelpers/strings.h"
+#include "winkit/com_ptr.h"
 #include "winkit/common_controls.h"
 #include "winkit/window.h"
 #include "winkit/window_module.h"
@@ -15,20 +17,20 @@ namespace accounttest {
 namespace {
 
 qvresult RegisterModule(const char* fileName) {
-  KEL::ComPtr<qvIServiceManager> services;
+  kel::InterfacePtr<qvIServiceManager> services;
   qvresult rv = KEL_GetServices(services.Receive());
   if (KEL_FAILED(rv)) return rv;
-  KEL::ComPtr<qvIProperties> directory;
+  kel::InterfacePtr<qvIProperties> directory;
   rv = services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
                                         directory.ReceiveVoid());
   if (KEL_FAILED(rv)) return rv;
-  KEL::ComPtr<qvIFile> file;
+  kel::InterfacePtr<qvIFile> file;
   rv = directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid());
   if (KEL_FAILED(rv)) return rv;
   KEL::LocalString name(fileName);
   rv = file->AppendNative(name.Ptr());
   if (KEL_FAILED(rv)) return rv;
-  KEL::ComPtr<qvIComponentRegistrar> registrar;
+  kel::InterfacePtr<qvIComponentRegistrar> registrar;
   rv = KEL_GetRegistrar(registrar.Receive());
   if (KEL_FAILED(rv)) return rv;
   return registrar->AutoRegister(file.Get());
@@ -151,8 +153,8 @@ std::wstring TestHost::IniValue(const wchar_t* section, const wchar_t* key) {
   return buffer;
 }
 
-KEL::ComPtr<INodeDispatch> MakeNode(unsigned short nodePort) {
-  KEL::ComPtr<INodeDispatch> node;
+winkit::ComPtr<INodeDispatch> MakeNode(unsigned short nodePort) {
+  winkit::ComPtr<INodeDispatch> node;
   EXPECT_EQ(UICreateNode(node.Receive()), S_OK);
   if (!node) return node;
   BSTR host = SysAllocString(L"127.0.0.1");

@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "account_host.h"
-#include "kelhelpers/com_ptr.h"
+#include "kelcore.h"
 #include "repos/repository.h"
 #include "service_address.h"
 #include "settings.h"
 #include "ui_palette.h"
+#include "winkit/com_ptr.h"
 
 namespace accounttest {
 
@@ -77,7 +78,7 @@ class TestHost : public tovemo::AccountHost {
   // The settings file read back from disk.
   std::wstring IniValue(const wchar_t* section, const wchar_t* key);
 
-  KEL::ComPtr<INodeDispatch> m_node;
+  winkit::ComPtr<INodeDispatch> m_node;
   tovemo::Settings m_settings;
   PropertyRepository m_repository;
   tovemo::UiPalette m_palette;
@@ -87,7 +88,7 @@ class TestHost : public tovemo::AccountHost {
 };
 
 // A node of ui.dll set up for the running service's node port.
-KEL::ComPtr<INodeDispatch> MakeNode(unsigned short nodePort);
+winkit::ComPtr<INodeDispatch> MakeNode(unsigned short nodePort);
 NodeStateEnum StateOf(INodeDispatch* node);
 // Pumps messages until `done` or `ms` pass; whether it became true.
 bool PumpUntil(const std::function<bool()>& done, DWORD ms);

@@ -8,7 +8,9 @@
 #include "running_service.h"
 #include "skinpak/account_ids.h"
 #include "status_texts.h"
+#include "string_helpers.h"
 #include "test_dpi.h"
+#include "winkit/com_ptr.h"
 #include "winkit/window.h"
 #include "winkit/window_impl.h"
 
@@ -89,9 +91,10 @@ class NetBarTest : public ::testing::Test {
     UpdateWindow(m_frame.Handle());
   }
   void SignUpAndSignIn(const wchar_t* user, const wchar_t* password) {
-    KEL::ComPtr<INodeAccountInfoDispatch> account;
+    winkit::ComPtr<INodeAccountInfoDispatch> account;
     ASSERT_EQ(UICreateNodeAccountInfo(account.Receive()), S_OK);
-    tovemo::OwnedBstr name(user), secret(password), email(L"bar@example.org");
+    winkit::Bstr name = tovemo::NewBstr(user), secret = tovemo::NewBstr(password),
+                 email = tovemo::NewBstr(L"bar@example.org");
     account->put_Username(name.Get());
     account->put_password(secret.Get());
     account->put_EmailAddress(email.Get());

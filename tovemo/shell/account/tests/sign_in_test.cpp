@@ -9,6 +9,8 @@
 #include "sign_up_quota.h"
 #include "skinpak/account_ids.h"
 #include "status_texts.h"
+#include "string_helpers.h"
+#include "winkit/com_ptr.h"
 #include "winkit/window.h"
 
 namespace {
@@ -65,9 +67,10 @@ class SignInTest : public ::testing::Test {
   static bool Visible(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != FALSE; }
   // Signs a user up through the node, without the dialog.
   NodeOperationStatusEnum SignUpDirectly(const wchar_t* user, const wchar_t* password) {
-    KEL::ComPtr<INodeAccountInfoDispatch> account;
+    winkit::ComPtr<INodeAccountInfoDispatch> account;
     EXPECT_EQ(UICreateNodeAccountInfo(account.Receive()), S_OK);
-    tovemo::OwnedBstr name(user), secret(password), email(L"direct@example.org");
+    winkit::Bstr name = tovemo::NewBstr(user), secret = tovemo::NewBstr(password),
+                 email = tovemo::NewBstr(L"direct@example.org");
     account->put_Username(name.Get());
     account->put_password(secret.Get());
     account->put_EmailAddress(email.Get());
@@ -209,7 +212,7 @@ TEST_F(SignInTest, WrongPasswordFailsInTheNodeAndTheSheetShowsTheStatus) {
 
 TEST_F(SignInTest, SignInWhileOnlineIsRefusedAndTheSheetStaysOpen) {
   ASSERT_EQ(SignUpDirectly(L"tester-33", L"secret-33"), _NodeOperation_Success);
-  tovemo::OwnedBstr name(L"tester-33"), secret(L"secret-33");
+  winkit::Bstr name = tovemo::NewBstr(L"tester-33"), secret = tovemo::NewBstr(L"secret-33");
   m_host.m_node->put_Username(name.Get());
   m_host.m_node->put_password(secret.Get());
   ASSERT_EQ(m_host.m_node->SignIn(), S_OK);

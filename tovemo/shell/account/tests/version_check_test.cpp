@@ -9,6 +9,7 @@
 
 #include "account_rules.h"
 #include "account_test_support.h"
+#include "kel/interface_ptr.h"
 #include "kelhelpers/errors.h"
 #include "kelhelpers/threads.h"
 #include "running_service.h"
@@ -120,7 +121,7 @@ struct Outcome {
 Outcome RunJob(tovemo::VersionCheckJob* job, IProgressMonitor* monitor = nullptr) {
   Outcome outcome;
   outcome.code = job->Execute(monitor);
-  KEL::ComPtr<IVersion> version = job->GetResult();
+  kel::InterfacePtr<IVersion> version = job->GetResult();
   if (version) version->GetValue(&outcome.version);
   return outcome;
 }

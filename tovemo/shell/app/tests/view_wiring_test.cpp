@@ -36,6 +36,7 @@
 #include "view_services.h"
 #include "view_wiring.h"
 #include "winkit/ax_host.h"
+#include "winkit/com_ptr.h"
 
 using frames_test::Pump;
 
@@ -156,7 +157,7 @@ class Wiring : public ::testing::Test {
     m_app.SetPalette(&m_palette);
     m_app.SetResourceModulePath(BinFolder() + L"skinpak.dll");
     m_app.SetRepository(m_repository.Repository());
-    KEL::ComPtr<IRepositoryDispatch> dispatch;
+    winkit::ComPtr<IRepositoryDispatch> dispatch;
     ASSERT_EQ(UICreateRepositoryDispatch(dispatch.Receive()), S_OK);
     ASSERT_EQ(dispatch->put_Handle(m_repository.Repository()), S_OK);
     m_app.SetRepositoryDispatch(dispatch.Get());
@@ -336,7 +337,7 @@ TEST_F(Wiring, OperationsRunUnderTheProgressDialogAndOnlyFailuresAreReported) {
   const Case cases[] = {{KEL_OK, false}, {static_cast<qvresult>(0x80040005), true}, {KEL_E_CANCELLED, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    KEL::ComPtr<EndingOperation> operation(new EndingOperation(c.code));
+    kel::InterfacePtr<EndingOperation> operation(new EndingOperation(c.code));
     std::wstring reported;
     Ticker ticker(
         [&] {

@@ -53,7 +53,7 @@ class CategoryPagesTest : public DialogTest {
     return top && CurrentPage(top) ? top : nullptr;
   }
 
-  KEL::ComPtr<repos::ICategoryInfo> m_info;
+  kel::InterfacePtr<repos::ICategoryInfo> m_info;
   tovemo::CategoryNamePage m_name;
   tovemo::CategoryAccessPage m_access;
   LastPage m_last;

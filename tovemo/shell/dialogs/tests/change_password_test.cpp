@@ -15,6 +15,7 @@
 #include "skinpak/resource_ids.h"
 #include "ui/exports.h"
 #include "ui.h"
+#include "winkit/com_ptr.h"
 #include "winkit/window.h"
 
 namespace {
@@ -89,7 +90,7 @@ class ChangePasswordTest : public DialogTest {
   }
 
   void SignUpAndIn(const wchar_t* user, const wchar_t* password) {
-    KEL::ComPtr<INodeAccountInfoDispatch> account;
+    winkit::ComPtr<INodeAccountInfoDispatch> account;
     ASSERT_EQ(UICreateNodeAccountInfo(account.Receive()), S_OK);
     BSTR name = SysAllocString(user), secret = SysAllocString(password);
     BSTR email = SysAllocString(L"tester@example.org"), full = SysAllocString(L"Tester"), country = SysAllocString(L"fi");
@@ -128,7 +129,7 @@ class ChangePasswordTest : public DialogTest {
   RunningService m_service;
   tovemo::Settings m_settings;
   BusyRecorder m_application;
-  KEL::ComPtr<INodeDispatch> m_node;
+  winkit::ComPtr<INodeDispatch> m_node;
 };
 
 TEST_F(ChangePasswordTest, TheFormIsCheckedFieldByFieldWithTheFocusOnTheFirstBadOne) {

@@ -42,7 +42,7 @@ class CoverDialogTest : public DialogTest {
     EXPECT_EQ(m_album->HasCover(&has), KEL_OK);
     return has != 0;
   }
-  KEL::ComPtr<repos::IAlbum> m_album;
+  kel::InterfacePtr<repos::IAlbum> m_album;
 };
 
 TEST_F(CoverDialogTest, ACollageIsMadeOnceAndSetAndNoCoverRemovesIt) {
@@ -196,16 +196,16 @@ class StallingRepository final : public repos::IRepository {
   KEL_METHOD StartWithoutSynchronize(IProgressMonitor*) override { return KEL_E_NOTIMPL; }
   KEL_METHOD RunOperation(IRepositoryOperation* operation, IProgressMonitor* monitor,
                           IOperationListener*) override {
-    m_operation = KEL::ComPtr<IRepositoryOperation>(operation);
-    m_monitor = KEL::ComPtr<IProgressMonitor>(monitor);
+    m_operation = kel::InterfacePtr<IRepositoryOperation>(operation);
+    m_monitor = kel::InterfacePtr<IProgressMonitor>(monitor);
     return KEL_OK;
   }
   bool CancelRequested() {
     int32 cancel = 0;
     return m_monitor && KEL_SUCCEEDED(m_monitor->GetCancelRequested(&cancel)) && cancel;
   }
-  KEL::ComPtr<IRepositoryOperation> m_operation;
-  KEL::ComPtr<IProgressMonitor> m_monitor;
+  kel::InterfacePtr<IRepositoryOperation> m_operation;
+  kel::InterfacePtr<IProgressMonitor> m_monitor;
 };
 
 TEST_F(DialogTest, AnOperationThatOutlastsItsCancelClaimsNoFailureOffersNoSecondFinishButLetsTheWizardClose) {

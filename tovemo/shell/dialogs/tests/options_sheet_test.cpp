@@ -15,6 +15,7 @@
 #include "skinpak/resource_ids.h"
 #include "ui/exports.h"
 #include "ui.h"
+#include "winkit/com_ptr.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ class OptionsSheetTest : public DialogTest {
 
   std::wstring m_file;
   tovemo::Settings m_settings;
-  KEL::ComPtr<INodeDispatch> m_node;
+  winkit::ComPtr<INodeDispatch> m_node;
   HotKeyWindow m_application;
 };
 

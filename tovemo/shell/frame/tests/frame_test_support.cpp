@@ -3,8 +3,11 @@
 #include <string.h>
 
 #include "account_host.h"
+#include "kel/interface_ptr.h"
 #include "kelcore.h"
 #include "kelhelpers/strings.h"
+#include "string_helpers.h"
+#include "winkit/com_ptr.h"
 
 namespace frametest {
 
@@ -49,10 +52,10 @@ ModalDriver* g_driver = nullptr;
 qvresult EnsureNetModule() {
   static bool registered = false;
   if (registered) return KEL_OK;
-  KEL::ComPtr<qvIServiceManager> services;
-  KEL::ComPtr<qvIProperties> directory;
-  KEL::ComPtr<qvIFile> file;
-  KEL::ComPtr<qvIComponentRegistrar> registrar;
+  kel::InterfacePtr<qvIServiceManager> services;
+  kel::InterfacePtr<qvIProperties> directory;
+  kel::InterfacePtr<qvIFile> file;
+  kel::InterfacePtr<qvIComponentRegistrar> registrar;
   KEL::LocalString name("net.dll");
   if (KEL_FAILED(KEL_GetServices(services.Receive())) ||
       KEL_FAILED(services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
@@ -94,12 +97,12 @@ void TestFrameHost::UseService(unsigned webPort, unsigned registrationPort, cons
   m_service.Load(m_serviceFile);
 }
 
-KEL::ComPtr<INodeDispatch> MakeNode(unsigned short nodePort, HRESULT* result) {
-  KEL::ComPtr<INodeDispatch> node;
+winkit::ComPtr<INodeDispatch> MakeNode(unsigned short nodePort, HRESULT* result) {
+  winkit::ComPtr<INodeDispatch> node;
   HRESULT hr = UICreateNode(node.Receive());
   if (result) *result = hr;
-  if (FAILED(hr)) return KEL::ComPtr<INodeDispatch>();
-  tovemo::OwnedBstr host(L"127.0.0.1");
+  if (FAILED(hr)) return winkit::ComPtr<INodeDispatch>();
+  winkit::Bstr host = tovemo::NewBstr(L"127.0.0.1");
   node->put_RemoteAddress(host.Get());
   node->put_LocalAddress(host.Get());
   node->put_RemotePort(nodePort);
@@ -114,9 +117,10 @@ long StateOf(INodeDispatch* node) {
 }
 
 bool SignUpAndSignIn(INodeDispatch* node, const wchar_t* user, const wchar_t* password) {
-  KEL::ComPtr<INodeAccountInfoDispatch> account;
+  winkit::ComPtr<INodeAccountInfoDispatch> account;
   if (FAILED(UICreateNodeAccountInfo(account.Receive()))) return false;
-  tovemo::OwnedBstr name(user), secret(password, true), email(L"frame@example.org");
+  winkit::Bstr name = tovemo::NewBstr(user), secret = tovemo::NewBstr(password, winkit::Bstr::kSecret),
+               email = tovemo::NewBstr(L"frame@example.org");
   account->put_Username(name.Get());
   account->put_password(secret.Get());
   account->put_EmailAddress(email.Get());

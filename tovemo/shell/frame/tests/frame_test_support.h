@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "frame_host.h"
-#include "kelhelpers/com_ptr.h"
+#include "kelcore.h"
 #include "service_address.h"
 #include "settings.h"
 #include "ui_palette.h"
+#include "winkit/com_ptr.h"
 
 namespace frametest {
 
@@ -43,7 +44,7 @@ class TestFrameHost : public tovemo::FrameHost {
   // A service file with the web domain, the web and registration ports.
   void UseService(unsigned webPort, unsigned registrationPort, const wchar_t* domain = L"tovemo.test");
 
-  KEL::ComPtr<INodeDispatch> m_node;
+  winkit::ComPtr<INodeDispatch> m_node;
   tovemo::Settings m_settings;
   repos::IRepository* m_repository = nullptr;
   tovemo::UiPalette m_palette;
@@ -56,7 +57,7 @@ class TestFrameHost : public tovemo::FrameHost {
 };
 
 // A node of ui.dll for the service's node port on 127.0.0.1.
-KEL::ComPtr<INodeDispatch> MakeNode(unsigned short nodePort, HRESULT* result = nullptr);
+winkit::ComPtr<INodeDispatch> MakeNode(unsigned short nodePort, HRESULT* result = nullptr);
 long StateOf(INodeDispatch* node);
 // A new account on the service, then signed in (bounded waits); false on failure.
 bool SignUpAndSignIn(INodeDispatch* node, const wchar_t* user, const wchar_t* password);

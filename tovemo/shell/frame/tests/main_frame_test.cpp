@@ -22,6 +22,7 @@
 #include "frame_test_support.h"
 #include "frames_test_support.h"
 #include "instance_probe.h"
+#include "kel/interface_ptr.h"
 #include "kelaux/path.h"
 #include "kelhelpers/components.h"
 #include "main_frame_window.h"
@@ -37,10 +38,12 @@
 #include "skinpak/frame_ids.h"
 #include "skinpak/resource_ids.h"
 #include "status_texts.h"
+#include "string_helpers.h"
 #include "thumb_messages.h"
 #include "thumbnail_tab_view.h"
 #include "version_check.h"
 #include "test_dpi.h"
+#include "winkit/com_ptr.h"
 #include "winkit/dpi.h"
 #include "winkit/message_loop.h"
 #include "winkit/posted_records.h"
@@ -429,8 +432,8 @@ TEST_F(MainFrame, BadUserClearsTheSavedPasswordAndReopensTheSignInSheet) {
   EXPECT_TRUE(sheetSeen);
   EXPECT_TRUE(m_host.m_settings.m_password.empty());
   EXPECT_EQ(m_host.m_settings.m_username, L"frame-user-2");
-  tovemo::OwnedBstr password;
-  m_host.m_node->get_password(password.Out());
+  winkit::Bstr password;
+  m_host.m_node->get_password(password.Receive());
   EXPECT_TRUE(password.Text().empty());
 }
 
@@ -536,7 +539,7 @@ TEST_F(MainFrame, ClosingTwiceCleansTheNodeAndTheFrameUpOnceAndQuitsWithOne) {
 TEST_F(MainFrame, ACloseDuringAnOperationCancelsItAndWaitsForTheThreadsOwnLoop) {
   ASSERT_NO_FATAL_FAILURE(CreateFrame());
   HWND frame = m_frame.Handle();
-  KEL::ComPtr<WaitForCancelOperation> operation(new WaitForCancelOperation);
+  kel::InterfacePtr<WaitForCancelOperation> operation(new WaitForCancelOperation);
   tovemo::ProgressDialog dialog(false);
   dialog.SetOperation(static_cast<tovemo::IOperation*>(operation.Get()), tovemo::ProgressDialog::kThreaded);
   bool closedUnderTheDialog = false;
@@ -555,7 +558,7 @@ TEST_F(MainFrame, ACloseDuringAnOperationCancelsItAndWaitsForTheThreadsOwnLoop) 
   EXPECT_TRUE(driver.Failure().empty()) << driver.Failure();
   EXPECT_FALSE(closedUnderTheDialog);
   // The operation was asked to stop and ended cancelled.
-  KEL::ComPtr<IStatus> status = KEL::ComPtr<IStatus>::Adopt(dialog.GetResultStatus());
+  kel::InterfacePtr<IStatus> status = kel::InterfacePtr<IStatus>::Adopt(dialog.GetResultStatus());
   ASSERT_TRUE(status);
   qvresult code = 0;
   status->GetCode(&code);
@@ -794,7 +797,7 @@ TEST_F(MainFrame, ThePersonalPageIsOnlyBuiltOfANameThatPassesTheRule) {
       {L"", false},
   };
   for (const Case& c : cases) {
-    tovemo::OwnedBstr name(c.name);
+    winkit::Bstr name = tovemo::NewBstr(c.name);
     m_host.m_node->put_Username(name.Get());
     g_opened.clear();
     SetClipboardText(L"untouched");
@@ -1021,7 +1024,7 @@ TEST_F(MainFrame, TheVersionCheckIsCancelledBeforeTheFrameJoinsIt) {
   HWND frame = m_frame.Handle();
   SendMessageW(frame, WM_TIMER, tovemo::MainFrameWindow::kVersionTimer, 0);
   ASSERT_NE(m_frame.VersionRunner(), nullptr);
-  KEL::ComPtr<tovemo::VersionCheckRunner> runner(m_frame.VersionRunner());
+  kel::InterfacePtr<tovemo::VersionCheckRunner> runner(m_frame.VersionRunner());
   // Wait until the download is under way (connected and waiting).
   SOCKET accepted = INVALID_SOCKET;
   {
@@ -1199,9 +1202,10 @@ class MainFrameSlowService : public MainFrame {
 TEST_F(MainFrameSlowService, TheTrayAnimatesWhileSigningInAndOnlyCancelIsOffered) {
   ASSERT_NO_FATAL_FAILURE(CreateFrame());
   INodeDispatch* node = m_host.m_node.Get();
-  KEL::ComPtr<INodeAccountInfoDispatch> account;
+  winkit::ComPtr<INodeAccountInfoDispatch> account;
   ASSERT_EQ(UICreateNodeAccountInfo(account.Receive()), S_OK);
-  tovemo::OwnedBstr name(L"frame-user-6"), secret(L"secret-6", true), email(L"frame@example.org");
+  winkit::Bstr name = tovemo::NewBstr(L"frame-user-6"), secret = tovemo::NewBstr(L"secret-6", winkit::Bstr::kSecret),
+               email = tovemo::NewBstr(L"frame@example.org");
   account->put_Username(name.Get());
   account->put_password(secret.Get());
   account->put_EmailAddress(email.Get());
@@ -1236,9 +1240,10 @@ TEST_F(MainFrameSlowService, TheTrayAnimatesWhileSigningInAndOnlyCancelIsOffered
 TEST_F(MainFrameSlowService, TheEndOfTheSessionGivesTheNodeOnlyABoundedTime) {
   ASSERT_NO_FATAL_FAILURE(CreateFrame());
   INodeDispatch* node = m_host.m_node.Get();
-  KEL::ComPtr<INodeAccountInfoDispatch> account;
+  winkit::ComPtr<INodeAccountInfoDispatch> account;
   ASSERT_EQ(UICreateNodeAccountInfo(account.Receive()), S_OK);
-  tovemo::OwnedBstr name(L"frame-user-7"), secret(L"secret-7", true), email(L"frame@example.org");
+  winkit::Bstr name = tovemo::NewBstr(L"frame-user-7"), secret = tovemo::NewBstr(L"secret-7", winkit::Bstr::kSecret),
+               email = tovemo::NewBstr(L"frame@example.org");
   account->put_Username(name.Get());
   account->put_password(secret.Get());
   account->put_EmailAddress(email.Get());

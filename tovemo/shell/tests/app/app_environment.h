@@ -7,21 +7,22 @@
 
 #include <string>
 
-#include "kelhelpers/com_ptr.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelhelpers/components.h"
 
 namespace apptest {
 
 template <class I>
-KEL::ComPtr<I> Create(const qvID& cid) {
-  KEL::ComPtr<I> out;
+kel::InterfacePtr<I> Create(const qvID& cid) {
+  kel::InterfacePtr<I> out;
   KEL::CreateByCid(cid, out.Receive());
   return out;
 }
 
 template <class I>
-KEL::ComPtr<I> Service(const qvID& cid) {
-  KEL::ComPtr<I> out;
+kel::InterfacePtr<I> Service(const qvID& cid) {
+  kel::InterfacePtr<I> out;
   KEL::ServiceByCid(cid, out.Receive());
   return out;
 }

@@ -77,7 +77,7 @@ class ProgressSinkTest : public ::testing::Test {
     return apptest::PumpUntil([&] { return m_sink.m_finished >= count && !m_sink.IsRunning(); });
   }
   int32 ResultSeverity(qvresult* code = nullptr) {
-    KEL::ComPtr<IStatus> status = KEL::ComPtr<IStatus>::Adopt(m_sink.GetResultStatus());
+    kel::InterfacePtr<IStatus> status = kel::InterfacePtr<IStatus>::Adopt(m_sink.GetResultStatus());
     if (!status) return -1;
     int32 severity = -1;
     status->GetSeverity(&severity);
@@ -90,13 +90,13 @@ class ProgressSinkTest : public ::testing::Test {
 };
 
 TEST_F(ProgressSinkTest, ThreadedOperationReportsOnTheWindowThreadAndEndsOk) {
-  KEL::ComPtr<ScriptedOperation> operation(new ScriptedOperation(3, ScriptedOperation::kFinish));
+  kel::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(3, ScriptedOperation::kFinish));
   operation->Close();
   ASSERT_TRUE(m_sink.StartThreaded(operation.Get()));
   EXPECT_TRUE(m_sink.IsRunning());
   EXPECT_EQ(m_app.m_busy, (std::vector<int>{0}));
   // A second start while one runs: refused, and no busy message.
-  KEL::ComPtr<ScriptedOperation> second(new ScriptedOperation(1, ScriptedOperation::kFinish));
+  kel::InterfacePtr<ScriptedOperation> second(new ScriptedOperation(1, ScriptedOperation::kFinish));
   EXPECT_FALSE(m_sink.StartThreaded(second.Get()));
   EXPECT_EQ(m_app.m_busy, (std::vector<int>{0}));
 
@@ -137,7 +137,7 @@ TEST_F(ProgressSinkTest, FailureCancelAndAMissingFinishEachEndTheOperation) {
   };
   int finished = 0;
   for (const Case& c : cases) {
-    KEL::ComPtr<ScriptedOperation> operation(new ScriptedOperation(2, c.end));
+    kel::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(2, c.end));
     ASSERT_TRUE(m_sink.StartThreaded(operation.Get()));
     if (c.cancel) {
       ASSERT_TRUE(apptest::PumpUntil([&] { return operation->m_done >= 0 && m_sink.m_events.size() > 4; }));
@@ -156,19 +156,19 @@ TEST_F(ProgressSinkTest, FailureCancelAndAMissingFinishEachEndTheOperation) {
 }
 
 TEST_F(ProgressSinkTest, SynchronousOperationHasItsStatusWhenTheStartReturns) {
-  KEL::ComPtr<ScriptedOperation> ok(new ScriptedOperation(2, ScriptedOperation::kFinish));
+  kel::InterfacePtr<ScriptedOperation> ok(new ScriptedOperation(2, ScriptedOperation::kFinish));
   ASSERT_TRUE(m_sink.StartSynchronous(ok.Get()));
   EXPECT_EQ(ok->m_thread, GetCurrentThreadId());
   EXPECT_FALSE(m_sink.IsRunning());
   EXPECT_EQ(m_sink.m_finished, 1);
   EXPECT_EQ(ResultSeverity(), KEL_STATUS_OK) << "set again after the operation returned";
 
-  KEL::ComPtr<ScriptedOperation> failing(new ScriptedOperation(2, ScriptedOperation::kFail));
+  kel::InterfacePtr<ScriptedOperation> failing(new ScriptedOperation(2, ScriptedOperation::kFail));
   ASSERT_TRUE(m_sink.StartSynchronous(failing.Get()));
   qvresult code = 0;
   EXPECT_EQ(ResultSeverity(&code), KEL_STATUS_ERROR);
   EXPECT_EQ(code, KEL_E_FAIL);
-  KEL::ComPtr<ScriptedOperation> silent(new ScriptedOperation(2, ScriptedOperation::kNoFinish));
+  kel::InterfacePtr<ScriptedOperation> silent(new ScriptedOperation(2, ScriptedOperation::kNoFinish));
   ASSERT_TRUE(m_sink.StartSynchronous(silent.Get()));
   EXPECT_EQ(m_sink.m_finished, 3);
   EXPECT_FALSE(m_sink.IsRunning());
@@ -178,7 +178,7 @@ TEST_F(ProgressSinkTest, SynchronousOperationHasItsStatusWhenTheStartReturns) {
 TEST_F(ProgressSinkTest, RepositoryOperationsRunAndARefusalStillFinishes) {
   apptest::TestRepository repository;
   size_t before = repository.CategoryCount();
-  KEL::ComPtr<IRepositoryOperation> create(
+  kel::InterfacePtr<IRepositoryOperation> create(
       new tovemo::CreateCategoryOperation(repository.Get(), repository.CategoryInfo("Trips").Get()));
   ASSERT_TRUE(m_sink.StartRepositoryOperation(repository.Get(), create.Get()));
   ASSERT_TRUE(WaitFinished(1));
@@ -199,7 +199,7 @@ TEST_F(ProgressSinkTest, RepositoryOperationsRunAndARefusalStillFinishes) {
 }
 
 TEST_F(ProgressSinkTest, DestroyingTheSinkMidOperationCancelsAndJoinsWithoutDeadlock) {
-  KEL::ComPtr<ScriptedOperation> operation(new ScriptedOperation(1, ScriptedOperation::kUntilCancelled));
+  kel::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(1, ScriptedOperation::kUntilCancelled));
   ASSERT_TRUE(m_sink.StartThreaded(operation.Get()));
   ASSERT_TRUE(apptest::PumpUntil([&] { return m_sink.m_events.size() > 4; }));
   // The worker sends progress every few milliseconds: without handling

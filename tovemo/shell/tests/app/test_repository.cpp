@@ -11,7 +11,7 @@ namespace apptest {
 TestRepository::TestRepository() {
   m_repository = Create<repos::IRepository>(repos::kRepositoryCid);
   KEL::LocalWideString path(m_profile.Path().c_str());
-  KEL::ComPtr<qvILocalFile> folder;
+  kel::InterfacePtr<qvILocalFile> folder;
   EXPECT_EQ(KEL_NewFile(&path.Get(), 0, folder.Receive()), KEL_OK);
   EXPECT_EQ(m_repository->Open(folder.Get(), 0, 0), KEL_OK);
   tovemo::ApplicationLinks::SetRepository(m_repository.Get());
@@ -24,15 +24,15 @@ TestRepository::~TestRepository() {
   }
 }
 
-KEL::ComPtr<repos::ICategoryInfo> TestRepository::CategoryInfo(const char* name) {
+kel::InterfacePtr<repos::ICategoryInfo> TestRepository::CategoryInfo(const char* name) {
   auto info = Create<repos::ICategoryInfo>(repos::kCategoryInfoCid);
   KEL::LocalString text(name);
   EXPECT_EQ(info->SetName(&text.Get()), KEL_OK);
   return info;
 }
 
-KEL::ComPtr<repos::ICategory> TestRepository::MakeCategory(const char* name) {
-  KEL::ComPtr<repos::ICategory> category;
+kel::InterfacePtr<repos::ICategory> TestRepository::MakeCategory(const char* name) {
+  kel::InterfacePtr<repos::ICategory> category;
   EXPECT_EQ(m_repository->CreateCategory(CategoryInfo(name).Get(), nullptr, category.Receive()), KEL_OK);
   return category;
 }
@@ -43,12 +43,12 @@ size_t TestRepository::CategoryCount() {
   return count;
 }
 
-KEL::ComPtr<IPath> PathOf(const std::wstring& folder) {
+kel::InterfacePtr<IPath> PathOf(const std::wstring& folder) {
   auto paths = Service<IPathService>(KEL_PATH_SERVICE_CID);
   KEL::LocalWideString wide(folder.c_str());
   KEL::LocalString text;
   EXPECT_EQ(KEL_WStringToString(&wide.Get(), KEL_ENCODING_UTF8, text.Ptr()), KEL_OK);
-  KEL::ComPtr<IPath> path;
+  kel::InterfacePtr<IPath> path;
   EXPECT_EQ(paths->CreateFromString(&text.Get(), path.Receive()), KEL_OK);
   return path;
 }

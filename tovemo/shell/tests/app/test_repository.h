@@ -5,8 +5,9 @@
 
 #include <string>
 
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "kelaux/path.h"
-#include "kelhelpers/com_ptr.h"
 #include "pictures.h"
 #include "repos/repository.h"
 
@@ -21,17 +22,17 @@ class TestRepository {
 
   repos::IRepository* Get() const { return m_repository.Get(); }
   // A new user category named `name` (a change the listeners hear of).
-  KEL::ComPtr<repos::ICategory> MakeCategory(const char* name);
-  KEL::ComPtr<repos::ICategoryInfo> CategoryInfo(const char* name);
+  kel::InterfacePtr<repos::ICategory> MakeCategory(const char* name);
+  kel::InterfacePtr<repos::ICategoryInfo> CategoryInfo(const char* name);
   size_t CategoryCount();
 
  private:
   enginetest::TempFolder m_profile;
-  KEL::ComPtr<repos::IRepository> m_repository;
+  kel::InterfacePtr<repos::IRepository> m_repository;
 };
 
 // A path object for a folder.
-KEL::ComPtr<IPath> PathOf(const std::wstring& folder);
+kel::InterfacePtr<IPath> PathOf(const std::wstring& folder);
 std::string NameOf(repos::IResource* resource);
 
 }  // namespace apptest

@@ -18,9 +18,10 @@
 #include <string>
 
 #include "application_links.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "view_services.h"
 #include "kelaux/path.h"
-#include "kelhelpers/com_ptr.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/strings.h"
 #include "repos/repository.h"
@@ -67,22 +68,22 @@ bool Check(qvresult rv, const char* what) {
 }
 
 void Register(qvIComponentRegistrar* registrar, qvIProperties* directory, const char* name) {
-  KEL::ComPtr<qvIFile> file;
+  kel::InterfacePtr<qvIFile> file;
   directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid());
   KEL::LocalString leaf(name);
   file->AppendNative(&leaf.Get());
   Check(registrar->AutoRegister(file.Get()), name);
 }
 
-KEL::ComPtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const wchar_t* folder) {
-  KEL::ComPtr<IPathService> paths;
+kel::InterfacePtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const wchar_t* folder) {
+  kel::InterfacePtr<IPathService> paths;
   KEL::ServiceByCid(KEL_PATH_SERVICE_CID, paths.Receive());
   KEL::LocalWideString wide(folder);
   KEL::LocalString text;
   KEL_WStringToString(&wide.Get(), KEL_ENCODING_UTF8, text.Ptr());
-  KEL::ComPtr<IPath> path;
-  KEL::ComPtr<repos::IAlbumInfo> info;
-  KEL::ComPtr<repos::IAlbum> album;
+  kel::InterfacePtr<IPath> path;
+  kel::InterfacePtr<repos::IAlbumInfo> info;
+  kel::InterfacePtr<repos::IAlbum> album;
   if (!Check(paths->CreateFromString(&text.Get(), path.Receive()), "path")) return album;
   KEL::CreateByCid(repos::kAlbumInfoCid, info.Receive());
   info->SetLocation(path.Get());
@@ -132,9 +133,9 @@ int Run(int argc, wchar_t** argv) {
   qvIServiceManager* services = nullptr;
   if (!Check(KEL_Init(&services, nullptr, nullptr, nullptr, 0), "KEL_Init")) return 1;
   {
-    KEL::ComPtr<qvIProperties> directory;
+    kel::InterfacePtr<qvIProperties> directory;
     services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID, directory.ReceiveVoid());
-    KEL::ComPtr<qvIComponentRegistrar> registrar;
+    kel::InterfacePtr<qvIComponentRegistrar> registrar;
     KEL_GetRegistrar(registrar.Receive());
     for (const char* name : {"kelaux.dll", "db.dll", "image.dll", "repos.dll"}) Register(registrar.Get(), directory.Get(), name);
 
@@ -145,15 +146,15 @@ int Run(int argc, wchar_t** argv) {
     winkit::MessageLoop loop;
     winkit::WindowModule().AddMessageLoop(&loop);
 
-    KEL::ComPtr<repos::IRepository> repository;
+    kel::InterfacePtr<repos::IRepository> repository;
     KEL::CreateByCid(repos::kRepositoryCid, repository.Receive());
     KEL::LocalWideString profilePath(reinterpret_cast<const char16*>(argv[2]));
-    KEL::ComPtr<qvILocalFile> profile;
+    kel::InterfacePtr<qvILocalFile> profile;
     KEL_NewFile(&profilePath.Get(), 0, profile.Receive());
     if (!Check(repository->Open(profile.Get(), 0, 0), "Open")) return 1;
 
     const double scanStart = Now();
-    KEL::ComPtr<repos::IAlbum> album = AlbumOf(repository.Get(), argv[1]);
+    kel::InterfacePtr<repos::IAlbum> album = AlbumOf(repository.Get(), argv[1]);
     if (!album) return 1;
     std::printf("album_scan_ms %.0f\n", Now() - scanStart);
     uint32 count = 0;
@@ -188,7 +189,7 @@ int Run(int argc, wchar_t** argv) {
     std::printf("revisit_ms %.0f\n", again);
     std::printf("revisit_bind_ms %.1f\n", bind);
 
-    KEL::ComPtr<repos::IAlbum> corrupt = AlbumOf(repository.Get(), argv[3]);
+    kel::InterfacePtr<repos::IAlbum> corrupt = AlbumOf(repository.Get(), argv[3]);
     if (corrupt) {
       grid.SetAlbum(corrupt.Get());
       const double start = Now();
@@ -211,7 +212,7 @@ int Run(int argc, wchar_t** argv) {
 
     if (argc > 4) {
       grid.SetAlbum(nullptr);
-      KEL::ComPtr<repos::IAlbum> big = AlbumOf(repository.Get(), argv[4]);
+      kel::InterfacePtr<repos::IAlbum> big = AlbumOf(repository.Get(), argv[4]);
       if (big) {
         const size_t before = PrivateBytes();
         const double bigFirst = FirstScreen(loop, grid, big.Get());

@@ -14,9 +14,10 @@
 #include <string>
 
 #include "application_links.h"
+#include "kel/interface_ptr.h"
+#include "kelcore.h"
 #include "view_services.h"
 #include "kelaux/path.h"
-#include "kelhelpers/com_ptr.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/strings.h"
 #include "repos/repository.h"
@@ -80,15 +81,15 @@ class ShowFrame : public winkit::WindowImpl<ShowFrame> {
 
 void CALLBACK CloseFrame(HWND window, UINT, UINT_PTR, DWORD) { DestroyWindow(window); }
 
-KEL::ComPtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const wchar_t* folder) {
-  KEL::ComPtr<IPathService> paths;
+kel::InterfacePtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const wchar_t* folder) {
+  kel::InterfacePtr<IPathService> paths;
   KEL::ServiceByCid(KEL_PATH_SERVICE_CID, paths.Receive());
   KEL::LocalWideString wide(reinterpret_cast<const char16*>(folder));
   KEL::LocalString text;
   KEL_WStringToString(&wide.Get(), KEL_ENCODING_UTF8, text.Ptr());
-  KEL::ComPtr<IPath> path;
-  KEL::ComPtr<repos::IAlbumInfo> info;
-  KEL::ComPtr<repos::IAlbum> album;
+  kel::InterfacePtr<IPath> path;
+  kel::InterfacePtr<repos::IAlbumInfo> info;
+  kel::InterfacePtr<repos::IAlbum> album;
   KEL::CheckResult(paths->CreateFromString(&text.Get(), path.Receive()));
   KEL::CreateByCid(repos::kAlbumInfoCid, info.Receive());
   info->SetLocation(path.Get());
@@ -105,12 +106,12 @@ int Run(int argc, wchar_t** argv) {
   qvIServiceManager* services = nullptr;
   KEL::CheckResult(KEL_Init(&services, nullptr, nullptr, nullptr, 0));
   {
-    KEL::ComPtr<qvIProperties> directory;
+    kel::InterfacePtr<qvIProperties> directory;
     services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID, directory.ReceiveVoid());
-    KEL::ComPtr<qvIComponentRegistrar> registrar;
+    kel::InterfacePtr<qvIComponentRegistrar> registrar;
     KEL_GetRegistrar(registrar.Receive());
     for (const char* name : {"kelaux.dll", "db.dll", "image.dll", "repos.dll"}) {
-      KEL::ComPtr<qvIFile> file;
+      kel::InterfacePtr<qvIFile> file;
       directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid());
       KEL::LocalString leaf(name);
       file->AppendNative(&leaf.Get());
@@ -122,13 +123,13 @@ int Run(int argc, wchar_t** argv) {
     winkit::MessageLoop loop;
     winkit::WindowModule().AddMessageLoop(&loop);
 
-    KEL::ComPtr<repos::IRepository> repository;
+    kel::InterfacePtr<repos::IRepository> repository;
     KEL::CreateByCid(repos::kRepositoryCid, repository.Receive());
     KEL::LocalWideString profilePath(reinterpret_cast<const char16*>(argv[2]));
-    KEL::ComPtr<qvILocalFile> profile;
+    kel::InterfacePtr<qvILocalFile> profile;
     KEL_NewFile(&profilePath.Get(), 0, profile.Receive());
     KEL::CheckResult(repository->Open(profile.Get(), 0, 0));
-    KEL::ComPtr<repos::IAlbum> album = AlbumOf(repository.Get(), argv[1]);
+    kel::InterfacePtr<repos::IAlbum> album = AlbumOf(repository.Get(), argv[1]);
     uint32 count = 0;
     repos::IPicture** pictures = nullptr;
     KEL::CheckResult(album->GetPictures(repos::kPicturesAll, &count, &pictures));

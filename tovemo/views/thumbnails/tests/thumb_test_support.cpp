@@ -73,7 +73,7 @@ bool RecorderWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wPar
 void RepositoryFixture::SetUp() {
   LoadResources();
   ASSERT_TRUE(winkit::WindowModule().AddMessageLoop(&m_loop));
-  KEL::ComPtr<repos::IRepository> repository = enginetest::Create<repos::IRepository>(repos::kRepositoryCid);
+  kel::InterfacePtr<repos::IRepository> repository = enginetest::Create<repos::IRepository>(repos::kRepositoryCid);
   ASSERT_TRUE(repository);
   ASSERT_EQ(repository->Open(enginetest::FileAt(m_profile.Path()).Get(), 0, 0), KEL_OK);
   m_repository = kel::InterfacePtr<repos::IRepository>(repository.Get());
@@ -117,7 +117,7 @@ kel::InterfacePtr<repos::IAlbum> RepositoryFixture::MakeAlbum() {
   KEL::LocalWideString wide(m_pictures.Path().c_str());
   KEL::LocalString text;
   EXPECT_EQ(KEL_WStringToString(&wide.Get(), KEL_ENCODING_UTF8, text.Ptr()), KEL_OK);
-  KEL::ComPtr<IPath> path;
+  kel::InterfacePtr<IPath> path;
   EXPECT_EQ(paths->CreateFromString(&text.Get(), path.Receive()), KEL_OK);
   auto info = enginetest::Create<repos::IAlbumInfo>(repos::kAlbumInfoCid);
   EXPECT_EQ(info->SetLocation(path.Get()), KEL_OK);
