@@ -157,7 +157,8 @@ TEST(Script, TimersRunOnTheMessageLoop) {
                       L" setTimeout(function () { once++; }, 10); var gone = setTimeout(function () { once += 10; }, 10);"
                       L" clearTimeout(gone); setTimeout(\"once += 100\", 20);</script>"),
             S_OK);
-  EXPECT_TRUE(testsupport::PumpUntil([&] { return page.Eval(L"ticks") == L"3" && page.Eval(L"once") == L"101"; }, 3000));
+  EXPECT_TRUE(
+      testsupport::PumpUntil([&] { return page.Eval(L"ticks") == L"3" && page.Eval(L"once") == L"101"; }, 3000));
   testsupport::PumpUntil([] { return false; }, 100);
   EXPECT_EQ(page.Eval(L"ticks + ':' + once"), L"3:101");
 }

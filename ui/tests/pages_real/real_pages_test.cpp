@@ -266,8 +266,8 @@ TEST_F(RealPages, TheInfoPagesShowTheBoundResource) {
     }
     if (c.image) {
       std::wstring selector = std::wstring(L"document.querySelector('") + c.image + L"')";
-      EXPECT_TRUE(testsupport::PumpUntil([&] { return eval(selector + L".complete && " + selector + L".naturalWidth > 0") == L"true"; },
-                            15000))
+      EXPECT_TRUE(testsupport::PumpUntil(
+          [&] { return eval(selector + L".complete && " + selector + L".naturalWidth > 0") == L"true"; }, 15000))
           << eval(selector + L".src");
       std::wstring centre = eval(L"(function (e) { return Math.round(e.offsetLeft + e.offsetWidth / 2) + ',' +"
                                  L" Math.round(e.offsetTop + e.offsetHeight / 2); })(" + selector + L")");
@@ -291,12 +291,12 @@ TEST_F(RealPages, TheInfoPagesShowTheBoundResource) {
       ASSERT_EQ(seeded.Repository()->GetPicture(pagestest::IdOf(harbour.Get()), copy.Receive()), KEL_OK);
       ASSERT_EQ(copy->SetShare(0), KEL_OK);
       ASSERT_EQ(copy->Commit(), KEL_OK);
-      EXPECT_TRUE(testsupport::PumpUntil([&] { return eval(L"document.getElementById('share').textContent") == L"Not shared"; },
-                            15000));
+      EXPECT_TRUE(testsupport::PumpUntil(
+          [&] { return eval(L"document.getElementById('share').textContent") == L"Not shared"; }, 15000));
       ASSERT_EQ(copy->SetShare(1), KEL_OK);
       ASSERT_EQ(copy->Commit(), KEL_OK);
-      EXPECT_TRUE(testsupport::PumpUntil([&] { return eval(L"document.getElementById('share').textContent") == L"Shared"; },
-                            15000));
+      EXPECT_TRUE(testsupport::PumpUntil(
+          [&] { return eval(L"document.getElementById('share').textContent") == L"Shared"; }, 15000));
     }
   }
   for (IUnknown* object : std::initializer_list<IUnknown*>{album, travelDispatch, familyDispatch, picture}) {

@@ -173,7 +173,8 @@ TEST_F(NavigatorPage, RenamingInPlaceWritesTheNameAndCommits) {
   ASSERT_EQ(view->SelectAlbum(5), S_OK);
   ASSERT_EQ(view->Rename(), S_OK);
   HWND field = nullptr;
-  testsupport::PumpUntil([&] { return (field = FindWindowExW(PageWindow(), nullptr, L"Edit", nullptr)) != nullptr; }, 2000);
+  testsupport::PumpUntil([&] { return (field = FindWindowExW(PageWindow(), nullptr, L"Edit", nullptr)) != nullptr; },
+                         2000);
   ASSERT_NE(field, nullptr);
   SetWindowTextW(field, L"Holiday 2026");
   Key(VK_RETURN);

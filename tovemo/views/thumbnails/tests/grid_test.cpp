@@ -128,7 +128,8 @@ TEST_F(GridTest, ThumbnailsFarFromTheWindowAreDroppedWhenTheLoadersRunDry) {
   ASSERT_TRUE(testsupport::PumpUntil(m_loop, [&] { return AllVisibleLoaded(); }, 20000));
   EXPECT_TRUE(m_grid->Item(0).m_bitmap);
   SendMessageW(m_grid->Handle(), WM_KEYDOWN, VK_END, 0);
-  ASSERT_TRUE(testsupport::PumpUntil(m_loop, [&] { return AllVisibleLoaded() && m_grid->PendingRequests() == 0 && !m_grid->Item(0).m_bitmap; }, 20000))
+  ASSERT_TRUE(testsupport::PumpUntil(
+      m_loop, [&] { return AllVisibleLoaded() && m_grid->PendingRequests() == 0 && !m_grid->Item(0).m_bitmap; }, 20000))
       << "the first item keeps its thumbnail far from the visible rows";
   size_t live = 0;
   for (size_t i = 0; i < m_grid->ItemCount(); ++i) live += m_grid->Item(i).m_bitmap ? 1 : 0;
