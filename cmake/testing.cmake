@@ -6,13 +6,22 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 include(GoogleTest)
 
+# The helpers every test executable may use (winkit/tests/support): the modal
+# driver, the pumps, temporary folders, screen pixels and pictures, the
+# not-implemented repository base; the registry helpers are compiled by their
+# two users, which name their own lock.
+set(test_support_dir ${PROJECT_SOURCE_DIR}/winkit/tests/support)
+add_library(test_support STATIC EXCLUDE_FROM_ALL
+  ${test_support_dir}/bitmap_file.cpp ${test_support_dir}/modal_driver.cpp ${test_support_dir}/pump.cpp
+  ${test_support_dir}/screen.cpp ${test_support_dir}/temp_folder.cpp)
+target_include_directories(test_support PUBLIC ${test_support_dir})
+target_link_libraries(test_support PUBLIC GTest::gtest gdi32)
+
 # tovemo_add_test(<name> SOURCES ... LIBS ...): one test executable of an area.
 function(tovemo_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  # Helpers every window test may use (own_windows.h, process_cpu.h).
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/winkit/tests/support)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gtest_main)
   # LOCKS: what the tests share with other executables' tests (a file, a
   # registry value), so ctest never runs two holders at once.
   set(properties TIMEOUT 120)

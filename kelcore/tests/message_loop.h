@@ -1,6 +1,6 @@
 // Bounded waits for tests of code that runs on windows and event queues: a
-// plain message loop ended by a deadline, pumps that stop when a condition
-// holds or time is up, and a worker thread whose end is awaited with a limit.
+// plain message loop ended by a deadline and a worker thread whose end is
+// awaited with a limit (the pumps are the shared ones, pump.h).
 #pragma once
 
 #include <windows.h>
@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include "pump.h"
 
 namespace loops {
 
@@ -40,31 +42,6 @@ inline bool RunMessageLoop(UINT limitMs) {
   }
   if (!TimedOut()) KillTimer(nullptr, deadline);
   return !TimedOut();
-}
-
-// Dispatches this thread's messages until `done` holds (true) or `limitMs`
-// have passed (false).
-inline bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 5000) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    MSG msg;
-    // The condition is looked at after every message: a stream of them
-    // must not keep the pump from ending.
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-      if (done()) return true;
-      if (GetTickCount() - start >= limitMs) return false;
-    }
-    if (done()) return true;
-    const DWORD spent = GetTickCount() - start;
-    if (spent >= limitMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, limitMs - spent < 10 ? limitMs - spent : 10, QS_ALLINPUT);
-  }
-}
-
-inline void PumpFor(DWORD ms) {
-  PumpUntil([] { return false; }, ms);
 }
 
 // A worker whose end is awaited for a bounded time. One that still hangs
@@ -99,7 +76,7 @@ class Worker {
   bool Finish(DWORD limitMs, bool pump = false) {
     bool done;
     if (pump) {
-      done = PumpUntil([this] { return Done(); }, limitMs);
+      done = testsupport::PumpUntil([this] { return Done(); }, limitMs);
     } else {
       std::unique_lock<std::mutex> hold(m_state->m_lock);
       done = m_state->m_changed.wait_for(hold, std::chrono::milliseconds(limitMs), [this] { return m_state->m_done; });

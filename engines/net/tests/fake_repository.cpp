@@ -4,6 +4,7 @@
 
 #include "kelhelpers/interfaces.h"
 #include "kelhelpers/ref_count.h"
+#include "not_implemented_repository.h"
 
 namespace {
 
@@ -155,25 +156,10 @@ class FakeAlbum final : public repos::IAlbum {
   NOT_HERE(Delete(IProgressMonitor*))
 };
 
-class FakeRepository final : public repos::IRepository {
+class FakeRepository final : public testsupport::NotImplementedRepository {
   FAKE_OBJECT(FakeRepository, repos::IRepository)
 
  public:
-  NOT_HERE(Open(qvIFile*, uint32, uint32))
-  NOT_HERE(Close(uint32))
-  NOT_HERE(GetId(qvStringContainer*))
-  NOT_HERE(GetVersion(uint32*))
-  NOT_HERE(GetProperty(const char*, qvStringContainer*))
-  NOT_HERE(SetProperty(const char*, const qvStringContainer*))
-  NOT_HERE(AddListener(repos::IRepositoryListener*))
-  NOT_HERE(RemoveListener(repos::IRepositoryListener*))
-  NOT_HERE(GetMainCategory(repos::ICategory**))
-  NOT_HERE(GetCategoryCount(uint32, uint32*))
-  NOT_HERE(GetCategories(uint32, uint32*, repos::ICategory***))
-  NOT_HERE(GetCategory(int64, repos::ICategory**))
-  NOT_HERE(CreateCategory(repos::ICategoryInfo*, IProgressMonitor*, repos::ICategory**))
-  NOT_HERE(GetAlbumCount(uint32*))
-  NOT_HERE(GetAlbums(uint32*, repos::IAlbum***))
   KEL_METHOD GetAlbum(int64 id, repos::IAlbum** album) override {
     *album = nullptr;
     InterlockedIncrement(&g_lookups);
@@ -183,7 +169,6 @@ class FakeRepository final : public repos::IRepository {
     }
     return KEL_OK;
   }
-  NOT_HERE(CreateAlbum(repos::IAlbumInfo*, IProgressMonitor*, repos::IAlbum**))
   KEL_METHOD GetPicture(int64 id, repos::IPicture** picture) override {
     *picture = nullptr;
     InterlockedIncrement(&g_lookups);
@@ -193,10 +178,6 @@ class FakeRepository final : public repos::IRepository {
     }
     return KEL_OK;
   }
-  NOT_HERE(BeginTransaction(repos::IRepositoryTransaction**))
-  NOT_HERE(StartWithSynchronize(IProgressMonitor*))
-  NOT_HERE(StartWithoutSynchronize(IProgressMonitor*))
-  NOT_HERE(RunOperation(IRepositoryOperation*, IProgressMonitor*, IOperationListener*))
 };
 
 }  // namespace

@@ -85,8 +85,8 @@ class SeededNodeTest : public NodeTest {
     }
     m_repository.Reset();
     NodeTest::TearDown();
-    for (const std::wstring& folder : m_folders) RemoveFolder(folder);
-    RemoveFolder(m_profile);
+    for (const std::wstring& folder : m_folders) testsupport::RemoveTree(folder);
+    testsupport::RemoveTree(m_profile);
   }
 
   int64 Category(const char* name, uint32 access, const char* password = "", const char* hint = "") {
@@ -111,7 +111,7 @@ class SeededNodeTest : public NodeTest {
     m_folders.push_back(folder);
     BYTE shade = 0x20;
     for (const wchar_t* file : files) {
-      WriteBytes(folder + L"\\" + file, BmpBytes(800, 600, shade, 0x90, 0xE0));
+      WriteBytes(folder + L"\\" + file, testsupport::BmpBytes(800, 600, RGB(0xE0, 0x90, shade)));
       shade += 0x30;
     }
     return CreateAlbum(m_repository.Get(), folder, category, name);

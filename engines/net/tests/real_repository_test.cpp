@@ -73,7 +73,7 @@ class RealRepositoryTest : public NodeTest {
   void SetUp() override {
     NodeTest::SetUp();
     for (const char* module : {"kelaux.dll", "image.dll", "repos.dll"}) ASSERT_NO_FATAL_FAILURE(Register(module));
-    ASSERT_TRUE(WriteWholeFile(m_pictures + L"\\garden.bmp", BmpBytes(240, 160, 0x30, 0x90, 0xE0)));
+    ASSERT_TRUE(WriteWholeFile(m_pictures + L"\\garden.bmp", testsupport::BmpBytes(240, 160, RGB(0xE0, 0x90, 0x30))));
     ASSERT_TRUE(WriteWholeFile(m_pictures + L"\\harbour.jpg", JpegBytes(2400, 1600)));
     m_repository = OpenRepository(m_profile);
     ASSERT_TRUE(m_repository);
@@ -100,8 +100,8 @@ class RealRepositoryTest : public NodeTest {
     }
     m_repository.Reset();
     NodeTest::TearDown();
-    RemoveFolder(m_pictures);
-    RemoveFolder(m_profile);
+    testsupport::RemoveTree(m_pictures);
+    testsupport::RemoveTree(m_profile);
   }
 
   LocalHost Start() {

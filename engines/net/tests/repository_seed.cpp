@@ -5,51 +5,12 @@
 #include "kelaux/path.h"
 #include "kelhelpers/strings.h"
 
-std::vector<char> BmpBytes(LONG width, LONG height, BYTE blue, BYTE green, BYTE red) {
-  const LONG stride = (width * 3 + 3) & ~3;
-  BITMAPFILEHEADER file = {};
-  BITMAPINFOHEADER info = {};
-  info.biSize = sizeof info;
-  info.biWidth = width;
-  info.biHeight = height;
-  info.biPlanes = 1;
-  info.biBitCount = 24;
-  info.biSizeImage = DWORD(stride * height);
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof file + sizeof info;
-  file.bfSize = file.bfOffBits + info.biSizeImage;
-  std::vector<char> bytes(file.bfSize, 0);
-  memcpy(bytes.data(), &file, sizeof file);
-  memcpy(bytes.data() + sizeof file, &info, sizeof info);
-  for (LONG y = 0; y < height; ++y) {
-    char* row = bytes.data() + file.bfOffBits + y * stride;
-    for (LONG x = 0; x < width; ++x) {
-      row[x * 3] = char(blue);
-      row[x * 3 + 1] = char(green);
-      row[x * 3 + 2] = char(red);
-    }
-  }
-  return bytes;
-}
-
 std::wstring NewFolder(const wchar_t* name) {
   wchar_t base[MAX_PATH];
   GetTempPathW(MAX_PATH, base);
   std::wstring path = std::wstring(base) + L"net-repos-" + name + L"-" + std::to_wstring(GetCurrentProcessId());
   CreateDirectoryW(path.c_str(), nullptr);
   return path;
-}
-
-void RemoveFolder(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryW(folder.c_str());
 }
 
 void WriteBytes(const std::wstring& path, const std::vector<char>& bytes) {

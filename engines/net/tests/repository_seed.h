@@ -10,17 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_file.h"
 #include "kel/interface_ptr.h"
 #include "kelcore.h"
 #include "kelhelpers/components.h"
 #include "repos/repository.h"
+#include "temp_folder.h"
 
-// A 24-bit bottom-up BMP of one colour.
-std::vector<char> BmpBytes(LONG width, LONG height, BYTE blue, BYTE green, BYTE red);
 // A new folder under the temporary folder, named after `name` and the process.
 std::wstring NewFolder(const wchar_t* name);
-// Removes a folder and the files in it.
-void RemoveFolder(const std::wstring& folder);
 // Writes `bytes` as a new file; a failure is a fatal test failure.
 void WriteBytes(const std::wstring& path, const std::vector<char>& bytes);
 

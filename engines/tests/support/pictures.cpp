@@ -223,37 +223,4 @@ void WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes) {
   if (!ok || written != bytes.size()) throw std::runtime_error("short write");
 }
 
-TempFolder::TempFolder() {
-  wchar_t base[MAX_PATH];
-  GetTempPathW(MAX_PATH, base);
-  static LONG counter = 0;
-  wchar_t name[MAX_PATH];
-  std::swprintf(name, MAX_PATH, L"%lsengines-%lu-%ld", base, GetCurrentProcessId(), InterlockedIncrement(&counter));
-  m_path = name;
-  RemoveTree(m_path);
-  CreateDirectoryW(m_path.c_str(), nullptr);
-}
-
-TempFolder::~TempFolder() { RemoveTree(m_path); }
-
-void RemoveTree(const std::wstring& path) {
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::wstring full = path + L"\\" + name;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(full);
-      } else {
-        SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(full.c_str());
-      }
-    } while (FindNextFileW(find, &data));
-    FindClose(find);
-  }
-  RemoveDirectoryW(path.c_str());
-}
-
 }  // namespace enginetest

@@ -1,6 +1,6 @@
 // Picture files made by the tests: JPEGs written with libjpeg (including
 // the unusual kinds a decoder must survive), the other formats with the
-// platform's encoders, and folders of the tests' own that are removed again.
+// platform's encoders.
 #pragma once
 
 #include <windows.h>
@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "temp_folder.h"
 
 namespace enginetest {
 
@@ -42,21 +44,8 @@ std::vector<uint8_t> GifClaiming(uint16_t width, uint16_t height);
 
 void WriteBytes(const std::wstring& path, const std::vector<uint8_t>& bytes);
 
-// A new empty folder under the temporary folder; removed with its files
-// when the holder goes.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::wstring& Path() const { return m_path; }
-  std::wstring operator/(const std::wstring& name) const { return m_path + L"\\" + name; }
-
- private:
-  std::wstring m_path;
-};
-
-void RemoveTree(const std::wstring& path);
+// The tests' own folders are the shared ones (temp_folder.h).
+using testsupport::RemoveTree;
+using testsupport::TempFolder;
 
 }  // namespace enginetest

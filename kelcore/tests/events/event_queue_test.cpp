@@ -126,7 +126,7 @@ TEST_F(EventQueues, AWorkersEventRunsOnceOnTheMainThreadInsideAPlainMessageLoop)
   EXPECT_EQ(event.handled, 0) << "nothing runs before the loop does";
 
   ASSERT_TRUE(loops::RunMessageLoop(5000)) << "the loop was not woken";
-  loops::PumpFor(100);
+  testsupport::PumpFor(100);
   EXPECT_EQ(event.handled, 1);
   EXPECT_EQ(event.destroyed, 1);
   EXPECT_EQ(event.handlerThread, GetCurrentThreadId());
@@ -326,7 +326,7 @@ TEST_F(EventQueues, AQueueReleasedOnAnotherThreadClosesItsWindowOnItsOwnThread) 
   // The main thread does not pump meanwhile: a blocking close would hang here.
   ASSERT_TRUE(worker.Finish(5000)) << "destroying the queue waited for the main thread";
   EXPECT_TRUE(IsWindow(window)) << "closed by its own thread, later";
-  ASSERT_TRUE(loops::PumpUntil([&] { return !IsWindow(window); }, 5000));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !IsWindow(window); }, 5000));
 }
 
 TEST_F(EventQueues, APostWhoseWakeUpFailsIsRefusedAndNobodyWaits) {

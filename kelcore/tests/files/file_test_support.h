@@ -10,10 +10,12 @@
 
 #include "interface_ref.h"
 #include "kelcore.h"
+#include "temp_folder.h"
 
 namespace filetest {
 
 using testsupport::Ref;
+using testsupport::TempFolder;
 
 // A 16-bit container holding a copy of a text.
 class WText {
@@ -64,58 +66,6 @@ inline std::string Narrow(const std::wstring& text) {
                       nullptr, nullptr);
   return out;
 }
-
-inline void RemoveTree(const std::wstring& path) {
-  DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    DeleteFileW(path.c_str());
-    return;
-  }
-  WIN32_FIND_DATAW found;
-  HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = found.cFileName;
-      if (name != L"." && name != L"..") RemoveTree(path + L"\\" + name);
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
-  }
-  RemoveDirectoryW(path.c_str());
-}
-
-// A new empty folder in the temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    wchar_t temp[MAX_PATH];
-    DWORD length = GetTempPathW(MAX_PATH, temp);
-    std::wstring base(temp, length);
-    if (!base.empty() && base.back() == L'\\') base.pop_back();
-    static int counter = 0;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-      std::wstring candidate = base + L"\\kelfile-" + std::to_wstring(GetCurrentProcessId()) +
-                               L"-" + std::to_wstring(++counter);
-      if (CreateDirectoryW(candidate.c_str(), nullptr)) {
-        m_path = candidate;
-        break;
-      }
-    }
-  }
-  ~TempFolder() {
-    if (!m_path.empty()) RemoveTree(m_path);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  bool Made() const { return !m_path.empty(); }
-  const std::wstring& Path() const { return m_path; }
-  std::wstring operator/(const std::wstring& relative) const { return m_path + L"\\" + relative; }
-
- private:
-  std::wstring m_path;
-};
 
 inline bool PathExists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -117,10 +117,10 @@ TEST_F(RecyclingAllocator, APeriodWithoutUseEmptiesThePoolOnTheMainThread) {
     loops::Worker worker([pool] { pool->Free(pool->Alloc(100)); });
     ASSERT_TRUE(worker.Finish(5000));
     const DWORD start = GetTickCount();
-    loops::PumpFor(1500);
+    testsupport::PumpFor(1500);
     if (c.usedInBetween) pool->Free(pool->Alloc(200));
     const DWORD spent = GetTickCount() - start;
-    loops::PumpFor(spent < 2500 ? 2500 - spent : 0);
+    testsupport::PumpFor(spent < 2500 ? 2500 - spent : 0);
     void* block = m_pool->Alloc(50);
     EXPECT_EQ(PrefixOf(block), c.expectedPrefix);
     m_pool->Free(block);

@@ -9,6 +9,7 @@
 
 #include "component_manager/test_components.h"
 #include "module_loader/modules/test_module_api.h"
+#include "temp_folder.h"
 
 namespace testing_components {
 
@@ -90,7 +91,7 @@ class ModuleFolder : public ::testing::Test {
       if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
       const DWORD owner = wcstoul(found.cFileName + wcslen(L"kelcore-modules-"), nullptr, 10);
       if (!ProcessHasEnded(owner)) continue;
-      RemoveTree(m_temp + L"\\" + found.cFileName);
+      testsupport::RemoveTree(m_temp + L"\\" + found.cFileName);
     } while (FindNextFileW(search, &found));
     FindClose(search);
   }
@@ -102,24 +103,6 @@ class ModuleFolder : public ::testing::Test {
     CloseHandle(process);
     return ended;
   }
-  static void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::wstring path = folder + L"\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-          RemoveTree(path);
-        else
-          DeleteFileW(path.c_str());
-      } while (FindNextFileW(search, &found));
-      FindClose(search);
-    }
-    RemoveDirectoryW(folder.c_str());
-  }
-
   std::wstring m_temp;
 };
 

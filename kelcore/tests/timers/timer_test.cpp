@@ -95,8 +95,8 @@ TEST_F(Timers, AOneShotTimerFiresOnceOnTheMainThreadsMessageLoop) {
     Ref<qvITimer> timer = NewTimer();
     ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &calls, delay, KEL_TIMER_ONE_SHOT), KEL_OK);
     EXPECT_EQ(calls.count, 0);
-    ASSERT_TRUE(loops::PumpUntil([&] { return calls.count > 0; }, 5000));
-    loops::PumpFor(150);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return calls.count > 0; }, 5000));
+    testsupport::PumpFor(150);
     EXPECT_EQ(calls.count, 1);
     EXPECT_EQ(calls.thread, GetCurrentThreadId());
     void* closure = nullptr;
@@ -142,7 +142,7 @@ TEST_F(Timers, ACancelledOrAbandonedTimerNeverFires) {
     Ref<qvITimer> dropped = NewTimer();
     ASSERT_EQ(dropped->InitWithFunction(&Calls::Count, &abandoned, 30, KEL_TIMER_REPEATING_PRECISE), KEL_OK);
   }
-  loops::PumpFor(300);
+  testsupport::PumpFor(300);
   EXPECT_EQ(cancelled.count, 0);
   EXPECT_EQ(abandoned.count, 0);
 }
@@ -152,7 +152,7 @@ TEST_F(Timers, APrecise100msTimerFiresAboutTenTimesASecond) {
   Ref<qvITimer> timer = NewTimer();
   ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &calls, 100, KEL_TIMER_REPEATING_PRECISE), KEL_OK);
   const DWORD start = GetTickCount();
-  loops::PumpFor(1000);
+  testsupport::PumpFor(1000);
   const DWORD spent = GetTickCount() - start;
   timer->Cancel();
   const int expected = static_cast<int>(spent / 100);
@@ -172,8 +172,8 @@ TEST_F(Timers, ReInitialisingBeforeTheEventIsHandledSuppressesTheOldCallback) {
   }
   ASSERT_TRUE(pending);
   ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &fresh, 0, KEL_TIMER_ONE_SHOT), KEL_OK);
-  ASSERT_TRUE(loops::PumpUntil([&] { return fresh.count > 0; }, 5000));
-  loops::PumpFor(100);
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return fresh.count > 0; }, 5000));
+  testsupport::PumpFor(100);
   EXPECT_EQ(old.count, 0);
   EXPECT_EQ(fresh.count, 1);
 }
@@ -199,7 +199,7 @@ TEST_F(Timers, ASlackTimerStoppedOrReArmedInItsOwnCallbackIsNotArmedAgain) {
     calls.then = c.then;
     Ref<qvITimer> timer = NewTimer();
     ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &calls, 20, KEL_TIMER_REPEATING_SLACK), KEL_OK);
-    ASSERT_TRUE(loops::PumpUntil([&] { return calls.count > 0; }, 5000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return calls.count > 0; }, 5000));
     if (c.quiet) {
       // Longer than its period, without handling anything.
       Sleep(150);
@@ -207,7 +207,7 @@ TEST_F(Timers, ASlackTimerStoppedOrReArmedInItsOwnCallbackIsNotArmedAgain) {
       EXPECT_EQ(m_main->HasPendingEvents(&pending), KEL_OK);
       EXPECT_FALSE(pending) << "the timer thread still posts for it";
     }
-    loops::PumpFor(300);
+    testsupport::PumpFor(300);
     EXPECT_EQ(calls.count, c.calls);
     timer->Cancel();
   }
@@ -225,16 +225,16 @@ TEST_F(Timers, APreciseTimerKeepsAtMostOneEventInFlight) {
     calls.sleepMs = c.callbackMs;
     Ref<qvITimer> timer = NewTimer();
     ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &calls, c.delay, KEL_TIMER_REPEATING_PRECISE), KEL_OK);
-    ASSERT_TRUE(loops::PumpUntil([&] { return calls.count >= 5; }, 5000));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return calls.count >= 5; }, 5000));
     EXPECT_FALSE(calls.backlog) << "another event of the timer was queued while its callback ran";
     // Meanwhile the timer thread goes on serving other timers.
     calls.queue = nullptr;
     Calls other;
     Ref<qvITimer> oneShot = NewTimer();
     ASSERT_EQ(oneShot->InitWithFunction(&Calls::Count, &other, 30, KEL_TIMER_ONE_SHOT), KEL_OK);
-    EXPECT_TRUE(loops::PumpUntil([&] { return other.count > 0; }, 5000));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return other.count > 0; }, 5000));
     timer->Cancel();
-    loops::PumpFor(50);
+    testsupport::PumpFor(50);
   }
 }
 
@@ -247,7 +247,7 @@ TEST_F(Timers, ALongestDelayStaysInsideTheWrapLimit) {
   EXPECT_EQ(delay, KEL_IntervalToMilliseconds(0x7FFFFFFF)) << "ticks that overflow are the longest distance";
   // Re-armed from its far due time, it must not wrap round into the past.
   ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &calls, 0x7FFFFFFFu, KEL_TIMER_REPEATING_PRECISE), KEL_OK);
-  loops::PumpFor(300);
+  testsupport::PumpFor(300);
   EXPECT_EQ(calls.count, 0);
 }
 
@@ -270,9 +270,9 @@ TEST_F(Timers, IdleTimersWaitForTheMainThreadInIdleMode) {
   ASSERT_EQ(flag->SetIdle(false), KEL_OK);
   ASSERT_EQ(idleTimer->InitWithFunction(&Calls::Count, &idle, 0, KEL_TIMER_ONE_SHOT), KEL_OK);
   ASSERT_EQ(busyTimer->InitWithFunction(&Calls::Count, &busy, 0, KEL_TIMER_ONE_SHOT), KEL_OK);
-  ASSERT_TRUE(loops::PumpUntil([&] { return busy.count > 0; }, 5000));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return busy.count > 0; }, 5000));
   bool waiting = false;
-  ASSERT_TRUE(loops::PumpUntil([&] { return KEL_SUCCEEDED(manager->HasIdleTimers(&waiting)) && waiting; }, 5000));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return KEL_SUCCEEDED(manager->HasIdleTimers(&waiting)) && waiting; }, 5000));
   EXPECT_EQ(idle.count, 0);
 
   loops::Worker worker([&] { EXPECT_EQ(manager->FireFirstIdleTimer(), KEL_OK); });
@@ -290,10 +290,10 @@ TEST_F(Timers, WhileAsleepNothingFiresAndWakingCountsDelaysAfresh) {
   ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &calls, 60, KEL_TIMER_ONE_SHOT), KEL_OK);
   Ref<qvIObserverService> observers = Observers();
   ASSERT_EQ(observers->NotifyObservers(nullptr, "sleep_notification", nullptr), KEL_OK);
-  loops::PumpFor(250);
+  testsupport::PumpFor(250);
   EXPECT_EQ(calls.count, 0);
   ASSERT_EQ(observers->NotifyObservers(nullptr, "wake_notification", nullptr), KEL_OK);
-  ASSERT_TRUE(loops::PumpUntil([&] { return calls.count > 0; }, 5000));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return calls.count > 0; }, 5000));
 }
 
 TEST_F(Timers, ShutdownEndsASleepingTimerThread) {

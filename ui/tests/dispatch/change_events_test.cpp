@@ -79,8 +79,8 @@ TEST_F(ChangeEventsTest, ChangesReachTheSinkOnceEachOnTheUserInterfaceThreadInOr
     for (auto& change : changes) m_fake->Notify(change.Get());
   }));
   EXPECT_TRUE(m_sink.calls.empty());  // nothing runs on the notifier's thread
-  ASSERT_TRUE(PumpUntil([&] { return m_sink.calls.size() >= 3; }));
-  PumpPending();
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return m_sink.calls.size() >= 3; }));
+  testsupport::PumpFor(50);
   ASSERT_EQ(m_sink.calls.size(), 3u);
   const wchar_t* expected[] = {L"1", L"2", L"3"};
   for (size_t i = 0; i < 3; ++i) {
@@ -107,17 +107,17 @@ TEST_F(ChangeEventsTest, ForgedMessagesAreIgnored) {
     PostMessageW(window, kRepositoryChange, 7, LPARAM(-1));
   }));
   SendMessageW(m_window, kRepositoryChange, 0, LPARAM(0xDEADBEE0));
-  PumpPending();
+  testsupport::PumpFor(50);
   EXPECT_TRUE(m_sink.calls.empty());
   EXPECT_EQ(stranger->Refs(), 1u);
 
   // A genuine change still comes through afterwards, once.
   auto change = ChangeOfCategory(4);
   ASSERT_TRUE(OnOtherThread([&] { m_fake->Notify(change.Get()); }));
-  ASSERT_TRUE(PumpUntil([&] { return !m_sink.calls.empty(); }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !m_sink.calls.empty(); }));
   // Its pointer posted again by someone else is not taken twice.
   PostMessageW(m_window, kRepositoryChange, 0, reinterpret_cast<LPARAM>(change.Get()));
-  PumpPending();
+  testsupport::PumpFor(50);
   ASSERT_EQ(m_sink.calls.size(), 1u);
   EXPECT_EQ(m_sink.calls[0].categoryIds, L"4");
   m_sink.lastDelta.Reset();
@@ -128,7 +128,7 @@ TEST_F(ChangeEventsTest, ANullChangeFiresNothing) {
   ASSERT_EQ(m_fake->m_listeners.size(), 1u);
   repos::IRepositoryListener* listener = m_fake->m_listeners[0];
   ASSERT_TRUE(OnOtherThread([&] { EXPECT_EQ(listener->OnRepositoryChange(nullptr), KEL_OK); }));
-  PumpPending();
+  testsupport::PumpFor(50);
   EXPECT_TRUE(m_sink.calls.empty());
 }
 
@@ -145,7 +145,7 @@ TEST_F(ChangeEventsTest, ChangesStillQueuedWhenTheObjectGoesAreReleased) {
   EXPECT_EQ(m_fake->m_removeListenerCalls, 1);
   EXPECT_EQ(first->Refs(), 1u);
   EXPECT_EQ(second->Refs(), 1u);
-  PumpPending();  // the queued messages find no window
+  testsupport::PumpFor(50);  // the queued messages find no window
   EXPECT_TRUE(m_sink.calls.empty());
   EXPECT_EQ(m_fake->Refs(), 1u);
 }
@@ -161,7 +161,7 @@ TEST_F(ChangeEventsTest, TheListenerOutlivesItsObjectAndALateCallDoesNothing) {
   auto late = ChangeOfCategory(5);
   ASSERT_TRUE(OnOtherThread([&] { EXPECT_EQ(listener->OnRepositoryChange(late.Get()), KEL_OK); }));
   EXPECT_EQ(late->Refs(), 1u);  // dropped without touching the delta
-  PumpPending();
+  testsupport::PumpFor(50);
   EXPECT_TRUE(m_sink.calls.empty());
   listener->Release();
 }
@@ -172,8 +172,8 @@ TEST_F(ChangeEventsTest, ASinkMayReleaseTheObjectDuringTheEvent) {
   m_sink.onChange = [&] { m_repository.Reset(); };  // the last outside reference
   auto change = ChangeOfCategory(6);
   ASSERT_TRUE(OnOtherThread([&] { m_fake->Notify(change.Get()); }));
-  ASSERT_TRUE(PumpUntil([&] { return !m_sink.calls.empty(); }));
-  PumpPending();
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !m_sink.calls.empty(); }));
+  testsupport::PumpFor(50);
   EXPECT_EQ(second.calls.size(), 1u);  // the event still reached every sink
   EXPECT_FALSE(IsWindow(m_window));
   EXPECT_TRUE(m_fake->m_listeners.empty());
@@ -193,7 +193,7 @@ TEST_F(ChangeEventsTest, UnadvisedSinksHearNothing) {
   EXPECT_EQ(point->Unadvise(m_cookie), CONNECT_E_NOCONNECTION);
   auto change = ChangeOfCategory(1);
   ASSERT_TRUE(OnOtherThread([&] { m_fake->Notify(change.Get()); }));
-  PumpPending();
+  testsupport::PumpFor(50);
   EXPECT_TRUE(m_sink.calls.empty());
   EXPECT_EQ(change->Refs(), 1u);
 }

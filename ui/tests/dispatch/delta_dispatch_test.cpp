@@ -40,7 +40,7 @@ class DeltaDispatchTest : public ::testing::Test {
     Advise(m_repository.Get(), &m_sink);
     std::thread notifier([&] { m_fake->Notify(m_change.Get()); });
     notifier.join();
-    ASSERT_TRUE(PumpUntil([&] { return m_sink.lastDelta.Get() != nullptr; }));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return m_sink.lastDelta.Get() != nullptr; }));
     m_delta = Query<IRepositoryDeltaDispatch>(m_sink.lastDelta.Get(), IID_IRepositoryDeltaDispatch);
     ASSERT_TRUE(m_delta);
   }
@@ -160,7 +160,7 @@ TEST_F(DeltaDispatchTest, FlagMembersAreTrueExactlyWhenAllTheirBitsAreSet) {
   std::thread notifier([&] { m_fake->Notify(flagsChange.Get()); });
   notifier.join();
   size_t calls = m_sink.calls.size();
-  ASSERT_TRUE(PumpUntil([&] { return m_sink.calls.size() > calls; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return m_sink.calls.size() > calls; }));
   IDispatch* change = m_sink.lastDelta.Get();
 
   std::vector<IDispatch*> categories = ArrayOf(change, L"categoryDeltas");

@@ -139,26 +139,6 @@ std::vector<IDispatch*> Elements(const VARIANT& array, std::vector<VARTYPE>* typ
   return elements;
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD limitMs) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > limitMs) return false;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    if (done()) break;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-  return true;
-}
-
-void PumpPending() {
-  for (int round = 0; round < 5; ++round) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    Sleep(10);
-  }
-}
-
 HWND FindRepositoryWindow() {
   HWND found = nullptr;
   EnumThreadWindows(GetCurrentThreadId(), FindRepositoryWindowProc, reinterpret_cast<LPARAM>(&found));

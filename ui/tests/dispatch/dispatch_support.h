@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_repository.h"
+#include "pump.h"
 #include "ui/exports.h"
 #include "winkit/bstr.h"
 
@@ -71,11 +72,6 @@ std::wstring TextByName(IDispatch* object, const wchar_t* name);
 bool BoolByName(IDispatch* object, const wchar_t* name);
 // The elements of an array a script received.
 std::vector<IDispatch*> Elements(const VARIANT& array, std::vector<VARTYPE>* types = nullptr);
-
-// Runs the thread's messages until `done` says so or `limitMs` ran out.
-bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 5000);
-// Runs the messages that are queued now (and those they post), briefly.
-void PumpPending();
 
 // The hidden window of the RepositoryDispatch made last on this thread.
 HWND FindRepositoryWindow();

@@ -5,47 +5,14 @@
 #include <algorithm>
 #include <thread>
 
+#include "bitmap_file.h"
 #include "dispatch_support.h"
 #include "repos/repository.h"
+#include "temp_folder.h"
 
 namespace {
 
-// A folder under the temporary folder, removed with what is in it.
-class TempFolder {
- public:
-  TempFolder() {
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    m_path = std::wstring(base) + L"ui-dispatch-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-             std::to_wstring(s_next++);
-    CreateDirectoryW(m_path.c_str(), nullptr);
-  }
-  ~TempFolder() { Remove(m_path); }
-  const std::wstring& Path() const { return m_path; }
-
- private:
-  static void Remove(const std::wstring& folder) {
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") continue;
-        std::wstring path = folder + L"\\" + name;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-          Remove(path);
-        } else {
-          DeleteFileW(path.c_str());
-        }
-      } while (FindNextFileW(search, &found));
-      FindClose(search);
-    }
-    RemoveDirectoryW(folder.c_str());
-  }
-
-  std::wstring m_path;
-  static inline int s_next = 0;
-};
+using testsupport::TempFolder;
 
 void WriteFile(const std::wstring& path, const void* data, size_t size) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -53,26 +20,6 @@ void WriteFile(const std::wstring& path, const void* data, size_t size) {
   DWORD written = 0;
   EXPECT_TRUE(::WriteFile(file, data, DWORD(size), &written, nullptr));
   CloseHandle(file);
-}
-
-// A 24-bit BMP of width x height in one colour.
-void WriteBmp(const std::wstring& path, LONG width, LONG height) {
-  LONG stride = (width * 3 + 3) & ~3;
-  BITMAPFILEHEADER file = {};
-  BITMAPINFOHEADER info = {};
-  info.biSize = sizeof(info);
-  info.biWidth = width;
-  info.biHeight = height;
-  info.biPlanes = 1;
-  info.biBitCount = 24;
-  info.biSizeImage = DWORD(stride * height);
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof(file) + sizeof(info);
-  file.bfSize = file.bfOffBits + info.biSizeImage;
-  std::vector<char> bytes(file.bfSize, char(0x80));
-  memcpy(bytes.data(), &file, sizeof(file));
-  memcpy(bytes.data() + sizeof(file), &info, sizeof(info));
-  WriteFile(path, bytes.data(), bytes.size());
 }
 
 template <class I>
@@ -126,8 +73,8 @@ class RealRepositoryTest : public ::testing::Test {
     ASSERT_EQ(m_repository->CreateCategory(categoryInfo.Get(), nullptr, m_category.Receive()), KEL_OK);
     ASSERT_EQ(m_category->GetId(&m_categoryId), KEL_OK);
 
-    WriteBmp(m_pictures.Path() + L"\\one.bmp", 64, 48);
-    WriteBmp(m_pictures.Path() + L"\\two.bmp", 30, 40);
+    EXPECT_TRUE(testsupport::WriteBmp(m_pictures.Path() + L"\\one.bmp", 64, 48, RGB(0x80, 0x80, 0x80)));
+    EXPECT_TRUE(testsupport::WriteBmp(m_pictures.Path() + L"\\two.bmp", 30, 40, RGB(0x80, 0x80, 0x80)));
     WriteFile(m_pictures.Path() + L"\\notes.txt", "not a picture", 13);
     Ptr<IPathService> paths;
     Ptr<qvIServiceManager> services;
@@ -146,7 +93,7 @@ class RealRepositoryTest : public ::testing::Test {
     m_dispatch = NewRepositoryDispatch();
     ASSERT_EQ(m_dispatch->put_Handle(m_repository.Get()), S_OK);
     Advise(m_dispatch.Get(), &m_sink);
-    PumpPending();  // what the set-up committed
+    testsupport::PumpFor(50);  // what the set-up committed
     m_sink.calls.clear();
     m_sink.lastDelta.Reset();
   }
@@ -230,8 +177,8 @@ TEST_F(RealRepositoryTest, ACommittedChangeReachesTheSinkOnceWithItsDelta) {
   Variant result;
   ASSERT_EQ(CallByName(category.Dispatch(), L"commit", result.Ptr()), S_OK);
 
-  ASSERT_TRUE(PumpUntil([&] { return !m_sink.calls.empty(); }, 20000));
-  PumpPending();
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !m_sink.calls.empty(); }, 20000));
+  testsupport::PumpFor(50);
   ASSERT_EQ(m_sink.calls.size(), 1u);
   EXPECT_EQ(m_sink.calls[0].thread, GetCurrentThreadId());
   EXPECT_EQ(m_sink.calls[0].categoryIds, std::to_wstring(m_categoryId));
@@ -255,7 +202,7 @@ TEST_F(RealRepositoryTest, ACommittedChangeReachesTheSinkOnceWithItsDelta) {
   Variant method{LONG(_AlbumSort_BySize)};
   ASSERT_EQ(PutByName(album.Dispatch(), L"sortMethod", method.Ptr()), S_OK);
   ASSERT_EQ(CallByName(album.Dispatch(), L"commit", result.Ptr()), S_OK);
-  ASSERT_TRUE(PumpUntil([&] { return m_sink.calls.size() >= 2; }, 20000));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return m_sink.calls.size() >= 2; }, 20000));
   Variant albumDelta;
   ASSERT_EQ(GetByName(m_sink.lastDelta.Get(), L"albumDelta", albumDelta.Ptr(), albumId.Ptr()), S_OK);
   ASSERT_NE(albumDelta.Dispatch(), nullptr);
@@ -290,7 +237,7 @@ TEST_F(RealRepositoryTest, ThePasswordStaysOutOfScriptsAndInTheProgramsReach) {
   ASSERT_EQ(picture->get_share(&shared), S_OK);
   ASSERT_EQ(picture->put_share(shared ? VARIANT_FALSE : VARIANT_TRUE), S_OK);
   ASSERT_EQ(picture->commit(), S_OK);
-  ASSERT_TRUE(PumpUntil([&] { return !m_sink.calls.empty(); }, 20000));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return !m_sink.calls.empty(); }, 20000));
   winkit::Bstr pictureId;
   ASSERT_EQ(picture->get_id(pictureId.Receive()), S_OK);
   Variant id(pictureId.Get());

@@ -13,8 +13,7 @@
 
 #include "html/document.h"
 #include "html/node.h"
-
-bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 5000);
+#include "pump.h"
 
 // "res://<this executable>/<name>".
 std::wstring TestResourceUrl(const std::wstring& name);

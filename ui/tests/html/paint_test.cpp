@@ -6,6 +6,7 @@
 #include <winkit/window_impl.h>
 
 #include "html_test_support.h"
+#include "screen.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(Paint, ImagesAreScaledToTheirBoxAndMissingOnesShowTheirAlternative) {
   ASSERT_EQ(page.Load(L"<style>body { margin: 0 }</style>"
                       L"<img id=big src=20 width=96 height=64><img id=gone src=21 width=80 height=30 alt=Gone>"),
             S_OK);
-  ASSERT_TRUE(PumpUntil([&] { return page->PendingImages() == 0; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return page->PendingImages() == 0; }));
   RECT big = page.Box(L"big"), gone = page.Box(L"gone");
   PaintedPage painted(page.Get());
   RECT left = {big.left + 2, big.top + 2, (big.left + big.right) / 2 - 2, big.bottom - 2};
@@ -48,51 +49,6 @@ TEST(Paint, ImagesAreScaledToTheirBoxAndMissingOnesShowTheirAlternative) {
   // The alt text is drawn inside the frame.
   RECT text = {gone.left + 2, gone.top + 2, gone.right - 2, gone.bottom - 2};
   EXPECT_LT(painted.Share(text, RGB(255, 255, 255)), 0.99);
-}
-
-// Writes a window's client area as shown on the screen to a .bmp file.
-bool CaptureClient(HWND window, const std::wstring& path) {
-  RECT rect;
-  GetClientRect(window, &rect);
-  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
-  int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  HDC screen = GetDC(nullptr);
-  winkit::UniqueMemoryDc memory(CreateCompatibleDC(screen));
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  winkit::UniqueBitmap bitmap(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  bool ok = false;
-  if (memory && bitmap) {
-    winkit::SelectScope select(memory.Get(), bitmap.Get());
-    ok = BitBlt(memory.Get(), 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY) != FALSE;
-  }
-  ReleaseDC(nullptr, screen);
-  if (!ok) return false;
-  DWORD stride = ((width * 24 + 31) / 32) * 4, size = stride * height;
-  BITMAPFILEHEADER file = {0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size), 0,
-                           0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
-  HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return false;
-  DWORD written;
-  WriteFile(out, &file, sizeof(file), &written, nullptr);
-  WriteFile(out, &info.bmiHeader, sizeof(info.bmiHeader), &written, nullptr);
-  WriteFile(out, bits, size, &written, nullptr);
-  CloseHandle(out);
-  return true;
-}
-
-COLORREF ScreenPixel(HWND window, int x, int y) {
-  POINT point = {x, y};
-  ClientToScreen(window, &point);
-  HDC screen = GetDC(nullptr);
-  COLORREF colour = GetPixel(screen, point.x, point.y);
-  ReleaseDC(nullptr, screen);
-  return colour;
 }
 
 class Frame : public winkit::WindowImpl<Frame> {
@@ -118,14 +74,14 @@ TEST(Paint, AChangeByScriptIsRepaintedOnScreen) {
             S_OK);
   SetForegroundWindow(frame.Handle());
   UpdateWindow(page->PageHandle());
-  PumpUntil([] { return false; }, 300);
+  testsupport::PumpUntil([] { return false; }, 300);
   RECT status = page.Box(L"status");
   HWND view = page->PageHandle();
   int x = status.right - 8, y = status.bottom - 8;
-  EXPECT_EQ(ScreenPixel(view, x, y), RGB(0xD0, 0xD8, 0xE0));
+  EXPECT_EQ(testsupport::ScreenPixel(view, {x, y}), RGB(0xD0, 0xD8, 0xE0));
   wchar_t folder[MAX_PATH];
   bool shots = GetEnvironmentVariableW(L"HTML_SCREENSHOTS", folder, MAX_PATH) > 0;
-  if (shots) CaptureClient(view, std::wstring(folder) + L"\\page_before.bmp");
+  if (shots) testsupport::SaveScreenBmp(testsupport::ClientOnScreen(view), std::wstring(folder) + L"\\page_before.bmp");
 
   // A click on the link runs the page's script, which changes the DOM.
   RECT link = page.Box(L"go");
@@ -133,9 +89,9 @@ TEST(Paint, AChangeByScriptIsRepaintedOnScreen) {
   SendMessageW(view, WM_LBUTTONDOWN, MK_LBUTTON, at);
   SendMessageW(view, WM_LBUTTONUP, 0, at);
   EXPECT_EQ(page.Eval(L"document.getElementById('status').className"), L"done");
-  PumpUntil([&] { return ScreenPixel(view, x, y) == RGB(0x2E, 0x8B, 0x57); }, 2000);
-  EXPECT_EQ(ScreenPixel(view, x, y), RGB(0x2E, 0x8B, 0x57));
-  if (shots) CaptureClient(view, std::wstring(folder) + L"\\page_after.bmp");
+  testsupport::PumpUntil([&] { return testsupport::ScreenPixel(view, {x, y}) == RGB(0x2E, 0x8B, 0x57); }, 2000);
+  EXPECT_EQ(testsupport::ScreenPixel(view, {x, y}), RGB(0x2E, 0x8B, 0x57));
+  if (shots) testsupport::SaveScreenBmp(testsupport::ClientOnScreen(view), std::wstring(folder) + L"\\page_after.bmp");
   page->Close();
   DestroyWindow(frame.Handle());
 }

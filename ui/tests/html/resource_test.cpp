@@ -158,7 +158,7 @@ TEST(Images, APageLoadsItsLinkedSheetScriptAndImages) {
   EXPECT_EQ(page.Eval(L"document.title"), L"Linked");
   page->UpdateLayout();
   EXPECT_EQ(page.ById(L"box")->Style().background, RGB(0x20, 0x40, 0x60));
-  ASSERT_TRUE(PumpUntil([&] { return page.Eval(L"loads.length") == L"2"; }, 5000));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return page.Eval(L"loads.length") == L"2"; }, 5000));
   EXPECT_EQ(page.Eval(L"loads.indexOf('error:gone') >= 0 && loads.indexOf('load:picture') >= 0"), L"true");
   EXPECT_EQ(page.Eval(L"document.getElementById('picture').naturalWidth"), L"24");
   EXPECT_EQ(page.Eval(L"document.getElementById('picture').complete"), L"true");
@@ -175,7 +175,7 @@ TEST(Images, HttpImagesComeFromTheLoopbackHostOnly) {
                         L"<img id=missing onload=note(event) onerror=note(event) src='" + server.Url(L"/none") + L"'>"
                         L"<img id=remote onload=note(event) onerror=note(event) src='http://192.0.2.1/image'>";
   ASSERT_EQ(page.Load(markup), S_OK);
-  ASSERT_TRUE(PumpUntil([&] { return page.Eval(L"done.length") == L"3"; }, 10000));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return page.Eval(L"done.length") == L"3"; }, 10000));
   for (const wchar_t* expected : {L"load:local", L"error:missing", L"error:remote"}) {
     EXPECT_EQ(page.Eval(std::wstring(L"done.indexOf('") + expected + L"') >= 0"), L"true") << expected;
   }

@@ -110,8 +110,8 @@ TEST(Script, PageDataInsertedAsTextStaysText) {
   VariantInit(&result);
   ASSERT_EQ(CallGlobal(page->Script(), L"show", {name}, &result), S_OK);
   VariantClear(&name);
-  PumpUntil([&] { return page->PendingImages() == 0; }, 2000);
-  PumpUntil([] { return false; }, 100);
+  testsupport::PumpUntil([&] { return page->PendingImages() == 0; }, 2000);
+  testsupport::PumpUntil([] { return false; }, 100);
   EXPECT_EQ(page.Eval(L"document.getElementById('name').childNodes.length"), L"1");
   EXPECT_EQ(page.Eval(L"document.getElementById('name').firstChild.nodeType"), L"3");
   EXPECT_EQ(page.Eval(L"document.getElementById('name').innerText"), hostile);
@@ -157,8 +157,9 @@ TEST(Script, TimersRunOnTheMessageLoop) {
                       L" setTimeout(function () { once++; }, 10); var gone = setTimeout(function () { once += 10; }, 10);"
                       L" clearTimeout(gone); setTimeout(\"once += 100\", 20);</script>"),
             S_OK);
-  EXPECT_TRUE(PumpUntil([&] { return page.Eval(L"ticks") == L"3" && page.Eval(L"once") == L"101"; }, 3000));
-  PumpUntil([] { return false; }, 100);
+  EXPECT_TRUE(
+      testsupport::PumpUntil([&] { return page.Eval(L"ticks") == L"3" && page.Eval(L"once") == L"101"; }, 3000));
+  testsupport::PumpUntil([] { return false; }, 100);
   EXPECT_EQ(page.Eval(L"ticks + ':' + once"), L"3:101");
 }
 

@@ -40,7 +40,7 @@ class NodeServiceTest : public ::testing::Test {
     return state;
   }
   bool WaitForState(NodeStateEnum state) {
-    return PumpUntil([&] { return State() == state; }, 20000);
+    return testsupport::PumpUntil([&] { return State() == state; }, 20000);
   }
   NodeOperationStatusEnum SignUp(const wchar_t* user, const wchar_t* password) {
     Ptr<INodeAccountInfoDispatch> account;

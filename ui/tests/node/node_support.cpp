@@ -129,12 +129,12 @@ void NodeDispatchTest::TearDown() {
 
 void NodeDispatchTest::Online(int32 level) {
   m_fake->ReportOnline(level);
-  PumpPending();
+  testsupport::PumpPending();
 }
 
 void NodeDispatchTest::Offline(int32 code) {
   m_fake->ReportOffline(code);
-  PumpPending();
+  testsupport::PumpPending();
 }
 
 NodeStateEnum NodeDispatchTest::State() {

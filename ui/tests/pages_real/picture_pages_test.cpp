@@ -179,7 +179,7 @@ TEST(PicturePages, ThePictureViewShowsThePictureAndFollowsAChange) {
       EXPECT_EQ(menus[0].args[2], L"true");
       EXPECT_EQ(menus[1].args[2], L"false");
       UpdateWindow(shown.frame);
-      PumpUntil([] { return false; }, GetEnvironmentVariableW(L"VIEW_PAUSE", nullptr, 0) ? 4000 : 300);
+      testsupport::PumpUntil([] { return false; }, GetEnvironmentVariableW(L"VIEW_PAUSE", nullptr, 0) ? 4000 : 300);
       // The name that is markup made no image whose handler calls out.
       EXPECT_TRUE(shown.Calls(kAction).empty());
       EXPECT_EQ(view->put_picture(nullptr), S_OK);
@@ -250,7 +250,7 @@ TEST_P(PicturePageText, ShowsThePicturesDataAsTextAndItsShareState) {
   }
   // Painted, then kept for a look when asked for (VIEW_SCREENSHOTS).
   UpdateWindow(hosted.frame);
-  PumpUntil([] { return false; }, 300);
+  testsupport::PumpUntil([] { return false; }, 300);
   hosted.Capture(std::wstring(L"picture-page-") + std::to_wstring(GetParam().page));
 
   // The share state follows the repository's change, and the set.

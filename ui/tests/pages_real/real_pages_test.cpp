@@ -13,6 +13,7 @@
 
 #include "engine_environment.h"
 #include "kelhelpers/strings.h"
+#include "screen.h"
 #include "seeded_repository.h"
 #include "ui/exports.h"
 #include "view_test_support.h"
@@ -70,35 +71,8 @@ void Capture(HWND window, const std::wstring& name) {
   wchar_t folder[MAX_PATH];
   if (!GetEnvironmentVariableW(L"VIEW_SCREENSHOTS", folder, MAX_PATH)) return;
   UpdateWindow(window);
-  PumpUntil([] { return false; }, 300);
-  RECT rect;
-  GetClientRect(window, &rect);
-  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
-  int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  HDC screen = GetDC(nullptr);
-  winkit::UniqueMemoryDc memory(CreateCompatibleDC(screen));
-  BITMAPINFO info = {};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  winkit::UniqueBitmap bitmap(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  bool ok = false;
-  if (memory && bitmap) {
-    winkit::SelectScope select(memory.Get(), bitmap.Get());
-    ok = BitBlt(memory.Get(), 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY) != FALSE;
-  }
-  ReleaseDC(nullptr, screen);
-  if (!ok) return;
-  DWORD size = DWORD(((width * 24 + 31) / 32) * 4 * height);
-  BITMAPFILEHEADER file = {0x4D42, DWORD(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size), 0, 0,
-                           sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
-  HANDLE out = CreateFileW((std::wstring(folder) + L"\\" + name + L".bmp").c_str(), GENERIC_WRITE, 0, nullptr,
-                           CREATE_ALWAYS, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return;
-  DWORD written;
-  WriteFile(out, &file, sizeof(file), &written, nullptr);
-  WriteFile(out, &info.bmiHeader, sizeof(info.bmiHeader), &written, nullptr);
-  WriteFile(out, bits, size, &written, nullptr);
-  CloseHandle(out);
+  testsupport::PumpUntil([] { return false; }, 300);
+  testsupport::SaveScreenBmp(testsupport::ClientOnScreen(window), std::wstring(folder) + L"\\" + name + L".bmp");
 }
 
 // A topmost frame with a control in an "AtlAxWin80" host, towards the lower
@@ -127,15 +101,12 @@ class Frame {
   COLORREF Pixel(POINT page) const {
     HDC screen = GetDC(nullptr);
     int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-    POINT point = {page.x * dpi / 96, page.y * dpi / 96};
-    ClientToScreen(PageWindow(), &point);
-    COLORREF colour = GetPixel(screen, point.x, point.y);
     ReleaseDC(nullptr, screen);
-    return colour;
+    return testsupport::ScreenPixel(PageWindow(), {page.x * dpi / 96, page.y * dpi / 96});
   }
   // Waits (bounded) until the page shows `colour` at `page`.
   bool Shows(POINT page, uint32_t colour, COLORREF* seen) const {
-    PumpUntil([&] {
+    testsupport::PumpUntil([&] {
       UpdateWindow(frame);
       return Near(*seen = Pixel(page), colour);
     }, 15000);
@@ -219,7 +190,7 @@ TEST_F(RealPages, TheNavigatorListsTheSeededCategoriesAndAlbums) {
     info->SetName(&name.Get());
     kel::InterfacePtr<repos::ICategory> archive;
     ASSERT_EQ(seeded.Repository()->CreateCategory(info.Get(), nullptr, archive.Receive()), KEL_OK);
-    EXPECT_TRUE(PumpUntil([&] { return view->SelectCategory(pagestest::IdOf(archive.Get())) == S_OK &&
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return view->SelectCategory(pagestest::IdOf(archive.Get())) == S_OK &&
                                        selection() == L"1:" + std::to_wstring(pagestest::IdOf(archive.Get())); },
                           15000));
   }
@@ -295,8 +266,8 @@ TEST_F(RealPages, TheInfoPagesShowTheBoundResource) {
     }
     if (c.image) {
       std::wstring selector = std::wstring(L"document.querySelector('") + c.image + L"')";
-      EXPECT_TRUE(PumpUntil([&] { return eval(selector + L".complete && " + selector + L".naturalWidth > 0") == L"true"; },
-                            15000))
+      EXPECT_TRUE(testsupport::PumpUntil(
+          [&] { return eval(selector + L".complete && " + selector + L".naturalWidth > 0") == L"true"; }, 15000))
           << eval(selector + L".src");
       std::wstring centre = eval(L"(function (e) { return Math.round(e.offsetLeft + e.offsetWidth / 2) + ',' +"
                                  L" Math.round(e.offsetTop + e.offsetHeight / 2); })(" + selector + L")");
@@ -307,7 +278,7 @@ TEST_F(RealPages, TheInfoPagesShowTheBoundResource) {
       ReleaseDC(nullptr, dc);
       point = {point.x * dpi / 96, point.y * dpi / 96};
       COLORREF pixel = 0;
-      PumpUntil([&] {
+      testsupport::PumpUntil([&] {
         UpdateWindow(hosted.frame);
         return Near(pixel = hosted.ScreenPixel(point), c.colour);
       }, 10000);
@@ -320,12 +291,12 @@ TEST_F(RealPages, TheInfoPagesShowTheBoundResource) {
       ASSERT_EQ(seeded.Repository()->GetPicture(pagestest::IdOf(harbour.Get()), copy.Receive()), KEL_OK);
       ASSERT_EQ(copy->SetShare(0), KEL_OK);
       ASSERT_EQ(copy->Commit(), KEL_OK);
-      EXPECT_TRUE(PumpUntil([&] { return eval(L"document.getElementById('share').textContent") == L"Not shared"; },
-                            15000));
+      EXPECT_TRUE(testsupport::PumpUntil(
+          [&] { return eval(L"document.getElementById('share').textContent") == L"Not shared"; }, 15000));
       ASSERT_EQ(copy->SetShare(1), KEL_OK);
       ASSERT_EQ(copy->Commit(), KEL_OK);
-      EXPECT_TRUE(PumpUntil([&] { return eval(L"document.getElementById('share').textContent") == L"Shared"; },
-                            15000));
+      EXPECT_TRUE(testsupport::PumpUntil(
+          [&] { return eval(L"document.getElementById('share').textContent") == L"Shared"; }, 15000));
     }
   }
   for (IUnknown* object : std::initializer_list<IUnknown*>{album, travelDispatch, familyDispatch, picture}) {

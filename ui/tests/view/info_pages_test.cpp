@@ -60,7 +60,7 @@ class InfoPage {
   }
   void Look() {
     UpdateWindow(frame);
-    PumpUntil([] { return false; }, GetEnvironmentVariableW(L"VIEW_PAUSE", nullptr, 0) ? 4000 : 300);
+    testsupport::PumpUntil([] { return false; }, GetEnvironmentVariableW(L"VIEW_PAUSE", nullptr, 0) ? 4000 : 300);
   }
 
   HWND frame = nullptr;

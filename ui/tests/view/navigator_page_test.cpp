@@ -173,14 +173,15 @@ TEST_F(NavigatorPage, RenamingInPlaceWritesTheNameAndCommits) {
   ASSERT_EQ(view->SelectAlbum(5), S_OK);
   ASSERT_EQ(view->Rename(), S_OK);
   HWND field = nullptr;
-  PumpUntil([&] { return (field = FindWindowExW(PageWindow(), nullptr, L"Edit", nullptr)) != nullptr; }, 2000);
+  testsupport::PumpUntil([&] { return (field = FindWindowExW(PageWindow(), nullptr, L"Edit", nullptr)) != nullptr; },
+                         2000);
   ASSERT_NE(field, nullptr);
   SetWindowTextW(field, L"Holiday 2026");
   Key(VK_RETURN);
   EXPECT_EQ(holiday.puts, (std::vector<std::wstring>{L"name=Holiday 2026", L"commit"}));
   // Escape leaves the name as it was.
   ASSERT_EQ(view->Rename(), S_OK);
-  PumpUntil([&] { return (field = FindWindowExW(PageWindow(), nullptr, L"Edit", nullptr)) != nullptr; }, 2000);
+  testsupport::PumpUntil([&] { return (field = FindWindowExW(PageWindow(), nullptr, L"Edit", nullptr)) != nullptr; }, 2000);
   if (field) SetWindowTextW(field, L"Thrown away");
   Key(VK_ESCAPE);
   EXPECT_EQ(holiday.puts.size(), 2u);
@@ -188,13 +189,13 @@ TEST_F(NavigatorPage, RenamingInPlaceWritesTheNameAndCommits) {
 
 TEST_F(NavigatorPage, NamesThatAreMarkupShowAsText) {
   UpdateWindow(PageWindow());
-  PumpUntil([] { return false; }, 500);
+  testsupport::PumpUntil([] { return false; }, 500);
   // Markup in a name would have made an image whose error handler calls out.
   EXPECT_EQ(Count(kAction), 0u);
   EXPECT_EQ(view->SelectAlbum(7), S_OK);
   EXPECT_EQ(Selection(), L"2:-1:7");
   // A pause for a look at the screen when asked for.
-  if (GetEnvironmentVariableW(L"VIEW_PAUSE", nullptr, 0)) PumpUntil([] { return false; }, 4000);
+  if (GetEnvironmentVariableW(L"VIEW_PAUSE", nullptr, 0)) testsupport::PumpUntil([] { return false; }, 4000);
 }
 
 }  // namespace

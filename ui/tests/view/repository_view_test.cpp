@@ -193,13 +193,13 @@ TEST_F(LoadedView, AClickOnALinkReachesTheExternalObject) {
 TEST_F(LoadedView, AChangeOfTheDomIsRepaintedOnScreen) {
   SetForegroundWindow(hosted.frame);
   UpdateWindow(hosted.PageWindow());
-  PumpUntil([] { return false; }, 300);
+  testsupport::PumpUntil([] { return false; }, 300);
   POINT status = hosted.CentreOf(L"status");
   status.y += 10;
   EXPECT_EQ(hosted.ScreenPixel(status), RGB(0xD0, 0xD8, 0xE0));
   hosted.Capture(L"view_before");
   ASSERT_EQ(PageText(hosted.view, L"func_mark"), L"undefined");
-  EXPECT_TRUE(PumpUntil([&] { return hosted.ScreenPixel(status) == RGB(0x2E, 0x8B, 0x57); }, 2000));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return hosted.ScreenPixel(status) == RGB(0x2E, 0x8B, 0x57); }, 2000));
   hosted.Capture(L"view_after");
 }
 
@@ -218,7 +218,7 @@ TEST_F(LoadedView, HostileNamesShowAsText) {
     EXPECT_EQ(PageText(hosted.view, L"eval", {Bstr(L"document.getElementById('name').innerText")}), name);
   }
   UpdateWindow(hosted.PageWindow());
-  PumpUntil([] { return false; }, 200);
+  testsupport::PumpUntil([] { return false; }, 200);
   for (const TestDispatch::Call& call : events.calls) EXPECT_NE(call.id, kAction);
 }
 

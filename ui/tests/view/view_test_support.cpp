@@ -10,6 +10,7 @@
 #include <winkit/gdi.h>
 #include <winkit/window_module.h>
 
+#include "screen.h"
 #include "ui/exports.h"
 
 namespace {
@@ -42,21 +43,6 @@ class Delta final : public TestDispatch {
 };
 
 }  // namespace
-
-bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > milliseconds) return done();
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    if (done()) break;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return true;
-}
 
 std::wstring PageUrl(int id) {
   wchar_t path[MAX_PATH];
@@ -281,51 +267,12 @@ POINT HostedView::CentreOf(const wchar_t* id) {
   return point;
 }
 
-COLORREF HostedView::ScreenPixel(POINT client) {
-  ClientToScreen(PageWindow(), &client);
-  HDC screen = GetDC(nullptr);
-  COLORREF colour = GetPixel(screen, client.x, client.y);
-  ReleaseDC(nullptr, screen);
-  return colour;
-}
+COLORREF HostedView::ScreenPixel(POINT client) { return testsupport::ScreenPixel(PageWindow(), client); }
 
 bool HostedView::Capture(const std::wstring& name) {
   wchar_t folder[MAX_PATH];
   if (!GetEnvironmentVariableW(L"VIEW_SCREENSHOTS", folder, MAX_PATH)) return false;
-  HWND window = frame;
-  RECT rect;
-  GetClientRect(window, &rect);
-  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
-  int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  HDC screen = GetDC(nullptr);
-  winkit::UniqueMemoryDc memory(CreateCompatibleDC(screen));
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  winkit::UniqueBitmap bitmap(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  bool ok = false;
-  if (memory && bitmap) {
-    winkit::SelectScope select(memory.Get(), bitmap.Get());
-    ok = BitBlt(memory.Get(), 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY) != FALSE;
-  }
-  ReleaseDC(nullptr, screen);
-  if (!ok) return false;
-  DWORD stride = ((width * 24 + 31) / 32) * 4, size = stride * height;
-  BITMAPFILEHEADER file = {0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size), 0,
-                           0, sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
-  HANDLE out = CreateFileW((std::wstring(folder) + L"\\" + name + L".bmp").c_str(), GENERIC_WRITE, 0, nullptr,
-                           CREATE_ALWAYS, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return false;
-  DWORD written;
-  WriteFile(out, &file, sizeof(file), &written, nullptr);
-  WriteFile(out, &info.bmiHeader, sizeof(info.bmiHeader), &written, nullptr);
-  WriteFile(out, bits, size, &written, nullptr);
-  CloseHandle(out);
-  return true;
+  return testsupport::SaveScreenBmp(testsupport::ClientOnScreen(frame), std::wstring(folder) + L"\\" + name + L".bmp");
 }
 
 PropertyDispatch::~PropertyDispatch() {

@@ -12,9 +12,9 @@
 
 #include <winkit/connection_points.h>
 
+#include "pump.h"
 #include "ui.h"
 
-bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 5000);
 std::wstring PageUrl(int id);
 std::wstring Text(const VARIANT& value);
 VARIANT Bstr(const wchar_t* text);

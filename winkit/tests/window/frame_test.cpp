@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "screen.h"
 #include "window_test_ids.h"
 #include "window_test_support.h"
 #include "winkit/common_controls.h"
@@ -83,43 +84,6 @@ class TestFrame : public winkit::WindowImpl<TestFrame>, public winkit::FrameLayo
   }
 };
 
-// Writes the window's client area (as drawn on the screen) to a .bmp file.
-bool CaptureWindow(HWND window, const std::wstring& path) {
-  RECT rect;
-  GetClientRect(window, &rect);
-  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
-  int width = rect.right - rect.left, height = rect.bottom - rect.top;
-  HDC screen = GetDC(nullptr);
-  winkit::UniqueMemoryDc memory(CreateCompatibleDC(screen));
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  winkit::UniqueBitmap bitmap(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  bool ok = false;
-  if (memory && bitmap) {
-    winkit::SelectScope select(memory.Get(), bitmap.Get());
-    ok = BitBlt(memory.Get(), 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY) != FALSE;
-  }
-  ReleaseDC(nullptr, screen);
-  if (!ok) return false;
-  DWORD stride = ((width * 24 + 31) / 32) * 4, size = stride * height;
-  BITMAPFILEHEADER file = {0x4D42, static_cast<DWORD>(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER) + size), 0, 0,
-                           sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)};
-  HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return false;
-  DWORD written;
-  WriteFile(out, &file, sizeof(file), &written, nullptr);
-  WriteFile(out, &info.bmiHeader, sizeof(info.bmiHeader), &written, nullptr);
-  WriteFile(out, bits, size, &written, nullptr);
-  CloseHandle(out);
-  return true;
-}
-
 }  // namespace
 
 TEST(FrameLayout, TopBarStatusBarAndClientShareTheFrame) {
@@ -164,8 +128,8 @@ TEST(FrameLayout, TopBarStatusBarAndClientShareTheFrame) {
   if (GetEnvironmentVariableW(L"WINKIT_SCREENSHOT", path, MAX_PATH)) {
     SetForegroundWindow(frame.Handle());
     SendMessageW(frame.left, LB_SETCURSEL, 1, 0);
-    PumpUntil([] { return false; }, 500);
-    EXPECT_TRUE(CaptureWindow(frame.Handle(), path));
+    testsupport::PumpUntil([] { return false; }, 500);
+    EXPECT_TRUE(testsupport::SaveScreenBmp(testsupport::ClientOnScreen(frame.Handle()), path));
   }
   DestroyWindow(frame.Handle());
 }

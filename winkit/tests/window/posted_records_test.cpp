@@ -118,7 +118,7 @@ TEST(PostedRecords, RecordsArriveOnceAndForgedPointersAreIgnored) {
   OtherRecord* otherPointer = other.get();
   ASSERT_TRUE(winkit::PostRecord(window, WM_OTHER_RECORD, 0, std::move(other)));
   PostMessageW(window, WM_RECORD, 0, reinterpret_cast<LPARAM>(otherPointer));
-  PumpPending();
+  testsupport::PumpPending();
   EXPECT_EQ(receiver.received, (std::vector<int>{1, 2}));
   EXPECT_EQ(receiver.refused, 2);
   EXPECT_EQ(g_alive, 1);  // only the stranger on the stack
@@ -142,7 +142,7 @@ TEST(PostedRecords, WhatIsStillQueuedAtDestroyIsFreedAndAFailedPostFreesItsRecor
   EXPECT_EQ(g_alive, 0);
   EXPECT_EQ(object.references, 1u);
   EXPECT_TRUE(receiver.received.empty());
-  PumpPending();
+  testsupport::PumpPending();
 
   // Posting to a window that is gone fails and frees the record at once.
   EXPECT_FALSE(winkit::PostRecord(window, WM_RECORD, 0, std::make_unique<Record>(5)));
@@ -163,7 +163,7 @@ TEST(PostedRecords, RecordsFromWorkerThreadsAllArrive) {
   }
   ASSERT_EQ(WaitForMultipleObjects(3, threads, TRUE, 10000), WAIT_OBJECT_0);
   for (HANDLE thread : threads) CloseHandle(thread);
-  EXPECT_TRUE(PumpUntil([&] { return receiver.received.size() == 150; }));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return receiver.received.size() == 150; }));
   EXPECT_EQ(receiver.refused, 0);
   EXPECT_EQ(g_alive, 0);
   DestroyWindow(receiver.Handle());
@@ -178,14 +178,14 @@ TEST(SentPointers, OnlyThePointerItsSenderAnnouncedIsAccepted) {
   // The same pointer without the announcement, or after the call, is refused.
   EXPECT_EQ(SendMessageW(window, WM_SENT, 0, reinterpret_cast<LPARAM>(&id)), 0);
   PostMessageW(window, WM_SENT, 0, reinterpret_cast<LPARAM>(&id));
-  PumpPending();
+  testsupport::PumpPending();
   EXPECT_EQ(receiver.sent, std::vector<long long>{1234567890123LL});
 
   // From another thread while it waits in SendMessage.
   Send send = {window, -7, 0};
   HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &SendFromWorker, &send, 0, nullptr));
   ASSERT_NE(thread, nullptr);
-  EXPECT_TRUE(PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }));
+  EXPECT_TRUE(testsupport::PumpUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }));
   CloseHandle(thread);
   EXPECT_EQ(send.answer, 1);
   EXPECT_EQ(receiver.sent, (std::vector<long long>{1234567890123LL, -7}));

@@ -19,29 +19,6 @@ class WindowEnvironment : public ::testing::Environment {
 
 }  // namespace
 
-bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > milliseconds) return false;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    if (done()) break;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return true;
-}
-
-void PumpPending() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
 HWND RecordingWindow::CreateTopLevel(int width, int height, DWORD style) {
   RECT rect = {40, 40, 40 + width, 40 + height};
   return Create(nullptr, &rect, L"Recording", style);

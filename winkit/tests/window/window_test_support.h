@@ -1,5 +1,5 @@
-// Helpers of the window tests: the module set-up, a pump with a bound and
-// a plain test window class.
+// Helpers of the window tests: the module set-up and a plain test window
+// class (the pumps are the shared ones, pump.h).
 #pragma once
 
 #include <windows.h>
@@ -8,14 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "pump.h"
 #include "winkit/message_map.h"
 #include "winkit/window_impl.h"
-
-// Dispatches queued messages until `done` answers true or `milliseconds`
-// pass; answers `done()`.
-bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 5000);
-// Dispatches what is queued now.
-void PumpPending();
 
 // A top-level or child test window whose map records what it sees.
 class RecordingWindow : public winkit::WindowImpl<RecordingWindow> {

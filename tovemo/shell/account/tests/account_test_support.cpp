@@ -9,7 +9,6 @@
 #include "kelhelpers/strings.h"
 #include "winkit/com_ptr.h"
 #include "winkit/common_controls.h"
-#include "winkit/window.h"
 #include "winkit/window_module.h"
 
 namespace accounttest {
@@ -68,49 +67,7 @@ std::wstring TempFile(const wchar_t* prefix) {
   return name;
 }
 
-struct Search {
-  int id;
-  const wchar_t* controlClass;
-  HWND found;
-};
-
-BOOL CALLBACK SearchChild(HWND window, LPARAM data) {
-  Search* search = reinterpret_cast<Search*>(data);
-  if (GetDlgCtrlID(window) != search->id || !IsWindowVisible(GetParent(window))) return TRUE;
-  if (search->controlClass) {
-    wchar_t name[64];
-    if (!GetClassNameW(window, name, 64) || _wcsicmp(name, search->controlClass) != 0) return TRUE;
-  }
-  search->found = GetParent(window);
-  return FALSE;
-}
-
-BOOL CALLBACK SearchTop(HWND window, LPARAM data) {
-  Search* search = reinterpret_cast<Search*>(data);
-  if (!IsWindowVisible(window)) return TRUE;
-  EnumChildWindows(window, &SearchChild, data);
-  return search->found ? FALSE : TRUE;
-}
-
-UiScript* g_script = nullptr;
-
-BOOL CALLBACK CloseDialog(HWND window, LPARAM) {
-  wchar_t name[16];
-  if (GetClassNameW(window, name, 16) && wcscmp(name, L"#32770") == 0) PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-  return TRUE;
-}
-
 }  // namespace
-
-qvresult PropertyRepository::QueryInterface(const qvID& iid, void** out) {
-  if (!out) return KEL_E_POINTER;
-  *out = nullptr;
-  if (iid != repos::IRepository::kIID && iid != qvIBase::kIID) {
-    return KEL_E_NOINTERFACE;
-  }
-  *out = static_cast<repos::IRepository*>(this);
-  return KEL_OK;
-}
 
 qvresult PropertyRepository::GetProperty(const char* name, qvStringContainer* value) {
   if (m_failing) return KEL_E_FAIL;
@@ -172,20 +129,6 @@ NodeStateEnum StateOf(INodeDispatch* node) {
   return state;
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > ms) return false;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return true;
-}
-
 std::wstring WriteServiceIni(unsigned webPort, unsigned registrationPort, const wchar_t* domain) {
   std::wstring path = TempFile(L"tsv");
   WritePrivateProfileStringW(L"service", L"registration_host", L"127.0.0.1", path.c_str());
@@ -200,22 +143,14 @@ std::wstring WriteServiceIni(unsigned webPort, unsigned registrationPort, const 
 void PauseForLooking() {
   wchar_t pause[32] = {};
   if (!GetEnvironmentVariableW(L"TOVEMO_TEST_PAUSE_MS", pause, 32)) return;
-  PumpUntil([] { return false; }, static_cast<DWORD>(_wtoi(pause)));
-}
-
-HWND FindDialogWith(int id, const wchar_t* controlClass) {
-  Search search = {id, controlClass, nullptr};
-  EnumThreadWindows(GetCurrentThreadId(), &SearchTop, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  testsupport::PumpFor(static_cast<DWORD>(_wtoi(pause)));
 }
 
 HWND FindMessageBox(std::wstring* text) {
-  HWND box = FindDialogWith(0xFFFF, L"Static");
-  if (box && text) *text = ControlText(box, 0xFFFF);
+  HWND box = testsupport::FindDialogWith(0xFFFF, L"Static");
+  if (box && text) *text = testsupport::ItemText(box, 0xFFFF);
   return box;
 }
-
-std::wstring ControlText(HWND dialog, int id) { return winkit::WindowText(GetDlgItem(dialog, id)); }
 
 void SetControlText(HWND dialog, int id, const std::wstring& text) {
   HWND control = GetDlgItem(dialog, id);
@@ -225,60 +160,6 @@ void SetControlText(HWND dialog, int id, const std::wstring& text) {
   if (GetClassNameW(control, name, 32) && _wcsicmp(name, L"ComboBox") == 0) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_EDITCHANGE), reinterpret_cast<LPARAM>(control));
   }
-}
-
-void Click(HWND dialog, int id) {
-  HWND control = GetDlgItem(dialog, id);
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
-}
-
-UiScript::UiScript(DWORD limitMs) : m_started(GetTickCount()), m_limit(limitMs) {
-  // TOVEMO_TEST_PAUSE_MS holds every step that long, so a person can look
-  // at (or take a picture of) what each step sees.
-  wchar_t pause[32] = {};
-  if (GetEnvironmentVariableW(L"TOVEMO_TEST_PAUSE_MS", pause, 32)) m_pause = static_cast<DWORD>(_wtoi(pause));
-  m_limit += 20 * m_pause;
-  g_script = this;
-  m_timer = SetTimer(nullptr, 0, 25, &UiScript::Tick);
-}
-
-UiScript::~UiScript() {
-  if (m_timer) KillTimer(nullptr, m_timer);
-  g_script = nullptr;
-}
-
-UiScript& UiScript::Then(const char* what, std::function<bool()> step) {
-  m_steps.push_back({what, std::move(step)});
-  return *this;
-}
-
-void CALLBACK UiScript::Tick(HWND, UINT, UINT_PTR, DWORD) {
-  if (g_script) g_script->Run();
-}
-
-void UiScript::Run() {
-  // Steps post their clicks, so a dialog they open runs its modal loop
-  // outside the step; a tick that comes while a step runs is skipped.
-  while (m_next < m_steps.size() && m_failure.empty()) {
-    if (GetTickCount() - m_started > m_limit) {
-      m_failure = m_steps[m_next].what;
-      EnumThreadWindows(GetCurrentThreadId(), &CloseDialog, 0);
-      return;
-    }
-    size_t index = m_next;
-    if (m_running) return;
-    if (m_pause) {
-      if (!m_stepSince) m_stepSince = GetTickCount();
-      if (GetTickCount() - m_stepSince < m_pause) return;
-    }
-    m_running = true;
-    bool done = m_steps[index].step();
-    m_running = false;
-    if (!done) return;
-    if (m_next == index) m_next = index + 1;
-    m_stepSince = 0;
-  }
-  if (!m_failure.empty()) EnumThreadWindows(GetCurrentThreadId(), &CloseDialog, 0);
 }
 
 }  // namespace accounttest

@@ -17,6 +17,7 @@
 namespace {
 
 using namespace accounttest;
+using namespace testsupport;
 
 std::vector<std::wstring> g_opened;
 bool RecordOpen(const wchar_t* url) {
@@ -189,7 +190,7 @@ TEST_F(NetBarTest, OnlineShowsTheAddressThenAKickWaitsForTheReconnect) {
 
   // A right-click on it opens menu 202 owned by the application window: its
   // choice reaches the frame.
-  UiScript script(10000);
+  ModalDriver script(10000);
   script.Then("the link menu", [&] {
     HWND menu = testwindows::FindOwnPopupMenu();
     if (!menu) return false;

@@ -16,6 +16,7 @@
 namespace {
 
 using namespace accounttest;
+using namespace testsupport;
 
 constexpr int kFinishButton = 0x3025;
 
@@ -92,11 +93,11 @@ class SignInTest : public ::testing::Test {
 
 TEST_F(SignInTest, SignUpThroughTheSheetThenSignIn) {
   std::wstring infoLine, resultName, resultCountry, resultBirthday, shownName;
-  UiScript script;
+  ModalDriver script;
   script.Then("the sign-in page", [&] {
           HWND page = Page();
           if (!page) return false;
-          Click(page, IDC_SIGN_UP);
+          PostClick(page, IDC_SIGN_UP);
           return true;
         })
       .Then("the form pane", [&] {
@@ -110,30 +111,30 @@ TEST_F(SignInTest, SignUpThroughTheSheetThenSignIn) {
         LRESULT finland = SendDlgItemMessageW(form, IDC_COUNTRY, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                               reinterpret_cast<LPARAM>(L"Finland"));
         SendDlgItemMessageW(form, IDC_COUNTRY, CB_SETCURSEL, static_cast<WPARAM>(finland), 0);
-        Click(form, IDC_CHECK_NAME);
+        PostClick(form, IDC_CHECK_NAME);
         return true;
       })
       .Then("the name is free", [&] {
         HWND form = FindDialogWith(IDC_CHECK_NAME);
         if (!form || !Visible(form, IDC_INFO_LINE)) return false;
-        infoLine = ControlText(form, IDC_INFO_LINE);
-        Click(form, IDC_SIGN_UP_SEND);
+        infoLine = ItemText(form, IDC_INFO_LINE);
+        PostClick(form, IDC_SIGN_UP_SEND);
         return true;
       })
       .Then("the result pane", [&] {
         HWND result = FindDialogWith(IDC_SHOW_PASSWORD);
         if (!result) return false;
-        resultName = ControlText(result, IDC_USER_NAME);
-        resultCountry = ControlText(result, IDC_COUNTRY);
-        resultBirthday = ControlText(result, IDC_BIRTHDAY);
-        Click(result, IDOK);
+        resultName = ItemText(result, IDC_USER_NAME);
+        resultCountry = ItemText(result, IDC_COUNTRY);
+        resultBirthday = ItemText(result, IDC_BIRTHDAY);
+        PostClick(result, IDOK);
         return true;
       })
       .Then("back on the page", [&] {
         HWND page = Page();
         if (!page || FindDialogWith(IDC_SHOW_PASSWORD) || !FinishEnabled(page)) return false;
-        shownName = ControlText(page, IDC_USER_NAME);
-        if (ControlText(page, IDC_PASSWORD) != L"pass word 31") return false;
+        shownName = ItemText(page, IDC_USER_NAME);
+        if (ItemText(page, IDC_PASSWORD) != L"pass word 31") return false;
         Finish(page);
         return true;
       });
@@ -168,7 +169,7 @@ TEST_F(SignInTest, WrongPasswordFailsInTheNodeAndTheSheetShowsTheStatus) {
   ASSERT_EQ(SignUpDirectly(L"tester-32", L"right-pass"), _NodeOperation_Success);
   m_host.m_settings.m_save_password = false;
 
-  UiScript script;
+  ModalDriver script;
   script.Then("the page", [&] {
     HWND page = Page();
     if (!page) return false;
@@ -191,11 +192,11 @@ TEST_F(SignInTest, WrongPasswordFailsInTheNodeAndTheSheetShowsTheStatus) {
   // The frame reopens the sheet with the status: its text shows in red at once.
   std::wstring line;
   bool lineVisible = false;
-  UiScript again;
+  ModalDriver again;
   again.Then("the reopened page", [&] {
     HWND page = Page();
     if (!page) return false;
-    line = ControlText(page, IDC_ERROR_LINE);
+    line = ItemText(page, IDC_ERROR_LINE);
     lineVisible = Visible(page, IDC_ERROR_LINE);
     SetControlText(page, IDC_PASSWORD, L"right-pass");
     Finish(page);
@@ -220,7 +221,7 @@ TEST_F(SignInTest, SignInWhileOnlineIsRefusedAndTheSheetStaysOpen) {
 
   std::wstring boxText;
   bool stillOpen = false;
-  UiScript script;
+  ModalDriver script;
   script.Then("the page", [&] {
           HWND page = Page();
           if (!page) return false;
@@ -266,11 +267,11 @@ TEST_F(SignInTest, PageFieldsSuffixAndRecentNames) {
   std::vector<std::wstring> messages;
   std::wstring cutName;
   bool savedAfterAuto = false;
-  UiScript script;
+  ModalDriver script;
   script.Then("the page opens with the saved account", [&] {
           HWND page = Page();
           if (!page || !FinishEnabled(page)) return false;
-          seen.push_back({ControlText(page, IDC_PASSWORD), FinishEnabled(page)});
+          seen.push_back({ItemText(page, IDC_PASSWORD), FinishEnabled(page)});
           HWND names = GetDlgItem(page, IDC_USER_NAME);
           // The recent names, most recent first.
           if (SendMessageW(names, CB_GETCOUNT, 0, 0) != 2) return true;
@@ -281,7 +282,7 @@ TEST_F(SignInTest, PageFieldsSuffixAndRecentNames) {
       .Then("another name empties the password", [&] {
         HWND page = Page();
         PumpUntil([] { return false; }, 50);  // the posted button state
-        seen.push_back({ControlText(page, IDC_PASSWORD), FinishEnabled(page)});
+        seen.push_back({ItemText(page, IDC_PASSWORD), FinishEnabled(page)});
         HWND names = GetDlgItem(page, IDC_USER_NAME);
         SendMessageW(names, CB_SETCURSEL, 0, 0);  // alice-1 again
         SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_USER_NAME, CBN_SELCHANGE), reinterpret_cast<LPARAM>(names));
@@ -290,7 +291,7 @@ TEST_F(SignInTest, PageFieldsSuffixAndRecentNames) {
       .Then("the saved name fills it", [&] {
         HWND page = Page();
         PumpUntil([] { return false; }, 50);
-        seen.push_back({ControlText(page, IDC_PASSWORD), FinishEnabled(page)});
+        seen.push_back({ItemText(page, IDC_PASSWORD), FinishEnabled(page)});
         // Ticking automatic sign-in ticks the saved password too.
         CheckDlgButton(page, IDC_SAVE_PASSWORD, BST_UNCHECKED);
         CheckDlgButton(page, IDC_AUTO_SIGN_IN, BST_CHECKED);
@@ -304,7 +305,7 @@ TEST_F(SignInTest, PageFieldsSuffixAndRecentNames) {
       .Then("refused: empty name", [&] {
         HWND page = Page();
         if (!IsWindowVisible(GetDlgItem(page, IDC_ERROR_LINE))) return false;
-        messages.push_back(ControlText(page, IDC_ERROR_LINE));
+        messages.push_back(ItemText(page, IDC_ERROR_LINE));
         SetControlText(page, IDC_USER_NAME, L"al");
         Finish(page);
         return true;
@@ -312,7 +313,7 @@ TEST_F(SignInTest, PageFieldsSuffixAndRecentNames) {
       .Then("refused: short name", [&] {
         HWND page = Page();
         if (!IsWindowVisible(GetDlgItem(page, IDC_ERROR_LINE))) return false;
-        messages.push_back(ControlText(page, IDC_ERROR_LINE));
+        messages.push_back(ItemText(page, IDC_ERROR_LINE));
         SetControlText(page, IDC_USER_NAME, L" Alice-1.tovemo.TEST");
         SetControlText(page, IDC_PASSWORD, L" abc");  // blanks count: still 4 characters
         Finish(page);
@@ -321,15 +322,15 @@ TEST_F(SignInTest, PageFieldsSuffixAndRecentNames) {
       .Then("refused: short password", [&] {
         HWND page = Page();
         if (!IsWindowVisible(GetDlgItem(page, IDC_ERROR_LINE))) return false;
-        messages.push_back(ControlText(page, IDC_ERROR_LINE));
-        cutName = ControlText(page, IDC_USER_NAME);
+        messages.push_back(ItemText(page, IDC_ERROR_LINE));
+        cutName = ItemText(page, IDC_USER_NAME);
         SetControlText(page, IDC_PASSWORD, L"");
         return true;
       })
       .Then("an empty password disables Finish", [&] {
         HWND page = Page();
         PumpUntil([] { return false; }, 50);
-        seen.push_back({ControlText(page, IDC_PASSWORD), FinishEnabled(page)});
+        seen.push_back({ItemText(page, IDC_PASSWORD), FinishEnabled(page)});
         Cancel(page);
         return true;
       });
@@ -360,59 +361,59 @@ TEST_F(SignInTest, NameCheckRemembersTheTakenNameAndFormRules) {
   m_busy.events.clear();
   std::vector<std::wstring> errors;
   std::vector<int> busyAfterFirst, busyAfterSecond;
-  UiScript script;
+  ModalDriver script;
   script.Then("the page", [&] {
           HWND page = Page();
           if (!page) return false;
-          Click(page, IDC_SIGN_UP);
+          PostClick(page, IDC_SIGN_UP);
           return true;
         })
       .Then("check a taken name", [&] {
         HWND form = FindDialogWith(IDC_CHECK_NAME);
         if (!form) return false;
         SetControlText(form, IDC_USER_NAME, L"TESTER-34");
-        Click(form, IDC_CHECK_NAME);
+        PostClick(form, IDC_CHECK_NAME);
         return true;
       })
       .Then("taken", [&] {
         HWND form = FindDialogWith(IDC_CHECK_NAME);
         if (!Visible(form, IDC_ERROR_LINE) || m_busy.events.size() < 2) return false;
-        errors.push_back(ControlText(form, IDC_ERROR_LINE));
+        errors.push_back(ItemText(form, IDC_ERROR_LINE));
         busyAfterFirst = m_busy.events;
         // The same name in another case is refused here, without asking.
         SetControlText(form, IDC_USER_NAME, L"tester-34");
         SetControlText(form, IDC_ERROR_LINE, L"");
-        Click(form, IDC_CHECK_NAME);
+        PostClick(form, IDC_CHECK_NAME);
         return true;
       })
       .Then("refused locally", [&] {
         HWND form = FindDialogWith(IDC_CHECK_NAME);
-        if (ControlText(form, IDC_ERROR_LINE).empty()) return false;
-        errors.push_back(ControlText(form, IDC_ERROR_LINE));
+        if (ItemText(form, IDC_ERROR_LINE).empty()) return false;
+        errors.push_back(ItemText(form, IDC_ERROR_LINE));
         busyAfterSecond = m_busy.events;
         // Form rules: the second password differs.
         SetControlText(form, IDC_USER_NAME, L"tester-35");
         SetControlText(form, IDC_PASSWORD, L"secret-35");
         SetControlText(form, IDC_PASSWORD_AGAIN, L"secret-53");
         SetControlText(form, IDC_ERROR_LINE, L"");
-        Click(form, IDC_SIGN_UP_SEND);
+        PostClick(form, IDC_SIGN_UP_SEND);
         return true;
       })
       .Then("passwords differ", [&] {
         HWND form = FindDialogWith(IDC_CHECK_NAME);
-        if (ControlText(form, IDC_ERROR_LINE).empty()) return false;
-        errors.push_back(ControlText(form, IDC_ERROR_LINE));
+        if (ItemText(form, IDC_ERROR_LINE).empty()) return false;
+        errors.push_back(ItemText(form, IDC_ERROR_LINE));
         SetControlText(form, IDC_PASSWORD_AGAIN, L"secret-35");
         SetControlText(form, IDC_EMAIL, L"tester35@.example.org");
         SetControlText(form, IDC_ERROR_LINE, L"");
-        Click(form, IDC_SIGN_UP_SEND);
+        PostClick(form, IDC_SIGN_UP_SEND);
         return true;
       })
       .Then("address refused", [&] {
         HWND form = FindDialogWith(IDC_CHECK_NAME);
-        if (ControlText(form, IDC_ERROR_LINE).empty()) return false;
-        errors.push_back(ControlText(form, IDC_ERROR_LINE));
-        Click(form, IDCANCEL);
+        if (ItemText(form, IDC_ERROR_LINE).empty()) return false;
+        errors.push_back(ItemText(form, IDC_ERROR_LINE));
+        PostClick(form, IDCANCEL);
         return true;
       })
       .Then("back on the page", [&] {
@@ -443,11 +444,11 @@ TEST_F(SignInTest, ExhaustedQuotaRefusesTheSignUpDialog) {
   ASSERT_TRUE(tovemo::StoreSignUpQuota(&m_host.m_repository, full));
   std::wstring boxText;
   bool formSeen = false;
-  UiScript script;
+  ModalDriver script;
   script.Then("the page", [&] {
           HWND page = Page();
           if (!page) return false;
-          Click(page, IDC_SIGN_UP);
+          PostClick(page, IDC_SIGN_UP);
           return true;
         })
       .Then("the quota message", [&] {

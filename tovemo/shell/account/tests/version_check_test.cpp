@@ -20,6 +20,7 @@
 namespace {
 
 using namespace accounttest;
+using namespace testsupport;
 
 // An HTTP host of the test's own: answers "/version" with the next of its
 // bodies, or a 404, or never answers (a stall), and counts the requests.
@@ -342,12 +343,12 @@ TEST(VersionDialogs, UpdateOfferedOnlyForANewerVersion) {
   const uint32 own = 0x00060005;
   std::wstring text;
   int dialogs = 0;
-  UiScript script(15000);
+  ModalDriver script(15000);
   script.Then("the update dialog", [&] {
     HWND dialog = FindDialogWith(IDC_DOWNLOAD);
     if (!dialog) return false;
     ++dialogs;
-    text = ControlText(dialog, IDC_VERSION_TEXT);
+    text = ItemText(dialog, IDC_VERSION_TEXT);
     CheckDlgButton(dialog, IDC_AUTO_CHECK, BST_UNCHECKED);
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     return true;
@@ -369,7 +370,7 @@ TEST(VersionDialogs, NoUpdateDialogCancelStoresNothing) {
   TestHost host;
   host.m_settings.m_auto_check_updates = true;
   bool ticked = false;
-  UiScript script(15000);
+  ModalDriver script(15000);
   script.Then("the no-update dialog", [&] {
     HWND dialog = FindDialogWith(IDC_AUTO_CHECK);
     if (!dialog) return false;
@@ -405,7 +406,7 @@ TEST_F(OnDemandTest, SameVersionSaysSoAndANewerOneIsOffered) {
   ASSERT_TRUE(service.Ready()) << service.Problem();
   ASSERT_NO_FATAL_FAILURE(Point(service.RegistrationPort()));
   bool progressSeen = false, updateSeen = false;
-  UiScript script(20000);
+  ModalDriver script(20000);
   script.Then("the no-update dialog", [&] {
     progressSeen = progressSeen || FindDialogWith(1012, L"msctls_progress32") != nullptr;
     updateSeen = updateSeen || FindDialogWith(IDC_DOWNLOAD) != nullptr;
@@ -420,11 +421,11 @@ TEST_F(OnDemandTest, SameVersionSaysSoAndANewerOneIsOffered) {
   EXPECT_EQ(m_host.IniValue(L"general", L"auto_check_updates"), L"1");
 
   std::wstring text;
-  UiScript offer(20000);
+  ModalDriver offer(20000);
   offer.Then("the update dialog", [&] {
     HWND dialog = FindDialogWith(IDC_DOWNLOAD);
     if (!dialog) return false;
-    text = ControlText(dialog, IDC_VERSION_TEXT);
+    text = ItemText(dialog, IDC_VERSION_TEXT);
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     return true;
   });
@@ -439,7 +440,7 @@ TEST_F(OnDemandTest, CancelOfTheProgressDialogAbortsAStalledDownload) {
   ASSERT_NO_FATAL_FAILURE(Point(host.Port()));
   bool other = false;
   DWORD cancelled = 0;
-  UiScript script(20000);
+  ModalDriver script(20000);
   script.Then("the progress dialog", [&] {
     HWND dialog = FindDialogWith(1012, L"msctls_progress32");
     if (!dialog || host.Requests() == 0) return false;

@@ -8,6 +8,7 @@
 namespace {
 
 using namespace accounttest;
+using namespace testsupport;
 
 TEST(ServiceAddress, AddressesFromTheFile) {
   tovemo::ServiceAddress defaults;
@@ -49,12 +50,12 @@ class TipTest : public ::testing::Test {
 TEST_F(TipTest, UncheckedAndOkStopsTheTip) {
   std::wstring text, link;
   bool checked = false;
-  UiScript script(15000);
+  ModalDriver script(15000);
   script.Then("the tip", [&] {
     HWND tip = FindDialogWith(IDC_TIP_AGAIN);
     if (!tip) return false;
-    text = ControlText(tip, IDC_TIP_TEXT);
-    link = ControlText(tip, IDC_WEB_LINK);
+    text = ItemText(tip, IDC_TIP_TEXT);
+    link = ItemText(tip, IDC_WEB_LINK);
     checked = IsDlgButtonChecked(tip, IDC_TIP_AGAIN) == BST_CHECKED;
     CheckDlgButton(tip, IDC_TIP_AGAIN, BST_UNCHECKED);
     PostMessageW(tip, WM_COMMAND, IDOK, 0);
@@ -70,7 +71,7 @@ TEST_F(TipTest, UncheckedAndOkStopsTheTip) {
 }
 
 TEST_F(TipTest, CancelStoresNothing) {
-  UiScript script(15000);
+  ModalDriver script(15000);
   script.Then("the tip", [&] {
     HWND tip = FindDialogWith(IDC_TIP_AGAIN);
     if (!tip) return false;
@@ -93,7 +94,7 @@ TEST_F(TipTest, WithTheProgramInactiveTheTipIsOwnedByTheFrameItDisables) {
   ASSERT_EQ(GetActiveWindow(), nullptr);
   HWND owner = nullptr;
   bool frameEnabled = true;
-  UiScript script(15000);
+  ModalDriver script(15000);
   script.Then("the tip", [&] {
     HWND tip = FindDialogWith(IDC_TIP_AGAIN);
     if (!tip) return false;

@@ -36,7 +36,8 @@ frames_test::Ptr<I> CreateComponent(const qvID& cid) {
 // `pictures` (three small pictures written there).
 bool SeedRepository(const std::wstring& profileFolder, const std::wstring& pictures) {
   for (int i = 0; i < 3; ++i) {
-    frames_test::WriteBmp(pictures + L"\\p0" + std::to_wstring(i) + L".bmp", 64, 48, RGB(60 * i, 120, 200));
+    EXPECT_TRUE(
+        testsupport::WriteBmp(pictures + L"\\p0" + std::to_wstring(i) + L".bmp", 64, 48, RGB(60 * i, 120, 200)));
   }
   auto repository = CreateComponent<repos::IRepository>(repos::kRepositoryCid);
   if (!repository) return false;
@@ -170,7 +171,7 @@ class MainFrameProgram : public ::testing::Test {
 
   RunningService m_service;
   FreshProfile m_profile;
-  frames_test::TempFolder m_pictures;
+  testsupport::TempFolder m_pictures;
   std::wstring m_folder;
 };
 

@@ -38,7 +38,7 @@
 #include "winkit/ax_host.h"
 #include "winkit/com_ptr.h"
 
-using frames_test::Pump;
+using testsupport::PumpPending;
 
 namespace {
 
@@ -168,7 +168,7 @@ class Wiring : public ::testing::Test {
   }
   void TearDown() override {
     DestroyWindow(m_parent);
-    Pump(50);
+    PumpPending(50);
     EXPECT_EQ(tovemo::ViewWiring::LiveViews(), 0u) << "a hosted view outlived its window";
     m_wiring.reset();
   }
@@ -241,18 +241,18 @@ TEST_F(Wiring, TheCategoryFrameHostsUisCategoryViewWithTheApplicationsRepository
   // The frame's category reaches the page through the pane (its tab is the
   // current one).
   ASSERT_TRUE(frame.SetResource(m_repository.Category()));
-  Pump(300);
+  PumpPending(300);
   ICategoryDispatch* shown = nullptr;
   ASSERT_EQ(view->get_category(&shown), S_OK);
   EXPECT_EQ(NameIn(shown), Wide(frames_test::NameOf(m_repository.Category())));
   if (shown) shown->Release();
   view->Release();
   UpdateWindow(m_parent);
-  Pump(300);
+  PumpPending(300);
   Screenshot(L"category_frame.bmp");
 
   DestroyWindow(frame.Handle());
-  Pump(50);
+  PumpPending(50);
   EXPECT_EQ(tovemo::ViewWiring::LiveViews(), 0u);
 }
 
@@ -262,7 +262,7 @@ TEST_F(Wiring, TheAlbumPaneShowsTheAlbumAndThePagerSwitchesItsPageOnce) {
   ASSERT_NE(pane.Create(m_parent, &rect, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN), nullptr);
   SendMessageW(pane.Handle(), tovemo::WM_ACTIVATEVIEW, 0, 0);
   ASSERT_TRUE(pane.SetResource(m_repository.Album()));
-  Pump(300);
+  PumpPending(300);
   HWND host = pane.HostWindow();
   IAlbumInfoView* view = nullptr;
   ASSERT_EQ(winkit::AxGetControl(host, IID_IAlbumInfoView, reinterpret_cast<void**>(&view)), S_OK);
@@ -271,7 +271,7 @@ TEST_F(Wiring, TheAlbumPaneShowsTheAlbumAndThePagerSwitchesItsPageOnce) {
   EXPECT_EQ(NameIn(shown), L"Summer");
   if (shown) shown->Release();
   UpdateWindow(m_parent);
-  Pump(300);
+  PumpPending(300);
   Screenshot(L"album_pane.bmp");
 
   const std::wstring base = L"res://" + BinFolder() + L"skinpak.dll/";
@@ -289,7 +289,7 @@ TEST_F(Wiring, TheAlbumPaneShowsTheAlbumAndThePagerSwitchesItsPageOnce) {
   EXPECT_EQ(tovemo::ShowInfoViewPage(m_parent, 10003), E_INVALIDARG);
   view->Release();
   DestroyWindow(pane.Handle());
-  Pump(50);
+  PumpPending(50);
 }
 
 TEST_F(Wiring, TheAlbumFrameTakesTheThumbnailViewAndThePicturePaneSwitchesPages) {
@@ -302,7 +302,7 @@ TEST_F(Wiring, TheAlbumFrameTakesTheThumbnailViewAndThePicturePaneSwitchesPages)
   ASSERT_NE(frame.ThumbnailWindow(), nullptr);
   EXPECT_NE(dynamic_cast<tovemo::ThumbnailTabView*>(frame.Thumbnails()), nullptr);
   ASSERT_TRUE(frame.SetResource(m_repository.Album()));
-  Pump(300);
+  PumpPending(300);
 
   tovemo::PictureInfoPane& pane = frame.PicturePane();
   HWND host = pane.HostWindow();
@@ -322,11 +322,11 @@ TEST_F(Wiring, TheAlbumFrameTakesTheThumbnailViewAndThePicturePaneSwitchesPages)
   view->Release();
   frame.SelectTab(pane.Handle());
   UpdateWindow(m_parent);
-  Pump(300);
+  PumpPending(300);
   Screenshot(L"album_frame.bmp");
   // The window goes before its object (the thumbnail view stops its loaders).
   DestroyWindow(frame.Handle());
-  Pump(50);
+  PumpPending(50);
 }
 
 TEST_F(Wiring, OperationsRunUnderTheProgressDialogAndOnlyFailuresAreReported) {
@@ -352,7 +352,7 @@ TEST_F(Wiring, OperationsRunUnderTheProgressDialogAndOnlyFailuresAreReported) {
         },
         10000);
     tovemo::PublishedViewOperations()->RunRepositoryOperation(operation.Get(), m_parent);
-    Pump(100);
+    PumpPending(100);
     EXPECT_EQ(operation->runs, 1);
     EXPECT_EQ(!reported.empty(), c.reported) << frames_test::Utf8(reported);
   }

@@ -64,7 +64,7 @@ TEST_F(CategoryPagesTest, NextNeedsANameAndThePasswordAccessNeedsAPassword) {
   bool nextWithoutName = true, nextWithName = false, warningEmpty = false, nextEmpty = true;
   bool warningTyped = true, nextTyped = false, fieldsEnabledPublic = true;
   HWND sheet = nullptr, page = nullptr;
-  UserScript script;
+  ModalDriver script(ModalDriver::kStepsNest);
   script
       .Then([&] {
         sheet = Sheet();
@@ -108,9 +108,8 @@ TEST_F(CategoryPagesTest, NextNeedsANameAndThePasswordAccessNeedsAPassword) {
         Screenshot(sheet, L"category_wizard_finish");
         PropSheet_PressButton(sheet, PSBTN_CANCEL);
       });
-  script.Start();
   m_sheet.DoModal(nullptr);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
   EXPECT_FALSE(nextWithoutName);
   EXPECT_TRUE(nextWithName);
   EXPECT_FALSE(fieldsEnabledPublic);
@@ -133,7 +132,7 @@ TEST_F(CategoryPagesTest, AnotherAccessKeepsTheTypedPasswordAndTheOwnerOnlyKindS
   ASSERT_EQ(m_info->SetAuthorizeMethod(repos::kAuthorizePrivate), KEL_OK);
   int shownChoice = -2;
   HWND sheet = nullptr, page = nullptr;
-  UserScript script;
+  ModalDriver script(ModalDriver::kStepsNest);
   script
       .Then([&] {
         sheet = Sheet();
@@ -154,9 +153,8 @@ TEST_F(CategoryPagesTest, AnotherAccessKeepsTheTypedPasswordAndTheOwnerOnlyKindS
       .Do([&] { PropSheet_PressButton(sheet, PSBTN_NEXT); })
       .Then([&] { return m_last.reached; })
       .Do([&] { PropSheet_PressButton(sheet, PSBTN_CANCEL); });
-  script.Start();
   m_sheet.DoModal(nullptr);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
   EXPECT_EQ(shownChoice, 3);
   uint32 access = 0;
   EXPECT_EQ(m_info->GetAuthorizeMethod(&access), KEL_OK);

@@ -10,6 +10,7 @@
 #include "application_links.h"
 #include "change_password_dialog.h"
 #include "dialog_fixture.h"
+#include "pump.h"
 #include "running_service.h"
 #include "settings.h"
 #include "skinpak/resource_ids.h"
@@ -109,14 +110,12 @@ class ChangePasswordTest : public DialogTest {
     ASSERT_EQ(m_node->SignIn(), S_OK);
     for (BSTR text : {name, secret, email, full, country}) SysFreeString(text);
     NodeStateEnum state = _NodeState_Offline;
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < 20000) {
-      m_node->get_State(&state);
-      if (state == _NodeState_Online) break;
-      MSG message;
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-      Sleep(10);
-    }
+    testsupport::PumpUntil(
+        [&] {
+          m_node->get_State(&state);
+          return state == _NodeState_Online;
+        },
+        20000);
     ASSERT_EQ(state, _NodeState_Online);
   }
 
@@ -150,14 +149,14 @@ TEST_F(ChangePasswordTest, TheFormIsCheckedFieldByFieldWithTheFocusOnTheFirstBad
   std::vector<std::wstring> lines;
   std::vector<int> focus;
   std::vector<bool> lineShown;
-  UserScript script;
+  ModalDriver script(ModalDriver::kStepsNest);
   script.Then([&] {
     HWND dialog = PasswordDialog();
     if (!dialog) return false;
     for (const Case& c : cases) {
       Fill(dialog, c.old, c.fresh, c.again);
       SendMessageW(dialog, WM_COMMAND, IDOK, 0);
-      lines.push_back(TextOf(dialog, IDC_MESSAGE_LINE));
+      lines.push_back(ItemText(dialog, IDC_MESSAGE_LINE));
       lineShown.push_back(Visible(dialog, IDC_MESSAGE_LINE));
       focus.push_back(GetDlgCtrlID(GetFocus()));
     }
@@ -165,7 +164,6 @@ TEST_F(ChangePasswordTest, TheFormIsCheckedFieldByFieldWithTheFocusOnTheFirstBad
     Click(dialog, IDCANCEL);
     return true;
   });
-  script.Start();
   tovemo::ChangePasswordDialog dialog;
   EXPECT_EQ(dialog.Run(nullptr), IDCANCEL);
   ASSERT_EQ(lines.size(), 6u);
@@ -179,7 +177,7 @@ TEST_F(ChangePasswordTest, TheFormIsCheckedFieldByFieldWithTheFocusOnTheFirstBad
 
 TEST_F(ChangePasswordTest, OfflineShowsThePleaseSignInMessageAndSendsNothing) {
   std::wstring message;
-  UserScript script;
+  ModalDriver script(ModalDriver::kStepsNest);
   script
       .Then([&] {
         HWND dialog = PasswordDialog();
@@ -196,7 +194,6 @@ TEST_F(ChangePasswordTest, OfflineShowsThePleaseSignInMessageAndSendsNothing) {
         PostMessageW(box, WM_COMMAND, IDOK, 0);
         return true;
       });
-  script.Start();
   tovemo::ChangePasswordDialog dialog;
   EXPECT_EQ(dialog.Run(nullptr), IDCANCEL);
   EXPECT_EQ(message, Resource(42010));
@@ -209,7 +206,7 @@ TEST_F(ChangePasswordTest, AWrongPasswordStaysInTheDialogAndTheRightOneIsSavedAf
   std::wstring line, doneMessage, doneCaption;
   int focus = 0;
   bool okEnabledAfter = false;
-  UserScript script(60000);
+  ModalDriver script(ModalDriver::kStepsNest, 60000);
   script
       .Then([&] {
         HWND dialog = PasswordDialog();
@@ -217,7 +214,7 @@ TEST_F(ChangePasswordTest, AWrongPasswordStaysInTheDialogAndTheRightOneIsSavedAf
         Screenshot(dialog, L"change_password");
         Fill(dialog, L"wrong-pass", L"second-pass", L"second-pass");
         Click(dialog, IDOK);  // waits for the service's answer
-        line = TextOf(dialog, IDC_MESSAGE_LINE);
+        line = ItemText(dialog, IDC_MESSAGE_LINE);
         focus = GetDlgCtrlID(GetFocus());
         okEnabledAfter = Enabled(dialog, IDOK);
         Screenshot(dialog, L"change_password_bad_password");
@@ -233,10 +230,9 @@ TEST_F(ChangePasswordTest, AWrongPasswordStaysInTheDialogAndTheRightOneIsSavedAf
         PostMessageW(box, WM_COMMAND, IDOK, 0);
         return true;
       });
-  script.Start();
   tovemo::ChangePasswordDialog dialog;
   EXPECT_EQ(dialog.Run(nullptr), IDOK);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
   EXPECT_EQ(line, Resource(42119));
   EXPECT_EQ(focus, IDC_OLD_PASSWORD);
   EXPECT_TRUE(okEnabledAfter);

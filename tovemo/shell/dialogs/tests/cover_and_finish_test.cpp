@@ -11,6 +11,7 @@
 #include "cover_picture_dialog.h"
 #include "dialog_fixture.h"
 #include "kelaux/progress_monitor.h"
+#include "not_implemented_repository.h"
 #include "skinpak/resource_ids.h"
 
 namespace {
@@ -47,7 +48,7 @@ class CoverDialogTest : public DialogTest {
 
 TEST_F(CoverDialogTest, ACollageIsMadeOnceAndSetAndNoCoverRemovesIt) {
   bool okWithoutFile = true, okWithCollage = false;
-  UserScript script(60000);
+  ModalDriver script(ModalDriver::kStepsNest, 60000);
   script
       .Then([&] {
         HWND dialog = CoverDialog();
@@ -68,10 +69,9 @@ TEST_F(CoverDialogTest, ACollageIsMadeOnceAndSetAndNoCoverRemovesIt) {
         Screenshot(dialog, L"cover_dialog_collage");
         Click(dialog, IDOK);
       });
-  script.Start();
   tovemo::CoverPictureDialog dialog(m_album.Get());
   EXPECT_EQ(dialog.Run(nullptr), IDOK);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
   EXPECT_FALSE(okWithoutFile);
   EXPECT_TRUE(okWithCollage);
   EXPECT_EQ(dialog.CollagesMade(), 1);
@@ -79,7 +79,7 @@ TEST_F(CoverDialogTest, ACollageIsMadeOnceAndSetAndNoCoverRemovesIt) {
 
   // The present cover shows when the dialog opens; no cover removes it.
   bool presentShown = false;
-  UserScript second;
+  ModalDriver second(ModalDriver::kStepsNest);
   second.Then([&] {
     HWND window = CoverDialog();
     if (!window) return false;
@@ -88,7 +88,6 @@ TEST_F(CoverDialogTest, ACollageIsMadeOnceAndSetAndNoCoverRemovesIt) {
     Click(window, IDOK);
     return true;
   });
-  second.Start();
   tovemo::CoverPictureDialog again(m_album.Get());
   EXPECT_EQ(again.Run(nullptr), IDOK);
   EXPECT_TRUE(presentShown);
@@ -100,7 +99,7 @@ TEST_F(CoverDialogTest, APictureFileIsChosenWithoutMovingTheCurrentFolder) {
   GetCurrentDirectoryW(MAX_PATH, before);
   std::wstring file = m_pictures / L"b.jpg";
   bool preview = false;
-  UserScript script(60000);
+  ModalDriver script(ModalDriver::kStepsNest, 60000);
   script
       .Then([&] {
         HWND dialog = CoverDialog();
@@ -119,10 +118,9 @@ TEST_F(CoverDialogTest, APictureFileIsChosenWithoutMovingTheCurrentFolder) {
         PostMessageW(open, WM_COMMAND, IDOK, 0);
         return true;
       });
-  script.Start();
   tovemo::CoverPictureDialog dialog(m_album.Get());
   EXPECT_EQ(dialog.Run(nullptr), IDOK);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
   GetCurrentDirectoryW(MAX_PATH, after);
   EXPECT_TRUE(preview);
   EXPECT_TRUE(HasCover());
@@ -133,7 +131,7 @@ TEST_F(CoverDialogTest, AnAlbumThatIsGoneDisablesTheChoices) {
   ASSERT_EQ(m_album->Delete(nullptr), KEL_OK);
   std::wstring message;
   bool choicesEnabled = true, okEnabled = false;
-  UserScript script;
+  ModalDriver script(ModalDriver::kStepsNest);
   script
       .Then([&] {
         HWND box = TopWindow();
@@ -151,7 +149,6 @@ TEST_F(CoverDialogTest, AnAlbumThatIsGoneDisablesTheChoices) {
         Click(dialog, IDCANCEL);
         return true;
       });
-  script.Start();
   tovemo::CoverPictureDialog dialog(m_album.Get());
   EXPECT_EQ(dialog.Run(nullptr), IDCANCEL);
   EXPECT_EQ(message, Resource(IDS_ALBUM_GONE));
@@ -160,40 +157,11 @@ TEST_F(CoverDialogTest, AnAlbumThatIsGoneDisablesTheChoices) {
 }
 
 // Takes every operation and never runs or ends it.
-class StallingRepository final : public repos::IRepository {
+class StallingRepository final : public testsupport::NotImplementedRepository {
  public:
-  KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
-    if (!out) return KEL_E_POINTER;
-    *out = nullptr;
-    if (iid != repos::IRepository::kIID && iid != qvIBase::kIID) return KEL_E_NOINTERFACE;
-    *out = this;
-    return KEL_OK;
-  }
-  KEL_METHOD_(uint32) AddRef() override { return 2; }
-  KEL_METHOD_(uint32) Release() override { return 1; }
-  KEL_METHOD Open(qvIFile*, uint32, uint32) override { return KEL_E_NOTIMPL; }
   KEL_METHOD Close(uint32) override { return KEL_OK; }
-  KEL_METHOD GetId(qvStringContainer*) override { return KEL_E_NOTIMPL; }
-  KEL_METHOD GetVersion(uint32*) override { return KEL_E_NOTIMPL; }
-  KEL_METHOD GetProperty(const char*, qvStringContainer*) override { return KEL_E_NOTIMPL; }
-  KEL_METHOD SetProperty(const char*, const qvStringContainer*) override { return KEL_E_NOTIMPL; }
   KEL_METHOD AddListener(repos::IRepositoryListener*) override { return KEL_OK; }
   KEL_METHOD RemoveListener(repos::IRepositoryListener*) override { return KEL_OK; }
-  KEL_METHOD GetMainCategory(repos::ICategory**) override { return KEL_E_NOTIMPL; }
-  KEL_METHOD GetCategoryCount(uint32, uint32*) override { return KEL_E_NOTIMPL; }
-  KEL_METHOD GetCategories(uint32, uint32*, repos::ICategory***) override { return KEL_E_NOTIMPL; }
-  KEL_METHOD GetCategory(int64, repos::ICategory**) override { return KEL_E_NOTIMPL; }
-  KEL_METHOD CreateCategory(repos::ICategoryInfo*, IProgressMonitor*, repos::ICategory**) override {
-    return KEL_E_NOTIMPL;
-  }
-  KEL_METHOD GetAlbumCount(uint32*) override { return KEL_E_NOTIMPL; }
-  KEL_METHOD GetAlbums(uint32*, repos::IAlbum***) override { return KEL_E_NOTIMPL; }
-  KEL_METHOD GetAlbum(int64, repos::IAlbum**) override { return KEL_E_NOTIMPL; }
-  KEL_METHOD CreateAlbum(repos::IAlbumInfo*, IProgressMonitor*, repos::IAlbum**) override { return KEL_E_NOTIMPL; }
-  KEL_METHOD GetPicture(int64, repos::IPicture**) override { return KEL_E_NOTIMPL; }
-  KEL_METHOD BeginTransaction(repos::IRepositoryTransaction**) override { return KEL_E_NOTIMPL; }
-  KEL_METHOD StartWithSynchronize(IProgressMonitor*) override { return KEL_E_NOTIMPL; }
-  KEL_METHOD StartWithoutSynchronize(IProgressMonitor*) override { return KEL_E_NOTIMPL; }
   KEL_METHOD RunOperation(IRepositoryOperation* operation, IProgressMonitor* monitor,
                           IOperationListener*) override {
     m_operation = kel::InterfacePtr<IRepositoryOperation>(operation);
@@ -224,7 +192,7 @@ TEST_F(DialogTest, AnOperationThatOutlastsItsCancelClaimsNoFailureOffersNoSecond
       return GetDlgItem(page, id) != nullptr;
     };
   };
-  UserScript script(60000);
+  ModalDriver script(ModalDriver::kStepsNest, 60000);
   script.Then(current(IDC_DESCRIPTION))
       .Do([&] { Type(page, IDC_NAME, L"Stalled"); })
       .Then([&] { return Enabled(sheet, kNextButton); })
@@ -265,10 +233,9 @@ TEST_F(DialogTest, AnOperationThatOutlastsItsCancelClaimsNoFailureOffersNoSecond
         cancelAfterDelay = true;
         PropSheet_PressButton(sheet, PSBTN_CANCEL);
       });
-  script.Start();
   tovemo::CategoryWizard wizard;
   wizard.Run(nullptr);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
   EXPECT_FALSE(finishWhileRunning);
   EXPECT_TRUE(stayed);
   EXPECT_FALSE(cancelWhileRunning);

@@ -10,7 +10,7 @@
 
 #include "repository_fixture.h"
 #include "shell_services.h"
-#include "user_script.h"
+#include "dialog_controls.h"
 
 class DialogTest : public enginetest::RepositoryTest {
  protected:

@@ -69,7 +69,7 @@ TEST_F(FolderBrowserTest, TheChosenFolderFillsThePageAndStartsTheNextBrowseWhich
     browser = TopWindow();
     return browser && browser != sheet && GetDlgItem(browser, kBrowserFolderEdit) != nullptr;
   };
-  UserScript script(60000);
+  ModalDriver script(ModalDriver::kStepsNest, 60000);
   script
       .Then([&] {
         sheet = TopSheet();
@@ -80,12 +80,12 @@ TEST_F(FolderBrowserTest, TheChosenFolderFillsThePageAndStartsTheNextBrowseWhich
       .Do([&] { Click(page, IDC_BROWSE_FOLDER); })  // runs the browser: the next steps play in it
       .Then(browserOpen)
       .Do([&] {
-        title = TextOf(browser, 14146);
+        title = ItemText(browser, 14146);
         // Picks the folder in the tree, as a click on it does.
         SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
       })
       .Then([&] {
-        if (TextOf(browser, kBrowserFolderEdit) == LastPart(chosen)) return true;
+        if (ItemText(browser, kBrowserFolderEdit) == LastPart(chosen)) return true;
         // The tree may still be filling: pick the folder again.
         SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
         return false;
@@ -96,26 +96,25 @@ TEST_F(FolderBrowserTest, TheChosenFolderFillsThePageAndStartsTheNextBrowseWhich
       })
       .Then([&] { return TopWindow() == sheet; })
       .Do([&] {
-        folderAfterOk = TextOf(page, IDC_FOLDER);
-        nameAfterOk = TextOf(page, IDC_NAME);
+        folderAfterOk = ItemText(page, IDC_FOLDER);
+        nameAfterOk = ItemText(page, IDC_NAME);
         // Another folder typed; a cancelled browse must leave it.
         Type(page, IDC_FOLDER, typed.Path().c_str());
         Click(page, IDC_BROWSE_FOLDER);
       })
-      .Then([&] { return browserOpen() && !TextOf(browser, kBrowserFolderEdit).empty(); })
+      .Then([&] { return browserOpen() && !ItemText(browser, kBrowserFolderEdit).empty(); })
       .Do([&] {
-        startShown = TextOf(browser, kBrowserFolderEdit);
+        startShown = ItemText(browser, kBrowserFolderEdit);
         Click(browser, IDCANCEL);
       })
       .Then([&] { return TopWindow() == sheet; })
       .Do([&] {
-        folderAfterCancel = TextOf(page, IDC_FOLDER);
+        folderAfterCancel = ItemText(page, IDC_FOLDER);
         PropSheet_PressButton(sheet, PSBTN_CANCEL);
       });
-  script.Start();
   tovemo::AlbumWizard wizard;
   wizard.Run(nullptr);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
 
   EXPECT_EQ(title, Resource(IDS_BROWSE_FOLDER_TITLE));
   EXPECT_EQ(folderAfterOk, chosen);

@@ -34,7 +34,7 @@ TEST_F(NewCategoryTest, ACategoryMadeFromTheAlbumPageIsAppendedAndSelected) {
   HWND album = nullptr, albumPage = nullptr, category = nullptr, page = nullptr;
   int countBefore = -1, countAfter = -1, selected = -1;
   std::wstring selectedText;
-  UserScript script(60000);
+  ModalDriver script(ModalDriver::kStepsNest, 60000);
   script
       .Then([&] { return AlbumPageShown(&album, &albumPage); })
       .Do([&] {
@@ -78,10 +78,9 @@ TEST_F(NewCategoryTest, ACategoryMadeFromTheAlbumPageIsAppendedAndSelected) {
         selectedText = text;
         PropSheet_PressButton(album, PSBTN_CANCEL);
       });
-  script.Start();
   tovemo::AlbumWizard wizard;
   wizard.Run(nullptr);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
   EXPECT_EQ(countBefore, 2);
   EXPECT_EQ(countAfter, 3);
   EXPECT_EQ(selected, 2);

@@ -69,7 +69,7 @@ class OptionsSheetTest : public DialogTest {
     return top && CurrentPage(top) ? top : nullptr;
   }
   // The sheet on page `index` once it is there.
-  static UserScript::Step OnPage(HWND& sheet, HWND& page, int index) {
+  static ModalDriver::Step OnPage(HWND& sheet, HWND& page, int index) {
     return [&sheet, &page, index] {
       sheet = Sheet();
       if (!sheet) return false;
@@ -94,7 +94,7 @@ TEST_F(OptionsSheetTest, TheGeneralPageWritesEachSettingAndMakesAndRemovesTheSho
   HWND sheet = nullptr, page = nullptr;
   const int boxes[6] = {IDC_AUTO_CHECK_UPDATES, IDC_AUTO_START,     IDC_AUTO_SIGN_IN,
                         IDC_SAVE_PASSWORD,      IDC_AUTO_RECONNECT, IDC_SYNCHRONIZE};
-  UserScript script;
+  ModalDriver script(ModalDriver::kStepsNest);
   script.Then(OnPage(sheet, page, 0))
       .Do([&] {
         Screenshot(sheet, L"options_general");
@@ -114,10 +114,9 @@ TEST_F(OptionsSheetTest, TheGeneralPageWritesEachSettingAndMakesAndRemovesTheSho
         Click(page, IDC_AUTO_START);
         Click(sheet, IDOK);
       });
-  script.Start();
   tovemo::OptionsSheet options;
   options.Run(nullptr);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(initial[0]);
   EXPECT_FALSE(initial[1]);
   EXPECT_TRUE(initial[2]);
@@ -155,7 +154,7 @@ TEST_F(OptionsSheetTest, ClearingTheSavedAccountEmptiesNamePasswordAndRecentName
   ASSERT_TRUE(m_settings.Save());
   bool clearedBeforeApply = false;
   HWND sheet = nullptr, page = nullptr;
-  UserScript script;
+  ModalDriver script(ModalDriver::kStepsNest);
   script.Then(OnPage(sheet, page, 0))
       .Do([&] {
         Click(page, IDC_CLEAR_ACCOUNT);
@@ -163,10 +162,9 @@ TEST_F(OptionsSheetTest, ClearingTheSavedAccountEmptiesNamePasswordAndRecentName
                              m_settings.RecentUserNames().empty();
         Click(sheet, IDCANCEL);
       });
-  script.Start();
   tovemo::OptionsSheet options;
   options.Run(nullptr);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(clearedBeforeApply);
   EXPECT_TRUE(m_settings.RecentUserNames().empty());
   // Only OK or Apply writes the file.
@@ -188,7 +186,7 @@ TEST_F(OptionsSheetTest, AShortcutThatCannotBeRemovedIsStoredAsItIsAndTheSheetSt
   std::wstring message;
   bool stayed = false, boxAfter = false;
   HWND sheet = nullptr, page = nullptr;
-  UserScript script;
+  ModalDriver script(ModalDriver::kStepsNest);
   script.Then(OnPage(sheet, page, 0))
       .Do([&] {
         Click(page, IDC_AUTO_START);  // off
@@ -204,11 +202,10 @@ TEST_F(OptionsSheetTest, AShortcutThatCannotBeRemovedIsStoredAsItIsAndTheSheetSt
         PostMessageW(box, WM_COMMAND, IDOK, 0);
         return true;
       });
-  script.Start();
   tovemo::OptionsSheet options;
   options.Run(nullptr);
   CloseHandle(held);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
   EXPECT_EQ(message, Resource(IDS_AUTO_START_FAILED));
   EXPECT_TRUE(stayed);
   EXPECT_TRUE(boxAfter);
@@ -232,7 +229,7 @@ TEST_F(OptionsSheetTest, PortTextsAreTakenOrRefusedWithTheOldPortKept) {
     bool stayed = false;
     int focused = 0;
     HWND sheet = nullptr, page = nullptr;
-    UserScript script;
+    ModalDriver script(ModalDriver::kStepsNest);
     script.Then(OnPage(sheet, page, 1))
         .Do([&] {
           Click(page, IDC_RANDOM_PORT);  // off: a fixed port
@@ -245,7 +242,6 @@ TEST_F(OptionsSheetTest, PortTextsAreTakenOrRefusedWithTheOldPortKept) {
           stayed = true;
           Click(sheet, IDCANCEL);
         });
-    script.Start();
     tovemo::OptionsSheet options;
     INT_PTR result = options.Run(nullptr);
     EXPECT_EQ(stayed, !c.taken) << c.text;
@@ -276,7 +272,7 @@ TEST_F(OptionsSheetTest, AHotKeyTakenElsewhereKeepsTheOldOneRegisteredAndStored)
   uint32_t storedWhileOpen = 0;
   bool oldStillTaken = false;
   HWND sheet = nullptr, page = nullptr;
-  UserScript script;
+  ModalDriver script(ModalDriver::kStepsNest);
   script.Then(OnPage(sheet, page, 2))
       .Do([&] {
         Screenshot(sheet, L"options_hotkey");
@@ -296,11 +292,10 @@ TEST_F(OptionsSheetTest, AHotKeyTakenElsewhereKeepsTheOldOneRegisteredAndStored)
         PostMessageW(box, WM_COMMAND, IDOK, 0);
         return true;
       });
-  script.Start();
   tovemo::OptionsSheet options;
   options.Run(nullptr);
   UnregisterHotKey(other.Get(), 7);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
   EXPECT_EQ(message, Resource(IDS_HOTKEY_FAILED));
   EXPECT_TRUE(stayed);
   EXPECT_EQ(storedWhileOpen, old);
@@ -322,7 +317,7 @@ TEST_F(OptionsSheetTest, AnExtendedKeyIsRegisteredAsTheStartUpRegistersIt) {
   HotKeyWindow other;
   bool controlRightTaken = false, withWindowsKeyFree = false;
   HWND sheet = nullptr, page = nullptr;
-  UserScript script;
+  ModalDriver script(ModalDriver::kStepsNest);
   script.Then(OnPage(sheet, page, 2)).Do([&] {
     SendDlgItemMessageW(page, IDC_HOTKEY, HKM_SETHOTKEY, chosen, 0);
     Click(sheet, kApplyButton);
@@ -331,10 +326,9 @@ TEST_F(OptionsSheetTest, AnExtendedKeyIsRegisteredAsTheStartUpRegistersIt) {
     UnregisterHotKey(other.Get(), 8);
     Click(sheet, IDOK);
   });
-  script.Start();
   tovemo::OptionsSheet options;
   options.Run(nullptr);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
   EXPECT_EQ(m_settings.m_activate_app, chosen);
   EXPECT_EQ(startUp.modifiers, static_cast<UINT>(MOD_CONTROL));
   EXPECT_TRUE(controlRightTaken);

@@ -21,7 +21,7 @@ TEST_F(TextPairTest, PresetTextsShowAndAnOverlongPasswordKeepsTheDialogWithTheFo
   std::wstring shownFirst, shownSecond;
   bool stayedOpen = false;
   int focused = 0;
-  UserScript script;
+  ModalDriver script(ModalDriver::kStepsNest);
   script
       .Then([&] {
         window = TopWindow();
@@ -29,8 +29,8 @@ TEST_F(TextPairTest, PresetTextsShowAndAnOverlongPasswordKeepsTheDialogWithTheFo
       })
       .Do([&] {
         Screenshot(window, L"text_pair");
-        shownFirst = TextOf(window, IDC_PASSWORD);
-        shownSecond = TextOf(window, IDC_HINT);
+        shownFirst = ItemText(window, IDC_PASSWORD);
+        shownSecond = ItemText(window, IDC_HINT);
         Type(window, IDC_PASSWORD, std::wstring(129, L'x').c_str());
         Click(window, IDOK);
         stayedOpen = IsWindow(window) && IsWindowVisible(window);
@@ -40,9 +40,8 @@ TEST_F(TextPairTest, PresetTextsShowAndAnOverlongPasswordKeepsTheDialogWithTheFo
         Type(window, IDC_HINT, std::wstring(512, L'h').c_str());
         Click(window, IDOK);
       });
-  script.Start();
   EXPECT_EQ(dialog.Run(nullptr), IDOK);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
   EXPECT_EQ(shownFirst, L"first secret");
   EXPECT_EQ(shownSecond, L"the usual");
   EXPECT_TRUE(stayedOpen);
@@ -54,7 +53,7 @@ TEST_F(TextPairTest, PresetTextsShowAndAnOverlongPasswordKeepsTheDialogWithTheFo
 TEST_F(TextPairTest, CancelKeepsThePresetTexts) {
   tovemo::TextPairDialog dialog;
   dialog.SetSecondText(L"hint");
-  UserScript script;
+  ModalDriver script(ModalDriver::kStepsNest);
   script.Then([&] {
     HWND window = TopWindow();
     if (!window || !GetDlgItem(window, IDC_HINT)) return false;
@@ -62,7 +61,6 @@ TEST_F(TextPairTest, CancelKeepsThePresetTexts) {
     Click(window, IDCANCEL);
     return true;
   });
-  script.Start();
   EXPECT_EQ(dialog.Run(nullptr), IDCANCEL);
   EXPECT_EQ(dialog.SecondText(), L"hint");
 }
@@ -120,7 +118,7 @@ TEST_F(RepositoryListTest, ListsTheMainCategoryFirstWithAccessIconsAndChoosesThe
   std::vector<Row> rows;
   bool okEnabled = false;
   int mainText = 0;
-  UserScript script;
+  ModalDriver script(ModalDriver::kStepsNest);
   script.Then([&] {
     HWND window = ListDialog();
     if (!window) return false;
@@ -132,7 +130,6 @@ TEST_F(RepositoryListTest, ListsTheMainCategoryFirstWithAccessIconsAndChoosesThe
     SendMessageW(window, WM_COMMAND, IDOK, 0);
     return true;
   });
-  script.Start();
   EXPECT_EQ(dialog.Run(nullptr), IDOK);
   EXPECT_EQ(dialog.CategoryId(), m_friends);
   ASSERT_EQ(rows.size(), 5u);
@@ -154,7 +151,7 @@ TEST_F(RepositoryListTest, ListsTheMainCategoryFirstWithAccessIconsAndChoosesThe
 TEST_F(RepositoryListTest, AnUnlistedIdSelectsNothingAndADoubleClickStillChooses) {
   tovemo::RepositoryListDialog dialog(987654);
   bool anySelected = true, okEnabled = true;
-  UserScript script;
+  ModalDriver script(ModalDriver::kStepsNest);
   script.Then([&] {
     HWND window = ListDialog();
     if (!window) return false;
@@ -163,7 +160,6 @@ TEST_F(RepositoryListTest, AnUnlistedIdSelectsNothingAndADoubleClickStillChooses
     DoubleClick(window, 3);
     return true;
   });
-  script.Start();
   EXPECT_EQ(dialog.Run(nullptr), IDOK);
   EXPECT_FALSE(anySelected);
   EXPECT_FALSE(okEnabled);
@@ -173,7 +169,7 @@ TEST_F(RepositoryListTest, AnUnlistedIdSelectsNothingAndADoubleClickStillChooses
 TEST_F(RepositoryListTest, OkFollowsTheSelectionAndWithoutOneAnswersMinusOne) {
   tovemo::RepositoryListDialog dialog(m_family);
   bool okAfterDeselect = true, okAfterSelect = false;
-  UserScript script;
+  ModalDriver script(ModalDriver::kStepsNest);
   script.Then([&] {
     HWND window = ListDialog();
     if (!window) return false;
@@ -186,7 +182,6 @@ TEST_F(RepositoryListTest, OkFollowsTheSelectionAndWithoutOneAnswersMinusOne) {
     SendMessageW(window, WM_COMMAND, IDOK, 0);
     return true;
   });
-  script.Start();
   EXPECT_EQ(dialog.Run(nullptr), IDOK);
   EXPECT_FALSE(okAfterDeselect);
   EXPECT_TRUE(okAfterSelect);
@@ -197,7 +192,7 @@ TEST_F(RepositoryListTest, GrowingTheDialogGrowsTheListAndItsColumnAndMovesTheBu
   tovemo::RepositoryListDialog dialog(m_family);
   RECT listBefore = {}, listAfter = {}, okBefore = {}, okAfter = {};
   int columnWidth = 0, listClient = 0;
-  UserScript script;
+  ModalDriver script(ModalDriver::kStepsNest);
   script.Then([&] {
     HWND window = ListDialog();
     if (!window) return false;
@@ -218,7 +213,6 @@ TEST_F(RepositoryListTest, GrowingTheDialogGrowsTheListAndItsColumnAndMovesTheBu
     Click(window, IDCANCEL);
     return true;
   });
-  script.Start();
   EXPECT_EQ(dialog.Run(nullptr), IDCANCEL);
   EXPECT_EQ(dialog.CategoryId(), -1);
   EXPECT_EQ((listAfter.right - listAfter.left) - (listBefore.right - listBefore.left), 120);
@@ -234,7 +228,7 @@ TEST_F(RepositoryListTest, WithoutARepositoryTheFailureIsShownAndTheListStaysEmp
   std::wstring message;
   int rows = -1;
   bool okEnabled = true;
-  UserScript script;
+  ModalDriver script(ModalDriver::kStepsNest);
   script
       .Then([&] {
         HWND box = TopWindow();
@@ -251,7 +245,6 @@ TEST_F(RepositoryListTest, WithoutARepositoryTheFailureIsShownAndTheListStaysEmp
         Click(window, IDCANCEL);
         return true;
       });
-  script.Start();
   EXPECT_EQ(dialog.Run(nullptr), IDCANCEL);
   EXPECT_EQ(message, Resource(IDS_CATEGORIES_UNREADABLE));
   EXPECT_EQ(rows, 0);

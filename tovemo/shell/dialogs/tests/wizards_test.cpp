@@ -29,7 +29,7 @@ HWND Wizard() {
 }
 
 // The wizard once its current page holds control `id`.
-UserScript::Step PageWith(HWND& sheet, HWND& page, int id) {
+ModalDriver::Step PageWith(HWND& sheet, HWND& page, int id) {
   return [&sheet, &page, id] {
     sheet = Wizard();
     if (!sheet) return false;
@@ -38,7 +38,7 @@ UserScript::Step PageWith(HWND& sheet, HWND& page, int id) {
   };
 }
 
-UserScript::Step WhenEnabled(HWND& sheet, int button) {
+ModalDriver::Step WhenEnabled(HWND& sheet, int button) {
   return [&sheet, button] { return sheet && Enabled(sheet, button); };
 }
 
@@ -124,12 +124,12 @@ TEST_F(WizardTest, TheAlbumWizardMakesAnAlbumWithACollageOfItsFolder) {
   std::wstring shownName;
   bool warning = true;
   HWND sheet = nullptr, page = nullptr;
-  UserScript script(60000);
+  ModalDriver script(ModalDriver::kStepsNest, 60000);
   script.Then(PageWith(sheet, page, IDC_FOLDER))
       .Do([&] { Type(page, IDC_FOLDER, folder.c_str()); })
       .Then(WhenEnabled(sheet, kNextButton))
       .Do([&] {
-        shownName = TextOf(page, IDC_NAME);
+        shownName = ItemText(page, IDC_NAME);
         warning = Visible(page, IDC_FOLDER_WARNING);
         Type(page, IDC_DESCRIPTION, L"Two pictures");
         Screenshot(sheet, L"album_wizard_album");
@@ -147,10 +147,9 @@ TEST_F(WizardTest, TheAlbumWizardMakesAnAlbumWithACollageOfItsFolder) {
         Screenshot(sheet, L"album_wizard_finish");
         PropSheet_PressButton(sheet, PSBTN_FINISH);
       });
-  script.Start();
   tovemo::AlbumWizard wizard(trips);
   wizard.Run(nullptr);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(wizard.Created());
   EXPECT_EQ(shownName, lastPart);
   EXPECT_FALSE(warning);
@@ -177,13 +176,13 @@ TEST_F(WizardTest, TheAlbumPageFollowsTheFolderUntilTypedAndChecksTheFolderOnceT
   int checksAfterTyping = -1;
   HWND sheet = nullptr, page = nullptr;
   tovemo::AlbumWizard wizard;
-  UserScript script(60000);
+  ModalDriver script(ModalDriver::kStepsNest, 60000);
   script.Then(PageWith(sheet, page, IDC_FOLDER))
       .Do([&] {
         // Typed character by character.
         for (size_t i = 1; i <= folder.size(); ++i) Type(page, IDC_FOLDER, folder.substr(0, i).c_str());
         nextWhileTyping = Enabled(sheet, kNextButton);
-        followed = TextOf(page, IDC_NAME);
+        followed = ItemText(page, IDC_NAME);
       })
       .Then(WhenEnabled(sheet, kNextButton))
       .Do([&] {
@@ -197,9 +196,9 @@ TEST_F(WizardTest, TheAlbumPageFollowsTheFolderUntilTypedAndChecksTheFolderOnceT
         SendMessageW(name, WM_CHAR, L'X', 1);
         // Its parent exists too.
         Type(page, IDC_FOLDER, folder.substr(0, folder.find_last_of(L'\\')).c_str());
-        afterTyping = TextOf(page, IDC_NAME);
+        afterTyping = ItemText(page, IDC_NAME);
         Type(page, IDC_NAME, L"");
-        afterClearing = TextOf(page, IDC_NAME);
+        afterClearing = ItemText(page, IDC_NAME);
       })
       .Then([&] {
         // Once the folder was checked, only the empty name keeps Next off.
@@ -209,7 +208,7 @@ TEST_F(WizardTest, TheAlbumPageFollowsTheFolderUntilTypedAndChecksTheFolderOnceT
       .Do([&] {
         nextNoName = Enabled(sheet, kNextButton);
         Type(page, IDC_FOLDER, (folder + L"\\other").c_str());
-        refollowed = TextOf(page, IDC_NAME);
+        refollowed = ItemText(page, IDC_NAME);
       })
       .Then([&] {
         // "other" does not exist: no Next however long one waits.
@@ -220,9 +219,8 @@ TEST_F(WizardTest, TheAlbumPageFollowsTheFolderUntilTypedAndChecksTheFolderOnceT
         nextMissing = Enabled(sheet, kNextButton);
         PropSheet_PressButton(sheet, PSBTN_CANCEL);
       });
-  script.Start();
   wizard.Run(nullptr);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
   std::wstring lastPart = folder.substr(folder.find_last_of(L"\\") + 1);
   EXPECT_EQ(followed, lastPart);
   EXPECT_FALSE(nextWhileTyping);
@@ -240,7 +238,7 @@ TEST_F(WizardTest, TheAlbumPageFollowsTheFolderUntilTypedAndChecksTheFolderOnceT
 
 TEST_F(WizardTest, TheCategoryWizardMakesAPasswordCategory) {
   HWND sheet = nullptr, page = nullptr;
-  UserScript script(60000);
+  ModalDriver script(ModalDriver::kStepsNest, 60000);
   script.Then(PageWith(sheet, page, IDC_DESCRIPTION))
       .Do([&] { Type(page, IDC_NAME, L"Family"); })
       .Then(WhenEnabled(sheet, kNextButton))
@@ -256,10 +254,9 @@ TEST_F(WizardTest, TheCategoryWizardMakesAPasswordCategory) {
       .Then(PageWith(sheet, page, IDC_PROGRESS_BAR))
       .Then(WhenEnabled(sheet, kFinishButton))
       .Do([&] { PropSheet_PressButton(sheet, PSBTN_FINISH); });
-  script.Start();
   tovemo::CategoryWizard wizard;
   wizard.Run(nullptr);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(wizard.Created());
   uint32 count = 0;
   repos::ICategory** list = nullptr;
@@ -281,7 +278,7 @@ TEST_F(WizardTest, ACreationTheRepositoryRefusesLeavesTheFinishPageUsable) {
   std::wstring message;
   bool finishAgain = false, cancelAgain = false, barHidden = false;
   HWND sheet = nullptr, page = nullptr;
-  UserScript script(60000);
+  ModalDriver script(ModalDriver::kStepsNest, 60000);
   script.Then(PageWith(sheet, page, IDC_DESCRIPTION))
       .Do([&] { Type(page, IDC_NAME, L"Refused"); })
       .Then(WhenEnabled(sheet, kNextButton))
@@ -309,10 +306,9 @@ TEST_F(WizardTest, ACreationTheRepositoryRefusesLeavesTheFinishPageUsable) {
         barHidden = !Visible(page, IDC_PROGRESS_BAR);
         PropSheet_PressButton(sheet, PSBTN_CANCEL);
       });
-  script.Start();
   tovemo::CategoryWizard wizard;
   wizard.Run(nullptr);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
   EXPECT_EQ(message, Resource(IDS_CREATE_FAILED));
   EXPECT_TRUE(finishAgain);
   EXPECT_TRUE(cancelAgain);
@@ -340,7 +336,7 @@ TEST_F(WizardTest, EachWizardShowsItsHeaderBitmapBesideTheTitle) {
     ASSERT_GT(picture.width, 0);
     bool shown = false;
     HWND sheet = nullptr, page = nullptr;
-    UserScript script;
+    ModalDriver script(ModalDriver::kStepsNest);
     script.Then(PageWith(sheet, page, c.firstPageControl))
         .Do([&] {
           // The header is the band above the page.
@@ -352,9 +348,8 @@ TEST_F(WizardTest, EachWizardShowsItsHeaderBitmapBesideTheTitle) {
           Screenshot(sheet, c.bitmap == IDB_ALBUM_WIZARD_HEADER ? L"album_wizard_header" : L"category_wizard_header");
           PropSheet_PressButton(sheet, PSBTN_CANCEL);
         });
-    script.Start();
     c.run();
-    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.Finished());
     EXPECT_TRUE(shown);
   }
 }
@@ -362,7 +357,7 @@ TEST_F(WizardTest, EachWizardShowsItsHeaderBitmapBesideTheTitle) {
 TEST_F(WizardTest, WithoutARepositoryTheWizardsSaySoAndAnswerZero) {
   tovemo::ApplicationLinks::SetRepository(nullptr);
   std::vector<std::wstring> messages;
-  UserScript script;
+  ModalDriver script(ModalDriver::kStepsNest);
   auto answer = [&] {
     HWND box = TopWindow();
     if (!IsMessageBox(box)) return false;
@@ -371,7 +366,6 @@ TEST_F(WizardTest, WithoutARepositoryTheWizardsSaySoAndAnswerZero) {
     return true;
   };
   script.Then(answer).Then(answer);
-  script.Start();
   tovemo::AlbumWizard album;
   tovemo::CategoryWizard category;
   EXPECT_EQ(album.Run(nullptr), 0);

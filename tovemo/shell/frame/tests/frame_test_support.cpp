@@ -1,11 +1,10 @@
 #include "frame_test_support.h"
 
-#include <string.h>
-
 #include "account_host.h"
 #include "kel/interface_ptr.h"
 #include "kelcore.h"
 #include "kelhelpers/strings.h"
+#include "pump.h"
 #include "string_helpers.h"
 #include "winkit/com_ptr.h"
 
@@ -19,33 +18,6 @@ std::wstring TempFile(const wchar_t* prefix) {
   GetTempFileNameW(folder, prefix, 0, name);
   return name;
 }
-
-struct Search {
-  int id;
-  HWND found;
-};
-
-BOOL CALLBACK SearchChild(HWND window, LPARAM data) {
-  Search* search = reinterpret_cast<Search*>(data);
-  if (GetDlgCtrlID(window) != search->id) return TRUE;
-  search->found = GetParent(window);
-  return FALSE;
-}
-
-BOOL CALLBACK SearchTop(HWND window, LPARAM data) {
-  Search* search = reinterpret_cast<Search*>(data);
-  if (!IsWindowVisible(window)) return TRUE;
-  EnumChildWindows(window, &SearchChild, data);
-  return search->found ? FALSE : TRUE;
-}
-
-BOOL CALLBACK CancelDialog(HWND window, LPARAM) {
-  wchar_t name[16];
-  if (GetClassNameW(window, name, 16) && wcscmp(name, L"#32770") == 0) PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
-  return TRUE;
-}
-
-ModalDriver* g_driver = nullptr;
 
 }  // namespace
 
@@ -128,73 +100,7 @@ bool SignUpAndSignIn(INodeDispatch* node, const wchar_t* user, const wchar_t* pa
   node->put_Username(name.Get());
   node->put_password(secret.Get());
   if (FAILED(node->SignIn())) return false;
-  return PumpUntil([&] { return StateOf(node) == _NodeState_Online; }, 20000);
-}
-
-bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > ms) return false;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) continue;
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-  return true;
-}
-
-ModalDriver::ModalDriver(DWORD limitMs) : m_start(GetTickCount()), m_limit(limitMs) {
-  g_driver = this;
-  m_timer = SetTimer(nullptr, 0, 40, &ModalDriver::Tick);
-}
-
-ModalDriver::~ModalDriver() {
-  if (m_timer) KillTimer(nullptr, m_timer);
-  g_driver = nullptr;
-}
-
-ModalDriver& ModalDriver::Then(const char* what, std::function<bool()> step) {
-  m_steps.push_back({what, std::move(step)});
-  return *this;
-}
-
-void CALLBACK ModalDriver::Tick(HWND, UINT, UINT_PTR, DWORD) {
-  if (g_driver) g_driver->Run();
-}
-
-void ModalDriver::Run() {
-  if (m_running || !m_failure.empty()) return;
-  while (m_next < m_steps.size()) {
-    if (GetTickCount() - m_start > m_limit) {
-      m_failure = m_steps[m_next].what;
-      EnumThreadWindows(GetCurrentThreadId(), &CancelDialog, 0);
-      return;
-    }
-    m_running = true;
-    bool done = m_steps[m_next].step();
-    m_running = false;
-    if (!done) return;
-    ++m_next;
-  }
-}
-
-HWND FindDialogWith(int id) {
-  Search search = {id, nullptr};
-  EnumThreadWindows(GetCurrentThreadId(), &SearchTop, reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-std::wstring ItemText(HWND dialog, int id) {
-  wchar_t text[1024] = {};
-  GetDlgItemTextW(dialog, id, text, 1024);
-  return text;
-}
-
-void Click(HWND dialog, int id) {
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+  return testsupport::PumpUntil([&] { return StateOf(node) == _NodeState_Online; }, 20000);
 }
 
 }  // namespace frametest

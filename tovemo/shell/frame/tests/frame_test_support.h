@@ -1,14 +1,11 @@
 // The main frame tests' common parts: a host over a settings file and a
 // service file of the test's own, a node of ui.dll for the running
-// service, a bounded pump, and a driver that works the modal windows the
-// frame opens from a timer of the test's thread.
+// service (the shared modal driver works the windows the frame opens).
 #pragma once
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
-#include <vector>
 
 #include "frame_host.h"
 #include "kelcore.h"
@@ -61,43 +58,5 @@ winkit::ComPtr<INodeDispatch> MakeNode(unsigned short nodePort, HRESULT* result 
 long StateOf(INodeDispatch* node);
 // A new account on the service, then signed in (bounded waits); false on failure.
 bool SignUpAndSignIn(INodeDispatch* node, const wchar_t* user, const wchar_t* password);
-
-// Runs this thread's messages until `done` or `ms` pass; whether it became true.
-bool PumpUntil(const std::function<bool()>& done, DWORD ms = 5000);
-
-// Steps run in order from a thread timer every 40 ms while the code under
-// test sits in a modal loop; each answers true when it is done. After the
-// limit the driver records the step it stopped at and cancels every dialog
-// of the thread, so a bug fails instead of hanging.
-class ModalDriver {
- public:
-  explicit ModalDriver(DWORD limitMs = 20000);
-  ~ModalDriver();
-  ModalDriver& Then(const char* what, std::function<bool()> step);
-  bool Finished() const { return m_next >= m_steps.size(); }
-  const std::string& Failure() const { return m_failure; }
-
- private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
-  void Run();
-  struct Step {
-    std::string what;
-    std::function<bool()> step;
-  };
-  std::vector<Step> m_steps;
-  size_t m_next = 0;
-  DWORD m_start;
-  DWORD m_limit;
-  UINT_PTR m_timer = 0;
-  bool m_running = false;
-  std::string m_failure;
-};
-
-// A visible dialog of this thread that holds control `id` (0xFFFF: a
-// message box's text), or null.
-HWND FindDialogWith(int id);
-std::wstring ItemText(HWND dialog, int id);
-// Posts a click of the button (what it opens runs outside the step).
-void Click(HWND dialog, int id);
 
 }  // namespace frametest

@@ -26,9 +26,11 @@
 #include "kelaux/path.h"
 #include "kelhelpers/components.h"
 #include "main_frame_window.h"
+#include "modal_driver.h"
 #include "operation_base.h"
 #include "own_windows.h"
 #include "progress_dialog.h"
+#include "pump.h"
 #include "repository_fixture.h"
 #include "repository_navigator_window.h"
 #include "running_service.h"
@@ -52,8 +54,8 @@
 
 namespace {
 
-using frametest::ModalDriver;
-using frametest::PumpUntil;
+using testsupport::ModalDriver;
+using testsupport::PumpUntil;
 using frametest::StateOf;
 
 std::vector<std::wstring> g_opened;
@@ -418,9 +420,9 @@ TEST_F(MainFrame, BadUserClearsTheSavedPasswordAndReopensTheSignInSheet) {
   m_host.m_settings.m_username = L"frame-user-2";
   m_host.m_settings.m_password = L"not-the-password";
   bool sheetSeen = false;
-  ModalDriver driver;
+  ModalDriver driver(20000);
   driver.Then("the sign-in sheet opens again", [&] {
-    HWND page = frametest::FindDialogWith(IDC_PASSWORD);
+    HWND page = testsupport::FindDialogWith(IDC_PASSWORD);
     if (!page) return false;
     sheetSeen = true;
     PostMessageW(GetParent(page), WM_COMMAND, IDCANCEL, 0);
@@ -455,7 +457,7 @@ TEST_F(MainFrame, AFailedSignInTellsTheUserButNotWhileAReconnectIsPending) {
     return StateOf(m_host.m_node.Get()) == _NodeState_Offline && count >= 1;
   }, 20000));
   PumpUntil([] { return false; }, 500);
-  EXPECT_EQ(frametest::FindDialogWith(0xFFFF), nullptr) << "a message box while a reconnect is pending";
+  EXPECT_EQ(testsupport::FindDialogWith(0xFFFF), nullptr) << "a message box while a reconnect is pending";
 
   // Without a pending reconnect the same failure is shown.
   m_host.m_node->CancelSignIn();
@@ -468,11 +470,11 @@ TEST_F(MainFrame, AFailedSignInTellsTheUserButNotWhileAReconnectIsPending) {
   m_host.m_node->get_ReconnectCount(&count);
   ASSERT_LT(count, 0);
   std::wstring shown;
-  ModalDriver driver;
+  ModalDriver driver(20000);
   driver.Then("the failure is shown", [&] {
-    HWND box = frametest::FindDialogWith(0xFFFF);
+    HWND box = testsupport::FindDialogWith(0xFFFF);
     if (!box) return false;
-    shown = frametest::ItemText(box, 0xFFFF);
+    shown = testsupport::ItemText(box, 0xFFFF);
     PostMessageW(box, WM_COMMAND, IDOK, 0);
     return true;
   });
@@ -543,7 +545,7 @@ TEST_F(MainFrame, ACloseDuringAnOperationCancelsItAndWaitsForTheThreadsOwnLoop) 
   tovemo::ProgressDialog dialog(false);
   dialog.SetOperation(static_cast<tovemo::IOperation*>(operation.Get()), tovemo::ProgressDialog::kThreaded);
   bool closedUnderTheDialog = false;
-  ModalDriver driver;
+  ModalDriver driver(20000);
   driver.Then("the operation runs", [&] { return operation->started && !m_frame.UserInterfaceEnabled(); })
       .Then("a close comes (as from the stop utility)", [&] {
         PostMessageW(frame, WM_CLOSE, 0, 0);
@@ -575,8 +577,8 @@ TEST_F(MainFrame, ACloseDuringAnOperationCancelsItAndWaitsForTheThreadsOwnLoop) 
 TEST_F(MainFrame, ACloseUnderAModalDialogEndsTheDialogThenTheFrame) {
   ASSERT_NO_FATAL_FAILURE(CreateFrame());
   HWND frame = m_frame.Handle();
-  ModalDriver driver;
-  driver.Then("the About dialog is open", [&] { return frametest::FindDialogWith(IDC_ABOUT_VERSION) != nullptr; })
+  ModalDriver driver(20000);
+  driver.Then("the About dialog is open", [&] { return testsupport::FindDialogWith(IDC_ABOUT_VERSION) != nullptr; })
       .Then("a close comes (as from the stop utility)", [&] {
         PostMessageW(frame, WM_CLOSE, 0, 0);
         return true;
@@ -584,7 +586,7 @@ TEST_F(MainFrame, ACloseUnderAModalDialogEndsTheDialogThenTheFrame) {
   // The dialog ends by the close itself: the driver never clicks a button.
   SendMessageW(frame, WM_COMMAND, ID_APP_ABOUT_BOX, 0);
   EXPECT_TRUE(driver.Finished()) << driver.Failure();
-  EXPECT_EQ(frametest::FindDialogWith(IDC_ABOUT_VERSION), nullptr);
+  EXPECT_EQ(testsupport::FindDialogWith(IDC_ABOUT_VERSION), nullptr);
   // Not destroyed under the dialog's loop: remembered for the frame's own.
   ASSERT_TRUE(IsWindow(frame));
   EXPECT_TRUE(m_frame.ClosePending());
@@ -738,7 +740,7 @@ TEST_F(MainFrame, ATrayRightClickOnlyBeepsWhileAnOperationRuns) {
 
   // Enabled again: the tray menu opens with the restore command as default.
   UINT defaultItem = 0;
-  ModalDriver driver;
+  ModalDriver driver(20000);
   driver.Then("the tray menu", [&] {
     HWND popup = testwindows::FindOwnPopupMenu();
     if (!popup) return false;
@@ -863,13 +865,13 @@ TEST_F(MainFrame, RenameTakesTheNewNameAndReportsARefusedOne) {
 
   std::wstring offered;
   {
-    ModalDriver driver;
+    ModalDriver driver(20000);
     driver.Then("the rename dialog with the name", [&] {
-      HWND dialog = frametest::FindDialogWith(IDC_TEXT_ENTRY);
+      HWND dialog = testsupport::FindDialogWith(IDC_TEXT_ENTRY);
       if (!dialog) return false;
-      offered = frametest::ItemText(dialog, IDC_TEXT_ENTRY);
+      offered = testsupport::ItemText(dialog, IDC_TEXT_ENTRY);
       SetDlgItemTextW(dialog, IDC_TEXT_ENTRY, L"Holidays");
-      frametest::Click(dialog, IDOK);
+      testsupport::PostClick(dialog, IDOK);
       return true;
     });
     SendMessageW(m_frame.Handle(), WM_COMMAND, ID_RENAME_SELECTION, 0);
@@ -883,18 +885,18 @@ TEST_F(MainFrame, RenameTakesTheNewNameAndReportsARefusedOne) {
   // An empty name: the repository's setter answers a failure code.
   std::wstring message;
   {
-    ModalDriver driver;
+    ModalDriver driver(20000);
     driver.Then("the rename dialog", [&] {
-      HWND dialog = frametest::FindDialogWith(IDC_TEXT_ENTRY);
+      HWND dialog = testsupport::FindDialogWith(IDC_TEXT_ENTRY);
       if (!dialog) return false;
       SetDlgItemTextW(dialog, IDC_TEXT_ENTRY, L"");
-      frametest::Click(dialog, IDOK);
+      testsupport::PostClick(dialog, IDOK);
       return true;
     })
         .Then("the failure message", [&] {
-          HWND box = frametest::FindDialogWith(0xFFFF);
+          HWND box = testsupport::FindDialogWith(0xFFFF);
           if (!box) return false;
-          message = frametest::ItemText(box, 0xFFFF);
+          message = testsupport::ItemText(box, 0xFFFF);
           PostMessageW(box, WM_COMMAND, IDOK, 0);
           return true;
         });
@@ -908,14 +910,14 @@ TEST_F(MainFrame, RenameTakesTheNewNameAndReportsARefusedOne) {
   // A name over 128 characters keeps the dialog open with the text.
   bool stillOpen = false;
   {
-    ModalDriver driver;
+    ModalDriver driver(20000);
     driver.Then("a long name", [&] {
-      HWND dialog = frametest::FindDialogWith(IDC_TEXT_ENTRY);
+      HWND dialog = testsupport::FindDialogWith(IDC_TEXT_ENTRY);
       if (!dialog) return false;
       SetDlgItemTextW(dialog, IDC_TEXT_ENTRY, std::wstring(129, L'x').c_str());
       SendMessageW(dialog, WM_COMMAND, IDOK, 0);
       stillOpen = IsWindow(dialog) && IsWindowVisible(dialog);
-      frametest::Click(dialog, IDCANCEL);
+      testsupport::PostClick(dialog, IDCANCEL);
       return true;
     });
     SendMessageW(m_frame.Handle(), WM_COMMAND, ID_RENAME_SELECTION, 0);
@@ -930,11 +932,11 @@ TEST_F(MainFrame, DeleteAsksFirstAndRunsOnlyOnYes) {
   const int64_t album = IdOf(m_seed.Album());
   for (int answer : {IDNO, IDYES}) {
     std::wstring text, caption;
-    ModalDriver driver;
+    ModalDriver driver(20000);
     driver.Then("the question", [&] {
-      HWND box = frametest::FindDialogWith(0xFFFF);
+      HWND box = testsupport::FindDialogWith(0xFFFF);
       if (!box) return false;
-      text = frametest::ItemText(box, 0xFFFF);
+      text = testsupport::ItemText(box, 0xFFFF);
       caption = winkit::WindowText(box);
       PostMessageW(box, WM_COMMAND, answer, 0);
       return true;
@@ -964,15 +966,15 @@ TEST_F(MainFrame, AboutShowsTheLongVersionAndTheHomePageLink) {
   ASSERT_NO_FATAL_FAILURE(CreateFrame());
   std::wstring version;
   bool linked = false;
-  ModalDriver driver;
+  ModalDriver driver(20000);
   driver.Then("the About dialog", [&] {
-    HWND dialog = frametest::FindDialogWith(IDC_ABOUT_VERSION);
+    HWND dialog = testsupport::FindDialogWith(IDC_ABOUT_VERSION);
     if (!dialog) return false;
-    version = frametest::ItemText(dialog, IDC_ABOUT_VERSION);
+    version = testsupport::ItemText(dialog, IDC_ABOUT_VERSION);
     // The link opens the web host's home page.
     SendMessageW(GetDlgItem(dialog, IDC_ABOUT_LINK), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
     linked = !g_opened.empty();
-    frametest::Click(dialog, IDOK);
+    testsupport::PostClick(dialog, IDOK);
     return true;
   });
   SendMessageW(m_frame.Handle(), WM_COMMAND, ID_APP_ABOUT_BOX, 0);
@@ -990,13 +992,13 @@ TEST_F(MainFrame, WithNoActiveWindowTheAboutBoxIsStillTheFramesModalWindow) {
   ASSERT_EQ(GetActiveWindow(), nullptr);
   HWND owner = nullptr;
   bool frameEnabled = true;
-  ModalDriver driver;
+  ModalDriver driver(20000);
   driver.Then("the About dialog", [&] {
-    HWND dialog = frametest::FindDialogWith(IDC_ABOUT_VERSION);
+    HWND dialog = testsupport::FindDialogWith(IDC_ABOUT_VERSION);
     if (!dialog) return false;
     owner = GetWindow(dialog, GW_OWNER);
     frameEnabled = IsWindowEnabled(frame) != FALSE;
-    frametest::Click(dialog, IDOK);
+    testsupport::PostClick(dialog, IDOK);
     return true;
   });
   SendMessageW(frame, WM_COMMAND, ID_APP_ABOUT_BOX, 0);
@@ -1054,9 +1056,9 @@ TEST_F(MainFrame, AutomaticSignInOpensTheSheetWithoutASavedPasswordAndSignsInWit
   ASSERT_NO_FATAL_FAILURE(CreateFrame());
   bool sheetSeen = false;
   {
-    ModalDriver driver;
+    ModalDriver driver(20000);
     driver.Then("the sign-in sheet", [&] {
-      HWND page = frametest::FindDialogWith(IDC_PASSWORD);
+      HWND page = testsupport::FindDialogWith(IDC_PASSWORD);
       if (!page) return false;
       sheetSeen = true;
       PostMessageW(GetParent(page), WM_COMMAND, IDCANCEL, 0);
@@ -1070,7 +1072,7 @@ TEST_F(MainFrame, AutomaticSignInOpensTheSheetWithoutASavedPasswordAndSignsInWit
   // Later idles arm nothing again.
   Idle();
   PumpUntil([] { return false; }, 600);
-  EXPECT_EQ(frametest::FindDialogWith(IDC_PASSWORD), nullptr);
+  EXPECT_EQ(testsupport::FindDialogWith(IDC_PASSWORD), nullptr);
 
   // With a saved account that the node accepts, the timer signs in.
   ASSERT_TRUE(frametest::SignUpAndSignIn(m_host.m_node.Get(), L"frame-user-4", L"secret-4"));
@@ -1088,14 +1090,14 @@ TEST_F(MainFrame, AVersionCheckResultOffersOnlyANewerVersion) {
   PostMessageW(frame, tovemo::kVersionCheckResultMessage, 1, m_host.OwnVersion());
   PostMessageW(frame, tovemo::kVersionCheckResultMessage, 0, 0);
   PumpUntil([] { return false; }, 500);
-  EXPECT_EQ(frametest::FindDialogWith(IDC_VERSION_TEXT), nullptr);
+  EXPECT_EQ(testsupport::FindDialogWith(IDC_VERSION_TEXT), nullptr);
 
   std::wstring offered;
-  ModalDriver driver;
+  ModalDriver driver(20000);
   driver.Then("the update offer", [&] {
-    HWND dialog = frametest::FindDialogWith(IDC_VERSION_TEXT);
+    HWND dialog = testsupport::FindDialogWith(IDC_VERSION_TEXT);
     if (!dialog) return false;
-    offered = frametest::ItemText(dialog, IDC_VERSION_TEXT);
+    offered = testsupport::ItemText(dialog, IDC_VERSION_TEXT);
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     return true;
   });
@@ -1112,33 +1114,33 @@ TEST_F(MainFrame, ANewerVersionFoundUnderAModalWindowIsOfferedWhenItCloses) {
   HWND frame = m_frame.Handle();
   bool offeredUnderTheBox = false;
   {
-    ModalDriver driver;
+    ModalDriver driver(20000);
     driver.Then("the About box is open", [&] {
-      if (!frametest::FindDialogWith(IDC_ABOUT_VERSION)) return false;
+      if (!testsupport::FindDialogWith(IDC_ABOUT_VERSION)) return false;
       PostMessageW(frame, tovemo::kVersionCheckResultMessage, 1, 0x00070002);
       return true;
     }).Then("the result waits", [&] {
-      offeredUnderTheBox = offeredUnderTheBox || frametest::FindDialogWith(IDC_VERSION_TEXT) != nullptr;
+      offeredUnderTheBox = offeredUnderTheBox || testsupport::FindDialogWith(IDC_VERSION_TEXT) != nullptr;
       if (m_frame.PendingVersion() != 0x00070002u) return false;
-      frametest::Click(frametest::FindDialogWith(IDC_ABOUT_VERSION), IDOK);
+      testsupport::PostClick(testsupport::FindDialogWith(IDC_ABOUT_VERSION), IDOK);
       return true;
     });
     SendMessageW(frame, WM_COMMAND, ID_APP_ABOUT_BOX, 0);
     EXPECT_TRUE(driver.Finished()) << driver.Failure();
   }
   EXPECT_FALSE(offeredUnderTheBox);
-  EXPECT_EQ(frametest::FindDialogWith(IDC_VERSION_TEXT), nullptr);
+  EXPECT_EQ(testsupport::FindDialogWith(IDC_VERSION_TEXT), nullptr);
 
   // Back in the frame's own loop the offer comes, owned by the frame even
   // with no window of the program active (hidden in the tray, say).
   HWND owner = nullptr;
   std::wstring offered;
-  ModalDriver driver;
+  ModalDriver driver(20000);
   driver.Then("the update offer", [&] {
-    HWND dialog = frametest::FindDialogWith(IDC_VERSION_TEXT);
+    HWND dialog = testsupport::FindDialogWith(IDC_VERSION_TEXT);
     if (!dialog) return false;
     owner = GetWindow(dialog, GW_OWNER);
-    offered = frametest::ItemText(dialog, IDC_VERSION_TEXT);
+    offered = testsupport::ItemText(dialog, IDC_VERSION_TEXT);
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     return true;
   });
@@ -1155,7 +1157,7 @@ TEST_F(MainFrame, TheNewAlbumButtonsDropDownListsTheNewCommands) {
   HWND toolbar = m_frame.Navigator()->Toolbar();
   ASSERT_GE(SendMessageW(toolbar, TB_COMMANDTOINDEX, ID_NEW_ALBUM, 0), 0);
   std::vector<UINT> items;
-  ModalDriver driver;
+  ModalDriver driver(20000);
   driver.Then("the drop-down menu", [&] {
     HWND popup = testwindows::FindOwnPopupMenu();
     if (!popup) return false;
@@ -1179,9 +1181,9 @@ TEST_F(MainFrame, ASuccessfulSignInShowsThePersonalAddressTipOnceAsked) {
   std::wstring link;
   ModalDriver driver(30000);
   driver.Then("the web-address tip", [&] {
-    HWND tip = frametest::FindDialogWith(IDC_TIP_AGAIN);
+    HWND tip = testsupport::FindDialogWith(IDC_TIP_AGAIN);
     if (!tip) return false;
-    link = frametest::ItemText(tip, IDC_WEB_LINK);
+    link = testsupport::ItemText(tip, IDC_WEB_LINK);
     PostMessageW(tip, WM_COMMAND, IDCANCEL, 0);
     return true;
   });

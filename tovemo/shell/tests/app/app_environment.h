@@ -30,20 +30,4 @@ kel::InterfacePtr<I> Service(const qvID& cid) {
 // The folder of the test executable, with a trailing backslash.
 std::wstring ProgramFolder();
 
-// Pumps messages (sent and posted) until `done` holds or `milliseconds` pass.
-template <class Done>
-bool PumpUntil(Done done, DWORD milliseconds = 10000) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > milliseconds) return false;
-    MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-  }
-  return true;
-}
-
 }  // namespace apptest

@@ -15,6 +15,7 @@
 #include "kelaux/status.h"
 #include "one_call_operations.h"
 #include "progress_sink.h"
+#include "pump.h"
 #include "shell_messages.h"
 #include "test_operations.h"
 #include "test_repository.h"
@@ -74,7 +75,7 @@ class ProgressSinkTest : public ::testing::Test {
     DestroyWindow(m_app.Handle());
   }
   bool WaitFinished(int count = 1) {
-    return apptest::PumpUntil([&] { return m_sink.m_finished >= count && !m_sink.IsRunning(); });
+    return testsupport::PumpUntil([&] { return m_sink.m_finished >= count && !m_sink.IsRunning(); }, 10000);
   }
   int32 ResultSeverity(qvresult* code = nullptr) {
     kel::InterfacePtr<IStatus> status = kel::InterfacePtr<IStatus>::Adopt(m_sink.GetResultStatus());
@@ -100,12 +101,12 @@ TEST_F(ProgressSinkTest, ThreadedOperationReportsOnTheWindowThreadAndEndsOk) {
   EXPECT_FALSE(m_sink.StartThreaded(second.Get()));
   EXPECT_EQ(m_app.m_busy, (std::vector<int>{0}));
 
-  ASSERT_TRUE(apptest::PumpUntil([&] { return m_sink.m_events.size() >= 3; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return m_sink.m_events.size() >= 3; }, 10000));
   // Forged progress messages from another sender: the finish is not this
   // sink's bridge's, the label carries a pointer it never reads.
   PostMessageW(m_sink.Handle(), tovemo::WM_PROGRESSFINISH, 0, 0);
   SendMessageW(m_sink.Handle(), tovemo::WM_PROGRESSSTEPLABEL, 0, 0x10);
-  apptest::PumpUntil([] { return false; }, 100);
+  testsupport::PumpUntil([] { return false; }, 100);
   EXPECT_TRUE(m_sink.IsRunning());
   EXPECT_EQ(m_sink.m_finished, 0);
 
@@ -140,7 +141,7 @@ TEST_F(ProgressSinkTest, FailureCancelAndAMissingFinishEachEndTheOperation) {
     kel::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(2, c.end));
     ASSERT_TRUE(m_sink.StartThreaded(operation.Get()));
     if (c.cancel) {
-      ASSERT_TRUE(apptest::PumpUntil([&] { return operation->m_done >= 0 && m_sink.m_events.size() > 4; }));
+      ASSERT_TRUE(testsupport::PumpUntil([&] { return operation->m_done >= 0 && m_sink.m_events.size() > 4; }, 10000));
       m_sink.RequestCancel();
       EXPECT_TRUE(m_sink.IsCancelRequested());
     }
@@ -201,7 +202,7 @@ TEST_F(ProgressSinkTest, RepositoryOperationsRunAndARefusalStillFinishes) {
 TEST_F(ProgressSinkTest, DestroyingTheSinkMidOperationCancelsAndJoinsWithoutDeadlock) {
   kel::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(1, ScriptedOperation::kUntilCancelled));
   ASSERT_TRUE(m_sink.StartThreaded(operation.Get()));
-  ASSERT_TRUE(apptest::PumpUntil([&] { return m_sink.m_events.size() > 4; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return m_sink.m_events.size() > 4; }, 10000));
   // The worker sends progress every few milliseconds: without handling
   // messages for a while this thread is sure to have one waiting, and a
   // plain join would deadlock against it.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app_environment.h"
+#include "pump.h"
 #include "repository_change_listener.h"
 #include "shell_messages.h"
 #include "test_repository.h"
@@ -83,7 +84,7 @@ class ListeningWindow : public winkit::WindowImpl<ListeningWindow>, public tovem
 };
 
 void Pump() {
-  apptest::PumpUntil([] { return false; }, 50);
+  testsupport::PumpUntil([] { return false; }, 50);
 }
 
 TEST(RepositoryChangeListener, RealChangesReachTheWindowThreadAndEveryReferenceReturns) {
@@ -95,7 +96,7 @@ TEST(RepositoryChangeListener, RealChangesReachTheWindowThreadAndEveryReferenceR
 
   repository.MakeCategory("Holidays");
   repository.MakeCategory("Family");
-  ASSERT_TRUE(apptest::PumpUntil([&] { return first.m_deltas.size() >= 2 && second.m_deltas.size() >= 2; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return first.m_deltas.size() >= 2 && second.m_deltas.size() >= 2; }, 10000));
   for (DWORD thread : first.m_threads) EXPECT_EQ(thread, GetCurrentThreadId());
   EXPECT_EQ(first.m_deltas, second.m_deltas) << "each window gets its own message for the same change";
   EXPECT_EQ(winkit::PostedRecordCount(), 0u);
@@ -104,7 +105,7 @@ TEST(RepositoryChangeListener, RealChangesReachTheWindowThreadAndEveryReferenceR
   int calls = first.m_calls;
   DestroyWindow(first.Handle());
   repository.MakeCategory("Work");
-  ASSERT_TRUE(apptest::PumpUntil([&] { return second.m_deltas.size() >= 3; }));
+  ASSERT_TRUE(testsupport::PumpUntil([&] { return second.m_deltas.size() >= 3; }, 10000));
   EXPECT_EQ(first.m_calls, calls);
   DestroyWindow(second.Handle());
 }

@@ -19,7 +19,7 @@
 #include "winkit/posted_records.h"
 
 using frames_test::Ptr;
-using frames_test::Pump;
+using testsupport::PumpPending;
 
 namespace {
 
@@ -50,7 +50,7 @@ class AlbumFramesTest : public ::testing::Test {
   }
   void TearDown() override {
     DestroyWindow(m_parent);
-    Pump(50);
+    PumpPending(50);
     tovemo::SetFolderChooser(nullptr);
     tovemo::SetViewOperations(nullptr);
     tovemo::SetThumbnailViewMaker(nullptr);
@@ -236,11 +236,11 @@ TEST_F(AlbumFramesTest, ThePicturePaneListsAllPicturesAtFirstActivationAndCycles
   if (getenv("TOVEMO_FRAMES_SCREENSHOTS")) {
     DWORD start = GetTickCount();
     while (Pane().Bar().Tiles().MappedCount() < 6 && GetTickCount() - start < 10000) {
-      Pump(50);
+      PumpPending(50);
       Sleep(20);
     }
     UpdateWindow(m_parent);
-    Pump(300);
+    PumpPending(300);
     frames_test::SaveScreenshot(L"album-frame.bmp");
   }
 }
@@ -298,10 +298,10 @@ TEST_F(AlbumFramesTest, ViewEventsShowThumbnailsAndTheContextMenuNeedsThePicture
 }
 
 TEST_F(AlbumFramesTest, AMissingFolderShowsTheLocationFrameAndRelocatingRestoresTheAlbumFrame) {
-  frames_test::TempFolder moved;
+  testsupport::TempFolder moved;
   std::wstring missing = moved.Path() + L"\\gone";
   CreateDirectoryW(missing.c_str(), nullptr);
-  frames_test::WriteBmp(missing + L"\\a.bmp", 40, 30, RGB(10, 200, 10));
+  EXPECT_TRUE(testsupport::WriteBmp(missing + L"\\a.bmp", 40, 30, RGB(10, 200, 10)));
   Ptr<repos::IAlbum> album = m_repository.CreateAlbum(missing, "Lost");
   ASSERT_TRUE(album);
   DeleteFileW((missing + L"\\a.bmp").c_str());
@@ -323,7 +323,7 @@ TEST_F(AlbumFramesTest, AMissingFolderShowsTheLocationFrameAndRelocatingRestores
 
   if (getenv("TOVEMO_FRAMES_SCREENSHOTS")) {
     UpdateWindow(m_parent);
-    Pump(200);
+    PumpPending(200);
     frames_test::SaveScreenshot(L"location-frame.bmp");
   }
 
@@ -348,7 +348,7 @@ TEST_F(AlbumFramesTest, AMissingFolderShowsTheLocationFrameAndRelocatingRestores
 }
 
 TEST(AlbumFolderWalk, StopsAtTheFirstExistingFolderAndAtRoots) {
-  frames_test::TempFolder base;
+  testsupport::TempFolder base;
   struct Case {
     std::wstring path;
     std::wstring expected;

@@ -14,7 +14,7 @@
 #include "winkit/posted_records.h"
 
 using frames_test::Ptr;
-using frames_test::Pump;
+using testsupport::PumpPending;
 
 namespace {
 
@@ -68,7 +68,7 @@ class CategoryFrameTest : public ::testing::Test {
   void TearDown() override {
     DestroyWindow(m_parent);
     DestroyWindow(m_app.Handle());
-    Pump(50);
+    PumpPending(50);
     tovemo::SetViewOperations(nullptr);
     tovemo::SetInfoViewMaker(nullptr);
     tovemo::ApplicationLinks::SetApplicationWindow(nullptr);
@@ -155,7 +155,7 @@ TEST_F(CategoryFrameTest, OneTabWithTheInfoPaneItsToolbarAndTheViewMadeOnPage100
 
   if (getenv("TOVEMO_FRAMES_SCREENSHOTS")) {
     UpdateWindow(m_parent);
-    Pump(100);
+    PumpPending(100);
     frames_test::SaveScreenshot(L"category-frame.bmp");
   }
 }
@@ -215,7 +215,7 @@ TEST_F(CategoryFrameTest, ThePageIsLoadedAgainWhenAnAlbumIsMadeOrRemovedInTheCat
   ASSERT_EQ(albums, 1u);
 
   int puts = view->resourcePuts;
-  frames_test::TempFolder folder;
+  testsupport::TempFolder folder;
   Ptr<repos::IAlbum> made = m_repository.CreateAlbum(folder.Path(), "Autumn");
   ASSERT_TRUE(made);
   Deliver();
@@ -291,7 +291,7 @@ TEST_F(CategoryFrameTest, WithoutARunnerTheCommandRunsTheOperationUnderTheProgre
   tovemo::SetViewOperations(nullptr);
   m_frame.SetResource(m_repository.Category());
   // A new picture in the album's folder: the category's view task finds it.
-  frames_test::WriteBmp(m_repository.PictureFolder() + L"\\new.bmp", 20, 20, RGB(1, 2, 3));
+  EXPECT_TRUE(testsupport::WriteBmp(m_repository.PictureFolder() + L"\\new.bmp", 20, 20, RGB(1, 2, 3)));
   uint32 before = 0;
   m_repository.Album()->GetPictureCount(repos::kPicturesAll, &before);
   EXPECT_EQ(before, 2u);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "repository_fixture.h"
+#include "screen.h"
 #include "view_messages.h"
 #include "application_links.h"
 #include "winkit/common_controls.h"
@@ -68,16 +69,6 @@ LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-void Pump(DWORD limit) {
-  DWORD start = GetTickCount();
-  MSG message;
-  while (GetTickCount() - start < limit) {
-    if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) break;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
-}
-
 HWND TestParent(int width, int height) {
   static ATOM atom = 0;
   if (!atom) {
@@ -119,41 +110,8 @@ bool RecordingView::ProcessWindowMessage(HWND window, UINT message, WPARAM wPara
 }
 
 bool SaveScreenshot(const std::wstring& name) {
-  HDC screen = GetDC(nullptr);
-  int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool saved = false;
-  if (bitmap) {
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    SelectObject(memory, previous);
-    GdiFlush();
-    DWORD stride = ((width * 3 + 3) / 4) * 4, size = stride * height;
-    BITMAPFILEHEADER file = {};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof(file) + sizeof(BITMAPINFOHEADER);
-    file.bfSize = file.bfOffBits + size;
-    HANDLE out = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (out != INVALID_HANDLE_VALUE) {
-      DWORD written = 0;
-      saved = WriteFile(out, &file, sizeof(file), &written, nullptr) &&
-              WriteFile(out, &info.bmiHeader, sizeof(BITMAPINFOHEADER), &written, nullptr) &&
-              WriteFile(out, bits, size, &written, nullptr);
-      CloseHandle(out);
-    }
-    DeleteObject(bitmap);
-  }
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return saved;
+  RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  return testsupport::SaveScreenBmp(screen, name);
 }
 
 }  // namespace frames_test

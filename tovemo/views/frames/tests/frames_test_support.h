@@ -1,5 +1,6 @@
 // Shared pieces of the frames tests: skinpak.dll as the resource module, a
-// message pump with a bound, and a recording view window.
+// parent and a recording view window, a picture of the screen; the pumps are
+// the shared ones (pump.h).
 #pragma once
 
 #include <windows.h>
@@ -7,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "pump.h"
 #include "winkit/window_impl.h"
 
 namespace frames_test {
-
-// Runs the thread's messages until none is left (at most `limit` ms).
-void Pump(DWORD limit = 200);
 
 // A top-level window to parent the frames under test.
 HWND TestParent(int width = 640, int height = 400);

@@ -19,7 +19,7 @@
 #include "winkit/posted_records.h"
 
 using frames_test::Ptr;
-using frames_test::Pump;
+using testsupport::PumpPending;
 
 namespace {
 
@@ -42,7 +42,7 @@ bool WaitFor(const std::function<bool()>& done, DWORD limit = 20000) {
   DWORD start = GetTickCount();
   while (!done()) {
     if (GetTickCount() - start > limit) return false;
-    Pump(20);
+    PumpPending(20);
     Sleep(5);
   }
   return true;
@@ -53,7 +53,7 @@ class PictureBarTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(m_repository.Ready()); }
   void TearDown() override {
     if (m_window) DestroyWindow(m_window);
-    Pump(50);
+    PumpPending(50);
     tovemo::ApplicationLinks::SetRepository(nullptr);
   }
   // The bar in a visible top-level parent, `width` pixels wide.
@@ -106,7 +106,7 @@ TEST_F(PictureBarTest, AnAlbumIsListedAndTheLoadersFillTheVisibleTiles) {
   EXPECT_EQ(winkit::PostedRecordCount(), 0u);
 
   // The thumbnail is in its slot: a slot's centre shows the picture's colour.
-  Pump(50);
+  PumpPending(50);
   RECT slot = m_bar.Layout().Slot(1, m_bar.Geometry());
   HDC dc = GetDC(m_bar.Handle());
   COLORREF centre = GetPixel(dc, (slot.left + slot.right) / 2, (slot.top + slot.bottom) / 2);
@@ -183,14 +183,14 @@ TEST_F(PictureBarTest, HoldingAScrollButtonStepsAtOnceThenRepeatsUntilReleased) 
   EXPECT_TRUE(m_bar.RightButton().PressedInside());
   UINT delay = tovemo::PictureBarButtonWindow::RepeatDelay();
   // Nothing more before the keyboard delay.
-  Pump(delay / 2 > 50 ? delay / 2 - 50 : 0);
+  PumpPending(delay / 2 > 50 ? delay / 2 - 50 : 0);
   EXPECT_EQ(m_bar.FirstVisible(), 1);
   ASSERT_TRUE(WaitFor([&] { return m_bar.FirstVisible() >= 3; }, delay + 5000));
   SendMessageW(right, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
   EXPECT_EQ(GetCapture(), nullptr);
   EXPECT_FALSE(m_bar.RightButton().PressedInside());
   int stopped = m_bar.FirstVisible();
-  Pump(delay + 300);
+  PumpPending(delay + 300);
   EXPECT_EQ(m_bar.FirstVisible(), stopped);
 }
 
@@ -205,7 +205,7 @@ TEST_F(PictureBarTest, LosingTheCaptureMidPressEndsTheRepeat) {
   ASSERT_EQ(m_bar.FirstVisible(), 1);
   SetCapture(m_window);  // another window takes the mouse
   EXPECT_FALSE(m_bar.RightButton().PressedInside());
-  Pump(tovemo::PictureBarButtonWindow::RepeatDelay() + 600);
+  PumpPending(tovemo::PictureBarButtonWindow::RepeatDelay() + 600);
   EXPECT_EQ(m_bar.FirstVisible(), 1);
   ReleaseCapture();
 }
@@ -313,9 +313,9 @@ TEST_F(PictureBarTest, APostedRecordFillsTheTileAndAPostToAGoneWindowFreesTheBit
 
 TEST_F(PictureBarTest, APictureWhoseThumbnailCannotBeMadeShowsTheEmptyTileAndIsNotAskedForAgain) {
   // Two good pictures and a JPEG whose header reads but whose data is cut.
-  frames_test::TempFolder folder;
-  frames_test::WriteBmp(folder.Path() + L"\\a.bmp", 40, 30, RGB(10, 200, 10));
-  frames_test::WriteBmp(folder.Path() + L"\\b.bmp", 40, 30, RGB(200, 10, 10));
+  testsupport::TempFolder folder;
+  EXPECT_TRUE(testsupport::WriteBmp(folder.Path() + L"\\a.bmp", 40, 30, RGB(10, 200, 10)));
+  EXPECT_TRUE(testsupport::WriteBmp(folder.Path() + L"\\b.bmp", 40, 30, RGB(200, 10, 10)));
   std::vector<uint8_t> jpeg = enginetest::JpegBytes(640, 480, [](uint32_t x, uint32_t y) {
     return enginetest::Bgra(static_cast<uint8_t>(x * 7), static_cast<uint8_t>(y * 5), static_cast<uint8_t>(x ^ y));
   });
@@ -333,7 +333,7 @@ TEST_F(PictureBarTest, APictureWhoseThumbnailCannotBeMadeShowsTheEmptyTileAndIsN
   EXPECT_FALSE(m_bar.Failed(m_bar.ItemId(0)));
 
   // Its slot shows the empty tile: the sheet's background.
-  Pump(50);
+  PumpPending(50);
   RECT slot = m_bar.Layout().Slot(2, m_bar.Geometry());
   HDC dc = GetDC(m_bar.Handle());
   COLORREF centre = GetPixel(dc, (slot.left + slot.right) / 2, (slot.top + slot.bottom) / 2);
@@ -342,11 +342,11 @@ TEST_F(PictureBarTest, APictureWhoseThumbnailCannotBeMadeShowsTheEmptyTileAndIsN
   if (getenv("TOVEMO_FRAMES_SCREENSHOTS")) frames_test::SaveScreenshot(std::wstring(L"picture-bar-broken.bmp"));
 
   // With it on screen the loaders and this thread go quiet.
-  Pump(300);
+  PumpPending(300);
   const double before = testprocess::ProcessCpuMs();
   const DWORD start = GetTickCount();
   while (GetTickCount() - start < 3000) {
-    Pump(20);
+    PumpPending(20);
     Sleep(5);
   }
   const double spent = testprocess::ProcessCpuMs() - before;

@@ -8,27 +8,6 @@
 namespace frames_test {
 namespace {
 
-int g_nextFolder = 0;
-
-void RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      std::wstring name = found.cFileName;
-      if (name == L"." || name == L"..") continue;
-      std::wstring path = folder + L"\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path);
-      } else {
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryW(folder.c_str());
-}
-
 template <class I>
 Ptr<I> CreateComponent(const qvID& cid) {
   Ptr<qvIComponentManager> components;
@@ -39,49 +18,6 @@ Ptr<I> CreateComponent(const qvID& cid) {
 }
 
 }  // namespace
-
-TempFolder::TempFolder() {
-  wchar_t base[MAX_PATH];
-  GetTempPathW(MAX_PATH, base);
-  m_path = std::wstring(base) + L"tovemo-frames-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-           std::to_wstring(g_nextFolder++);
-  CreateDirectoryW(m_path.c_str(), nullptr);
-}
-
-TempFolder::~TempFolder() {
-  RemoveTree(m_path);
-}
-
-void WriteBmp(const std::wstring& path, LONG width, LONG height, COLORREF colour) {
-  LONG stride = (width * 3 + 3) & ~3;
-  BITMAPFILEHEADER file = {};
-  BITMAPINFOHEADER info = {};
-  info.biSize = sizeof(info);
-  info.biWidth = width;
-  info.biHeight = height;
-  info.biPlanes = 1;
-  info.biBitCount = 24;
-  info.biSizeImage = DWORD(stride * height);
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof(file) + sizeof(info);
-  file.bfSize = file.bfOffBits + info.biSizeImage;
-  std::vector<unsigned char> bytes(file.bfSize, 0);
-  memcpy(bytes.data(), &file, sizeof(file));
-  memcpy(bytes.data() + sizeof(file), &info, sizeof(info));
-  for (LONG y = 0; y < height; ++y) {
-    unsigned char* row = bytes.data() + file.bfOffBits + y * stride;
-    for (LONG x = 0; x < width; ++x) {
-      row[x * 3] = GetBValue(colour);
-      row[x * 3 + 1] = GetGValue(colour);
-      row[x * 3 + 2] = GetRValue(colour);
-    }
-  }
-  HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(out, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  EXPECT_TRUE(::WriteFile(out, bytes.data(), DWORD(bytes.size()), &written, nullptr));
-  CloseHandle(out);
-}
 
 qvresult ChangeRecorder::QueryInterface(const qvID& iid, void** out) {
   if (!out) return KEL_E_POINTER;
@@ -109,16 +45,16 @@ Ptr<repos::IRepositoryDelta> ChangeRecorder::Next(DWORD timeout) {
       }
     }
     if (GetTickCount() - start > timeout) return Ptr<repos::IRepositoryDelta>();
-    Pump(10);
+    testsupport::PumpPending(10);
     Sleep(10);
   }
 }
 
 bool ChangeRecorder::Settle(DWORD timeout) {
   bool came = static_cast<bool>(Next(timeout));
-  Pump(100);
+  testsupport::PumpPending(100);
   Sleep(100);
-  Pump(200);
+  testsupport::PumpPending(200);
   return came;
 }
 
@@ -192,7 +128,7 @@ SeededRepository::SeededRepository(int pictures, const std::string& albumName) {
   for (int i = 0; i < pictures; ++i) {
     wchar_t file[32];
     wsprintfW(file, L"\\p%02d.bmp", i);
-    WriteBmp(m_pictures.Path() + file, 48 + (i % 3) * 8, 40, colours[i % 6]);
+    EXPECT_TRUE(testsupport::WriteBmp(m_pictures.Path() + file, 48 + (i % 3) * 8, 40, colours[i % 6]));
   }
   m_album = CreateAlbum(m_pictures.Path(), albumName);
   m_ready = m_album && m_category;

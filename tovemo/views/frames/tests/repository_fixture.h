@@ -10,28 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "bitmap_file.h"
 #include "kel/interface_ptr.h"
 #include "kelcore.h"
 #include "repos/repository.h"
+#include "temp_folder.h"
 
 namespace frames_test {
 
 template <class T>
 using Ptr = kel::InterfacePtr<T>;
-
-// A folder under the temporary folder, removed with what is in it.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  const std::wstring& Path() const { return m_path; }
-
- private:
-  std::wstring m_path;
-};
-
-// A 24-bit BMP of one colour.
-void WriteBmp(const std::wstring& path, LONG width, LONG height, COLORREF colour);
 
 class ChangeRecorder : public repos::IRepositoryListener {
  public:
@@ -70,8 +58,8 @@ class SeededRepository {
   Ptr<repos::IAlbum> CreateAlbum(const std::wstring& folder, const std::string& name);
 
  private:
-  TempFolder m_profile;
-  TempFolder m_pictures;
+  testsupport::TempFolder m_profile;
+  testsupport::TempFolder m_pictures;
   Ptr<repos::IRepository> m_repository;
   Ptr<repos::ICategory> m_category;
   Ptr<repos::IAlbum> m_album;

@@ -13,7 +13,7 @@
 #include "skinpak/frames_ids.h"
 #include "winkit/message_map.h"
 
-using frames_test::Pump;
+using testsupport::PumpPending;
 using frames_test::RecordingView;
 
 namespace {
@@ -58,7 +58,7 @@ class ViewFrameTest : public ::testing::Test {
   }
   void TearDown() override {
     DestroyWindow(m_parent);
-    Pump(50);
+    PumpPending(50);
   }
   int TabCountOf() { return frame.Header().TabCount(); }
 

@@ -17,6 +17,7 @@
 #include "access_method_items.h"
 #include "application_links.h"
 #include "frames_test_support.h"
+#include "modal_driver.h"
 #include "own_windows.h"
 #include "repository_fixture.h"
 #include "repository_navigator_window.h"
@@ -32,7 +33,11 @@
 namespace {
 
 using frames_test::Ptr;
-using frames_test::Pump;
+using testsupport::ItemText;
+using testsupport::ModalDriver;
+using testsupport::PostClick;
+using testsupport::PumpPending;
+using testsupport::PumpUntil;
 
 // What the application window was told.
 struct Notification {
@@ -67,58 +72,6 @@ HWND MakeApplicationWindow() {
                          GetModuleHandleW(nullptr), nullptr);
 }
 
-bool PumpUntil(const std::function<bool()>& done, DWORD limit = 5000) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > limit) return false;
-    Pump(20);
-    Sleep(10);
-  }
-  return true;
-}
-
-// Runs `step` on this thread from a timer every 50 ms (at most `limit` ms)
-// while the code under test sits in a modal loop; `step` answers true when
-// it is done.
-class ModalDriver {
- public:
-  explicit ModalDriver(std::function<bool()> step, DWORD limit = 8000) : m_step(std::move(step)), m_limit(limit) {
-    s_current = this;
-    m_start = GetTickCount();
-    m_timer = SetTimer(nullptr, 0, 50, &ModalDriver::Tick);
-  }
-  ~ModalDriver() {
-    KillTimer(nullptr, m_timer);
-    s_current = nullptr;
-  }
-  bool Done() const { return m_done; }
-
- private:
-  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    ModalDriver* self = s_current;
-    if (!self || self->m_done || self->m_busy) return;
-    self->m_busy = true;
-    if (self->m_step()) self->m_done = true;
-    // A bug must fail, not hang: close what is open after the limit.
-    if (!self->m_done && GetTickCount() - self->m_start > self->m_limit) {
-      EndMenu();
-      if (HWND dialog = testwindows::FindOwnDialog()) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-      self->m_done = true;
-      ADD_FAILURE() << "the modal loop was still waiting";
-    }
-    self->m_busy = false;
-  }
-
-  static ModalDriver* s_current;
-  std::function<bool()> m_step;
-  DWORD m_limit;
-  DWORD m_start = 0;
-  UINT_PTR m_timer = 0;
-  bool m_done = false;
-  bool m_busy = false;
-};
-ModalDriver* ModalDriver::s_current = nullptr;
-
 // The shown popup menu of this thread, or null.
 HMENU ShownPopupMenu() {
   HWND popup = testwindows::FindOwnPopupMenu();
@@ -128,16 +81,6 @@ HMENU ShownPopupMenu() {
 
 // A shown dialog of this thread with the caption, or null.
 HWND FindDialog(const wchar_t* caption) { return testwindows::FindOwnDialog(caption); }
-
-void Click(HWND dialog, int id) {
-  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
-
-std::wstring ItemText(HWND dialog, int id) {
-  wchar_t text[256] = {};
-  GetDlgItemTextW(dialog, id, text, 256);
-  return text;
-}
 
 std::wstring MenuText(HMENU menu, UINT command) {
   wchar_t text[256] = {};
@@ -209,7 +152,7 @@ class NavigatorWindow : public ::testing::Test {
     ASSERT_NE(navigator.Create(parent, rect, kNavigatorId), nullptr);
     ASSERT_NE(navigator.View(), nullptr);
     ASSERT_EQ(navigator.View()->Load(), S_OK);
-    Pump(300);
+    PumpPending(300);
   }
   void TearDown() override {
     if (parent) DestroyWindow(parent);
@@ -291,7 +234,8 @@ class NavigatorWindow : public ::testing::Test {
     args[0].llVal = id;
     DISPPARAMS params = {args, nullptr, 4, 0};
     bool seen = false;
-    ModalDriver driver([&] {
+    ModalDriver driver(8000);
+    driver.Then([&] {
       HMENU menu = ShownPopupMenu();
       if (!menu) return false;
       read(menu);
@@ -334,7 +278,7 @@ TEST_F(NavigatorWindow, SelectingAnAlbumByKeyboardTellsTheApplicationWindow) {
     MSG message = {page, WM_KEYDOWN, code, 0, 0, {0, 0}};
     if (active->TranslateAccelerator(&message) != S_OK) SendMessageW(page, WM_KEYDOWN, code, 0);
     SendMessageW(page, WM_KEYUP, code, 0);
-    Pump(50);
+    PumpPending(50);
   };
   key(VK_HOME);
   size_t changes = Count(tovemo::kNavigatorSelChange);
@@ -481,7 +425,8 @@ TEST_F(NavigatorWindow, TheCategoryMenuChecksTheAccessMethodAndMarksAPasswordSti
   UINT checked = 0;
   bool seen = false;
   {
-    ModalDriver driver([&] {
+    ModalDriver driver(8000);
+    driver.Then([&] {
       HMENU menu = ShownPopupMenu();
       if (!menu) return false;
       checked = CheckedAccessItem(menu);
@@ -565,7 +510,8 @@ TEST_F(NavigatorWindow, PasswordAccessAsksForThePasswordFirstAndChangesNothingUn
     std::wstring presetPassword = L"-", presetHint;
     bool dialogSeen = false;
     {
-      ModalDriver driver([&] {
+      ModalDriver driver(8000);
+      driver.Then([&] {
         HWND dialog = FindDialog(L"Category Password");
         if (!dialog) return false;
         dialogSeen = true;
@@ -573,7 +519,7 @@ TEST_F(NavigatorWindow, PasswordAccessAsksForThePasswordFirstAndChangesNothingUn
         presetHint = ItemText(dialog, IDC_HINT);
         SetDlgItemTextW(dialog, IDC_PASSWORD, c.typed);
         SetDlgItemTextW(dialog, IDC_HINT, L"the cat");
-        Click(dialog, c.button);
+        PostClick(dialog, c.button);
         return true;
       });
       SendMessageW(navigator.Handle(), WM_COMMAND, MAKEWPARAM(ID_ACCESS_PASSWORD, 0), 0);
@@ -608,7 +554,7 @@ TEST_F(NavigatorWindow, PasswordAccessAsksForThePasswordFirstAndChangesNothingUn
   // The other methods are set and committed at once.
   Ptr<repos::ICategory> category = NewCategory("plain", repos::kAuthorizePublic);
   ASSERT_TRUE(category);
-  Pump(200);
+  PumpPending(200);
   ASSERT_EQ(navigator.View()->SelectCategory(IdOf(category.Get())), S_OK);
   SendMessageW(navigator.Handle(), WM_COMMAND, MAKEWPARAM(ID_ACCESS_PRIVATE, 0), 0);
   Ptr<repos::ICategory> stored;
@@ -626,16 +572,17 @@ TEST_F(NavigatorWindow, WithTheProgramInactiveTheListDialogIsOwnedByTheTopLevelW
   HWND owner = reinterpret_cast<HWND>(1);
   bool parentEnabled = true;
   {
-    ModalDriver driver([&] {
+    ModalDriver driver(8000);
+    driver.Then([&] {
       HWND dialog = testwindows::FindOwnDialog();
       if (!dialog || !GetDlgItem(dialog, 1701) || !IsWindowVisible(dialog)) return false;
       owner = GetWindow(dialog, GW_OWNER);
       parentEnabled = IsWindowEnabled(parent) != FALSE;
-      Click(dialog, IDCANCEL);
+      PostClick(dialog, IDCANCEL);
       return true;
     });
     SendMessageW(navigator.Handle(), WM_COMMAND, MAKEWPARAM(ID_NAVIGATOR_MOVE_ALBUM, 0), 0);
-    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(driver.Finished());
   }
   EXPECT_EQ(owner, parent);
   EXPECT_FALSE(parentEnabled);  // the frame waits for the box
@@ -650,7 +597,8 @@ TEST_F(NavigatorWindow, MovingAnAlbumUsesTheListDialog) {
     bool dialogSeen = false;
     std::wstring preselected;
     {
-      ModalDriver driver([&] {
+      ModalDriver driver(8000);
+      driver.Then([&] {
         HWND dialog = testwindows::FindOwnDialog();
         HWND list = dialog ? GetDlgItem(dialog, 1701) : nullptr;
         if (!list || !IsWindowVisible(dialog)) return false;
@@ -664,7 +612,7 @@ TEST_F(NavigatorWindow, MovingAnAlbumUsesTheListDialog) {
         find.psz = L"Family";
         int target = static_cast<int>(SendMessageW(list, LVM_FINDITEMW, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
         if (target >= 0) ListView_SetItemState(list, target, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-        Click(dialog, button);
+        PostClick(dialog, button);
         return true;
       });
       SendMessageW(navigator.Handle(), WM_COMMAND, MAKEWPARAM(ID_NAVIGATOR_MOVE_ALBUM, 0), 0);
@@ -677,12 +625,12 @@ TEST_F(NavigatorWindow, MovingAnAlbumUsesTheListDialog) {
     int64 categoryId = -1;
     ASSERT_EQ(album->GetCategoryId(&categoryId), KEL_OK);
     EXPECT_EQ(categoryId, button == IDOK ? IdOf(family.Get()) : IdOf(seed.Category()));
-    Pump(300);
+    PumpPending(300);
   }
 }
 
 TEST_F(NavigatorWindow, AHostileAlbumNameIsShownAsText) {
-  Pump(500);
+  PumpPending(500);
   // The name's markup would have asked for a deletion had it run.
   EXPECT_EQ(Count(tovemo::kNavigatorDelete), 0u);
   ASSERT_EQ(navigator.View()->SelectAlbum(IdOf(hostile.Get())), S_OK);
@@ -700,7 +648,7 @@ TEST_F(NavigatorWindow, AHostileAlbumNameIsShownAsText) {
   wchar_t text[256] = {};
   GetWindowTextW(field, text, 256);
   EXPECT_EQ(frames_test::Utf8(text), kHostileName);
-  Pump(300);
+  PumpPending(300);
   EXPECT_EQ(Count(tovemo::kNavigatorDelete), 0u);
 }
 
@@ -737,7 +685,7 @@ TEST_F(NavigatorWindow, LaysOutItsToolbarAboveThePageAndLooksRight) {
 
   ASSERT_EQ(navigator.View()->SelectAlbum(IdOf(seed.Album())), S_OK);
   RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
-  Pump(500);
+  PumpPending(500);
   EXPECT_TRUE(frames_test::SaveScreenshot(L"navigator_window.bmp"));
 }
 
@@ -792,7 +740,7 @@ TEST_F(NavigatorWindow, OtherCommandsAndControlMessagesGoToTheParent) {
 
 TEST_F(NavigatorWindow, PaintsItsBorderAndBackgroundInThePaletteColours) {
   RedrawWindow(navigator.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-  Pump(300);
+  PumpPending(300);
   HDC dc = GetWindowDC(navigator.Handle());
   ASSERT_NE(dc, nullptr);
   RECT window = {};

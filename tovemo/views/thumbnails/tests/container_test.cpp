@@ -31,7 +31,7 @@ class ContainerTest : public RepositoryFixture {
     ASSERT_TRUE(m_frame.m_headerToolbar);
     m_view.SetResource(album);
     if (activate) SendMessageW(m_view.Handle(), tovemo::WM_ACTIVATEVIEW, 0, 0);
-    PumpFor(m_loop, 50);
+    testsupport::PumpFor(m_loop, 50);
   }
 
   bool Enabled(UINT command) {
@@ -135,8 +135,8 @@ TEST_F(ContainerTest, ASharedPictureMovesToTheOtherGridWhenTheRepositoryReportsI
   Command(ID_SHARE_SELECTED);
   // The grids change when the repository reports the change to the view.
   EXPECT_EQ(m_view.SharedGrid().ItemCount(), 0u);
-  ASSERT_TRUE(PumpUntil(m_loop, [&] { return m_view.SharedGrid().ItemCount() == 1; }));
-  PumpFor(m_loop, 200);
+  ASSERT_TRUE(testsupport::PumpUntil(m_loop, [&] { return m_view.SharedGrid().ItemCount() == 1; }, 20000));
+  testsupport::PumpFor(m_loop, 200);
   ASSERT_EQ(unshared.ItemCount(), 2u);
   ASSERT_EQ(m_view.SharedGrid().ItemCount(), 1u);
   EXPECT_EQ(m_view.SharedGrid().Item(0).PictureId(), moved);
@@ -152,7 +152,7 @@ TEST_F(ContainerTest, ChangesWhileInactiveMarkDirtyAndActivationRefreshes) {
   EXPECT_FALSE(m_view.IsDirty());
   auto pictures = Pictures(album.Get(), repos::kPicturesAll);
   SetShare(pictures[0].Get(), true);
-  ASSERT_TRUE(PumpUntil(m_loop, [&] { return m_view.IsDirty(); }));
+  ASSERT_TRUE(testsupport::PumpUntil(m_loop, [&] { return m_view.IsDirty(); }, 20000));
   SendMessageW(m_view.Handle(), tovemo::WM_ACTIVATEVIEW, 0, 0);
   EXPECT_FALSE(m_view.IsDirty());
   EXPECT_EQ(m_view.SharedGrid().ItemCount(), 1u);
@@ -171,9 +171,9 @@ TEST_F(ContainerTest, APictureTheRepositoryNoLongerHoldsIsSkippedAndTheRestAppli
   // One of the two is gone again before the view handles the first change.
   ASSERT_TRUE(DeleteFileW((m_pictures / L"a1.jpg").c_str()));
   ASSERT_EQ(album->RunLocationTask(nullptr), KEL_OK);
-  ASSERT_TRUE(PumpUntil(m_loop, [&] { return changes.Deltas().size() >= 2; }));
+  ASSERT_TRUE(testsupport::PumpUntil(m_loop, [&] { return changes.Deltas().size() >= 2; }, 20000));
   ASSERT_EQ(m_repository->RemoveListener(&changes), KEL_OK);
-  PumpFor(m_loop, 300);  // the view's own copies of the two changes
+  testsupport::PumpFor(m_loop, 300);  // the view's own copies of the two changes
   std::vector<std::string> names;
   for (size_t i = 0; i < m_view.UnsharedGrid().ItemCount(); ++i) {
     KEL::LocalString name;

@@ -81,7 +81,7 @@ class DragTest : public RepositoryFixture {
     m_unshared.SetPartner(m_shared.Handle());
     m_shared.SetAlbum(m_album.Get());
     m_unshared.SetAlbum(m_album.Get());
-    PumpUntil(m_loop, [&] { return Loaded(m_shared) && Loaded(m_unshared); });
+    testsupport::PumpUntil(m_loop, [&] { return Loaded(m_shared) && Loaded(m_unshared); }, 20000);
   }
 
   static bool Loaded(ThumbViewPaneWindow& grid) {
@@ -155,8 +155,8 @@ TEST_F(DragTest, DraggingTheSelectionOntoThePartnerMovesItInOneChange) {
   EXPECT_FALSE(m_shared.HasDragWindow());
   EXPECT_NE(GetCapture(), m_shared.Handle());
   EXPECT_EQ(GetFocus(), m_unshared.Handle());
-  ASSERT_TRUE(PumpUntil(m_loop, [&] { return !changes.Deltas().empty(); }));
-  PumpFor(m_loop, 300);
+  ASSERT_TRUE(testsupport::PumpUntil(m_loop, [&] { return !changes.Deltas().empty(); }, 20000));
+  testsupport::PumpFor(m_loop, 300);
   ASSERT_EQ(m_repository->RemoveListener(&changes), KEL_OK);
   EXPECT_EQ(changes.Deltas().size(), 1u);
   EXPECT_EQ(ShareOf(m_repository.Get(), ids[0]), 0);
@@ -181,7 +181,7 @@ TEST_F(DragTest, ReleasingAnywhereButThePartnerOnlyEndsTheDrag) {
   Press(m_unshared, point);
   Move(m_unshared, POINT{point.x + 3, point.y});
   Release(m_unshared, POINT{-500, -500});  // outside every window of the program
-  PumpFor(m_loop, 300);
+  testsupport::PumpFor(m_loop, 300);
   ASSERT_EQ(m_repository->RemoveListener(&changes), KEL_OK);
   EXPECT_TRUE(changes.Deltas().empty());
   EXPECT_EQ(ShareOf(m_repository.Get(), m_unshared.Item(0).PictureId()), 0);
@@ -257,10 +257,10 @@ TEST_F(DragTest, ABandBelowTheGridScrollsItUntilTheContentEnds) {
   POINT screen = below;
   ClientToScreen(m_unshared.Handle(), &screen);
   SetCursorPos(screen.x, screen.y);
-  ASSERT_TRUE(PumpUntil(m_loop, [&] { return m_unshared.ScrollPosition() > 0; }, 3000));
+  ASSERT_TRUE(testsupport::PumpUntil(m_loop, [&] { return m_unshared.ScrollPosition() > 0; }, 3000));
   // It goes on to the end of the content and stops there.
   const int end = m_unshared.ContentHeight() - client.bottom;
-  EXPECT_TRUE(PumpUntil(m_loop, [&] { return m_unshared.ScrollPosition() == end; }, 10000));
+  EXPECT_TRUE(testsupport::PumpUntil(m_loop, [&] { return m_unshared.ScrollPosition() == end; }, 10000));
   // The band (x 3 to 100) now reaches the last row: its first column only.
   EXPECT_TRUE(m_unshared.Item(36).m_selected);
   EXPECT_FALSE(m_unshared.Item(39).m_selected);

@@ -49,7 +49,7 @@ class GridTest : public RepositoryFixture {
     const int outerWidth = (window.right - window.left) + (m_width - client.right);
     const int outerHeight = (window.bottom - window.top) + (m_height - client.bottom);
     SetWindowPos(m_grid->Handle(), nullptr, 0, 0, outerWidth, outerHeight, SWP_NOMOVE | SWP_NOZORDER);
-    PumpFor(m_loop, 50);
+    testsupport::PumpFor(m_loop, 50);
   }
 
   bool AllVisibleLoaded() {
@@ -96,7 +96,7 @@ TEST_F(GridTest, LoadersFillTheVisibleItemsAndACorruptPictureLeavesThemQuiet) {
   ASSERT_EQ(m_grid->ItemCount(), 11u);
   EXPECT_EQ(m_grid->Columns(), 4);  // 600 pixels give 4 columns
   EXPECT_EQ(m_grid->ColumnSpacing(), 14);
-  ASSERT_TRUE(PumpUntil(m_loop, [&] { return AllVisibleLoaded(); }));
+  ASSERT_TRUE(testsupport::PumpUntil(m_loop, [&] { return AllVisibleLoaded(); }, 20000));
   size_t failed = 0;
   for (size_t i = m_grid->Visible().m_first; i < m_grid->Visible().m_end; ++i) {
     const tovemo::ThumbItem& item = m_grid->Item(i);
@@ -113,9 +113,9 @@ TEST_F(GridTest, LoadersFillTheVisibleItemsAndACorruptPictureLeavesThemQuiet) {
   }
   EXPECT_EQ(failed, 1u);
   // With the corrupt picture on screen the loaders and the paint cycle go quiet.
-  PumpFor(m_loop, 700);
+  testsupport::PumpFor(m_loop, 700);
   const double before = testprocess::ProcessCpuMs();
-  PumpFor(m_loop, 1500);
+  testsupport::PumpFor(m_loop, 1500);
   EXPECT_LT(testprocess::ProcessCpuMs() - before, 300.0);
   EXPECT_EQ(m_grid->PendingRequests(), 0u);
 }
@@ -125,10 +125,11 @@ TEST_F(GridTest, ThumbnailsFarFromTheWindowAreDroppedWhenTheLoadersRunDry) {
   auto album = MakeAlbum();
   MakeGrid(false, 600, 300);
   Bind(album.Get());
-  ASSERT_TRUE(PumpUntil(m_loop, [&] { return AllVisibleLoaded(); }));
+  ASSERT_TRUE(testsupport::PumpUntil(m_loop, [&] { return AllVisibleLoaded(); }, 20000));
   EXPECT_TRUE(m_grid->Item(0).m_bitmap);
   SendMessageW(m_grid->Handle(), WM_KEYDOWN, VK_END, 0);
-  ASSERT_TRUE(PumpUntil(m_loop, [&] { return AllVisibleLoaded() && m_grid->PendingRequests() == 0 && !m_grid->Item(0).m_bitmap; }))
+  ASSERT_TRUE(testsupport::PumpUntil(
+      m_loop, [&] { return AllVisibleLoaded() && m_grid->PendingRequests() == 0 && !m_grid->Item(0).m_bitmap; }, 20000))
       << "the first item keeps its thumbnail far from the visible rows";
   size_t live = 0;
   for (size_t i = 0; i < m_grid->ItemCount(); ++i) live += m_grid->Item(i).m_bitmap ? 1 : 0;
@@ -284,8 +285,8 @@ TEST_F(GridTest, MovingTheSelectionFlipsTheShareFlagsInOneChange) {
   ChangeRecorder changes;
   ASSERT_EQ(m_repository->AddListener(&changes), KEL_OK);
   m_grid->MoveSelectionToOtherList();
-  ASSERT_TRUE(PumpUntil(m_loop, [&] { return !changes.Deltas().empty(); }));
-  PumpFor(m_loop, 300);
+  ASSERT_TRUE(testsupport::PumpUntil(m_loop, [&] { return !changes.Deltas().empty(); }, 20000));
+  testsupport::PumpFor(m_loop, 300);
   ASSERT_EQ(m_repository->RemoveListener(&changes), KEL_OK);
   auto deltas = changes.Deltas();
   ASSERT_EQ(deltas.size(), 1u);
@@ -315,7 +316,7 @@ TEST_F(GridTest, ForgedLateAndUndeliveredThumbnailMessagesLeakNothing) {
   auto album = MakeAlbum();
   MakeGrid(false, 600, 400);
   Bind(album.Get());
-  ASSERT_TRUE(PumpUntil(m_loop, [&] { return AllVisibleLoaded(); }));
+  ASSERT_TRUE(testsupport::PumpUntil(m_loop, [&] { return AllVisibleLoaded(); }, 20000));
   const size_t baseline = winkit::PostedRecordCount();
   // A pointer nobody registered is ignored, not freed.
   std::unique_ptr<tovemo::ThumbnailRecord> forged(new tovemo::ThumbnailRecord);
@@ -326,7 +327,7 @@ TEST_F(GridTest, ForgedLateAndUndeliveredThumbnailMessagesLeakNothing) {
   record->m_bitmap = late;
   record->m_pictureId = 987654;
   ASSERT_TRUE(winkit::PostRecord(m_grid->Handle(), tovemo::WM_THUMBNAILREADY, 0, std::move(record)));
-  PumpFor(m_loop, 100);
+  testsupport::PumpFor(m_loop, 100);
   EXPECT_EQ(GetObjectType(late), 0u);
   EXPECT_EQ(winkit::PostedRecordCount(), baseline);
   // Records still queued when the grid goes are freed with it.
@@ -347,7 +348,7 @@ TEST_F(GridTest, ForgedLateAndUndeliveredThumbnailMessagesLeakNothing) {
   EXPECT_FALSE(winkit::PostRecord(grid, tovemo::WM_THUMBNAILREADY, 0, std::move(record)));
   EXPECT_EQ(GetObjectType(unsent), 0u);
   EXPECT_EQ(winkit::PostedRecordCount(), baseline);
-  PumpFor(m_loop, 50);
+  testsupport::PumpFor(m_loop, 50);
 }
 
 TEST_F(GridTest, AcceleratorsGoThroughTheLoopsFilter) {

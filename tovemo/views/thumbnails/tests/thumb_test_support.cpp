@@ -150,27 +150,6 @@ HWND RepositoryFixture::MakeTopLevel(int clientWidth, int clientHeight) {
   return window;
 }
 
-bool PumpUntil(winkit::MessageLoop& loop, const std::function<bool()>& done, DWORD timeoutMs) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (!loop.PreTranslateMessage(&message)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-      }
-    }
-    if (done()) return true;
-    if (GetTickCount() - start > timeoutMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-  }
-}
-
-void PumpFor(winkit::MessageLoop& loop, DWORD ms) {
-  const DWORD start = GetTickCount();
-  PumpUntil(loop, [&] { return GetTickCount() - start >= ms; }, ms + 1000);
-}
-
 qvresult ChangeRecorder::QueryInterface(const qvID& iid, void** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;

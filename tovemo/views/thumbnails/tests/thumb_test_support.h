@@ -1,7 +1,8 @@
 // What the thumbnail view tests share: the skinpak resources, a palette,
 // the message loop with its filters, a repository on a profile folder of the
 // test's own with albums of JPEG files written on the spot, a window that
-// records what the views send, and pumping with bounded waits.
+// records what the views send (the pumps are the shared ones, through the
+// loop's filters).
 #pragma once
 
 #include <windows.h>
@@ -18,6 +19,7 @@
 #include "view_services.h"
 #include "kel/interface_ptr.h"
 #include "pictures.h"
+#include "pump.h"
 #include "repos/repository.h"
 #include "ui_palette.h"
 #include "winkit/message_loop.h"
@@ -68,10 +70,6 @@ class RepositoryFixture : public ::testing::Test {
   RecorderWindow m_application;
   winkit::MessageLoop m_loop;
 };
-
-// Pumps messages (through the loop's filters) until `done` or the time-out.
-bool PumpUntil(winkit::MessageLoop& loop, const std::function<bool()>& done, DWORD timeoutMs = 20000);
-void PumpFor(winkit::MessageLoop& loop, DWORD ms);
 
 // Records the repository's changes in arrival order.
 class ChangeRecorder final : public repos::IRepositoryListener {
