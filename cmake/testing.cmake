@@ -12,7 +12,7 @@ include(GoogleTest)
 # two users, which name their own lock.
 set(test_support_dir ${PROJECT_SOURCE_DIR}/winkit/tests/support)
 add_library(test_support STATIC EXCLUDE_FROM_ALL
-  ${test_support_dir}/bitmap_file.cpp ${test_support_dir}/modal_driver.cpp ${test_support_dir}/pump.cpp
+  ${test_support_dir}/bmp_files.cpp ${test_support_dir}/modal_driver.cpp ${test_support_dir}/pump.cpp
   ${test_support_dir}/screen.cpp ${test_support_dir}/temp_folder.cpp)
 target_include_directories(test_support PUBLIC ${test_support_dir})
 target_link_libraries(test_support PUBLIC GTest::gtest gdi32)

@@ -266,7 +266,7 @@ TEST_F(RealRepositoryTest, TransparentPartsOfAPictureAreWhiteInEveryImageNotBlac
     EXPECT_TRUE(Near(right, 0xDC1414)) << std::hex << right;
   }
   album.Reset();
-  RemoveFolder(folder);
+  testsupport::RemoveTree(folder);
 }
 
 }  // namespace

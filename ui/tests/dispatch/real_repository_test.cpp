@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "bitmap_file.h"
+#include "bmp_files.h"
 #include "dispatch_support.h"
 #include "repos/repository.h"
 #include "temp_folder.h"

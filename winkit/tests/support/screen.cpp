@@ -1,6 +1,6 @@
 #include "screen.h"
 
-#include "bitmap_file.h"
+#include "bmp_files.h"
 
 namespace testsupport {
 

@@ -91,7 +91,7 @@ TEST_F(NewCategoryTest, WithNoWindowActiveTheCategoryWizardIsOwnedByTheAlbumWiza
   HWND album = nullptr, albumPage = nullptr, category = nullptr, owner = nullptr;
   HWND activeAtCommand = reinterpret_cast<HWND>(1);
   bool albumEnabled = true;
-  UserScript script(60000);
+  ModalDriver script(ModalDriver::kStepsNest, 60000);
   script
       .Then([&] { return AlbumPageShown(&album, &albumPage); })
       .Do([&] {
@@ -112,10 +112,9 @@ TEST_F(NewCategoryTest, WithNoWindowActiveTheCategoryWizardIsOwnedByTheAlbumWiza
       })
       .Then([&] { return TopSheet() == album; })
       .Do([&] { PropSheet_PressButton(album, PSBTN_CANCEL); });
-  script.Start();
   tovemo::AlbumWizard wizard;
   wizard.Run(nullptr);
-  EXPECT_TRUE(script.Done());
+  EXPECT_TRUE(script.Finished());
   ASSERT_EQ(activeAtCommand, nullptr) << "the program still had an active window";
   EXPECT_EQ(owner, album);
   EXPECT_FALSE(albumEnabled);

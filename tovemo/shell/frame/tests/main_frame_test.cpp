@@ -383,8 +383,8 @@ TEST_F(MainFrame, WithNothingSelectedTheCategoryFrameShowsTheMainCategoryAndFoll
 
   // The first album made in it loads the page again with the new count.
   const int puts = page->resourcePuts;
-  frames_test::TempFolder folder;
-  frames_test::WriteBmp(folder.Path() + L"\\one.bmp", 40, 30, RGB(200, 40, 40));
+  testsupport::TempFolder folder;
+  EXPECT_TRUE(testsupport::WriteBmp(folder.Path() + L"\\one.bmp", 40, 30, RGB(200, 40, 40)));
   frames_test::Ptr<repos::IAlbumInfo> info;
   KEL::CreateByCid(repos::kAlbumInfoCid, info.Receive());
   frames_test::Text name("First");

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_file.h"
+#include "bmp_files.h"
 #include "kel/interface_ptr.h"
 #include "kelcore.h"
 #include "repos/repository.h"

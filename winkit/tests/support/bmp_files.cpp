@@ -1,4 +1,4 @@
-#include "bitmap_file.h"
+#include "bmp_files.h"
 
 #include <string.h>
 
