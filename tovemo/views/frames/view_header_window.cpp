@@ -224,6 +224,20 @@ LRESULT ViewHeaderWindow::OnPaint(UINT, WPARAM, LPARAM, bool&) {
   return 0;
 }
 
+LRESULT ViewHeaderWindow::OnEraseBackground(UINT, WPARAM wParam, LPARAM, bool&) {
+  // The header's own paint covers its client area. The transparent toolbars
+  // on it ask for their background here with their own DC, its origin moved
+  // to the header's: they paint only their images over it.
+  HDC dc = reinterpret_cast<HDC>(wParam);
+  if (dc && WindowFromDC(dc) != m_hwnd) {
+    RECT client = {};
+    GetClientRect(m_hwnd, &client);
+    UiPalette& palette = ViewPalette();
+    DrawGradientRect(palette.Colour(34), palette.Colour(35), client, dc);
+  }
+  return 1;
+}
+
 LRESULT ViewHeaderWindow::OnSize(UINT, WPARAM, LPARAM, bool&) {
   LayOut();
   InvalidateRect(m_hwnd, nullptr, FALSE);

@@ -73,7 +73,7 @@ class ViewHeaderWindow : public winkit::WindowImpl<ViewHeaderWindow> {
 
  private:
   LRESULT OnPaint(UINT, WPARAM, LPARAM, bool&);
-  LRESULT OnEraseBackground(UINT, WPARAM, LPARAM, bool&) { return 1; }
+  LRESULT OnEraseBackground(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnSize(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnNcCalcSize(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnNcPaint(UINT, WPARAM, LPARAM, bool&);

@@ -150,6 +150,29 @@ TEST_F(AlbumFramesTest, TheAlbumPageIsLoadedAgainWhenTheAlbumChanges) {
   EXPECT_FALSE(Frame().AlbumPane().Dirty());
 }
 
+TEST_F(AlbumFramesTest, TheHeaderShowsBehindTheFramesAndThePictureTabsToolbars) {
+  ASSERT_NO_FATAL_FAILURE(testdpi::ExpectTheRunsDpi());
+  // Wide enough for the tabs and both toolbars at 144 DPI too.
+  SetWindowPos(m_parent, nullptr, 0, 0, 1040, 460, SWP_NOMOVE | SWP_NOZORDER);
+  SetWindowPos(m_container.Handle(), nullptr, 0, 0, 1000, 420, SWP_NOMOVE | SWP_NOZORDER);
+  ASSERT_TRUE(m_container.SetResource(m_repository.Album()));
+  tovemo::ViewHeaderWindow& header = Frame().Header();
+  UpdateWindow(m_parent);
+  Pump(100);
+  {
+    SCOPED_TRACE("the frame's toolbar");
+    frames_test::ExpectHeaderBehindToolbar(header.Handle(), header.FrameToolbar());
+  }
+  Frame().SelectTab(Pane().Handle());
+  ASSERT_NE(header.ViewToolbar(), nullptr);
+  UpdateWindow(m_parent);
+  Pump(100);
+  {
+    SCOPED_TRACE("the picture tab's toolbar");
+    frames_test::ExpectHeaderBehindToolbar(header.Handle(), header.ViewToolbar());
+  }
+}
+
 TEST_F(AlbumFramesTest, ShowPictureSelectsThePictureTabAndTheBarsItem) {
   m_container.SetResource(m_repository.Album());
   std::vector<Ptr<repos::IPicture>> pictures = m_repository.Pictures();

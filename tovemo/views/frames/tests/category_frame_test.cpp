@@ -9,6 +9,7 @@
 #include "fake_views.h"
 #include "frames_test_support.h"
 #include "repository_fixture.h"
+#include "test_dpi.h"
 #include "skinpak/frames_ids.h"
 #include "application_links.h"
 #include "winkit/posted_records.h"
@@ -158,6 +159,13 @@ TEST_F(CategoryFrameTest, OneTabWithTheInfoPaneItsToolbarAndTheViewMadeOnPage100
     PumpPending(100);
     frames_test::SaveScreenshot(L"category-frame.bmp");
   }
+}
+
+TEST_F(CategoryFrameTest, TheHeaderShowsBehindItsToolbarAtTheSystemDpi) {
+  ASSERT_NO_FATAL_FAILURE(testdpi::ExpectTheRunsDpi());
+  UpdateWindow(m_parent);
+  Pump(100);
+  frames_test::ExpectHeaderBehindToolbar(m_frame.Header().Handle(), m_frame.Toolbar());
 }
 
 TEST(CategoryFrame, WithoutAViewMakerTheFrameIsNotCreated) {

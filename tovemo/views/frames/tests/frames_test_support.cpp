@@ -1,5 +1,6 @@
 #include "frames_test_support.h"
 
+#include <commctrl.h>
 #include <objbase.h>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,57 @@ bool RecordingView::ProcessWindowMessage(HWND window, UINT message, WPARAM wPara
 bool SaveScreenshot(const std::wstring& name) {
   RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   return testsupport::SaveScreenBmp(screen, name);
+}
+
+void ExpectHeaderBehindToolbar(HWND header, HWND toolbar) {
+  ASSERT_TRUE(IsWindowVisible(toolbar));
+  ASSERT_EQ(GetParent(toolbar), header);
+  RECT client = {}, bar = {};
+  GetClientRect(header, &client);
+  GetWindowRect(toolbar, &bar);
+  MapWindowPoints(nullptr, header, reinterpret_cast<POINT*>(&bar), 2);
+  // Above the toolbar the header shows nothing but its background.
+  ASSERT_GT(bar.top, client.top);
+  EXPECT_GE(bar.left, client.left);
+  EXPECT_LE(bar.right, client.right);
+  EXPECT_LE(bar.bottom, client.bottom);
+
+  const COLORREF unpainted = RGB(255, 0, 255);
+  HDC toolbarDc = GetDC(toolbar);
+  RECT whole = {0, 0, bar.right - bar.left, bar.bottom - bar.top};
+  HBRUSH brush = CreateSolidBrush(unpainted);
+  FillRect(toolbarDc, &whole, brush);
+  DeleteObject(brush);
+  RedrawWindow(toolbar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+
+  HDC headerDc = GetDC(header);
+  const int count = static_cast<int>(SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0));
+  int plain = 0;
+  for (int i = 0; i < count; ++i) {
+    TBBUTTON button = {};
+    RECT item = {};
+    if (!SendMessageW(toolbar, TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button)) ||
+        !SendMessageW(toolbar, TB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&item))) {
+      ADD_FAILURE() << "button " << i << " cannot be read";
+      continue;
+    }
+    // Separators, checked and pressed buttons draw over their whole cell.
+    if ((button.fsStyle & BTNS_SEP) || (button.fsState & (TBSTATE_CHECKED | TBSTATE_PRESSED | TBSTATE_HIDDEN))) continue;
+    ++plain;
+    const int y = item.bottom - 1;
+    for (int x = item.left; x < item.right; ++x) {
+      COLORREF shown = GetPixel(toolbarDc, x, y);
+      COLORREF background = GetPixel(headerDc, bar.left + x, bar.top - 1);
+      if (shown != background) {
+        ADD_FAILURE() << "button " << i << " at (" << x << ", " << y << ") shows " << std::hex << shown
+                      << " where the header shows " << background;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(plain, 0) << "no plain button to look under";
+  ReleaseDC(header, headerDc);
+  ReleaseDC(toolbar, toolbarDc);
 }
 
 }  // namespace frames_test

@@ -36,4 +36,12 @@ class RecordingView : public winkit::WindowImpl<RecordingView> {
 // Whether a screenshot of the whole screen could be saved (Xvfb).
 bool SaveScreenshot(const std::wstring& name);
 
+// Checks that `toolbar` lies inside the client area of `header`, its
+// parent, and that the header's background shows along the bottom row of
+// each plain button (a transparent toolbar paints only its images there):
+// the toolbar is filled with a colour the header never uses, redrawn as the
+// screen redraws it, and read back against the header's own pixels in the
+// same columns.
+void ExpectHeaderBehindToolbar(HWND header, HWND toolbar);
+
 }  // namespace frames_test
