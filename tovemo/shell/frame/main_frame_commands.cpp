@@ -235,38 +235,31 @@ LRESULT MainFrameWindow::OnToolbarDropDown(int, NMHDR* header, bool& handled) {
 }
 
 // The navigator's notifications; the same codes from another control go on.
+bool MainFrameWindow::FromNavigator(const NMHDR* header, bool& handled) const {
+  handled = header->hwndFrom == m_navigator->Handle();
+  return handled;
+}
+
 LRESULT MainFrameWindow::OnNavigatorNewCategory(int, NMHDR* header, bool& handled) {
-  if (header->hwndFrom != m_navigator->Handle()) {
-    handled = false;
-    return 0;
-  }
+  if (!FromNavigator(header, handled)) return 0;
   SendMessageW(m_hwnd, WM_COMMAND, ID_NEW_CATEGORY, 0);
   return 0;
 }
 
 LRESULT MainFrameWindow::OnNavigatorNewAlbum(int, NMHDR* header, bool& handled) {
-  if (header->hwndFrom != m_navigator->Handle()) {
-    handled = false;
-    return 0;
-  }
+  if (!FromNavigator(header, handled)) return 0;
   RunAlbumWizard(reinterpret_cast<NavigatorNewAlbumNotify*>(header)->categoryId);
   return 0;
 }
 
 LRESULT MainFrameWindow::OnNavigatorDelete(int, NMHDR* header, bool& handled) {
-  if (header->hwndFrom != m_navigator->Handle()) {
-    handled = false;
-    return 0;
-  }
+  if (!FromNavigator(header, handled)) return 0;
   DeleteSelection();
   return 0;
 }
 
 LRESULT MainFrameWindow::OnNavigatorSelChange(int, NMHDR* header, bool& handled) {
-  if (header->hwndFrom != m_navigator->Handle()) {
-    handled = false;
-    return 0;
-  }
+  if (!FromNavigator(header, handled)) return 0;
   OnSelectionChanged();
   return 0;
 }

@@ -149,6 +149,8 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   LRESULT OnNavigatorNewAlbum(int, NMHDR*, bool&);
   LRESULT OnNavigatorDelete(int, NMHDR*, bool&);
   LRESULT OnNavigatorSelChange(int, NMHDR*, bool&);
+  // Whether a notification came from the navigator; `handled` false when not.
+  bool FromNavigator(const NMHDR* header, bool& handled) const;
   HRESULT OnStateChange(DISPPARAMS* params);
   bool TrayChain(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
   bool UpdateUiChain(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);

@@ -132,14 +132,19 @@ TEST(ThumbSelectionTest, APlainBandReplacesTheMarks) {
   EXPECT_EQ(Marked(items), std::vector<size_t>{2});
 }
 
+// Marks `first` with a click and `second` with Ctrl, then starts a band with Ctrl.
+void StartBandKeeping(ThumbSelection& selection, size_t first, size_t second) {
+  selection.Reset();
+  selection.Press(first, false, false);
+  selection.Release();
+  selection.Press(second, false, true);
+  selection.PressOutside(true);
+}
+
 TEST(ThumbSelectionTest, ABandWithShiftOrControlAddsToTheMarks) {
   ThumbItems items = MakeItems(6);
   ThumbSelection selection(items);
-  selection.Reset();
-  selection.Press(1, false, false);
-  selection.Release();
-  selection.Press(4, false, true);
-  selection.PressOutside(true);
+  StartBandKeeping(selection, 1, 4);
   EXPECT_EQ(Marked(items), (std::vector<size_t>{1, 4}));
   // Marks from before the band stay while the band stays off them.
   EXPECT_EQ(selection.Band(4, false), ThumbSelection::BandChange::kNone);
@@ -151,11 +156,7 @@ TEST(ThumbSelectionTest, ABandWithShiftOrControlAddsToTheMarks) {
 TEST(ThumbSelectionTest, TheBandMarksFollowTheirItemsWhenOneIsErased) {
   ThumbItems items = MakeItems(5);
   ThumbSelection selection(items);
-  selection.Reset();
-  selection.Press(1, false, false);
-  selection.Release();
-  selection.Press(3, false, true);
-  selection.PressOutside(true);
+  StartBandKeeping(selection, 1, 3);
   items.erase(items.begin());
   selection.Erased(0);
   // Former items 1 and 3 are now 0 and 2, still marked from before the band.
