@@ -1,4 +1,4 @@
-// The main frame's command table, its notifications and the tray menu.
+// The main frame's commands and notifications, one handler each, and the tray menu.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -68,154 +68,199 @@ bool CopyText(HWND owner, const std::wstring& text) {
 
 }  // namespace
 
-LRESULT MainFrameWindow::OnCommand(UINT, WPARAM wParam, LPARAM, bool& handled) {
-  const UINT id = LOWORD(wParam);
-  INodeDispatch* node = m_host.Node();
-  switch (id) {
-    case ID_APP_RESTORE:
-      if (IsIconic(m_hwnd) || !IsWindowVisible(m_hwnd)) ShowWindow(m_hwnd, SW_RESTORE);
-      return 0;
-    case ID_APP_OPTIONS: {
-      OptionsSheet sheet;
-      sheet.Run(winkit::ModalOwner(m_hwnd));
-      m_netBar.Refresh();
-      return 0;
-    }
-    case ID_APP_SUPPORT: {
-      std::wstring page = m_host.Service().WebPage(L"/support");
-      m_launch(page.c_str());
-      return 0;
-    }
-    case ID_APP_CHECK_VERSION:
-      RunVersionCheckNow(m_host, m_hwnd, m_host.OwnVersion());
-      return 0;
-    case ID_NET_SIGN_IN_SHEET:
-      RunSignInSheet(m_host, m_hwnd, -1);
-      return 0;
-    case ID_NET_SIGN_OUT:
-      if (node) node->SignOut();
-      return 0;
-    case ID_NET_CANCEL_SIGN_IN:
-      if (node) node->CancelSignIn();
-      return 0;
-    case ID_NET_SIGN_IN_SAVED:
-      if (node) {
-        const Settings& settings = m_host.AccountSettings();
-        winkit::Bstr name = NewBstr(settings.m_username);
-        winkit::Bstr password = NewBstr(settings.m_password, winkit::Bstr::kSecret);
-        node->put_Username(name.Get());
-        node->put_password(password.Get());
-        node->SignIn();
-      }
-      return 0;
-    case ID_NET_CHANGE_PASSWORD: {
-      ChangePasswordDialog dialog;
-      dialog.Run(winkit::ModalOwner(m_hwnd));
-      return 0;
-    }
-    case ID_NET_OPEN_PAGE: {
-      std::wstring url = PersonalPageUrl();
-      if (!url.empty()) m_launch(url.c_str());
-      return 0;
-    }
-    case ID_NET_COPY_ADDRESS: {
-      std::wstring url = PersonalPageUrl();
-      if (!url.empty()) CopyText(m_hwnd, url);
-      return 0;
-    }
-    case ID_REPOSITORY_SYNCHRONIZE:
-      if (repos::IRepository* repository = m_host.Repository()) {
-        kel::InterfacePtr<IRepositoryOperation> operation(new SynchronizeOperation(repository));
-        ProgressDialog dialog(true);
-        dialog.RunRepositoryOperation(repository, operation.Get(), m_hwnd);
-      }
-      return 0;
-    case ID_SHOW_PICTURE:
-      m_albumContainer->ViewFrame().SelectTab(m_albumContainer->ViewFrame().PicturePane().Handle());
-      return 0;
-    case ID_SHOW_THUMBNAILS:
-      m_albumContainer->ViewFrame().SelectTab(m_albumContainer->ViewFrame().ThumbnailWindow());
-      return 0;
-    case ID_ALBUM_SHOW_INFO:
-      m_albumContainer->ViewFrame().SelectTab(m_albumContainer->ViewFrame().AlbumPane().Handle());
-      return 0;
-    case ID_NEW_ALBUM:
-    case ID_NEW_ALBUM_FROM_MENU:
-      RunAlbumWizard(-1);
-      return 0;
-    case ID_NEW_CATEGORY: {
-      CategoryWizard wizard;
-      wizard.Run(winkit::ModalOwner(m_hwnd));
-      return 0;
-    }
-    case ID_DELETE_SELECTION:
-      DeleteSelection();
-      return 0;
-    case ID_EXPAND_ALL:
-    case ID_COLLAPSE_ALL:
-      if (IRepositoryNavigatorView* view = m_navigator->View()) {
-        view->ExpandAllCategories(id == ID_EXPAND_ALL ? VARIANT_TRUE : VARIANT_FALSE);
-      }
-      SetFocus(m_navigator->Handle());
-      return 0;
-    case ID_RENAME_SELECTION:
-      RenameSelection();
-      return 0;
-    case ID_APP_ABOUT_BOX: {
-      AboutDialog about(m_host.LongVersionText(), m_host.Service().WebPage(L"/"));
-      about.SetUrlLauncher(m_launch);
-      about.Run(winkit::ModalOwner(m_hwnd));
-      return 0;
-    }
-    case ID_APP_EXIT_FRAME:
-      PostMessageW(m_hwnd, WM_CLOSE, 0, 0);
-      return 0;
-    case ID_VIEW_NET_BAR:
-    case ID_VIEW_STATUS_BAR: {
-      HWND bar = id == ID_VIEW_NET_BAR ? m_netBar.Handle() : m_layout.StatusBar();
-      const bool show = !IsWindowVisible(bar);
-      ShowWindow(bar, show ? SW_SHOWNOACTIVATE : SW_HIDE);
-      m_updateUi.SetCheck(id, show);
-      m_layout.UpdateLayout(m_hwnd);
-      return 0;
-    }
-  }
-  handled = false;
+LRESULT MainFrameWindow::OnRestore(WORD, WORD, HWND, bool&) {
+  if (IsIconic(m_hwnd) || !IsWindowVisible(m_hwnd)) ShowWindow(m_hwnd, SW_RESTORE);
   return 0;
 }
 
-LRESULT MainFrameWindow::OnNotify(UINT, WPARAM, LPARAM lParam, bool& handled) {
-  NMHDR* header = reinterpret_cast<NMHDR*>(lParam);
-  if (!header) {
+LRESULT MainFrameWindow::OnOptions(WORD, WORD, HWND, bool&) {
+  OptionsSheet sheet;
+  sheet.Run(winkit::ModalOwner(m_hwnd));
+  m_netBar.Refresh();
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnSupport(WORD, WORD, HWND, bool&) {
+  std::wstring page = m_host.Service().WebPage(L"/support");
+  m_launch(page.c_str());
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnCheckVersion(WORD, WORD, HWND, bool&) {
+  RunVersionCheckNow(m_host, m_hwnd, m_host.OwnVersion());
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnSignInSheet(WORD, WORD, HWND, bool&) {
+  RunSignInSheet(m_host, m_hwnd, -1);
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnSignOut(WORD, WORD, HWND, bool&) {
+  if (INodeDispatch* node = m_host.Node()) node->SignOut();
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnCancelSignIn(WORD, WORD, HWND, bool&) {
+  if (INodeDispatch* node = m_host.Node()) node->CancelSignIn();
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnSignInSaved(WORD, WORD, HWND, bool&) {
+  INodeDispatch* node = m_host.Node();
+  if (!node) return 0;
+  const Settings& settings = m_host.AccountSettings();
+  winkit::Bstr name = NewBstr(settings.m_username);
+  winkit::Bstr password = NewBstr(settings.m_password, winkit::Bstr::kSecret);
+  node->put_Username(name.Get());
+  node->put_password(password.Get());
+  node->SignIn();
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnChangePassword(WORD, WORD, HWND, bool&) {
+  ChangePasswordDialog dialog;
+  dialog.Run(winkit::ModalOwner(m_hwnd));
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnOpenPage(WORD, WORD, HWND, bool&) {
+  std::wstring url = PersonalPageUrl();
+  if (!url.empty()) m_launch(url.c_str());
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnCopyAddress(WORD, WORD, HWND, bool&) {
+  std::wstring url = PersonalPageUrl();
+  if (!url.empty()) CopyText(m_hwnd, url);
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnSynchronize(WORD, WORD, HWND, bool&) {
+  if (repos::IRepository* repository = m_host.Repository()) {
+    kel::InterfacePtr<IRepositoryOperation> operation(new SynchronizeOperation(repository));
+    ProgressDialog dialog(true);
+    dialog.RunRepositoryOperation(repository, operation.Get(), m_hwnd);
+  }
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnShowPicture(WORD, WORD, HWND, bool&) {
+  m_albumContainer->ViewFrame().SelectTab(m_albumContainer->ViewFrame().PicturePane().Handle());
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnShowThumbnails(WORD, WORD, HWND, bool&) {
+  m_albumContainer->ViewFrame().SelectTab(m_albumContainer->ViewFrame().ThumbnailWindow());
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnShowAlbumInfo(WORD, WORD, HWND, bool&) {
+  m_albumContainer->ViewFrame().SelectTab(m_albumContainer->ViewFrame().AlbumPane().Handle());
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnNewAlbum(WORD, WORD, HWND, bool&) {
+  RunAlbumWizard(-1);
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnNewCategory(WORD, WORD, HWND, bool&) {
+  CategoryWizard wizard;
+  wizard.Run(winkit::ModalOwner(m_hwnd));
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnDeleteSelection(WORD, WORD, HWND, bool&) {
+  DeleteSelection();
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnExpandAll(WORD, WORD, HWND, bool&) {
+  ExpandAllCategories(true);
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnCollapseAll(WORD, WORD, HWND, bool&) {
+  ExpandAllCategories(false);
+  return 0;
+}
+
+void MainFrameWindow::ExpandAllCategories(bool expand) {
+  if (IRepositoryNavigatorView* view = m_navigator->View()) view->ExpandAllCategories(expand ? VARIANT_TRUE : VARIANT_FALSE);
+  SetFocus(m_navigator->Handle());
+}
+
+LRESULT MainFrameWindow::OnRenameSelection(WORD, WORD, HWND, bool&) {
+  RenameSelection();
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnAbout(WORD, WORD, HWND, bool&) {
+  AboutDialog about(m_host.LongVersionText(), m_host.Service().WebPage(L"/"));
+  about.SetUrlLauncher(m_launch);
+  about.Run(winkit::ModalOwner(m_hwnd));
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnExitFrame(WORD, WORD, HWND, bool&) {
+  PostMessageW(m_hwnd, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnViewNetBar(WORD, WORD, HWND, bool&) {
+  ToggleBar(m_netBar.Handle(), ID_VIEW_NET_BAR);
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnViewStatusBar(WORD, WORD, HWND, bool&) {
+  ToggleBar(m_layout.StatusBar(), ID_VIEW_STATUS_BAR);
+  return 0;
+}
+
+void MainFrameWindow::ToggleBar(HWND bar, UINT commandId) {
+  const bool show = !IsWindowVisible(bar);
+  ShowWindow(bar, show ? SW_SHOWNOACTIVATE : SW_HIDE);
+  m_updateUi.SetCheck(commandId, show);
+  m_layout.UpdateLayout(m_hwnd);
+}
+
+LRESULT MainFrameWindow::OnToolbarDropDown(int, NMHDR* header, bool& handled) {
+  if (reinterpret_cast<NMTOOLBARW*>(header)->iItem != ID_NEW_ALBUM) {
     handled = false;
     return 0;
   }
-  const bool fromNavigator = header->hwndFrom == m_navigator->Handle();
-  switch (static_cast<int>(header->code)) {
-    case static_cast<int>(TBN_DROPDOWN): {
-      NMTOOLBARW* toolbar = reinterpret_cast<NMTOOLBARW*>(lParam);
-      if (toolbar->iItem != ID_NEW_ALBUM) break;
-      ShowNewAlbumMenu(header->hwndFrom);
-      return TBDDRET_DEFAULT;
-    }
-    case kNavigatorNewCategory:
-      if (!fromNavigator) break;
-      SendMessageW(m_hwnd, WM_COMMAND, ID_NEW_CATEGORY, 0);
-      return 0;
-    case kNavigatorNewAlbum:
-      if (!fromNavigator) break;
-      RunAlbumWizard(reinterpret_cast<NavigatorNewAlbumNotify*>(lParam)->categoryId);
-      return 0;
-    case kNavigatorDelete:
-      if (!fromNavigator) break;
-      DeleteSelection();
-      return 0;
-    case kNavigatorSelChange:
-      if (!fromNavigator) break;
-      OnSelectionChanged();
-      return 0;
-  }
-  handled = false;
+  ShowNewAlbumMenu(header->hwndFrom);
+  return TBDDRET_DEFAULT;
+}
+
+// The navigator's notifications; the same codes from another control go on.
+bool MainFrameWindow::FromNavigator(const NMHDR* header, bool& handled) const {
+  handled = header->hwndFrom == m_navigator->Handle();
+  return handled;
+}
+
+LRESULT MainFrameWindow::OnNavigatorNewCategory(int, NMHDR* header, bool& handled) {
+  if (!FromNavigator(header, handled)) return 0;
+  SendMessageW(m_hwnd, WM_COMMAND, ID_NEW_CATEGORY, 0);
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnNavigatorNewAlbum(int, NMHDR* header, bool& handled) {
+  if (!FromNavigator(header, handled)) return 0;
+  RunAlbumWizard(reinterpret_cast<NavigatorNewAlbumNotify*>(header)->categoryId);
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnNavigatorDelete(int, NMHDR* header, bool& handled) {
+  if (!FromNavigator(header, handled)) return 0;
+  DeleteSelection();
+  return 0;
+}
+
+LRESULT MainFrameWindow::OnNavigatorSelChange(int, NMHDR* header, bool& handled) {
+  if (!FromNavigator(header, handled)) return 0;
+  OnSelectionChanged();
   return 0;
 }
 

@@ -119,8 +119,39 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   LRESULT OnSetStatusText(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnOpenAlbum(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnTrayMessage(UINT, WPARAM, LPARAM, bool&);
-  LRESULT OnCommand(UINT, WPARAM, LPARAM, bool&);
-  LRESULT OnNotify(UINT, WPARAM, LPARAM, bool&);
+  // Commands and notifications (main_frame_commands.cpp).
+  LRESULT OnRestore(WORD, WORD, HWND, bool&);
+  LRESULT OnOptions(WORD, WORD, HWND, bool&);
+  LRESULT OnSupport(WORD, WORD, HWND, bool&);
+  LRESULT OnCheckVersion(WORD, WORD, HWND, bool&);
+  LRESULT OnSignInSheet(WORD, WORD, HWND, bool&);
+  LRESULT OnSignOut(WORD, WORD, HWND, bool&);
+  LRESULT OnCancelSignIn(WORD, WORD, HWND, bool&);
+  LRESULT OnSignInSaved(WORD, WORD, HWND, bool&);
+  LRESULT OnChangePassword(WORD, WORD, HWND, bool&);
+  LRESULT OnOpenPage(WORD, WORD, HWND, bool&);
+  LRESULT OnCopyAddress(WORD, WORD, HWND, bool&);
+  LRESULT OnSynchronize(WORD, WORD, HWND, bool&);
+  LRESULT OnShowPicture(WORD, WORD, HWND, bool&);
+  LRESULT OnShowThumbnails(WORD, WORD, HWND, bool&);
+  LRESULT OnShowAlbumInfo(WORD, WORD, HWND, bool&);
+  LRESULT OnNewAlbum(WORD, WORD, HWND, bool&);  // from the toolbar and from the menu
+  LRESULT OnNewCategory(WORD, WORD, HWND, bool&);
+  LRESULT OnDeleteSelection(WORD, WORD, HWND, bool&);
+  LRESULT OnExpandAll(WORD, WORD, HWND, bool&);
+  LRESULT OnCollapseAll(WORD, WORD, HWND, bool&);
+  LRESULT OnRenameSelection(WORD, WORD, HWND, bool&);
+  LRESULT OnAbout(WORD, WORD, HWND, bool&);
+  LRESULT OnExitFrame(WORD, WORD, HWND, bool&);
+  LRESULT OnViewNetBar(WORD, WORD, HWND, bool&);
+  LRESULT OnViewStatusBar(WORD, WORD, HWND, bool&);
+  LRESULT OnToolbarDropDown(int, NMHDR*, bool&);
+  LRESULT OnNavigatorNewCategory(int, NMHDR*, bool&);
+  LRESULT OnNavigatorNewAlbum(int, NMHDR*, bool&);
+  LRESULT OnNavigatorDelete(int, NMHDR*, bool&);
+  LRESULT OnNavigatorSelChange(int, NMHDR*, bool&);
+  // Whether a notification came from the navigator; `handled` false when not.
+  bool FromNavigator(const NMHDR* header, bool& handled) const;
   HRESULT OnStateChange(DISPPARAMS* params);
   bool TrayChain(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
   bool UpdateUiChain(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -135,6 +166,9 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   // The tray icon added, or its retry timer running until it is.
   void AddTrayIcon(bool again);
   void ShowNewAlbumMenu(HWND toolbar);
+  void ExpandAllCategories(bool expand);
+  // Shows a hidden bar or hides a shown one, with its command's check mark.
+  void ToggleBar(HWND bar, UINT commandId);
   void RunAlbumWizard(int64_t notifiedCategory);
   void DeleteSelection();
   bool ConfirmDelete(const std::wstring& name, UINT namedId, UINT plainId, UINT captionId);

@@ -18,8 +18,6 @@ constexpr UINT WM_DRAGOVERTARGET = WM_APP + 0x7E6;
 // Grid to its container (sent): wParam 1 shared grid; lParam the selected
 // count, -1 when the grid has no items.
 constexpr UINT WM_THUMBSELECTIONCHANGED = WM_APP + 0x7E8;
-// The scroll code that scrolls by a number of pixels (Scroll's delta).
-constexpr int kScrollByPixels = WM_APP + 0x7E9;
 // Grid to the application window (sent): lParam the wide status text.
 constexpr UINT WM_SETSTATUSTEXT = WM_APP + 0x80C;
 

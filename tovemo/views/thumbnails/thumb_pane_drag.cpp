@@ -15,7 +15,7 @@ namespace tovemo {
 LRESULT ThumbViewPaneWindow::OnMouseMove(UINT, WPARAM wParam, LPARAM lParam, bool&) {
   if (!(wParam & MK_LBUTTON)) return 0;
   const POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-  if (m_pressedOnItem) {
+  if (m_selection.PressedOnItem()) {
     if (m_dragging) {
       if (m_dragWindow) {
         POINT screen = point;
@@ -35,10 +35,10 @@ LRESULT ThumbViewPaneWindow::OnMouseMove(UINT, WPARAM wParam, LPARAM lParam, boo
 void ThumbViewPaneWindow::StartDrag(POINT point) {
   SetCapture(m_hwnd);
   m_dragging = true;
-  m_deselectOnRelease = false;
-  if (m_anchor < m_items.size()) m_items[m_anchor]->m_selected = true;
+  m_selection.StartDrag();
   const int columns = std::max(m_columns, 1);
-  const int r0 = static_cast<int>(m_pressedItem) / columns, c0 = static_cast<int>(m_pressedItem) % columns;
+  const int pressed = static_cast<int>(m_selection.PressedItem());
+  const int r0 = pressed / columns, c0 = pressed % columns;
   RECT united = {};
   std::vector<size_t> shown;
   for (size_t i = m_visible.m_first; i < m_visible.m_end && i < m_items.size(); ++i) {
@@ -123,14 +123,6 @@ LRESULT ThumbViewPaneWindow::OnDragOverTarget(UINT, WPARAM wParam, LPARAM, bool&
   return 0;
 }
 
-bool ThumbViewPaneWindow::CanScroll(int direction) const {
-  const int rangeEnd = m_page > 0 ? m_contentHeight : 0;
-  if (rangeEnd == 0) return false;
-  if (direction < 0) return m_scroll > 0;
-  if (direction > 0) return m_scroll < rangeEnd - m_page;
-  return false;
-}
-
 void ThumbViewPaneWindow::StopAutoscroll() {
   if (!m_autoscrollTimer) return;
   if (m_hwnd) KillTimer(m_hwnd, kAutoscrollTimer);
@@ -169,7 +161,7 @@ BandStep BandFor(POINT point, POINT press, const RECT& client) {
 
 void ThumbViewPaneWindow::MoveBand(POINT point) {
   const BandStep step = BandFor(point, m_pressPoint, ClientRect());
-  if (step.overshoot != 0 && CanScroll(step.overshoot)) {
+  if (step.overshoot != 0 && m_scroll.CanScroll(step.overshoot)) {
     if (!m_autoscrollTimer) m_autoscrollTimer = SetTimer(m_hwnd, kAutoscrollTimer, kAutoscrollMs, nullptr);
   } else {
     StopAutoscroll();
@@ -180,24 +172,18 @@ void ThumbViewPaneWindow::MoveBand(POINT point) {
 }
 
 void ThumbViewPaneWindow::ApplyBand(const RECT& band) {
-  if (m_snapshot.size() != m_items.size()) m_snapshot.resize(m_items.size(), false);
   for (size_t i = m_visible.m_first; i < m_visible.m_end && i < m_items.size(); ++i) {
-    ThumbItem& item = *m_items[i];
-    const RECT image = ImageRectOnScreen(item);
+    const RECT image = ImageRectOnScreen(*m_items[i]);
     RECT common;
-    if (!IntersectRect(&common, &image, &band)) {
-      if (!m_snapshot[i] && item.m_selected) {
-        item.m_selected = false;
-        RECT area = image;
-        InflateRect(&area, 1, 1);
-        InvalidateRect(m_hwnd, &area, FALSE);
-      }
-      continue;
+    const ThumbSelection::BandChange change = m_selection.Band(i, IntersectRect(&common, &image, &band) != FALSE);
+    if (change == ThumbSelection::BandChange::kUnmarked) {
+      RECT area = image;
+      InflateRect(&area, 1, 1);
+      InvalidateRect(m_hwnd, &area, FALSE);
+    } else if (change == ThumbSelection::BandChange::kMarked) {
+      winkit::WindowDc dc(m_hwnd);
+      if (dc.Get() && Palette()) DrawSelectionFrame(dc.Get(), image);
     }
-    if (m_snapshot[i]) m_snapshot[i] = false;
-    item.m_selected = true;
-    winkit::WindowDc dc(m_hwnd);
-    if (dc.Get() && Palette()) DrawSelectionFrame(dc.Get(), image);
   }
 }
 
@@ -236,14 +222,14 @@ LRESULT ThumbViewPaneWindow::OnTimer(UINT, WPARAM wParam, LPARAM, bool& handled)
   }
   if (!m_autoscrollTimer) return 0;
   BandStep step = BandFor(cursor, m_pressPoint, client);
-  if (step.overshoot == 0 || !CanScroll(step.overshoot)) {
+  if (step.overshoot == 0 || !m_scroll.CanScroll(step.overshoot)) {
     StopAutoscroll();
     return 0;
   }
-  const int before = m_scroll;
+  const int before = m_scroll.Position();
   Scroll(kScrollByPixels, step.overshoot);
   // The band's start follows the content by what was really scrolled.
-  m_pressPoint.y -= m_scroll - before;
+  m_pressPoint.y -= m_scroll.Position() - before;
   {
     winkit::WindowDc dc(m_hwnd);
     if (dc.Get() && Palette()) TintBand(dc.Get(), m_band);
@@ -259,14 +245,9 @@ void ThumbViewPaneWindow::EndBand() {
   StopAutoscroll();
   ReleaseOwnCapture();
   for (size_t i = 0; i < m_items.size(); ++i) {
-    ThumbItem& item = *m_items[i];
-    if (i < m_snapshot.size() && m_snapshot[i]) {
-      item.m_selected = true;
-      m_snapshot[i] = false;
-    }
-    const RECT image = ImageRectOnScreen(item);
+    const RECT image = ImageRectOnScreen(*m_items[i]);
     RECT common;
-    if (IntersectRect(&common, &image, &m_band)) item.m_selected = true;
+    m_selection.EndBand(i, IntersectRect(&common, &image, &m_band) != FALSE);
   }
   m_rubberBand = false;
   SetRectEmpty(&m_band);

@@ -1,7 +1,6 @@
 // Keys, clicks, focus, context menus and the status texts of a thumbnail grid.
 #include <windowsx.h>
 
-#include <algorithm>
 #include <cwchar>
 #include <vector>
 
@@ -38,18 +37,10 @@ int ThumbViewPaneWindow::HitTest(POINT point) const {
   if (!PtInRect(&client, point)) return -1;
   for (size_t i = m_visible.m_first; i < m_visible.m_end && i < m_items.size(); ++i) {
     RECT cell = m_items[i]->m_cell;
-    OffsetRect(&cell, 0, -m_scroll);
+    OffsetRect(&cell, 0, -m_scroll.Position());
     if (PtInRect(&cell, point)) return static_cast<int>(i);
   }
   return -1;
-}
-
-void ThumbViewPaneWindow::SelectOnly(size_t index) {
-  for (size_t i = 0; i < m_items.size(); ++i) m_items[i]->m_selected = i == index;
-}
-
-void ThumbViewPaneWindow::ClearSelection() {
-  for (auto& item : m_items) item->m_selected = false;
 }
 
 void ThumbViewPaneWindow::SendSelectionChanged(LPARAM count) {
@@ -112,46 +103,31 @@ LRESULT ThumbViewPaneWindow::OnLButtonDown(UINT, WPARAM wParam, LPARAM lParam, b
   const int hit = HitTest(point);
   if (hit >= 0) {
     const size_t index = static_cast<size_t>(hit);
-    m_pressedItem = index;
-    m_pressedOnItem = true;
-    if (shift) {
-      if (m_anchor >= m_items.size()) m_anchor = index;
-      const size_t low = std::min(m_anchor, index), high = std::max(m_anchor, index);
-      for (size_t i = 0; i < m_items.size(); ++i) m_items[i]->m_selected = i >= low && i <= high;
-      InvalidateRect(m_hwnd, nullptr, FALSE);
-    } else {
-      m_anchor = index;
-      ThumbItem& item = *m_items[index];
-      if (control) {
-        item.m_selected = !item.m_selected;
-        if (item.m_selected) {
-          DrawItemNow(item);
-        } else {
-          RECT image = ImageRectOnScreen(item);
-          InflateRect(&image, 1, 1);
-          InvalidateRect(m_hwnd, &image, FALSE);
-        }
-      } else if (item.m_selected) {
-        // The rest of the selection stays until the release, so a drag takes it all.
-        m_deselectOnRelease = true;
-      } else {
-        SelectOnly(index);
+    switch (m_selection.Press(index, shift, control)) {
+      case ThumbSelection::PressChange::kAll:
         InvalidateRect(m_hwnd, nullptr, FALSE);
+        break;
+      case ThumbSelection::PressChange::kItemMarked:
+        DrawItemNow(*m_items[index]);
+        break;
+      case ThumbSelection::PressChange::kItemUnmarked: {
+        RECT image = ImageRectOnScreen(*m_items[index]);
+        InflateRect(&image, 1, 1);
+        InvalidateRect(m_hwnd, &image, FALSE);
+        break;
       }
+      case ThumbSelection::PressChange::kNone:
+        break;
     }
-    if (m_anchor < m_items.size() && m_items[m_anchor]->m_selected && m_items[m_anchor]->m_picture)
-      m_statusText = PictureStatus(m_items[m_anchor]->m_picture.Get());
+    if (m_selection.HasAnchor()) {
+      const ThumbItem& anchor = *m_items[m_selection.Anchor()];
+      if (anchor.m_selected && anchor.m_picture) m_statusText = PictureStatus(anchor.m_picture.Get());
+    }
   } else {
-    m_pressedOnItem = false;
     m_rubberBand = true;
     SetRectEmpty(&m_band);
-    m_snapshot.assign(m_items.size(), false);
-    if (shift || control) {
-      for (size_t i = 0; i < m_items.size(); ++i) m_snapshot[i] = m_items[i]->m_selected;
-    } else {
-      ClearSelection();
-      InvalidateRect(m_hwnd, nullptr, FALSE);
-    }
+    m_selection.PressOutside(shift || control);
+    if (!shift && !control) InvalidateRect(m_hwnd, nullptr, FALSE);
     SetCapture(m_hwnd);
   }
   SendStatusText();
@@ -162,7 +138,7 @@ LRESULT ThumbViewPaneWindow::OnLButtonUp(UINT, WPARAM, LPARAM lParam, bool&) {
   const POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   if (m_rubberBand) {
     EndBand();
-  } else if (m_pressedOnItem && m_dragging) {
+  } else if (m_selection.PressedOnItem() && m_dragging) {
     Drop(point);
   }
   EndRelease();
@@ -171,10 +147,7 @@ LRESULT ThumbViewPaneWindow::OnLButtonUp(UINT, WPARAM, LPARAM lParam, bool&) {
 
 // The common end of every release.
 void ThumbViewPaneWindow::EndRelease() {
-  if (m_pressedOnItem && m_deselectOnRelease) {
-    m_deselectOnRelease = false;
-    for (size_t i = 0; i < m_items.size(); ++i) m_items[i]->m_selected = i == m_anchor;
-  }
+  m_selection.Release();
   m_pressed = false;
   m_pressPoint = POINT{0, 0};
   const size_t selected = SelectedCount();
@@ -188,7 +161,7 @@ LRESULT ThumbViewPaneWindow::OnLButtonDblClk(UINT, WPARAM, LPARAM lParam, bool&)
   const POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   const int hit = HitTest(point);
   if (hit < 0) return 0;
-  m_pressedOnItem = false;
+  m_selection.CancelPress();
   int64 id = m_items[hit]->PictureId();
   winkit::SendPointer(GetParent(GetParent(m_hwnd)), WM_SHOWPICTURE, 0, &id);
   return 0;
@@ -197,13 +170,7 @@ LRESULT ThumbViewPaneWindow::OnLButtonDblClk(UINT, WPARAM, LPARAM lParam, bool&)
 LRESULT ThumbViewPaneWindow::OnRButtonDown(UINT, WPARAM, LPARAM lParam, bool&) {
   const POINT point = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
   SetFocus(m_hwnd);
-  const int hit = HitTest(point);
-  if (hit >= 0) {
-    m_anchor = static_cast<size_t>(hit);
-    if (!m_items[hit]->m_selected) SelectOnly(m_anchor);
-  } else {
-    ClearSelection();
-  }
+  m_selection.RightPress(HitTest(point));
   InvalidateRect(m_hwnd, nullptr, FALSE);
   return 0;
 }
@@ -245,7 +212,7 @@ LRESULT ThumbViewPaneWindow::OnKillFocus(UINT, WPARAM wParam, LPARAM, bool&) {
   if (GetFocus() == m_hwnd) return 0;
   if (next && next == m_partner) {
     m_activeLook = false;
-    ClearSelection();
+    m_selection.Clear();
     InvalidateRect(m_hwnd, nullptr, FALSE);
   }
   m_statusText.clear();

@@ -69,11 +69,11 @@ void ThumbViewPaneWindow::PaintContent(HDC dc, const RECT& client) {
 }
 
 void ThumbViewPaneWindow::PaintItems(HDC dc, const RECT& client) {
-  m_visible = ComputeVisibleRange(m_rowHeights, m_columns, m_items.size(), m_scroll, client.bottom - client.top);
+  m_visible = ComputeVisibleRange(m_rowHeights, m_columns, m_items.size(), m_scroll.Position(), client.bottom - client.top);
   for (size_t i = m_visible.m_first; i < m_visible.m_end; ++i) {
     ThumbItem& item = *m_items[i];
     RECT moved = item.m_cell;
-    OffsetRect(&moved, 0, -m_scroll);
+    OffsetRect(&moved, 0, -m_scroll.Position());
     RECT common;
     if (!IntersectRect(&common, &moved, &client)) continue;
     RECT image = moved;
@@ -203,7 +203,7 @@ void ThumbViewPaneWindow::DrawLabel(HDC dc) {
 
 RECT ThumbViewPaneWindow::ImageRectOnScreen(const ThumbItem& item) const {
   RECT image = item.m_cell;
-  OffsetRect(&image, 0, -m_scroll);
+  OffsetRect(&image, 0, -m_scroll.Position());
   InflateRect(&image, -ThumbLayout::kImageMargin, -ThumbLayout::kImageMargin);
   return image;
 }

@@ -93,7 +93,6 @@ LRESULT ThumbViewPaneWindow::OnDestroy(UINT, WPARAM, LPARAM, bool&) {
   m_loader.Stop();
   m_rowHeights.clear();
   FreeItems();
-  m_snapshot.clear();
   m_partner = nullptr;
   CloseDragWindow();
   return 0;
@@ -101,8 +100,7 @@ LRESULT ThumbViewPaneWindow::OnDestroy(UINT, WPARAM, LPARAM, bool&) {
 
 void ThumbViewPaneWindow::FreeItems() {
   m_items.clear();
-  m_anchor = 0;
-  m_pressedItem = 0;
+  m_selection.Forget();
   m_keepFirst = m_keepEnd = 0;
   m_visible = VisibleRange();
 }
@@ -129,15 +127,9 @@ void ThumbViewPaneWindow::LayOut() {
 
 void ThumbViewPaneWindow::UpdateScrollRange(bool toEnd) {
   const RECT client = ClientRect();
-  const int clientHeight = client.bottom - client.top;
-  int rangeEnd = m_contentHeight;
-  int page = clientHeight;
-  if (m_contentHeight < page) rangeEnd = page = 0;
-  m_page = page;
-  int end = std::max(0, rangeEnd - page);
-  if (toEnd) m_scroll = end;
-  m_scroll = std::max(0, std::min(m_scroll, end));
-  SCROLLINFO info = {sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, rangeEnd, static_cast<UINT>(page), m_scroll, 0};
+  m_scroll.SetRange(m_contentHeight, client.bottom - client.top, toEnd);
+  SCROLLINFO info = {sizeof info,        SIF_RANGE | SIF_PAGE | SIF_POS, 0, m_scroll.RangeEnd(),
+                     static_cast<UINT>(m_scroll.Page()), m_scroll.Position(), 0};
   if (m_hwnd) SetScrollInfo(m_hwnd, SB_VERT, &info, TRUE);
 }
 
@@ -150,7 +142,7 @@ LRESULT ThumbViewPaneWindow::OnSize(UINT, WPARAM, LPARAM, bool&) {
     ComputeColumns(width);
     LayOut();
     const int row = m_columns > 0 ? static_cast<int>(firstVisible / m_columns) : 0;
-    m_scroll = RowScrollTop(m_rowHeights, row);
+    m_scroll.MoveTo(RowScrollTop(m_rowHeights, row));
   }
   UpdateScrollRange(false);
   m_lastWidth = width;
@@ -173,45 +165,13 @@ LRESULT ThumbViewPaneWindow::OnMouseWheel(UINT, WPARAM wParam, LPARAM, bool&) {
 }
 
 void ThumbViewPaneWindow::Scroll(int code, int delta) {
-  int position = m_scroll;
-  switch (code) {
-    case SB_LINEUP:
-      position -= 10;
-      break;
-    case SB_LINEDOWN:
-      position += 10;
-      break;
-    case SB_PAGEUP:
-    case SB_PAGEDOWN: {
-      int page = 0;
-      for (int row = m_visible.m_firstRow; row <= m_visible.m_endRow - 2 && row < static_cast<int>(m_rowHeights.size());
-           ++row)
-        page += m_rowHeights[row] + ThumbLayout::kRowExtra;
-      position += code == SB_PAGEUP ? -page : page;
-      break;
-    }
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: {
-      SCROLLINFO info = {sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
-      GetScrollInfo(m_hwnd, SB_VERT, &info);
-      position = info.nTrackPos;
-      break;
-    }
-    case SB_TOP:
-      position = 0;
-      break;
-    case SB_BOTTOM:
-      position = (m_page > 0 ? m_contentHeight : 0) - m_page;
-      break;
-    case kScrollByPixels:
-      position += delta;
-      break;
-    default:
-      return;
+  if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) {
+    SCROLLINFO info = {sizeof info, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+    GetScrollInfo(m_hwnd, SB_VERT, &info);
+    delta = info.nTrackPos;
   }
-  const int end = std::max(0, (m_page > 0 ? m_contentHeight : 0) - m_page);
-  m_scroll = std::max(0, std::min(position, end));
-  SetScrollPos(m_hwnd, SB_VERT, m_scroll, TRUE);
+  if (!m_scroll.Step(code, delta, m_visible, m_rowHeights)) return;
+  SetScrollPos(m_hwnd, SB_VERT, m_scroll.Position(), TRUE);
   InvalidateRect(m_hwnd, nullptr, TRUE);
   UpdateWindow(m_hwnd);
 }
@@ -272,22 +232,16 @@ void ThumbViewPaneWindow::CheckFirstScreen() {
 
 LRESULT ThumbViewPaneWindow::OnShowPicture(WORD, WORD, HWND, bool&) {
   if (m_items.empty()) return 0;
-  int64 id = m_anchor < m_items.size() ? m_items[m_anchor]->PictureId() : -1;
+  int64 id = m_selection.AnchorPictureId();
   winkit::SendPointer(GetParent(GetParent(m_hwnd)), WM_SHOWPICTURE, 0, &id);
   return 0;
 }
 
 LRESULT ThumbViewPaneWindow::OnSelectAll(WORD, WORD, HWND, bool&) {
-  for (auto& item : m_items) item->m_selected = true;
+  m_selection.SelectAll();
   InvalidateRect(m_hwnd, nullptr, FALSE);
   SendSelectionChanged(static_cast<LPARAM>(m_items.size()));
   return 0;
-}
-
-size_t ThumbViewPaneWindow::SelectedCount() const {
-  size_t count = 0;
-  for (const auto& item : m_items) count += item->m_selected ? 1 : 0;
-  return count;
 }
 
 void ThumbViewPaneWindow::SetAlbum(repos::IAlbum* album) {
@@ -300,9 +254,8 @@ void ThumbViewPaneWindow::SetAlbum(repos::IAlbum* album) {
   m_loader.Clear();
   m_album = kel::InterfacePtr<repos::IAlbum>(album);
   FreeItems();
-  m_snapshot.clear();
   m_rowHeights.clear();
-  m_scroll = 0;
+  m_scroll.MoveTo(0);
   PictureList pictures;
   if (album) {
     uint32 count = 0;
@@ -314,13 +267,10 @@ void ThumbViewPaneWindow::SetAlbum(repos::IAlbum* album) {
       KEL_Free(array);
     }
   }
-  for (const auto& picture : pictures) {
-    m_items.push_back(std::unique_ptr<ThumbItem>(new ThumbItem(picture.Get())));
-    m_snapshot.push_back(false);
-  }
+  for (const auto& picture : pictures) m_items.push_back(std::unique_ptr<ThumbItem>(new ThumbItem(picture.Get())));
+  m_selection.Reset();
   const RECT client = ClientRect();
   ComputeColumns(client.right - client.left);
-  m_anchor = m_items.size();
   LayOut();
   UpdateScrollRange(false);
   m_firstScreenPending = !m_items.empty();
@@ -330,15 +280,10 @@ void ThumbViewPaneWindow::SetAlbum(repos::IAlbum* album) {
 }
 
 void ThumbViewPaneWindow::AddPictures(const PictureList& pictures) {
-  const bool hadNone = m_anchor >= m_items.size();
-  for (const auto& picture : pictures) {
-    if (!picture) continue;
-    std::unique_ptr<ThumbItem> item(new ThumbItem(picture.Get()));
-    item->m_selected = true;
-    m_items.push_back(std::move(item));
-    m_snapshot.push_back(false);
-  }
-  if (hadNone) m_anchor = m_items.size();
+  const size_t first = m_items.size();
+  for (const auto& picture : pictures)
+    if (picture) m_items.push_back(std::unique_ptr<ThumbItem>(new ThumbItem(picture.Get())));
+  m_selection.Appended(first);
   const RECT client = ClientRect();
   ComputeColumns(client.right - client.left);
   LayOut();
@@ -358,23 +303,18 @@ void ThumbViewPaneWindow::RemovePictures(const PictureList& pictures) {
 }
 
 void ThumbViewPaneWindow::RemovePictureIds(const std::vector<int64>& pictureIds) {
-  const int64 anchorId = m_anchor < m_items.size() ? m_items[m_anchor]->PictureId() : -1;
+  const int64 anchorId = m_selection.AnchorPictureId();
   for (int64 id : pictureIds) {
     for (size_t i = 0; i < m_items.size(); ++i) {
       if (m_items[i]->PictureId() != id) continue;
       m_items.erase(m_items.begin() + i);
-      if (i < m_snapshot.size()) m_snapshot.erase(m_snapshot.begin() + i);
+      m_selection.Erased(i);
       break;
     }
   }
   m_keepFirst = m_keepEnd = 0;
   m_visible = VisibleRange();
-  // The anchor keeps its picture when that stays; otherwise there is none.
-  m_anchor = m_items.size();
-  for (size_t i = 0; i < m_items.size() && anchorId >= 0; ++i)
-    if (m_items[i]->PictureId() == anchorId) m_anchor = i;
-  m_pressedItem = 0;
-  m_pressedOnItem = false;
+  m_selection.Refind(anchorId);
   if (m_items.empty()) ComputeColumns(0);
   LayOut();
   UpdateScrollRange(false);

@@ -3,6 +3,8 @@
 // painted through a back buffer, with thumbnails built by three loader
 // threads of its own, a selection, vertical scrolling, status texts for the
 // application window, drag and drop to its partner grid and a rubber band.
+// The selection's and the scrolling's rules are the plain ThumbSelection and
+// ThumbScroll; the window handles the messages and paints.
 //
 // Used on the user-interface thread. It paints with the views' palette and
 // moves pictures in the application's repository (ApplicationLinks).
@@ -17,6 +19,8 @@
 #include "repos/resources.h"
 #include "thumb_item.h"
 #include "thumb_layout.h"
+#include "thumb_scroll.h"
+#include "thumb_selection.h"
 #include "thumbnail_loader.h"
 #include "winkit/message_loop.h"
 #include "winkit/window_impl.h"
@@ -61,10 +65,10 @@ class ThumbViewPaneWindow : public winkit::WindowImpl<ThumbViewPaneWindow>, publ
   // State, for the container and for tests.
   size_t ItemCount() const { return m_items.size(); }
   const ThumbItem& Item(size_t index) const { return *m_items[index]; }
-  size_t SelectedCount() const;
+  size_t SelectedCount() const { return m_selection.Count(); }
   int Columns() const { return m_columns; }
   int ColumnSpacing() const { return m_spacing; }
-  int ScrollPosition() const { return m_scroll; }
+  int ScrollPosition() const { return m_scroll.Position(); }
   int ContentHeight() const { return m_contentHeight; }
   bool HasActiveLook() const { return m_activeLook; }
   bool IsDragging() const { return m_dragging; }
@@ -111,6 +115,7 @@ class ThumbViewPaneWindow : public winkit::WindowImpl<ThumbViewPaneWindow>, publ
   void ComputeColumns(int width);
   void LayOut();
   void UpdateScrollRange(bool toEnd);
+  // code: a scroll bar code or kScrollByPixels with its pixels in `delta`.
   void Scroll(int code, int delta);
   RECT ClientRect() const;
   RECT ImageRectOnScreen(const ThumbItem& item) const;  // client coordinates
@@ -129,8 +134,6 @@ class ThumbViewPaneWindow : public winkit::WindowImpl<ThumbViewPaneWindow>, publ
   void QueueRequests();
 
   // Selection and texts.
-  void SelectOnly(size_t index);
-  void ClearSelection();
   void SendSelectionChanged(LPARAM count);
   void SendStatusText();
   std::wstring CountText(UINT id, long long count) const;
@@ -146,7 +149,6 @@ class ThumbViewPaneWindow : public winkit::WindowImpl<ThumbViewPaneWindow>, publ
   void MoveBand(POINT point);
   void ApplyBand(const RECT& band);
   void RedrawBand(const RECT& oldBand, const RECT& newBand);
-  bool CanScroll(int direction) const;
   void StopAutoscroll();
   void EndBand();
   void ReleaseOwnCapture();
@@ -157,22 +159,17 @@ class ThumbViewPaneWindow : public winkit::WindowImpl<ThumbViewPaneWindow>, publ
   const bool m_showsShared;
   int m_columns = 0;
   int m_spacing = 10;
-  int m_scroll = 0;
   int m_lastWidth = 0;
   int m_contentHeight = 0;
-  int m_page = 0;  // the scroll page (client height, 0 while the content fits)
   bool m_rubberBand = false;
-  bool m_pressedOnItem = false;
-  bool m_deselectOnRelease = true;
   bool m_activeLook;
   POINT m_pressPoint = {};
   bool m_pressed = false;  // a press point is stored
   RECT m_band = {};
-  size_t m_pressedItem = 0;
-  size_t m_anchor = 0;  // == item count: none
   ThumbnailLoader m_loader;
   ThumbItems m_items;
-  std::vector<bool> m_snapshot;
+  ThumbSelection m_selection{m_items};
+  ThumbScroll m_scroll;
   size_t m_keepFirst = 0, m_keepEnd = 0;
   VisibleRange m_visible;
   std::vector<int> m_rowHeights;
