@@ -14,14 +14,20 @@ int64 ThumbSelection::AnchorPictureId() const { return HasAnchor() ? m_items[m_a
 
 void ThumbSelection::Forget() {
   m_anchor = 0;
-  m_pressedItem = 0;
+  ForgetPress();
   m_beforeBand.clear();
 }
 
 void ThumbSelection::Reset() {
   m_anchor = m_items.size();
-  m_pressedItem = 0;
+  ForgetPress();
   m_beforeBand.assign(m_items.size(), false);
+}
+
+void ThumbSelection::ForgetPress() {
+  m_pressedItem = 0;
+  m_pressedOnItem = false;
+  m_deselectOnRelease = false;
 }
 
 void ThumbSelection::Appended(size_t first) {
@@ -39,13 +45,15 @@ void ThumbSelection::Refind(int64 anchorPictureId) {
   m_anchor = m_items.size();
   for (size_t i = 0; i < m_items.size() && anchorPictureId >= 0; ++i)
     if (m_items[i]->PictureId() == anchorPictureId) m_anchor = i;
-  m_pressedItem = 0;
-  m_pressedOnItem = false;
+  ForgetPress();
 }
 
 ThumbSelection::PressChange ThumbSelection::Press(size_t index, bool shift, bool control) {
   m_pressedItem = index;
   m_pressedOnItem = true;
+  // Only this press decides what its release does: an earlier press that
+  // never saw its release (a double click) leaves nothing behind.
+  m_deselectOnRelease = false;
   if (shift) {
     if (m_anchor >= m_items.size()) m_anchor = index;
     const size_t low = std::min(m_anchor, index), high = std::max(m_anchor, index);
@@ -111,14 +119,15 @@ void ThumbSelection::Clear() {
 ThumbSelection::BandChange ThumbSelection::Band(size_t index, bool inBand) {
   if (m_beforeBand.size() != m_items.size()) m_beforeBand.resize(m_items.size(), false);
   ThumbItem& item = *m_items[index];
-  if (!inBand) {
-    if (m_beforeBand[index] || !item.m_selected) return BandChange::kNone;
-    item.m_selected = false;
-    return BandChange::kUnmarked;
+  if (inBand) {
+    item.m_selected = true;
+    return BandChange::kMarked;
   }
-  m_beforeBand[index] = false;
-  item.m_selected = true;
-  return BandChange::kMarked;
+  // Off the band an item has its mark from before the band, also when the
+  // band covered it for a while.
+  if (item.m_selected == m_beforeBand[index]) return BandChange::kNone;
+  item.m_selected = m_beforeBand[index];
+  return item.m_selected ? BandChange::kMarked : BandChange::kUnmarked;
 }
 
 void ThumbSelection::EndBand(size_t index, bool inBand) {

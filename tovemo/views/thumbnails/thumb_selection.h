@@ -34,7 +34,7 @@ class ThumbSelection {
 
   // The items were dropped (no anchor, no press, no band marks).
   void Forget();
-  // A new set of items, none marked by the selection: no anchor.
+  // A new set of items, none marked by the selection: no anchor, no press.
   void Reset();
   // Items from `first` on were appended: they come selected; the anchor stays,
   // or stays none.
@@ -65,19 +65,22 @@ class ThumbSelection {
   void SelectAll();
   void Clear();
 
-  // One visible item against the band: inside it is marked; outside it loses
-  // a mark the band gave it.
+  // One visible item against the band: inside it is marked; outside it has
+  // its mark from before the band.
   BandChange Band(size_t index, bool inBand);
   // The band ends: the marks from before it come back, and items inside it
   // are marked.
   void EndBand(size_t index, bool inBand);
 
  private:
+  void ForgetPress();
+
   ThumbItems& m_items;
   size_t m_anchor = 0;
   size_t m_pressedItem = 0;
   bool m_pressedOnItem = false;
-  bool m_deselectOnRelease = true;
+  // Set by a plain press on a marked item: its release keeps only the item.
+  bool m_deselectOnRelease = false;
   // Per item, while a band runs: marked before the band started.
   std::vector<bool> m_beforeBand;
 };

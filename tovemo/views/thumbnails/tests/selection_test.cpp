@@ -24,9 +24,10 @@ std::vector<size_t> Marked(const ThumbItems& items) {
 }
 
 // One user action: a click (press and release), a press or a release alone,
-// a drag start, a right press (index -1: beside every item) or Ctrl+A.
+// a drag start, a double click's cancel of the press, a right press (index -1:
+// beside every item) or Ctrl+A.
 struct Action {
-  enum Kind { kClick, kPress, kRelease, kDrag, kRight, kAll } kind;
+  enum Kind { kClick, kPress, kRelease, kDrag, kCancel, kRight, kAll } kind;
   int index;
   bool shift;
   bool control;
@@ -52,6 +53,9 @@ void Perform(ThumbSelection& selection, const Action& action) {
     case Action::kDrag:
       selection.StartDrag();
       break;
+    case Action::kCancel:
+      selection.CancelPress();
+      break;
     case Action::kRight:
       selection.RightPress(action.index);
       break;
@@ -64,6 +68,7 @@ void Perform(ThumbSelection& selection, const Action& action) {
 TEST(ThumbSelectionTest, ClickSequencesGiveTheMarksAndTheAnchor) {
   constexpr size_t kNone = 6;
   const Action release = Only(Action::kRelease), drag = Only(Action::kDrag), all = Only(Action::kAll);
+  const Action cancel = Only(Action::kCancel);
   const struct Case {
     const char* name;
     std::vector<Action> actions;
@@ -85,6 +90,11 @@ TEST(ThumbSelectionTest, ClickSequencesGiveTheMarksAndTheAnchor) {
       {"a right press on another item marks only it", {Click(1), Click(3, true), Right(5)}, {5}, 5},
       {"a right press beside the items clears", {Click(1), Click(3, true), Right(-1)}, {}, 1},
       {"Ctrl+A marks all and keeps the anchor", {Click(4), all}, {0, 1, 2, 3, 4, 5}, 4},
+      {"control takes one item off after Ctrl+A", {all, Click(2, false, true)}, {0, 1, 3, 4, 5}, 2},
+      {"control after a double click on a marked item only adds",
+       {Click(1), Click(3, true), Press(2), cancel, release, Click(5, false, true)},
+       {1, 2, 3, 5},
+       5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,6 +175,62 @@ TEST(ThumbSelectionTest, TheBandMarksFollowTheirItemsWhenOneIsErased) {
   EXPECT_EQ(selection.Band(1, true), ThumbSelection::BandChange::kMarked);
   EXPECT_EQ(selection.Band(1, false), ThumbSelection::BandChange::kUnmarked);
   EXPECT_EQ(Marked(items), (std::vector<size_t>{0, 2}));
+}
+
+TEST(ThumbSelectionTest, ABandGivesAnUncoveredItemItsMarkFromBeforeTheBand) {
+  // Items 1 and 4 are marked before a band; the band covers the steps'
+  // items and moves off them again.
+  using Change = ThumbSelection::BandChange;
+  const struct Case {
+    const char* name;
+    bool keep;  // Shift or Ctrl held at the press
+    std::vector<size_t> covered;
+    std::vector<size_t> marked;  // after the band moved off again
+    Change lastChange;
+  } cases[] = {
+      {"a marked item keeps its mark", true, {4}, {1, 4}, Change::kNone},
+      {"an unmarked item loses the band's mark", true, {2}, {1, 4}, Change::kUnmarked},
+      {"a plain band gives no mark back", false, {4}, {}, Change::kUnmarked},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThumbItems items = MakeItems(6);
+    ThumbSelection selection(items);
+    selection.Reset();
+    selection.Press(1, false, false);
+    selection.Release();
+    selection.Press(4, false, true);
+    selection.Release();
+    selection.PressOutside(c.keep);
+    for (size_t i : c.covered) selection.Band(i, true);
+    Change last = Change::kNone;
+    for (size_t i : c.covered) last = selection.Band(i, false);
+    EXPECT_EQ(last, c.lastChange);
+    EXPECT_EQ(Marked(items), c.marked);
+    for (size_t i = 0; i < items.size(); ++i) selection.EndBand(i, false);
+    EXPECT_EQ(Marked(items), c.marked);
+  }
+}
+
+TEST(ThumbSelectionTest, ANewAlbumForgetsAPressOnAMarkedItem) {
+  // The button went down on a marked item of the old album; the new album's
+  // added pictures come marked and stay so at the release.
+  ThumbItems items = MakeItems(6);
+  ThumbSelection selection(items);
+  selection.Reset();
+  selection.Press(1, false, false);
+  selection.Release();
+  selection.Press(3, true, false);
+  selection.Release();
+  selection.Press(2, false, false);
+  items = MakeItems(3);
+  selection.Reset();
+  items.push_back(std::unique_ptr<ThumbItem>(new ThumbItem(nullptr)));
+  items.push_back(std::unique_ptr<ThumbItem>(new ThumbItem(nullptr)));
+  selection.Appended(3);
+  selection.Release();
+  EXPECT_EQ(Marked(items), (std::vector<size_t>{3, 4}));
+  EXPECT_FALSE(selection.HasAnchor());
 }
 
 TEST(ThumbSelectionTest, AppendedItemsComeMarkedAndKeepTheAnchor) {
