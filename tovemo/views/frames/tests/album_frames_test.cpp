@@ -158,7 +158,7 @@ TEST_F(AlbumFramesTest, TheHeaderShowsBehindTheFramesAndThePictureTabsToolbars) 
   ASSERT_TRUE(m_container.SetResource(m_repository.Album()));
   tovemo::ViewHeaderWindow& header = Frame().Header();
   UpdateWindow(m_parent);
-  Pump(100);
+  PumpPending(100);
   {
     SCOPED_TRACE("the frame's toolbar");
     frames_test::ExpectHeaderBehindToolbar(header.Handle(), header.FrameToolbar());
@@ -166,7 +166,7 @@ TEST_F(AlbumFramesTest, TheHeaderShowsBehindTheFramesAndThePictureTabsToolbars) 
   Frame().SelectTab(Pane().Handle());
   ASSERT_NE(header.ViewToolbar(), nullptr);
   UpdateWindow(m_parent);
-  Pump(100);
+  PumpPending(100);
   {
     SCOPED_TRACE("the picture tab's toolbar");
     frames_test::ExpectHeaderBehindToolbar(header.Handle(), header.ViewToolbar());

@@ -164,7 +164,7 @@ TEST_F(CategoryFrameTest, OneTabWithTheInfoPaneItsToolbarAndTheViewMadeOnPage100
 TEST_F(CategoryFrameTest, TheHeaderShowsBehindItsToolbarAtTheSystemDpi) {
   ASSERT_NO_FATAL_FAILURE(testdpi::ExpectTheRunsDpi());
   UpdateWindow(m_parent);
-  Pump(100);
+  PumpPending(100);
   frames_test::ExpectHeaderBehindToolbar(m_frame.Header().Handle(), m_frame.Toolbar());
 }
 
