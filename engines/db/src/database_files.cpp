@@ -51,6 +51,7 @@ std::wstring FreeName(const std::wstring& path, const std::wstring& tag) {
 int SoundVersion(const std::wstring& path) {
   try {
     Database db(Utf8(path), Database::kReadOnly);
+    db.Exec("BEGIN");  // one read lock for both looks
     int version = engines::schema::Version(db);
     if (version < 1 || !db.QuickCheckOk()) return -1;
     return version;
@@ -59,9 +60,8 @@ int SoundVersion(const std::wstring& path) {
   }
 }
 
-bool AlbumsReadable(const std::wstring& path) {
+bool AlbumsReadable(Database& db) {
   try {
-    Database db(Utf8(path), Database::kReadOnly);
     db.QueryInt("SELECT count(*) FROM albums");
     return true;
   } catch (const engines::DatabaseError&) {
@@ -73,6 +73,7 @@ bool CacheSound(const std::wstring& path) {
   if (!FileExists(path)) return true;
   try {
     Database db(Utf8(path), Database::kReadOnly);
+    db.Exec("BEGIN");  // one read lock for both looks
     int version = engines::schema::Version(db);
     return (version == 0 || version == engines::schema::kCacheVersion) && db.QuickCheckOk();
   } catch (const engines::DatabaseError&) {
@@ -109,10 +110,13 @@ Inspection DatabaseFiles::Inspect() const {
     result.m_state = kStateMissing;
     return result;
   }
-  result.m_albumsReadable = AlbumsReadable(path);
   int version = -1;
   try {
+    // One connection and one read transaction for every look at the file:
+    // each statement on its own would lock and unlock it again.
     Database db(Utf8(path), Database::kReadOnly);
+    db.Exec("BEGIN");
+    result.m_albumsReadable = AlbumsReadable(db);
     version = engines::schema::Version(db);
     if (version > engines::schema::kVersion) {
       result.m_state = kStateDamaged;
