@@ -135,6 +135,17 @@ desktop_running() {
   return 1
 }
 
+# The pid of this prefix's wineserver, nothing when none runs. The server
+# works in a folder named after the prefix's device and inode.
+wine_server_pid() {
+  local folder p
+  [ -d "${WINEPREFIX:-}" ] || return 0
+  folder=$(printf 'server-%x-%x' "0x$(stat -c %D "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+  for p in $(pgrep wineserver); do
+    case $(readlink "/proc/$p/cwd" 2>/dev/null) in */"$folder") echo "$p"; return 0 ;; esac
+  done
+}
+
 stop_wine() {
   [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1 || true
 }

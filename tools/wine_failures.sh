@@ -8,16 +8,20 @@
 #   Wine process never reached main (a gtest program prints at once);
 # - killed at the time limit after gtest printed its pass lines, without a
 #   failure line: the test was done, but the process or a Wine process it
-#   started still held its output open.
+#   started still held its output open;
+# - with SERVER_ENDED=1 (the prefix's wineserver ended during the run, and
+#   every test still running blocked): any failure without output, and a
+#   time-out before gtest printed a failure line.
 # Anything else (an assertion, a crash, a time-out in the middle of a test,
 # output that is not gtest's) is a failure of the test.
 set -euo pipefail
 log=${1:?usage: wine_failures.sh <LastTest.log> <console output>}
 console=${2:?usage: wine_failures.sh <LastTest.log> <console output>}
 early_end=${EARLY_END:-10}
+server_ended=${SERVER_ENDED:-0}
 # ctest ends its console output with "The following tests FAILED:" and a
 # line "<number> - <name> (<reason>)" per failed test; the log has no reason.
-awk -v early="$early_end" '
+awk -v early="$early_end" -v server_ended="$server_ended" '
   FILENAME == ARGV[1] && /^The following tests FAILED:/ { listing = 1; delete reason; next }
   FILENAME == ARGV[1] && listing && /^[ \t]+[0-9]+ - / {
     line = $0
@@ -52,9 +56,9 @@ awk -v early="$early_end" '
   state == "tail" && index($0, "\"" name "\" end time: ") == 1 {
     if (result == "Test Failed.") {
       why = (name in reason) ? reason[name] : "Failed"
-      if (!printed && seconds < early && why != "Timeout")
+      if (!printed && (seconds < early || server_ended == 1) && why != "Timeout")
         print "retry " name
-      else if (why == "Timeout" && passes && !failures)
+      else if (why == "Timeout" && !failures && (passes || server_ended == 1))
         print "retry " name
       else
         print "fail " name " (" why ")"

@@ -55,14 +55,22 @@ inline ChildRecord ReadChildRecord(const std::wstring& file) {
   return record;
 }
 
-// Waits (at most `ms`) for the child's record to appear.
+// Waits (at most `ms`) until the child's record can be read. The child
+// renames the record into place, and the file is there before the rename's
+// handle (with delete access) is closed: until then the C runtime's streams,
+// which do not share deletion, cannot open it.
 inline bool WaitForFile(const std::wstring& file, DWORD ms) {
   const DWORD start = GetTickCount();
-  while (GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  for (;;) {
+    HANDLE record = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (record != INVALID_HANDLE_VALUE) {
+      CloseHandle(record);
+      return true;
+    }
     if (GetTickCount() - start > ms) return false;
     Sleep(10);
   }
-  return true;
 }
 
 // A temporary file name of this process, removed when the guard goes.

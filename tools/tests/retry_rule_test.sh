@@ -1,15 +1,46 @@
 #!/usr/bin/env bash
 # Runs ctest_rounds.sh on a small ctest project whose tests fail their first
 # tries in one way each, and checks that only Wine's ways (no output and an
-# early end; killed at the time limit after gtest's pass lines) are run
+# early end; killed at the time limit after gtest's pass lines; time-outs
+# and silent failures of a round in which the wineserver ended) are run
 # again, that any other failure fails the run without a second try, and what
 # the summary says.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # "No output" must end within 2 s to count as early.
 export EARLY_END=2
+
+# The wineserver is a stand-in: a sleeping process whose pid is in
+# $FAKE_SERVER, out of ctest's process tree so a time-out does not end it.
+export FAKE_SERVER=$work/server.pid
+cat >"$work/server.sh" <<'SERVER'
+#!/bin/sh
+case $1 in
+  start) (sleep 300 </dev/null >/dev/null 2>&1 & echo $! >"$FAKE_SERVER.new"; echo $! >>"$FAKE_SERVER.all")
+         mv "$FAKE_SERVER.new" "$FAKE_SERVER" ;;
+  kill) kill "$(cat "$FAKE_SERVER")" ;;
+esac
+SERVER
+chmod +x "$work/server.sh"
+export TOVEMO_WINE_STAND_IN=$work/stand_in.sh
+cat >"$TOVEMO_WINE_STAND_IN" <<'STAND_IN'
+wine_server_pid() {
+  local p
+  p=$(cat "$FAKE_SERVER" 2>/dev/null) || return 0
+  # Killed but not yet reaped is ended too.
+  case $(ps -o stat= -p "$p" 2>/dev/null) in ""|Z*) ;; *) echo "$p" ;; esac
+}
+restart_wine() {
+  echo restarted >>"$FAKE_SERVER.restarts"
+  "$(dirname "$FAKE_SERVER")/server.sh" start
+}
+STAND_IN
+cleanup() {
+  xargs kill <"$FAKE_SERVER.all" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
 # step.sh <count file> <n> <way>: the first n runs fail that way, then it passes.
 cat >"$work/step.sh" <<'STEP'
@@ -35,6 +66,14 @@ case "$way" in
     exit 1 ;;
   crash) echo "[ RUN      ] Case.Test"; kill -SEGV $$ ;;
   hang_in_test) echo "[ RUN      ] Case.Test"; sleep 30 ;;
+  # The server dies (or another takes its place) and the test blocks.
+  kill_server) echo "[ RUN      ] Case.Test"; "$(dirname "$count_file")/server.sh" kill; sleep 30 ;;
+  replace_server)
+    echo "[ RUN      ] Case.Test"
+    old=$(cat "$FAKE_SERVER")
+    "$(dirname "$count_file")/server.sh" start
+    kill "$old"
+    sleep 30 ;;
   hang_after_failure)
     echo "[ RUN      ] Case.Test"
     echo "[  FAILED  ] Case.Test (1 ms)"
@@ -57,6 +96,8 @@ cases=(
   "Own.HangInTest;1;hang_in_test"
   "Own.HangAfterFailure;1;hang_after_failure"
   "Own.SlowQuiet;1;slow_quiet"
+  "Server.Killed;1;kill_server"
+  "Server.Replaced;1;replace_server"
 )
 {
   echo "cmake_minimum_required(VERSION 3.20)"
@@ -74,9 +115,12 @@ cmake -S "$work" -B "$work/build" >/dev/null
 
 fail() { printf 'FAIL: %s\n' "$*"; exit 1; }
 tries() { cat "$work/$1.count" 2>/dev/null || echo 0; }
-# rounds <regex>: runs ctest_rounds.sh on the tests matching; sets status and said.
+restarts() { cat "$FAKE_SERVER.restarts" 2>/dev/null | wc -l; }
+# rounds <regex>: runs ctest_rounds.sh on the tests matching, under a fresh
+# server; sets status and said.
 rounds() {
-  rm -f "$work"/*.count
+  rm -f "$work"/*.count "$FAKE_SERVER.restarts"
+  "$work/server.sh" start
   status=0
   "$here/../ctest_rounds.sh" "$work/build" 3 "$work/summary" -j4 -R "$1" >"$work/output" 2>&1 || status=$?
   said=$(cat "$work/summary")
@@ -106,6 +150,7 @@ for entry in "Steady.Passes 1" "Wine.QuietStart 2" "Wine.HangAfterPass 2" "Wine.
 done
 want="; 2 only on a second try: Wine.HangAfterPass, Wine.QuietStart; 1 only on a third try: Wine.QuietTwice; failed: Wine.QuietAlways (the way Wine fails, 3 tries)"
 [ "$(normal "$said")" = "$want" ] || fail "the summary said '$said', wanted '$want'"
+[ "$(restarts)" -eq 0 ] || fail "the server was started again though it never ended"
 
 # Every other way fails the run after one try, though a second would pass.
 for entry in "Own.Assertion Failed" "Own.Crash SEGFAULT" "Own.HangInTest Timeout" \
@@ -123,6 +168,27 @@ rounds '^(Wine\.QuietStart|Own\.Assertion)$'
 [ "$(tries Wine.QuietStart)" -eq 1 ] || fail "Wine.QuietStart ran again beside a failure of a test's own"
 want="; failed: Own.Assertion (Failed), Wine.QuietStart (the way Wine fails; not run again)"
 [ "$said" = "$want" ] || fail "beside Own.Assertion the summary said '$said', wanted '$want'"
+
+# The server ends during a round: that round's time-outs and silent failures
+# (which fail the run when it lives, above) run again, after one restart.
+for ender in Server.Killed Server.Replaced; do
+  rounds "^($ender|Own\.HangInTest|Own\.SlowQuiet)\$"
+  [ "$status" -eq 0 ] || fail "$ender: the run failed: $said"
+  for name in "$ender" Own.HangInTest Own.SlowQuiet; do
+    [ "$(tries "$name")" -eq 2 ] || fail "$ender: $name ran $(tries "$name") times, not 2"
+  done
+  [ "$(restarts)" -eq 1 ] || fail "$ender: the server was started $(restarts) times, not once"
+  names=$(printf '%s\n' "$ender" Own.HangInTest Own.SlowQuiet | sort | sed '2,$s/^/, /' | tr -d '\n')
+  want="; 3 only on a second try: $names; run again as the wine server ended in try 1: $names"
+  [ "$(normal "$said")" = "$want" ] || fail "$ender: the summary said '$said', wanted '$want'"
+done
+
+# Beside the server's end, the test's own failures still fail the run at once.
+rounds '^(Server\.Killed|Own\.Assertion|Own\.HangAfterFailure)$'
+[ "$status" -ne 0 ] || fail "the run passed beside Own.Assertion after the server ended"
+[ "$(tries Server.Killed)" -eq 1 ] || fail "Server.Killed ran again beside a failure of a test's own"
+want="; failed: Own.Assertion (Failed), Own.HangAfterFailure (Timeout), Server.Killed (the wine server ended; not run again)"
+[ "$said" = "$want" ] || fail "beside the server's end the summary said '$said', wanted '$want'"
 
 # A run where all pass at once says nothing more.
 rounds '^Steady\.'
