@@ -17,7 +17,7 @@ css                  ui_html_tests                Fuzz.Css
 utf8_reader          kelcore_fuzz_internal_tests  StreamsFuzz.Utf8TextReader
 properties_load      kelcore_fuzz_internal_tests  StreamsFuzz.PersistentPropertiesLoad
 binary_input_stream  kelcore_fuzz_internal_tests  StreamsFuzz.BinaryInputStream
-settings_reader      tovemo_shell_app_tests       Fuzz.SettingsReader
+settings_reader      tovemo_core_app_tests        Fuzz.SettingsReader
 version_file         tovemo_account_tests         Fuzz.VersionFile
 jpeg                 engines_image_tests          DecodersFuzz.Jpeg
 png                  engines_image_tests          DecodersFuzz.Png

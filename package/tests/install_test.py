@@ -211,7 +211,7 @@ def run_test(args, work):
     older_msi = os.path.join(work, "older.msi")
     subprocess.run([sys.executable, "-B", os.path.join(args.package_source, "make_msi.py"), "--target", args.target,
                     "--folder", os.path.join(args.release, "Tovemo"), "--icon",
-                    os.path.join(args.build, "tovemo", "shell", "app", "tovemo.ico"),
+                    os.path.join(args.build, "tovemo", "app", "tovemo.ico"),
                     "--registration", os.path.join(args.package_source, "..", "ui", "registration"),
                     "--idl", os.path.join(args.package_source, "..", "ui", "ui.idl"),
                     "--work", os.path.join(work, "older"), "--msi", older_msi, "--version", older],

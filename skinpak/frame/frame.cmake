@@ -1,5 +1,5 @@
 # The main frame's icons and the tray animation strip.
-tovemo_bitmap(frame_icon.ico ${PROJECT_SOURCE_DIR}/tovemo/shell/app/art/tovemo_icon.txt)
+tovemo_bitmap(frame_icon.ico ${PROJECT_SOURCE_DIR}/tovemo/app/art/tovemo_icon.txt)
 tovemo_bitmap(tray_online.ico frame/art/tray_online.txt)
 tovemo_bitmap(tray_offline.ico frame/art/tray_offline.txt)
 tovemo_bitmap(tray_animation.bmp frame/art/tray_animation.txt)
