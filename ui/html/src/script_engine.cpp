@@ -1,5 +1,6 @@
 #include "html/script_engine.h"
 
+#include <atomic>
 #include <objsafe.h>
 
 #include <winkit/com_boundary.h>
@@ -155,11 +156,18 @@ class ScriptSite final : public IActiveScriptSite, public IActiveScriptSiteWindo
 };
 
 HRESULT ScriptEngine::CreateScript() {
+  // A system without the ES5 engine says so once: every page of the run would
+  // otherwise look the class up again.
+  static std::atomic<bool> s_noEs5Engine{false};
   const bool classic = ClassicAsked();
-  if (!classic && SUCCEEDED(CoCreateInstance(kJScript9, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
-                                             reinterpret_cast<void**>(m_script.Receive())))) {
-    m_kind = kEs5Engine;
-    return S_OK;
+  if (!classic && !s_noEs5Engine.load()) {
+    const HRESULT es5 = CoCreateInstance(kJScript9, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
+                                         reinterpret_cast<void**>(m_script.Receive()));
+    if (SUCCEEDED(es5)) {
+      m_kind = kEs5Engine;
+      return S_OK;
+    }
+    if (es5 == REGDB_E_CLASSNOTREG) s_noEs5Engine.store(true);
   }
   HRESULT hr = CoCreateInstance(kJScript, nullptr, CLSCTX_INPROC_SERVER, IID_IActiveScript,
                                 reinterpret_cast<void**>(m_script.Receive()));
