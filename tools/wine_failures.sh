@@ -9,6 +9,8 @@
 # - killed at the time limit after gtest printed its pass lines, without a
 #   failure line: the test was done, but the process or a Wine process it
 #   started still held its output open;
+# - killed by a signal after gtest printed its pass lines, without a failure
+#   line: the test was done and Wine ended the process on its way out;
 # - with SERVER_ENDED=1 (the prefix's wineserver ended during the run, and
 #   every test still running blocked): any failure without output, and a
 #   time-out before gtest printed a failure line.
@@ -59,6 +61,8 @@ awk -v early="$early_end" -v server_ended="$server_ended" '
       if (!printed && (seconds < early || server_ended == 1) && why != "Timeout")
         print "retry " name
       else if (why == "Timeout" && !failures && (passes || server_ended == 1))
+        print "retry " name
+      else if (why == "Subprocess killed" && !failures && passes)
         print "retry " name
       else
         print "fail " name " (" why ")"

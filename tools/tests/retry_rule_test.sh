@@ -59,6 +59,7 @@ case "$way" in
   quiet) exit 1 ;;
   slow_quiet) sleep 3; exit 1 ;;
   hang_after_pass) pass_lines; sleep 30 ;;
+  killed_after_pass) pass_lines; kill -KILL $$ ;;
   assertion)
     echo "[ RUN      ] Case.Test"
     echo "case_test.cpp:12: Failure"
@@ -89,6 +90,7 @@ cases=(
   "Steady.Passes;0;quiet"
   "Wine.QuietStart;1;quiet"
   "Wine.HangAfterPass;1;hang_after_pass"
+  "Wine.KilledAfterPass;1;killed_after_pass"
   "Wine.QuietTwice;2;quiet"
   "Wine.QuietAlways;9;quiet"
   "Own.Assertion;1;assertion"
@@ -144,11 +146,11 @@ normal() {
 # Wine's ways, together: each runs again until it passes or has run three times.
 rounds '^(Steady|Wine)\.'
 [ "$status" -ne 0 ] || fail "passed although Wine.QuietAlways never passes"
-for entry in "Steady.Passes 1" "Wine.QuietStart 2" "Wine.HangAfterPass 2" "Wine.QuietTwice 3" "Wine.QuietAlways 3"; do
+for entry in "Steady.Passes 1" "Wine.QuietStart 2" "Wine.HangAfterPass 2" "Wine.KilledAfterPass 2" "Wine.QuietTwice 3" "Wine.QuietAlways 3"; do
   set -- $entry
   [ "$(tries "$1")" -eq "$2" ] || fail "$1 ran $(tries "$1") times, not $2"
 done
-want="; 2 only on a second try: Wine.HangAfterPass, Wine.QuietStart; 1 only on a third try: Wine.QuietTwice; failed: Wine.QuietAlways (the way Wine fails, 3 tries)"
+want="; 3 only on a second try: Wine.HangAfterPass, Wine.KilledAfterPass, Wine.QuietStart; 1 only on a third try: Wine.QuietTwice; failed: Wine.QuietAlways (the way Wine fails, 3 tries)"
 [ "$(normal "$said")" = "$want" ] || fail "the summary said '$said', wanted '$want'"
 [ "$(restarts)" -eq 0 ] || fail "the server was started again though it never ended"
 
