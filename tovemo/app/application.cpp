@@ -58,7 +58,7 @@ std::wstring FormatCode(const std::wstring& format, uint32_t code) {
 }
 
 Application::Application()
-    : m_settings(new Settings()), m_services(new ApplicationServices(*this)), m_splash(new SplashWindow()) {}
+    : m_settings(new Settings()), m_services(new ApplicationServices(*this)), m_splash(new SplashWindow(*m_services)) {}
 
 Application::~Application() {
   m_viewWiring.reset();
@@ -159,7 +159,7 @@ int Application::Run(int showState) {
 }
 
 void Application::PublishViewWiring() {
-  if (!m_viewWiring) m_viewWiring.reset(new ViewWiring(*m_services, m_services->Palette()));
+  if (!m_viewWiring) m_viewWiring.reset(new ViewWiring(*m_services, *m_services));
   m_viewWiring->Publish();
 }
 

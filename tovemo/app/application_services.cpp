@@ -1,9 +1,8 @@
 #include "application_services.h"
 
 #include "application.h"
-#include "application_links.h"
 #include "shell_services.h"
-#include "view_services.h"
+#include "ui_palette.h"
 #include "kelhelpers/boundary.h"
 
 namespace tovemo {
@@ -19,8 +18,13 @@ Settings& ApplicationServices::AccountSettings() { return m_application.GetSetti
 repos::IRepository* ApplicationServices::Repository() { return m_application.Repository(); }
 
 UiPalette& ApplicationServices::Palette() {
-  UiPalette* palette = m_application.Palette();
-  return palette ? *palette : ViewPalette();
+  if (UiPalette* palette = m_application.Palette()) return *palette;
+  if (!m_ownPalette) {
+    m_ownPalette.reset(new UiPalette);
+    m_ownPalette->LoadFixedColours();
+    m_ownPalette->LoadSystemColoursAndFonts(nullptr);
+  }
+  return *m_ownPalette;
 }
 
 HWND ApplicationServices::ApplicationWindow() { return m_application.ApplicationWindow(); }
@@ -51,15 +55,11 @@ void ApplicationServices::PublishRecords() {
   shell.settings = &m_application.GetSettings();
   shell.palette = m_application.Palette();
   shell.node = m_application.Node();
-  ApplicationLinks::SetRepository(m_application.Repository());
-  ApplicationLinks::SetApplicationWindow(m_application.ApplicationWindow());
   m_published = true;
 }
 
 void ApplicationServices::WithdrawRecords() {
   if (!m_published) return;
-  ApplicationLinks::SetApplicationWindow(nullptr);
-  ApplicationLinks::SetRepository(nullptr);
   ShellServices& shell = CurrentShell();
   shell.node = nullptr;
   shell.palette = nullptr;

@@ -1,13 +1,15 @@
 // The application side of what the program's windows take from it: the
-// account windows' host, the hosted views' environment, and the two
-// process-wide records the shell's pieces read (the application links and
-// the dialogs' shell record). Everything is read from the one Application
-// at the time of the call, so the windows always see what the application
-// holds now; the records are filled as the application gets its pieces and
-// cleared in reverse at teardown.
+// program host of the windows and dialogs (with the account windows' and
+// the frame's parts), the hosted views' environment, and the process-wide
+// record the dialogs read (the shell record). Everything is read from the
+// one Application at the time of the call, so the windows always see what
+// the application holds now; the record is filled as the application gets
+// its pieces and cleared at teardown.
 #pragma once
 
 #include <windows.h>
+
+#include <memory>
 
 #include "account_host.h"
 #include "frame_host.h"
@@ -29,7 +31,8 @@ class ApplicationServices : public FrameHost, public ViewEnvironment {
   INodeDispatch* Node() override;
   Settings& AccountSettings() override;
   repos::IRepository* Repository() override;
-  // The application's palette, or the views' own while there is none.
+  // The application's palette, or one of the host's own (filled from the
+  // system on first use) while there is none.
   UiPalette& Palette() override;
   const ServiceAddress& Service() override { return m_service; }
   HWND ApplicationWindow() override;
@@ -51,16 +54,16 @@ class ApplicationServices : public FrameHost, public ViewEnvironment {
   void LoadServiceAddress();
   ServiceAddress& MutableService() { return m_service; }
 
-  // The records, refilled from the application's current pieces: the
-  // dialogs' shell record (node, settings, palette) and the application
-  // links (repository, application window).
+  // The dialogs' shell record (node, settings, palette), refilled from the
+  // application's current pieces.
   void PublishRecords();
-  // Both records emptied, in reverse of how they were filled.
+  // The record emptied.
   void WithdrawRecords();
 
  private:
   Application& m_application;
   ServiceAddress m_service;
+  std::unique_ptr<UiPalette> m_ownPalette;
   bool m_published = false;
 };
 

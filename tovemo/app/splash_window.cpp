@@ -63,7 +63,7 @@ LRESULT SplashLabel::OnSetText(UINT message, WPARAM wParam, LPARAM lParam, bool&
   return result;
 }
 
-SplashWindow::SplashWindow() {
+SplashWindow::SplashWindow(ProgramHost& host) : ProgressSink(host) {
   m_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   HMODULE user32 = GetModuleHandleW(L"user32.dll");
   if (user32) {

@@ -38,7 +38,7 @@ class SplashWindow : public winkit::WindowImpl<SplashWindow>, public ProgressSin
   static constexpr int kProgressId = 1002;
   static constexpr UINT_PTR kStartTimerId = 1;
 
-  SplashWindow();
+  explicit SplashWindow(ProgramHost& host);
   ~SplashWindow() override;
   SplashWindow(const SplashWindow&) = delete;
   SplashWindow& operator=(const SplashWindow&) = delete;

@@ -9,7 +9,6 @@
 #include "ui.h"
 #include "ui/exports.h"
 #include "view_host.h"
-#include "view_services.h"
 #include "winkit/ax_host.h"
 
 namespace tovemo {
@@ -63,8 +62,8 @@ HRESULT CreateInfoView(InfoViewKind kind, IUnknown** view) {
 
 }  // namespace
 
-ViewWiring::ViewWiring(ViewEnvironment& environment, UiPalette& palette)
-    : m_environment(environment), m_palette(palette) {}
+ViewWiring::ViewWiring(ViewEnvironment& environment, ProgramHost& host)
+    : m_environment(environment), m_host(host) {}
 
 ViewWiring::~ViewWiring() { Withdraw(); }
 
@@ -73,7 +72,6 @@ bool ViewWiring::Publish() {
   if (g_published) return false;
   g_published = this;
   g_environment = &m_environment;
-  SetViewPalette(&m_palette);
   SetViewOperations(this);
   SetInfoViewMaker(&ViewWiring::MakeView);
   SetInfoViewPager(&ViewWiring::ShowPage);
@@ -88,7 +86,6 @@ void ViewWiring::Withdraw() {
   SetInfoViewPager(nullptr);
   SetInfoViewMaker(nullptr);
   SetViewOperations(nullptr);
-  SetViewPalette(nullptr);
   g_environment = nullptr;
   g_published = nullptr;
   m_published = false;
@@ -96,12 +93,12 @@ void ViewWiring::Withdraw() {
 }
 
 void ViewWiring::RunRepositoryOperation(IRepositoryOperation* operation, HWND owner) {
-  RunUnderProgressDialog(operation, owner);
+  RunUnderProgressDialog(m_host, operation, owner);
 }
 
 void ViewWiring::RunCoverPictureDialog(repos::IAlbum* album, HWND owner) {
   if (!album) return;
-  CoverPictureDialog dialog(album);
+  CoverPictureDialog dialog(m_host, album);
   dialog.Run(owner);
 }
 

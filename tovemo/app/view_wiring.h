@@ -1,8 +1,8 @@
 // What the program gives the view frames: the maker of the hosted HTML
 // information views (a ui view in an ActiveX host window with its page),
-// the pager that switches a hosted view's page, the application's palette,
-// the runner of the frames' repository operations and cover dialog, and
-// the maker of the album frame's thumbnail tab. Published before the main
+// the pager that switches a hosted view's page, the runner of the frames'
+// repository operations and cover dialog, and the maker of the album
+// frame's thumbnail tab. Published before the main
 // frame is created and withdrawn after it is gone, in reverse order.
 // User-interface thread only.
 #pragma once
@@ -14,13 +14,13 @@
 
 namespace tovemo {
 
-class UiPalette;
+class ProgramHost;
 class ViewEnvironment;
 
 class ViewWiring : public ViewOperations {
  public:
   // Both must outlive the wiring.
-  ViewWiring(ViewEnvironment& environment, UiPalette& palette);
+  ViewWiring(ViewEnvironment& environment, ProgramHost& host);
   ~ViewWiring() override;
   ViewWiring(const ViewWiring&) = delete;
   ViewWiring& operator=(const ViewWiring&) = delete;
@@ -32,7 +32,7 @@ class ViewWiring : public ViewOperations {
   bool Published() const { return m_published; }
 
   // Under the program's progress dialog with errors reported, against the
-  // application's repository.
+  // host's repository.
   void RunRepositoryOperation(IRepositoryOperation* operation, HWND owner) override;
   void RunCoverPictureDialog(repos::IAlbum* album, HWND owner) override;
 
@@ -45,7 +45,7 @@ class ViewWiring : public ViewOperations {
 
  private:
   ViewEnvironment& m_environment;
-  UiPalette& m_palette;
+  ProgramHost& m_host;
   bool m_published = false;
 };
 

@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include "application_links.h"
 #include "framework_glue.h"
 #include "progress_bar.h"
 #include "skinpak/resource_ids.h"
@@ -177,7 +176,7 @@ void ProgressDialog::ReportResult() {
 
 void ProgressDialog::ShowError(const std::wstring& text) {
   std::wstring caption = winkit::LoadResourceString(IDS_PROGRAM_TITLE);
-  MessageBoxW(ApplicationLinks::ApplicationWindow(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+  MessageBoxW(Host().ApplicationWindow(), text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
 }
 
 }  // namespace tovemo

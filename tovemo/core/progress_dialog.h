@@ -24,7 +24,7 @@ class ProgressDialog : public winkit::Dialog, public ProgressSink {
  public:
   enum Kind { kSynchronous = 0, kThreaded = 1, kRepository = 2 };
 
-  explicit ProgressDialog(bool reportErrors) : m_reportErrors(reportErrors) {}
+  ProgressDialog(ProgramHost& host, bool reportErrors) : ProgressSink(host), m_reportErrors(reportErrors) {}
 
   // What to run, and how. For kRepository `operation` must answer
   // IRepositoryOperation and `target` is the repository.

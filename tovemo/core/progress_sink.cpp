@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "application_links.h"
 #include "framework_glue.h"
 #include "kelhelpers/boundary.h"
 #include "kelhelpers/threads.h"
@@ -45,7 +44,7 @@ ProgressSink::~ProgressSink() {
 
 void ProgressSink::SendBusy(bool ended) {
   if (!ended) {
-    HWND window = ApplicationLinks::ApplicationWindow();
+    HWND window = m_host.ApplicationWindow();
     m_busy = true;
     BusySinks().push_back(this);
     m_busyWindow = window && IsWindow(window) ? window : nullptr;

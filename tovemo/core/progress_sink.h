@@ -5,7 +5,7 @@
 //
 // An operation starts synchronous (on this thread), threaded (on a new
 // joinable framework thread) or handed to the repository. WM_OPERATIONBUSY
-// 0 and 1 go to the application window in pairs around it. Every wait of
+// 0 and 1 go to the host's application window in pairs around it. Every wait of
 // this thread for the worker goes on handling the messages the worker
 // sends, so a worker blocked in SendMessage cannot deadlock it. When the
 // sink's window is destroyed mid-operation the operation is asked to
@@ -23,6 +23,7 @@
 #include "kelaux/status.h"
 #include "operation.h"
 #include "operation_runner.h"
+#include "program_host.h"
 #include "progress_bridge.h"
 #include "repos/repository.h"
 
@@ -30,7 +31,7 @@ namespace tovemo {
 
 class ProgressSink {
  public:
-  ProgressSink() = default;
+  explicit ProgressSink(ProgramHost& host) : m_host(host) {}
   virtual ~ProgressSink();
   ProgressSink(const ProgressSink&) = delete;
   ProgressSink& operator=(const ProgressSink&) = delete;
@@ -69,6 +70,7 @@ class ProgressSink {
   bool ProcessProgressMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
  protected:
+  ProgramHost& Host() { return m_host; }
   // Ends the running operation because the window goes: cancel, silence
   // the bridge, wait for the worker, release everything, busy 1.
   void AbandonOperation();
@@ -82,6 +84,7 @@ class ProgressSink {
   void JoinWorker();
   void SendBusy(bool ended);
 
+  ProgramHost& m_host;
   kel::InterfacePtr<qvIThread> m_worker;
   kel::InterfacePtr<RunnerBase> m_runner;  // the worker's body, for its done event
   kel::InterfacePtr<ProgressBridge> m_bridge;

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "application_links.h"
 #include "kelhelpers/boundary.h"
 #include "kelhelpers/errors.h"
 #include "shell_messages.h"
@@ -51,7 +50,7 @@ qvresult RepositoryChangeListener::OnRepositoryChange(repos::IRepositoryDelta* d
 
 void RepositoryChangeListener::StartListening() {
   if (m_repository) return;
-  kel::InterfacePtr<repos::IRepository> repository = ApplicationLinks::Repository();
+  kel::InterfacePtr<repos::IRepository> repository(m_host.Repository());
   if (!repository) return;
   if (KEL_SUCCEEDED(repository->AddListener(this))) m_repository = repository;
 }

@@ -2,10 +2,11 @@
 // repository listener, hands each change from the repository's thread to
 // the window's own thread as a posted WM_REPOSITORYDELTA (winkit's
 // posted-record channel, so a message forged by another sender carries
-// nothing), and registers and unregisters itself with the application's
+// nothing), and registers and unregisters itself with the host's
 // repository as the window is created and destroyed.
 //
 //   class CategoryFrame : public winkit::WindowImpl<CategoryFrame>, public RepositoryChangeListener {
+//     explicit CategoryFrame(ProgramHost& host) : RepositoryChangeListener(host) {}
 //     HWND GetWindow() override { return Handle(); }
 //     void HandleRepositoryChange(repos::IRepositoryDelta* delta) override;
 //     // first entry of the map:
@@ -21,12 +22,14 @@
 
 #include "kel/interface_ptr.h"
 #include "kelcore.h"
+#include "program_host.h"
 #include "repos/repository.h"
 
 namespace tovemo {
 
 class RepositoryChangeListener : public repos::IRepositoryListener {
  public:
+  explicit RepositoryChangeListener(ProgramHost& host) : m_host(host) {}
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override;
   KEL_METHOD_(uint32) AddRef() override { return 2; }
   KEL_METHOD_(uint32) Release() override { return 1; }
@@ -44,10 +47,14 @@ class RepositoryChangeListener : public repos::IRepositoryListener {
   // passed on), WM_REPOSITORYDELTA is handled here.
   bool ProcessRepositoryChange(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
+ protected:
+  ProgramHost& Host() { return m_host; }
+
  private:
   void StartListening();
   void StopListening();
 
+  ProgramHost& m_host;
   // The repository registered with, so that the same one is left.
   kel::InterfacePtr<repos::IRepository> m_repository;
   bool m_destroyed = false;

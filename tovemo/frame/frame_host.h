@@ -22,7 +22,7 @@ class FrameHost : public AccountHost {
   // what the version check finds.
   virtual uint32_t OwnVersion() = 0;
   // What the navigator's hosted view takes from the application; null lets
-  // the navigator use the application links and the resource module.
+  // the navigator use the host's repository and the resource module.
   virtual ViewEnvironment* Views() = 0;
   // The session ends and the process may be ended any moment after: what
   // must survive it (settings, repository) is written and closed now.

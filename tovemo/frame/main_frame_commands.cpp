@@ -74,7 +74,7 @@ LRESULT MainFrameWindow::OnRestore(WORD, WORD, HWND, bool&) {
 }
 
 LRESULT MainFrameWindow::OnOptions(WORD, WORD, HWND, bool&) {
-  OptionsSheet sheet;
+  OptionsSheet sheet(m_host);
   sheet.Run(winkit::ModalOwner(m_hwnd));
   m_netBar.Refresh();
   return 0;
@@ -119,7 +119,7 @@ LRESULT MainFrameWindow::OnSignInSaved(WORD, WORD, HWND, bool&) {
 }
 
 LRESULT MainFrameWindow::OnChangePassword(WORD, WORD, HWND, bool&) {
-  ChangePasswordDialog dialog;
+  ChangePasswordDialog dialog(m_host);
   dialog.Run(winkit::ModalOwner(m_hwnd));
   return 0;
 }
@@ -139,7 +139,7 @@ LRESULT MainFrameWindow::OnCopyAddress(WORD, WORD, HWND, bool&) {
 LRESULT MainFrameWindow::OnSynchronize(WORD, WORD, HWND, bool&) {
   if (repos::IRepository* repository = m_host.Repository()) {
     kel::InterfacePtr<IRepositoryOperation> operation(new SynchronizeOperation(repository));
-    ProgressDialog dialog(true);
+    ProgressDialog dialog(m_host, true);
     dialog.RunRepositoryOperation(repository, operation.Get(), m_hwnd);
   }
   return 0;
@@ -166,7 +166,7 @@ LRESULT MainFrameWindow::OnNewAlbum(WORD, WORD, HWND, bool&) {
 }
 
 LRESULT MainFrameWindow::OnNewCategory(WORD, WORD, HWND, bool&) {
-  CategoryWizard wizard;
+  CategoryWizard wizard(m_host);
   wizard.Run(winkit::ModalOwner(m_hwnd));
   return 0;
 }
@@ -283,7 +283,8 @@ void MainFrameWindow::RunAlbumWizard(int64_t notifiedCategory) {
     kel::InterfacePtr<repos::IAlbum> album = m_navigator->GetCurrentAlbum();
     albumReadable = album && KEL_SUCCEEDED(album->GetCategoryId(&albumCategory));
   }
-  AlbumWizard wizard(AlbumWizardCategory(notifiedCategory, currentReadable, current, albumReadable, albumCategory));
+  AlbumWizard wizard(m_host,
+                     AlbumWizardCategory(notifiedCategory, currentReadable, current, albumReadable, albumCategory));
   wizard.Run(winkit::ModalOwner(m_hwnd));
 }
 
@@ -342,7 +343,7 @@ void MainFrameWindow::DeleteSelection() {
   } else {
     return;
   }
-  ProgressDialog dialog(true);
+  ProgressDialog dialog(m_host, true);
   dialog.RunRepositoryOperation(repository, operation.Get(), m_hwnd);
 }
 

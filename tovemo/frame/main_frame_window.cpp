@@ -5,7 +5,6 @@
 #include "account_host.h"
 #include "account_rules.h"
 #include "album_view_frame_container.h"
-#include "application_links.h"
 #include "category_info_pane.h"
 #include "category_view_frame.h"
 #include "frame_host.h"
@@ -65,9 +64,9 @@ MainFrameWindow::MainFrameWindow(FrameHost& host)
       m_updateUi(kUpdateUiEntries, sizeof kUpdateUiEntries / sizeof kUpdateUiEntries[0]),
       m_sink(this, DIID__INodeDispatchEvents, kNodeEvents, 1),
       m_netBar(host),
-      m_navigator(new RepositoryNavigatorWindow),
-      m_categoryFrame(new CategoryViewFrame),
-      m_albumContainer(new AlbumViewFrameContainerWindow) {}
+      m_navigator(new RepositoryNavigatorWindow(host)),
+      m_categoryFrame(new CategoryViewFrame(host)),
+      m_albumContainer(new AlbumViewFrameContainerWindow(host)) {}
 
 MainFrameWindow::~MainFrameWindow() {
   try {

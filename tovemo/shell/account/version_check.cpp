@@ -471,7 +471,7 @@ INT_PTR RunNoUpdateDialog(AccountHost& host, HWND owner) {
 void RunVersionCheckNow(AccountHost& host, HWND owner, uint32 ownVersion) {
   kel::InterfacePtr<VersionCheckJob> job(new VersionCheckJob(host.Service().VersionUrl()));
   {
-    ProgressDialog dialog(true);
+    ProgressDialog dialog(host, true);
     dialog.SetOperation(static_cast<IOperation*>(job.Get()), ProgressDialog::kThreaded);
     dialog.Run(owner);
   }

@@ -14,7 +14,8 @@
 
 namespace tovemo {
 
-AlbumCoverPage::AlbumCoverPage() : PropertyPage(IDD_ALBUM_COVER_PAGE, IDS_COVER_PAGE_TITLE) {}
+AlbumCoverPage::AlbumCoverPage(ProgramHost& host)
+    : PropertyPage(IDD_ALBUM_COVER_PAGE, IDS_COVER_PAGE_TITLE), m_host(host) {}
 
 bool AlbumCoverPage::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                           LRESULT& result) {
@@ -51,7 +52,7 @@ void AlbumCoverPage::ChooseCollage() {
   if (m_collageImage && SamePath(m_collageFolder.Get(), location.Get())) {
     m_coverImage = m_collageImage;
   } else if (location) {
-    CollageOutcome outcome = RunCollage(m_hwnd, location.Get());
+    CollageOutcome outcome = RunCollage(m_host, m_hwnd, location.Get());
     ++m_collagesMade;
     // This message has an empty caption, unlike the cover dialog's.
     if (outcome.failed) ShowMessage(m_hwnd, IDS_COLLAGE_FAILED, 0, MB_OK);

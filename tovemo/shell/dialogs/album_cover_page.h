@@ -6,6 +6,7 @@
 #include "image/image.h"
 #include "kel/interface_ptr.h"
 #include "kelaux/path.h"
+#include "program_host.h"
 #include "repos/repository.h"
 #include "winkit/property_sheet.h"
 
@@ -16,7 +17,7 @@ class AlbumCoverPage : public winkit::PropertyPage {
  public:
   enum Choice { kCollage = 0, kFile = 1, kNone = 2 };
 
-  AlbumCoverPage();
+  explicit AlbumCoverPage(ProgramHost& host);
   void SetDescription(repos::IAlbumInfo* info) { m_info = kel::InterfacePtr<repos::IAlbumInfo>(info); }
   int CollagesMade() const { return m_collagesMade; }
 
@@ -33,6 +34,7 @@ class AlbumCoverPage : public winkit::PropertyPage {
   void ChooseCollage();
   void UpdateButtons();
 
+  ProgramHost& m_host;
   kel::InterfacePtr<repos::IAlbumInfo> m_info;
   int m_choice = kCollage;
   kel::InterfacePtr<image::IImage> m_fileImage;

@@ -15,7 +15,6 @@
 #include "palette_colours.h"
 #include "path_text.h"
 #include "repos/repository.h"
-#include "application_links.h"
 #include "skinpak/resource_ids.h"
 #include "string_helpers.h"
 #include "toolbar_helpers.h"
@@ -100,7 +99,8 @@ LRESULT AlbumPage::NameEdit::OnKey(UINT message, WPARAM wParam, LPARAM, bool& ha
 
 // --- Page ------------------------------------------------------------------
 
-AlbumPage::AlbumPage() : PropertyPage(IDD_ALBUM_PAGE, IDS_ALBUM_PAGE_TITLE), m_nameEdit(this) {}
+AlbumPage::AlbumPage(ProgramHost& host)
+    : PropertyPage(IDD_ALBUM_PAGE, IDS_ALBUM_PAGE_TITLE), RepositoryChangeListener(host), m_nameEdit(this) {}
 
 AlbumPage::~AlbumPage() {
   if (m_images) ImageList_Destroy(m_images);
@@ -166,7 +166,7 @@ LRESULT AlbumPage::OnInitDialog(UINT, WPARAM, LPARAM, bool&) {
   std::vector<CategoryItem> items;
   bool complete = true;
   try {
-    ReadCategoryItems(ApplicationLinks::Repository().Get(), items);
+    ReadCategoryItems(Host().Repository(), items);
   } catch (...) {
     KEL::ReportException("tovemo", "reading the categories");
     complete = false;
@@ -274,13 +274,13 @@ LRESULT AlbumPage::OnBrowse(WORD, WORD, HWND, bool&) {
 }
 
 LRESULT AlbumPage::OnNewCategory(WORD, WORD, HWND, bool&) {
-  CategoryWizard wizard;
+  CategoryWizard wizard(Host());
   wizard.Run(winkit::ModalOwnerFrom(m_hwnd));
   return 0;
 }
 
 void AlbumPage::HandleRepositoryChange(repos::IRepositoryDelta* delta) {
-  kel::InterfacePtr<repos::IRepository> repository = ApplicationLinks::Repository();
+  kel::InterfacePtr<repos::IRepository> repository(Host().Repository());
   if (!delta || !repository) return;
   uint32 count = 0;
   repos::ICategoryDelta** added = nullptr;

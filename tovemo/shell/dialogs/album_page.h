@@ -35,7 +35,7 @@ class AlbumPage : public winkit::PropertyPage, public RepositoryChangeListener {
   static constexpr size_t kBriefLimit = 2048;
   static constexpr UINT kFolderCheckDelayMs = 400;
 
-  AlbumPage();
+  explicit AlbumPage(ProgramHost& host);
   ~AlbumPage() override;
   void SetDescription(repos::IAlbumInfo* info) { m_info = kel::InterfacePtr<repos::IAlbumInfo>(info); }
 

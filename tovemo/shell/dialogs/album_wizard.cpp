@@ -1,6 +1,5 @@
 #include "album_wizard.h"
 
-#include "application_links.h"
 #include "dialog_messages.h"
 #include "kelhelpers/boundary.h"
 #include "kelhelpers/components.h"
@@ -11,17 +10,20 @@
 
 namespace tovemo {
 
-AlbumWizard::AlbumWizard(int64 categoryId)
+AlbumWizard::AlbumWizard(ProgramHost& host, int64 categoryId)
     : SheetWindow(IDS_NEW_ALBUM),
+      m_host(host),
       m_categoryId(categoryId),
-      m_finish(IDD_ALBUM_FINISH_PAGE, IDS_ALBUM_FINISH_TITLE, [this](repos::IRepository* repository) {
+      m_album(host),
+      m_cover(host),
+      m_finish(host, IDD_ALBUM_FINISH_PAGE, IDS_ALBUM_FINISH_TITLE, [this](repos::IRepository* repository) {
         return kel::InterfacePtr<IRepositoryOperation>(new CreateAlbumOperation(repository, m_info.Get()));
       }) {
   SetWizard97(IDB_ALBUM_WIZARD_HEADER);
 }
 
 INT_PTR AlbumWizard::Run(HWND parent) {
-  if (!ApplicationLinks::Repository()) {
+  if (!m_host.Repository()) {
     ShowMessage(parent, IDS_NO_REPOSITORY, 0, MB_OK);
     return 0;
   }

@@ -17,7 +17,7 @@ namespace tovemo {
 class AlbumWizard : public winkit::SheetWindow {
  public:
   // `categoryId`: the category to preselect, negative for none.
-  explicit AlbumWizard(int64 categoryId = -1);
+  explicit AlbumWizard(ProgramHost& host, int64 categoryId = -1);
 
   // 0 without a repository (string 40016) or when running failed (40001);
   // else the sheet's result.
@@ -27,6 +27,7 @@ class AlbumWizard : public winkit::SheetWindow {
   const AlbumCoverPage& Cover() const { return m_cover; }
 
  private:
+  ProgramHost& m_host;
   int64 m_categoryId;
   kel::InterfacePtr<repos::IAlbumInfo> m_info;
   AlbumPage m_album;

@@ -1,6 +1,5 @@
 #include "category_wizard.h"
 
-#include "application_links.h"
 #include "dialog_messages.h"
 #include "kelhelpers/boundary.h"
 #include "kelhelpers/components.h"
@@ -10,16 +9,17 @@
 
 namespace tovemo {
 
-CategoryWizard::CategoryWizard()
+CategoryWizard::CategoryWizard(ProgramHost& host)
     : SheetWindow(IDS_NEW_CATEGORY),
-      m_finish(IDD_CATEGORY_FINISH_PAGE, IDS_CATEGORY_FINISH_TITLE, [this](repos::IRepository* repository) {
+      m_host(host),
+      m_finish(host, IDD_CATEGORY_FINISH_PAGE, IDS_CATEGORY_FINISH_TITLE, [this](repos::IRepository* repository) {
         return kel::InterfacePtr<IRepositoryOperation>(new CreateCategoryOperation(repository, m_info.Get()));
       }) {
   SetWizard97(IDB_CATEGORY_WIZARD_HEADER);
 }
 
 INT_PTR CategoryWizard::Run(HWND parent) {
-  if (!ApplicationLinks::Repository()) {
+  if (!m_host.Repository()) {
     ShowMessage(parent, IDS_NO_REPOSITORY, 0, MB_OK);
     return 0;
   }

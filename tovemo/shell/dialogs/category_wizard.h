@@ -15,7 +15,7 @@ namespace tovemo {
 
 class CategoryWizard : public winkit::SheetWindow {
  public:
-  CategoryWizard();
+  explicit CategoryWizard(ProgramHost& host);
 
   // 0 without a repository (string 40016) or when running failed (40001);
   // else the sheet's result.
@@ -23,6 +23,7 @@ class CategoryWizard : public winkit::SheetWindow {
   bool Created() const { return m_finish.Finished(); }
 
  private:
+  ProgramHost& m_host;
   kel::InterfacePtr<repos::ICategoryInfo> m_info;
   CategoryNamePage m_name;
   CategoryAccessPage m_access;

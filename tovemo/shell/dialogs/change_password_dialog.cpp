@@ -3,7 +3,6 @@
 #include <commctrl.h>
 #include <oleauto.h>
 
-#include "application_links.h"
 #include "dialog_messages.h"
 #include "kelcore.h"
 #include "kelhelpers/errors.h"
@@ -116,7 +115,7 @@ bool ChangePasswordDialog::CheckFields() {
 }
 
 void ChangePasswordDialog::EnterBusy() {
-  if (HWND application = ApplicationLinks::ApplicationWindow()) SendMessageW(application, WM_OPERATIONBUSY, 0, 0);
+  if (HWND application = m_host.ApplicationWindow()) SendMessageW(application, WM_OPERATIONBUSY, 0, 0);
   EnableWindow(Item(IDOK), FALSE);
   EnableWindow(Item(IDCANCEL), FALSE);
   HWND bar = Item(IDC_PROGRESS_BAR);
@@ -128,7 +127,7 @@ void ChangePasswordDialog::EnterBusy() {
 
 void ChangePasswordDialog::LeaveBusy() {
   if (!m_busy) return;
-  if (HWND application = ApplicationLinks::ApplicationWindow()) SendMessageW(application, WM_OPERATIONBUSY, 1, 0);
+  if (HWND application = m_host.ApplicationWindow()) SendMessageW(application, WM_OPERATIONBUSY, 1, 0);
   EnableWindow(Item(IDOK), TRUE);
   EnableWindow(Item(IDCANCEL), TRUE);
   HWND bar = Item(IDC_PROGRESS_BAR);

@@ -6,10 +6,10 @@
 
 namespace tovemo {
 
-CollageOutcome RunCollage(HWND owner, IPath* folder) {
+CollageOutcome RunCollage(ProgramHost& host, HWND owner, IPath* folder) {
   CollageOutcome outcome;
   kel::InterfacePtr<CollageJob> job(new CollageJob(folder));
-  ProgressDialog dialog(false);
+  ProgressDialog dialog(host, false);
   dialog.SetOperation(static_cast<IOperation*>(job.Get()), ProgressDialog::kThreaded);
   dialog.Run(owner);
   kel::InterfacePtr<IStatus> status = kel::InterfacePtr<IStatus>::Adopt(dialog.GetResultStatus());

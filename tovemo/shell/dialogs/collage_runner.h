@@ -7,6 +7,7 @@
 #include "image/image.h"
 #include "kel/interface_ptr.h"
 #include "kelaux/path.h"
+#include "program_host.h"
 #include "repos/repository.h"
 
 
@@ -17,6 +18,6 @@ struct CollageOutcome {
   kel::InterfacePtr<image::IImage> image;  // null when it failed or was cancelled
 };
 
-CollageOutcome RunCollage(HWND owner, IPath* folder);
+CollageOutcome RunCollage(ProgramHost& host, HWND owner, IPath* folder);
 
 }  // namespace tovemo

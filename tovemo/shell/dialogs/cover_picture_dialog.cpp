@@ -14,7 +14,7 @@
 
 namespace tovemo {
 
-CoverPictureDialog::CoverPictureDialog(repos::IAlbum* album) : m_album(album) {}
+CoverPictureDialog::CoverPictureDialog(ProgramHost& host, repos::IAlbum* album) : m_host(host), m_album(album) {}
 
 INT_PTR CoverPictureDialog::Run(HWND owner) { return DoModal(owner, IDD_COVER_PICTURE); }
 
@@ -75,7 +75,7 @@ void CoverPictureDialog::ChooseCollage() {
     kel::InterfacePtr<IPath> location;
     KEL::CheckResult(KEL::CheckedDeref(m_album.Get())->GetLocation(location.Receive()));
     if (location) {
-      CollageOutcome outcome = RunCollage(m_hwnd, location.Get());
+      CollageOutcome outcome = RunCollage(m_host, m_hwnd, location.Get());
       ++m_collagesMade;
       if (outcome.failed) ShowMessage(m_hwnd, IDS_COLLAGE_FAILED, kProgramCaptionId, MB_OK | MB_ICONERROR);
       m_collageImage = outcome.image;

@@ -9,6 +9,7 @@
 #include "image/image.h"
 #include "kel/interface_ptr.h"
 #include "kelaux/path.h"
+#include "program_host.h"
 #include "repos/repository.h"
 #include "winkit/dialog.h"
 
@@ -19,7 +20,7 @@ class CoverPictureDialog : public winkit::Dialog {
  public:
   enum Choice { kKeep = 0, kCollage = 1, kFile = 2, kNone = 3 };
 
-  explicit CoverPictureDialog(repos::IAlbum* album);
+  CoverPictureDialog(ProgramHost& host, repos::IAlbum* album);
 
   INT_PTR Run(HWND owner);
   // How many collages were made while the dialog was open.
@@ -39,6 +40,7 @@ class CoverPictureDialog : public winkit::Dialog {
   std::wstring AlbumFolder();
   void UpdateOk();
 
+  ProgramHost& m_host;
   kel::InterfacePtr<repos::IAlbum> m_album;
   int m_choice = kKeep;
   kel::InterfacePtr<image::IImage> m_presentCover;

@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include "application_links.h"
 #include "dialog_messages.h"
 #include "kelaux/status.h"
 #include "progress_bar.h"
@@ -16,8 +15,8 @@ namespace {
 constexpr UINT_PTR kCloseTimer = 1;
 }
 
-FinishPage::FinishPage(UINT templateId, UINT headerTitleId, OperationMaker maker)
-    : PropertyPage(templateId, headerTitleId), m_maker(std::move(maker)) {}
+FinishPage::FinishPage(ProgramHost& host, UINT templateId, UINT headerTitleId, OperationMaker maker)
+    : PropertyPage(templateId, headerTitleId), ProgressSink(host), m_maker(std::move(maker)) {}
 
 bool FinishPage::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   static const winkit::MessageEntry<FinishPage> map[] = {
@@ -42,7 +41,7 @@ void FinishPage::ShowProgress(bool show) {
 LRESULT FinishPage::OnWizardFinish() {
   if (m_finished) return FALSE;
   return GuardedAnswer(m_hwnd, TRUE, [&]() -> LRESULT {
-    kel::InterfacePtr<repos::IRepository> repository = ApplicationLinks::Repository();
+    kel::InterfacePtr<repos::IRepository> repository(Host().Repository());
     if (!repository) {
       ShowMessage(m_hwnd, IDS_NO_REPOSITORY, 0, MB_OK);
       return TRUE;

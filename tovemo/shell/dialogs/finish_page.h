@@ -18,13 +18,13 @@ namespace tovemo {
 
 class FinishPage : public winkit::PropertyPage, public ProgressSink {
  public:
-  // Makes the creation operation for the application's repository.
+  // Makes the creation operation for the host's repository.
   using OperationMaker = std::function<kel::InterfacePtr<IRepositoryOperation>(repos::IRepository*)>;
   // How long an operation may go on after a cancel before the wizard may
   // be closed without waiting for it.
   static constexpr UINT kCloseDelayMs = 5000;
 
-  FinishPage(UINT templateId, UINT headerTitleId, OperationMaker maker);
+  FinishPage(ProgramHost& host, UINT templateId, UINT headerTitleId, OperationMaker maker);
   bool Finished() const { return m_finished; }
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

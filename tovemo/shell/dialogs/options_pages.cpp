@@ -3,7 +3,6 @@
 #include <commctrl.h>
 #include <oleauto.h>
 
-#include "application_links.h"
 #include "auto_start.h"
 #include "dialog_messages.h"
 #include "hot_key.h"
@@ -233,7 +232,7 @@ bool RegisterActivationHotKey(HWND window, uint32_t value) {
   return RegisterHotKey(window, kActivationHotKeyId, combination.modifiers, combination.virtualKey) != FALSE;
 }
 
-HotkeyPage::HotkeyPage() : PropertyPage(IDD_OPTIONS_HOTKEY) {}
+HotkeyPage::HotkeyPage(ProgramHost& host) : PropertyPage(IDD_OPTIONS_HOTKEY), m_host(host) {}
 
 bool HotkeyPage::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                       LRESULT& result) {
@@ -268,7 +267,7 @@ LRESULT HotkeyPage::OnApply() {
     uint32_t chosen = LOWORD(SendDlgItemMessageW(m_hwnd, IDC_HOTKEY, HKM_GETHOTKEY, 0, 0));
     uint32_t old = settings.m_activate_app;
     if (chosen == old) return PSNRET_NOERROR;
-    HWND window = ApplicationLinks::ApplicationWindow();
+    HWND window = m_host.ApplicationWindow();
     // The old key goes first: the new one may differ only in its modifiers.
     if (old) UnregisterHotKey(window, kActivationHotKeyId);
     if (!RegisterActivationHotKey(window, chosen)) {

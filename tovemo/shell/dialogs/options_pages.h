@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "program_host.h"
 #include "winkit/property_sheet.h"
 
 namespace tovemo {
@@ -63,7 +64,7 @@ class NetworkPage : public winkit::PropertyPage {
 // The global hot key that brings the program to the front.
 class HotkeyPage : public winkit::PropertyPage {
  public:
-  HotkeyPage();
+  explicit HotkeyPage(ProgramHost& host);
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   LRESULT OnApply() override;
   void OnReset() override;
@@ -73,6 +74,7 @@ class HotkeyPage : public winkit::PropertyPage {
   LRESULT OnHotkeyChanged(WORD code, WORD id, HWND control, bool& handled);
   void Fill();
 
+  ProgramHost& m_host;
   uint32_t m_hotkey = 0;
 };
 

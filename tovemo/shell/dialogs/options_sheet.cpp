@@ -11,7 +11,7 @@ namespace {
 constexpr WORD kApplyNowId = 0x3021;
 }
 
-OptionsSheet::OptionsSheet() : SheetWindow(IDS_OPTIONS) {
+OptionsSheet::OptionsSheet(ProgramHost& host) : SheetWindow(IDS_OPTIONS), m_hotkey(host) {
   AddPage(&m_general);
   AddPage(&m_network);
   AddPage(&m_hotkey);

@@ -12,7 +12,7 @@ namespace tovemo {
 
 class OptionsSheet : public winkit::SheetWindow {
  public:
-  OptionsSheet();
+  explicit OptionsSheet(ProgramHost& host);
 
   // Runs the sheet modally over `owner`; PropertySheet's result, -1 when
   // the application has no settings.

@@ -6,7 +6,6 @@
 #include "dialog_messages.h"
 #include "kelhelpers/boundary.h"
 #include "kelhelpers/errors.h"
-#include "application_links.h"
 #include "skinpak/resource_ids.h"
 #include "toolbar_helpers.h"
 #include "winkit/message_map.h"
@@ -102,7 +101,7 @@ void RepositoryListDialog::FillList(HWND list) {
   std::vector<CategoryItem> items;
   bool complete = true;
   try {
-    ReadCategoryItems(ApplicationLinks::Repository().Get(), items);
+    ReadCategoryItems(m_host.Repository(), items);
   } catch (...) {
     KEL::ReportException("tovemo", "reading the categories");
     complete = false;

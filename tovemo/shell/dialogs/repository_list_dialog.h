@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include "kel/base.h"
+#include "program_host.h"
 #include "winkit/dialog.h"
 #include "winkit/dialog_layout.h"
 
@@ -14,7 +15,7 @@ namespace tovemo {
 
 class RepositoryListDialog : public winkit::Dialog {
  public:
-  explicit RepositoryListDialog(int64 categoryId = -1) : m_categoryId(categoryId) {}
+  explicit RepositoryListDialog(ProgramHost& host, int64 categoryId = -1) : m_host(host), m_categoryId(categoryId) {}
   ~RepositoryListDialog() override;
 
   INT_PTR Run(HWND owner);
@@ -38,6 +39,7 @@ class RepositoryListDialog : public winkit::Dialog {
   void UpdateOk();
   HWND List() const { return Item(1701); }
 
+  ProgramHost& m_host;
   int64 m_categoryId;
   HIMAGELIST m_images = nullptr;
   winkit::DialogLayout m_layout;

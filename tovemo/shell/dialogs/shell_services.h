@@ -1,5 +1,5 @@
 // The application's pieces that the dialogs and wizards reach beside the
-// repository and the application window (ApplicationLinks): the network
+// program host's repository and application window: the network
 // node's dispatch object, the settings and the palette. The application
 // fills the one record at start-up and clears it at teardown; the dialogs
 // hold no reference beyond one modal run. User-interface thread only.

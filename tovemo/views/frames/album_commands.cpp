@@ -103,11 +103,11 @@ std::wstring StartFolderOf(repos::IAlbum* album) {
   return FirstExistingFolder(file.Get());
 }
 
-void RunAlbumLocationCheck(repos::IAlbum* album, HWND view) {
-  RunAlbumLocationOperation(album, winkit::ModalOwnerFrom(view));
+void RunAlbumLocationCheck(ProgramHost& host, repos::IAlbum* album, HWND view) {
+  RunAlbumLocationOperation(host, album, winkit::ModalOwnerFrom(view));
 }
 
-void ChooseNewAlbumFolder(repos::IAlbum* album, HWND view) {
+void ChooseNewAlbumFolder(ProgramHost& host, repos::IAlbum* album, HWND view) {
   if (!album) return;
   HWND owner = winkit::ModalOwnerFrom(view);
   std::wstring chosen;
@@ -115,7 +115,7 @@ void ChooseNewAlbumFolder(repos::IAlbum* album, HWND view) {
   if (!choose(owner, winkit::LoadResourceString(IDS_FOLDER_BROWSER_TITLE), StartFolderOf(album), chosen)) return;
   try {
     kel::InterfacePtr<IPath> folder = PathFromText(chosen);
-    RunAlbumRelocateOperation(album, folder.Get(), owner);
+    RunAlbumRelocateOperation(host, album, folder.Get(), owner);
   } catch (...) {
     qvresult code = KEL::ResultFromException();
     wchar_t text[512] = {};

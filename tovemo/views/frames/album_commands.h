@@ -13,6 +13,8 @@ struct IAlbum;
 
 namespace tovemo {
 
+class ProgramHost;
+
 // The folder browser: the chosen folder's path, or false when cancelled.
 typedef bool (*FolderChooser)(HWND owner, const std::wstring& title, const std::wstring& start, std::wstring& chosen);
 // SHBrowseForFolderW with BIF_RETURNONLYFSDIRS, BIF_EDITBOX and
@@ -30,7 +32,7 @@ std::wstring StartFolderOf(repos::IAlbum* album);
 
 // `view` is the window the command came to: the boxes are owned by the
 // thread's active window, else by its top-level window.
-void RunAlbumLocationCheck(repos::IAlbum* album, HWND view);
-void ChooseNewAlbumFolder(repos::IAlbum* album, HWND view);
+void RunAlbumLocationCheck(ProgramHost& host, repos::IAlbum* album, HWND view);
+void ChooseNewAlbumFolder(ProgramHost& host, repos::IAlbum* album, HWND view);
 
 }  // namespace tovemo

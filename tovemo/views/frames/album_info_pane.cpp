@@ -9,7 +9,8 @@
 
 namespace tovemo {
 
-AlbumInfoPane::AlbumInfoPane() : InfoPane(DIID__IAlbumInfoViewEvents, InfoViewKind::kAlbum, kAlbumInfoPage) {}
+AlbumInfoPane::AlbumInfoPane(ProgramHost& host)
+    : InfoPane(host, DIID__IAlbumInfoViewEvents, InfoViewKind::kAlbum, kAlbumInfoPage) {}
 
 HRESULT AlbumInfoPane::CreateDispatch(IDispatch** out) {
   IAlbumDispatch* dispatch = nullptr;

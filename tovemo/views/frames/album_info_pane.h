@@ -12,7 +12,7 @@ constexpr UINT kAlbumInfoPage = 10003;
 
 class AlbumInfoPane : public InfoPane<repos::IAlbum> {
  public:
-  AlbumInfoPane();
+  explicit AlbumInfoPane(ProgramHost& host);
   void OnViewAction(long action, const VARIANT* argument) override;
 
  protected:

@@ -7,7 +7,6 @@
 #include "string_helpers.h"
 #include "toolbar_helpers.h"
 #include "ui_palette.h"
-#include "view_services.h"
 #include "winkit/message_map.h"
 #include "winkit/window.h"
 
@@ -28,7 +27,7 @@ std::wstring FolderText(repos::IAlbum* album) {
 }  // namespace
 
 LRESULT AlbumLocationPanel::OnControlColour(UINT, WPARAM wParam, LPARAM, bool&) {
-  UiPalette& palette = ViewPalette();
+  UiPalette& palette = m_host.Palette();
   HDC dc = reinterpret_cast<HDC>(wParam);
   SetBkColor(dc, palette.Colour(36));
   return reinterpret_cast<LRESULT>(palette.Brush(36));
@@ -66,7 +65,7 @@ bool AlbumLocationPanel::ProcessWindowMessage(HWND window, UINT message, WPARAM 
   return winkit::DispatchMap(this, map, window, message, wParam, lParam, result);
 }
 
-AlbumLocationFrame::AlbumLocationFrame() {
+AlbumLocationFrame::AlbumLocationFrame(ProgramHost& host) : ViewFrameWindow(host), AlbumListener(host), m_panel(host) {
   SetHeaderStyle(kFrameHeaderStyle);
 }
 
@@ -102,12 +101,12 @@ void AlbumLocationFrame::OnResourceChanged(repos::IResourceDelta* delta) {
 }
 
 LRESULT AlbumLocationFrame::OnCheckLocation(WORD, WORD, HWND, bool&) {
-  RunAlbumLocationCheck(Resource(), m_hwnd);
+  RunAlbumLocationCheck(ViewFrameWindow::Host(), Resource(), m_hwnd);
   return 0;
 }
 
 LRESULT AlbumLocationFrame::OnChangeLocation(WORD, WORD, HWND, bool&) {
-  ChooseNewAlbumFolder(Resource(), m_hwnd);
+  ChooseNewAlbumFolder(ViewFrameWindow::Host(), Resource(), m_hwnd);
   return 0;
 }
 

@@ -12,6 +12,7 @@ namespace tovemo {
 // The modeless panel (template 425) in the location frame's tab.
 class AlbumLocationPanel : public winkit::Dialog {
  public:
+  explicit AlbumLocationPanel(ProgramHost& host) : m_host(host) {}
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
@@ -19,11 +20,13 @@ class AlbumLocationPanel : public winkit::Dialog {
   LRESULT OnControlColour(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnSize(UINT, WPARAM, LPARAM, bool&);
   LRESULT OnChangeLocation(WORD, WORD, HWND, bool&);
+
+  ProgramHost& m_host;
 };
 
 class AlbumLocationFrame : public ViewFrameWindow, public AlbumListener {
  public:
-  AlbumLocationFrame();
+  explicit AlbumLocationFrame(ProgramHost& host);
   ~AlbumLocationFrame() override;
 
   AlbumLocationPanel& Panel() { return m_panel; }

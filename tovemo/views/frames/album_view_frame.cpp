@@ -41,7 +41,8 @@ std::wstring AlbumCaption(repos::IAlbum* album) {
   return albumName;
 }
 
-AlbumViewFrame::AlbumViewFrame() {
+AlbumViewFrame::AlbumViewFrame(ProgramHost& host)
+    : ViewFrameWindow(host), AlbumListener(host), m_picturePane(host), m_infoPane(host) {
   SetHeaderStyle(kFrameHeaderStyle);
 }
 
@@ -56,7 +57,7 @@ bool AlbumViewFrame::CreateContent() {
   if (!m_headerImages) return false;
   Header().SetImageList(m_headerImages.Get(), 0);
   if (!g_thumbnails) return false;
-  m_thumbnails = g_thumbnails();
+  m_thumbnails = g_thumbnails(ViewFrameWindow::Host());
   if (!m_thumbnails) return false;
   m_thumbnailWindow = m_thumbnails->CreateView(m_hwnd, kChildStyle);
   if (!m_thumbnailWindow) return false;
@@ -99,12 +100,12 @@ LRESULT AlbumViewFrame::OnShowThumbnails(UINT, WPARAM, LPARAM, bool&) {
 }
 
 LRESULT AlbumViewFrame::OnCheckLocation(WORD, WORD, HWND, bool&) {
-  RunAlbumLocationCheck(Resource(), m_hwnd);
+  RunAlbumLocationCheck(ViewFrameWindow::Host(), Resource(), m_hwnd);
   return 0;
 }
 
 LRESULT AlbumViewFrame::OnChangeLocation(WORD, WORD, HWND, bool&) {
-  ChooseNewAlbumFolder(Resource(), m_hwnd);
+  ChooseNewAlbumFolder(ViewFrameWindow::Host(), Resource(), m_hwnd);
   return 0;
 }
 

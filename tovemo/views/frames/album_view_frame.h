@@ -23,7 +23,7 @@ class AlbumTabView {
   virtual HWND CreateView(HWND parent, DWORD style) = 0;
   virtual bool SetAlbum(repos::IAlbum* album) = 0;
 };
-typedef std::unique_ptr<AlbumTabView> (*ThumbnailViewMaker)();
+typedef std::unique_ptr<AlbumTabView> (*ThumbnailViewMaker)(ProgramHost& host);
 void SetThumbnailViewMaker(ThumbnailViewMaker maker);
 
 // The breadcrumb "category > album": only the album part when the category
@@ -32,7 +32,7 @@ std::wstring AlbumCaption(repos::IAlbum* album);
 
 class AlbumViewFrame : public ViewFrameWindow, public AlbumListener {
  public:
-  AlbumViewFrame();
+  explicit AlbumViewFrame(ProgramHost& host);
   ~AlbumViewFrame() override;
 
   HWND ThumbnailWindow() const { return m_thumbnailWindow; }

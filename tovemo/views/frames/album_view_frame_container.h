@@ -14,6 +14,9 @@ class AlbumViewFrameContainerWindow : public winkit::WindowImpl<AlbumViewFrameCo
  public:
   static winkit::WindowClassInfo ClassInfo() { return {L"TovemoAlbumViewFrameContainerWindow", 0, 0}; }
 
+  explicit AlbumViewFrameContainerWindow(ProgramHost& host)
+      : AlbumListener(host), m_viewFrame(host), m_locationFrame(host) {}
+
   AlbumViewFrame& ViewFrame() { return m_viewFrame; }
   AlbumLocationFrame& LocationFrame() { return m_locationFrame; }
   HWND ShownFrame() const { return m_shown; }

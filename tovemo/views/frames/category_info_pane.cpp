@@ -2,7 +2,6 @@
 
 #include <stdint.h>
 
-#include "application_links.h"
 #include "ui.h"
 #include "ui/exports.h"
 #include "winkit/posted_records.h"
@@ -10,7 +9,8 @@
 
 namespace tovemo {
 
-CategoryInfoPane::CategoryInfoPane() : InfoPane(DIID__ICategoryInfoViewEvents, InfoViewKind::kCategory, kCategoryInfoPage) {}
+CategoryInfoPane::CategoryInfoPane(ProgramHost& host)
+    : InfoPane(host, DIID__ICategoryInfoViewEvents, InfoViewKind::kCategory, kCategoryInfoPage) {}
 
 HRESULT CategoryInfoPane::CreateDispatch(IDispatch** out) {
   ICategoryDispatch* dispatch = nullptr;
@@ -35,7 +35,7 @@ void CategoryInfoPane::OnViewAction(long action, const VARIANT* argument) {
   if (action != UIAction_ShowAlbumInfoView || !argument) return;
   int64_t id = -1;
   if (FAILED(winkit::VariantToId(*argument, &id)) || id < 0) return;
-  HWND application = ApplicationLinks::ApplicationWindow();
+  HWND application = Host().ApplicationWindow();
   if (application) winkit::SendPointer(application, WM_OPENALBUM, 0, &id);
 }
 

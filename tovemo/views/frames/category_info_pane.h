@@ -14,7 +14,7 @@ constexpr UINT kCategoryInfoPage = 10004;
 
 class CategoryInfoPane : public InfoPane<repos::ICategory> {
  public:
-  CategoryInfoPane();
+  explicit CategoryInfoPane(ProgramHost& host);
 
   void OnViewAction(long action, const VARIANT* argument) override;
 

@@ -26,7 +26,7 @@ std::wstring NameOf(repos::IResource* resource) {
 
 }  // namespace
 
-CategoryViewFrame::CategoryViewFrame() {
+CategoryViewFrame::CategoryViewFrame(ProgramHost& host) : ViewFrameWindow(host), CategoryListener(host), m_pane(host) {
   SetHeaderStyle(kFrameHeaderStyle);
 }
 
@@ -57,7 +57,7 @@ void CategoryViewFrame::OnResourceChanged(repos::IResourceDelta* delta) {
 }
 
 LRESULT CategoryViewFrame::OnUpdateCategory(WORD, WORD, HWND, bool&) {
-  RunCategoryViewOperation(Resource(), winkit::ModalOwnerFrom(m_hwnd));
+  RunCategoryViewOperation(ViewFrameWindow::Host(), Resource(), winkit::ModalOwnerFrom(m_hwnd));
   return 0;
 }
 

@@ -11,7 +11,7 @@ namespace tovemo {
 
 class CategoryViewFrame : public ViewFrameWindow, public CategoryListener {
  public:
-  CategoryViewFrame();
+  explicit CategoryViewFrame(ProgramHost& host);
   ~CategoryViewFrame() override;
 
   CategoryInfoPane& Pane() { return m_pane; }

@@ -78,7 +78,8 @@ class InfoPaneBase : public winkit::WindowImpl<InfoPaneBase> {
 template <class R>
 class InfoPane : public InfoPaneBase, public ResourceListener<R> {
  public:
-  using InfoPaneBase::InfoPaneBase;
+  InfoPane(ProgramHost& host, const IID& events, InfoViewKind kind, UINT pageId)
+      : InfoPaneBase(events, kind, pageId), ResourceListener<R>(host) {}
 
   HWND GetWindow() override { return Handle(); }
   // The listener mixin first, then the pane's own map.

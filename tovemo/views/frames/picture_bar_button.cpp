@@ -2,7 +2,6 @@
 
 #include "palette_drawing.h"
 #include "ui_palette.h"
-#include "view_services.h"
 #include "winkit/gdi.h"
 #include "winkit/message_map.h"
 
@@ -109,7 +108,7 @@ LRESULT PictureBarButtonWindow::OnMouseLeave(UINT, WPARAM, LPARAM, bool&) {
 
 LRESULT PictureBarButtonWindow::OnPaint(UINT, WPARAM, LPARAM, bool&) {
   winkit::PaintScope paint(m_hwnd);
-  UiPalette& palette = ViewPalette();
+  UiPalette& palette = m_host.Palette();
   RECT client = {};
   GetClientRect(m_hwnd, &client);
   HDC dc = paint.Get();

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "program_host.h"
 #include "winkit/window_impl.h"
 
 namespace tovemo {
@@ -17,7 +18,7 @@ class PictureBarButtonWindow : public winkit::WindowImpl<PictureBarButtonWindow>
   static constexpr UINT_PTR kDelayTimer = 1000;
   static constexpr UINT_PTR kRepeatTimer = 1001;
 
-  explicit PictureBarButtonWindow(int direction) : m_direction(direction) {}
+  PictureBarButtonWindow(ProgramHost& host, int direction) : m_host(host), m_direction(direction) {}
 
   int Direction() const { return m_direction; }
   bool PressedInside() const { return m_pressedInside; }
@@ -43,6 +44,7 @@ class PictureBarButtonWindow : public winkit::WindowImpl<PictureBarButtonWindow>
   LRESULT OnEraseBackground(UINT, WPARAM, LPARAM, bool&) { return 1; }
   void Scroll();
 
+  ProgramHost& m_host;
   int m_direction;
   bool m_pressedInside = false;
   bool m_hover = false;

@@ -10,8 +10,6 @@
 #include "palette_drawing.h"
 #include "skinpak/frames_ids.h"
 #include "ui_palette.h"
-#include "application_links.h"
-#include "view_services.h"
 #include "winkit/message_map.h"
 #include "winkit/popup_menu.h"
 #include "winkit/posted_records.h"
@@ -46,9 +44,8 @@ int64_t DeltaPictureId(repos::IPictureDelta* delta) {
   return id;
 }
 
-kel::InterfacePtr<repos::IPicture> PictureById(int64_t id) {
+kel::InterfacePtr<repos::IPicture> PictureById(repos::IRepository* repository, int64_t id) {
   kel::InterfacePtr<repos::IPicture> picture;
-  kel::InterfacePtr<repos::IRepository> repository = ApplicationLinks::Repository();
   if (repository && id >= 0 && KEL_FAILED(repository->GetPicture(id, picture.Receive()))) picture.Reset();
   return picture;
 }
@@ -62,8 +59,8 @@ bool IsShared(repos::IPicture* picture, bool& shared) {
 
 }  // namespace
 
-PictureBarWindow::PictureBarWindow(PictureLoader::ProcessorSource processor)
-    : m_loader(new PictureLoader(processor)) {}
+PictureBarWindow::PictureBarWindow(ProgramHost& host, PictureLoader::ProcessorSource processor)
+    : AlbumListener(host), m_loader(new PictureLoader(processor)), m_left(host, 0), m_right(host, 2) {}
 
 PictureBarWindow::~PictureBarWindow() = default;
 
@@ -149,7 +146,7 @@ void PictureBarWindow::ApplyAlbumChanges(repos::IAlbumDelta* delta) {
     for (uint32 i = 0; i < list.Size(); ++i) {
       int64_t id = DeltaPictureId(list.At(i));
       bool shared = false;
-      if (IsShared(PictureById(id).Get(), shared) && (type & (shared ? repos::kPicturesShared : repos::kPicturesUnshared))) {
+      if (IsShared(PictureById(Host().Repository(), id).Get(), shared) && (type & (shared ? repos::kPicturesShared : repos::kPicturesUnshared))) {
         added.insert(id);
       }
     }
@@ -169,7 +166,7 @@ void PictureBarWindow::ApplyAlbumChanges(repos::IAlbumDelta* delta) {
       if (!change || KEL_FAILED(change->GetChangeFlags(&changed))) continue;
       if ((changed & repos::kPictureChangeShare) && (type == repos::kPicturesShared || type == repos::kPicturesUnshared)) {
         bool shared = false;
-        if (!IsShared(PictureById(id).Get(), shared)) continue;
+        if (!IsShared(PictureById(Host().Repository(), id).Get(), shared)) continue;
         bool listed = type == repos::kPicturesShared ? shared : !shared;
         (listed ? added : removed).insert(id);
       } else if (changed & repos::kPictureChangeImage) {
@@ -179,7 +176,7 @@ void PictureBarWindow::ApplyAlbumChanges(repos::IAlbumDelta* delta) {
   }
   for (int64_t id : added) {
     if (IndexOf(id) >= 0) continue;  // listed already: never twice
-    kel::InterfacePtr<repos::IPicture> picture = PictureById(id);
+    kel::InterfacePtr<repos::IPicture> picture = PictureById(Host().Repository(), id);
     if (!picture) continue;
     m_index[id] = Count();
     m_items.push_back({id, picture, false});
@@ -258,7 +255,7 @@ void PictureBarWindow::BuildTileSheet() {
     rows = m_sheetRowsOverride;
   }
   winkit::WindowDc dc(m_hwnd);
-  m_sheet.Create(dc.Get(), columns, rows, m_geometry.tileWidth, m_geometry.tileHeight, ViewPalette().Colour(37));
+  m_sheet.Create(dc.Get(), columns, rows, m_geometry.tileWidth, m_geometry.tileHeight, Host().Palette().Colour(37));
   m_tiles.Reset(columns, rows);
 }
 
@@ -283,7 +280,7 @@ void PictureBarWindow::LayOut() {
 void PictureBarWindow::DrawItem(HDC dc, int index, bool eraseOldFrame) {
   int slot = index - m_firstVisible;
   if (index < 0 || index >= Count() || slot < 0 || slot >= m_layout.slots) return;
-  UiPalette& palette = ViewPalette();
+  UiPalette& palette = Host().Palette();
   Item& item = m_items[index];
   int tile = m_tiles.Find(item.id);
   if (tile < 0 && !Failed(item.id)) {
@@ -354,7 +351,7 @@ LRESULT PictureBarWindow::OnSize(UINT, WPARAM, LPARAM, bool&) {
 LRESULT PictureBarWindow::OnPaint(UINT, WPARAM, LPARAM, bool&) {
   m_loader->ClearRequests();  // newer requests replace older ones
   winkit::PaintScope paint(m_hwnd);
-  UiPalette& palette = ViewPalette();
+  UiPalette& palette = Host().Palette();
   RECT client = {};
   GetClientRect(m_hwnd, &client);
   HDC dc = paint.Get();

@@ -40,7 +40,7 @@ class PictureBarWindow : public winkit::WindowImpl<PictureBarWindow>, public Alb
     bool marked;
   };
 
-  explicit PictureBarWindow(PictureLoader::ProcessorSource processor = nullptr);
+  explicit PictureBarWindow(ProgramHost& host, PictureLoader::ProcessorSource processor = nullptr);
   ~PictureBarWindow() override;
 
   void Rebuild(bool keepPosition);
@@ -107,8 +107,8 @@ class PictureBarWindow : public winkit::WindowImpl<PictureBarWindow>, public Alb
   void ApplyAlbumChanges(repos::IAlbumDelta* delta);
 
   std::unique_ptr<PictureLoader> m_loader;
-  PictureBarButtonWindow m_left{0};
-  PictureBarButtonWindow m_right{2};
+  PictureBarButtonWindow m_left;
+  PictureBarButtonWindow m_right;
   PictureBarGeometry m_geometry;
   int m_sheetColumnsOverride = 0;
   int m_sheetRowsOverride = 0;

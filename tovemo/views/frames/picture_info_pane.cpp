@@ -57,7 +57,8 @@ const winkit::EventSink<PictureInfoPane>::Entry PictureInfoPane::kEvents[] = {
     {0x1F7, &PictureInfoPane::OnContextMenuEvent},
 };
 
-PictureInfoPane::PictureInfoPane() : m_sink(this, DIID__IPictureInfoViewEvents, kEvents, 2) {}
+PictureInfoPane::PictureInfoPane(ProgramHost& host)
+    : AlbumListener(host), m_sink(this, DIID__IPictureInfoViewEvents, kEvents, 2), m_bar(host) {}
 
 PictureInfoPane::~PictureInfoPane() {
   m_sink.Unadvise();

@@ -29,7 +29,7 @@ class PictureInfoPane : public winkit::WindowImpl<PictureInfoPane>, public Album
   static winkit::WindowClassInfo ClassInfo() { return {L"TovemoViewContainerWindow", 0, COLOR_WINDOW + 1}; }
   static constexpr UINT kBarId = 1;
 
-  PictureInfoPane();
+  explicit PictureInfoPane(ProgramHost& host);
   ~PictureInfoPane() override;
 
   PictureBarWindow& Bar() { return m_bar; }

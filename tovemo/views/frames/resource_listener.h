@@ -35,6 +35,7 @@ inline void FindResourceDelta(repos::IRepositoryDelta* delta, repos::ICategory*,
 template <class R>
 class ResourceListener : public RepositoryChangeListener {
  public:
+  explicit ResourceListener(ProgramHost& host) : RepositoryChangeListener(host) {}
 
   R* Resource() const { return m_resource.Get(); }
 

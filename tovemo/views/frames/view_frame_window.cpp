@@ -4,7 +4,6 @@
 
 #include "toolbar_helpers.h"
 #include "ui_palette.h"
-#include "view_services.h"
 #include "winkit/message_map.h"
 #include "winkit/toolbar.h"
 
@@ -25,10 +24,10 @@ int WindowHeight(HWND window) {
 
 }  // namespace
 
-ViewFrameWindow::ViewFrameWindow() : NonClientBorder(1, 1, 1, 1), m_header(*this) {}
+ViewFrameWindow::ViewFrameWindow(ProgramHost& host) : NonClientBorder(1, 1, 1, 1), m_host(host), m_header(*this) {}
 
 COLORREF ViewFrameWindow::NonClientBorderColour() const {
-  return ViewPalette().Colour(m_borderColour < 0 ? 1 : m_borderColour);
+  return m_host.Palette().Colour(m_borderColour < 0 ? 1 : m_borderColour);
 }
 
 int ViewFrameWindow::AddTab(HWND view, const std::wstring& text) {
@@ -82,7 +81,7 @@ void ViewFrameWindow::UpdateViewToolbar(bool relayout) {
 }
 
 bool ViewFrameWindow::ComputeHeaderHeight() {
-  UiPalette& palette = ViewPalette();
+  UiPalette& palette = m_host.Palette();
   int height = ViewHeaderHeight(palette.Metrics(0).tmHeight, palette.Metrics(9).tmHeight,
                                 WindowHeight(m_header.FrameToolbar()), WindowHeight(m_header.ViewToolbar()));
   if (height == m_headerHeight) return false;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "program_host.h"
 #include "view_header_window.h"
 #include "view_messages.h"
 #include "winkit/gdi.h"
@@ -31,7 +32,7 @@ class ViewFrameWindow : public winkit::WindowImpl<ViewFrameWindow>, public winki
   }
   static constexpr UINT kHeaderId = 0xE810;
 
-  ViewFrameWindow();
+  explicit ViewFrameWindow(ProgramHost& host);
 
   int AddTab(HWND view, const std::wstring& text);
   void SelectTab(HWND view);
@@ -41,6 +42,7 @@ class ViewFrameWindow : public winkit::WindowImpl<ViewFrameWindow>, public winki
   HWND CreateHeaderToolbar(UINT resourceId);
   void UpdateViewToolbar(bool relayout);
 
+  ProgramHost& Host() { return m_host; }
   ViewHeaderWindow& Header() { return m_header; }
   HWND CurrentView() const { return m_currentView; }
   int HeaderHeight() const { return m_headerHeight; }
@@ -86,6 +88,7 @@ class ViewFrameWindow : public winkit::WindowImpl<ViewFrameWindow>, public winki
   void SendCommandToView(WPARAM wParam, LPARAM lParam);
   bool IsCommandInFlight(WPARAM wParam, LPARAM lParam) const;
 
+  ProgramHost& m_host;
   ViewHeaderWindow m_header;
   winkit::UniqueImageList m_images;
   int m_headerHeight = 0;

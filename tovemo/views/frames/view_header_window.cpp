@@ -9,7 +9,6 @@
 #include "ui_palette.h"
 #include "view_frame_window.h"
 #include "view_messages.h"
-#include "view_services.h"
 #include "winkit/gdi.h"
 #include "winkit/message_map.h"
 
@@ -18,8 +17,8 @@ namespace {
 
 constexpr POINT kNoPoint = {-1, -1};
 
-int FontHeight(int index) {
-  return ViewPalette().Metrics(index).tmHeight;
+int FontHeight(UiPalette& palette, int index) {
+  return palette.Metrics(index).tmHeight;
 }
 
 int TextWidth(HDC dc, HFONT font, const std::wstring& text) {
@@ -111,10 +110,10 @@ int ViewHeaderWindow::TabFontIndex(int index) const {
 
 void ViewHeaderWindow::LayOut() {
   if (!IsWindow()) return;
-  UiPalette& palette = ViewPalette();
+  UiPalette& palette = m_frame.Host().Palette();
   ViewHeaderLayoutInput input;
   GetClientRect(m_hwnd, &input.client);
-  input.tabFontHeight = FontHeight(0);
+  input.tabFontHeight = FontHeight(palette, 0);
   input.scrollBarWidth = GetSystemMetrics(SM_CXVSCROLL);
   input.current = m_current;
   input.frameToolbar = ToolbarSize(m_frameToolbar);
@@ -165,7 +164,7 @@ void ViewHeaderWindow::InvalidateTab(int index) {
 }
 
 void ViewHeaderWindow::DrawTab(HDC dc, int index) {
-  UiPalette& palette = ViewPalette();
+  UiPalette& palette = m_frame.Host().Palette();
   const ViewHeaderTab& tab = *m_tabs[index];
   int k = index == m_current ? 39 : index == m_hot ? 45 : 42;
   int textColour = index == m_current ? 40 : index == m_hot ? 46 : 43;
@@ -198,7 +197,7 @@ LRESULT ViewHeaderWindow::OnPaint(UINT, WPARAM, LPARAM, bool&) {
   LRESULT answer = parent ? SendMessageW(parent, WM_NOTIFY, draw.hdr.idFrom, reinterpret_cast<LPARAM>(&draw)) : 0;
 
   if (!(answer & CDRF_SKIPDEFAULT)) {
-    UiPalette& palette = ViewPalette();
+    UiPalette& palette = m_frame.Host().Palette();
     DrawGradientRect(palette.Colour(34), palette.Colour(35), client, dc);
     if (m_images && m_icon >= 0) {
       ImageList_Draw(m_images, m_icon, dc, m_iconPosition.x, m_iconPosition.y, ILD_TRANSPARENT);
@@ -232,7 +231,7 @@ LRESULT ViewHeaderWindow::OnEraseBackground(UINT, WPARAM wParam, LPARAM, bool&) 
   if (dc && WindowFromDC(dc) != m_hwnd) {
     RECT client = {};
     GetClientRect(m_hwnd, &client);
-    UiPalette& palette = ViewPalette();
+    UiPalette& palette = m_frame.Host().Palette();
     DrawGradientRect(palette.Colour(34), palette.Colour(35), client, dc);
   }
   return 1;
@@ -259,7 +258,7 @@ LRESULT ViewHeaderWindow::OnNcPaint(UINT, WPARAM wParam, LPARAM lParam, bool&) {
   RECT window = {};
   GetWindowRect(m_hwnd, &window);
   RECT line = {0, window.bottom - window.top - 1, window.right - window.left, window.bottom - window.top};
-  FillRect(dc, &line, ViewPalette().Brush(1));
+  FillRect(dc, &line, m_frame.Host().Palette().Brush(1));
   ReleaseDC(m_hwnd, dc);
   return 0;
 }

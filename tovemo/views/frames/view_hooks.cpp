@@ -5,7 +5,6 @@
 #include "kelcore.h"
 #include "kelaux/path.h"
 #include "kelhelpers/errors.h"
-#include "application_links.h"
 #include "one_call_operations.h"
 #include "progress_dialog.h"
 #include "view_operations.h"
@@ -18,19 +17,19 @@ InfoViewMaker g_maker = nullptr;
 InfoViewPager g_pager = nullptr;
 
 // The published runner, or the program's progress dialog.
-void RunOperation(IRepositoryOperation* operation, HWND owner) {
+void RunOperation(ProgramHost& host, IRepositoryOperation* operation, HWND owner) {
   if (g_operations) {
     g_operations->RunRepositoryOperation(operation, owner);
     return;
   }
-  RunUnderProgressDialog(operation, owner);
+  RunUnderProgressDialog(host, operation, owner);
 }
 
 }  // namespace
 
-void RunUnderProgressDialog(IRepositoryOperation* operation, HWND owner) {
-  ProgressDialog dialog(true);
-  dialog.RunRepositoryOperation(ApplicationLinks::Repository().Get(), operation, owner);
+void RunUnderProgressDialog(ProgramHost& host, IRepositoryOperation* operation, HWND owner) {
+  ProgressDialog dialog(host, true);
+  dialog.RunRepositoryOperation(host.Repository(), operation, owner);
 }
 
 ViewOperations* PublishedViewOperations() {
@@ -41,24 +40,24 @@ void SetViewOperations(ViewOperations* operations) {
   g_operations = operations;
 }
 
-bool RunCategoryViewOperation(repos::ICategory* category, HWND owner) {
+bool RunCategoryViewOperation(ProgramHost& host, repos::ICategory* category, HWND owner) {
   if (!category) return false;
   kel::InterfacePtr<IRepositoryOperation> operation(new CategoryViewOperation(category));
-  RunOperation(operation.Get(), owner);
+  RunOperation(host, operation.Get(), owner);
   return true;
 }
 
-bool RunAlbumLocationOperation(repos::IAlbum* album, HWND owner) {
+bool RunAlbumLocationOperation(ProgramHost& host, repos::IAlbum* album, HWND owner) {
   if (!album) return false;
   kel::InterfacePtr<IRepositoryOperation> operation(new AlbumLocationOperation(album));
-  RunOperation(operation.Get(), owner);
+  RunOperation(host, operation.Get(), owner);
   return true;
 }
 
-void RunAlbumRelocateOperation(repos::IAlbum* album, IPath* folder, HWND owner) {
+void RunAlbumRelocateOperation(ProgramHost& host, repos::IAlbum* album, IPath* folder, HWND owner) {
   if (!album || !folder) KEL::ThrowComError(KEL_E_POINTER);
   kel::InterfacePtr<IRepositoryOperation> operation(new AlbumRelocateOperation(album, folder));
-  RunOperation(operation.Get(), owner);
+  RunOperation(host, operation.Get(), owner);
 }
 
 void SetInfoViewMaker(InfoViewMaker maker) {

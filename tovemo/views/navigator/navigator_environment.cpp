@@ -1,7 +1,8 @@
 #include "navigator_environment.h"
 
-#include "application_links.h"
+#include "kel/interface_ptr.h"
 #include "page_url.h"
+#include "repos/repository.h"
 #include "ui/exports.h"
 #include "winkit/window_module.h"
 
@@ -13,7 +14,7 @@ ApplicationViewEnvironment::~ApplicationViewEnvironment() {
 
 IDispatch* ApplicationViewEnvironment::RepositoryDispatch() {
   if (m_repository) return m_repository;
-  kel::InterfacePtr<repos::IRepository> repository = ApplicationLinks::Repository();
+  kel::InterfacePtr<repos::IRepository> repository(m_host.Repository());
   if (!repository) return nullptr;
   IRepositoryDispatch* dispatch = nullptr;
   if (FAILED(UICreateRepositoryDispatch(&dispatch)) || !dispatch) return nullptr;

@@ -1,18 +1,19 @@
 // What the navigator's view gets when the program gave the window no view
-// environment: a dispatch wrapper of the application links' repository, no
+// environment: a dispatch wrapper of the host's repository, no
 // connection host (the navigator's page shows no images) and the pages of
 // the resource module.
 #pragma once
 
 #include <oaidl.h>
 
+#include "program_host.h"
 #include "view_host.h"
 
 namespace tovemo {
 
 class ApplicationViewEnvironment : public ViewEnvironment {
  public:
-  ApplicationViewEnvironment() = default;
+  explicit ApplicationViewEnvironment(ProgramHost& host) : m_host(host) {}
   ~ApplicationViewEnvironment();
   ApplicationViewEnvironment(const ApplicationViewEnvironment&) = delete;
   ApplicationViewEnvironment& operator=(const ApplicationViewEnvironment&) = delete;
@@ -23,6 +24,7 @@ class ApplicationViewEnvironment : public ViewEnvironment {
   BSTR ResourceUrl(UINT pageId) override;
 
  private:
+  ProgramHost& m_host;
   IDispatch* m_repository = nullptr;
 };
 

@@ -5,7 +5,6 @@
 
 #include "access_method_items.h"
 #include "kelhelpers/errors.h"
-#include "application_links.h"
 #include "navigator_environment.h"
 #include "repository_list_dialog.h"
 #include "skinpak/navigator_ids.h"
@@ -15,7 +14,6 @@
 #include "ui/exports.h"
 #include "ui_palette.h"
 #include "view_host.h"
-#include "view_services.h"
 #include "winkit/dialog.h"
 #include "winkit/event_sink.h"
 #include "winkit/message_map.h"
@@ -75,7 +73,11 @@ class RepositoryNavigatorWindow::Impl : public winkit::WindowImpl<Impl>, public 
  public:
   static winkit::WindowClassInfo ClassInfo() { return {L"TovemoRepositoryNavigatorWindow", 0, 0}; }
 
-  Impl() : NonClientBorder(1, 1, 1, 1), m_sink(this, DIID__IRepositoryNavigatorViewEvents, kEvents, 3) {}
+  explicit Impl(ProgramHost& host)
+      : NonClientBorder(1, 1, 1, 1),
+        m_programHost(host),
+        m_defaultEnvironment(host),
+        m_sink(this, DIID__IRepositoryNavigatorViewEvents, kEvents, 3) {}
   ~Impl() override {
     m_sink.Unadvise();
     ReleaseView();
@@ -101,14 +103,14 @@ class RepositoryNavigatorWindow::Impl : public winkit::WindowImpl<Impl>, public 
   kel::InterfacePtr<repos::ICategory> CategoryById(int64_t id) const {
     kel::InterfacePtr<repos::ICategory> category;
     if (id < 0) return category;
-    kel::InterfacePtr<repos::IRepository> repository = ApplicationLinks::Repository();
+    kel::InterfacePtr<repos::IRepository> repository(m_programHost.Repository());
     if (!repository || KEL_FAILED(repository->GetCategory(id, category.Receive()))) category.Reset();
     return category;
   }
   kel::InterfacePtr<repos::IAlbum> AlbumById(int64_t id) const {
     kel::InterfacePtr<repos::IAlbum> album;
     if (id < 0) return album;
-    kel::InterfacePtr<repos::IRepository> repository = ApplicationLinks::Repository();
+    kel::InterfacePtr<repos::IRepository> repository(m_programHost.Repository());
     if (!repository || KEL_FAILED(repository->GetAlbum(id, album.Receive()))) album.Reset();
     return album;
   }
@@ -116,7 +118,9 @@ class RepositoryNavigatorWindow::Impl : public winkit::WindowImpl<Impl>, public 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  protected:
-  COLORREF NonClientBorderColour() const override { return ViewPalette().Colour(m_borderColour < 0 ? 1 : m_borderColour); }
+  COLORREF NonClientBorderColour() const override {
+    return m_programHost.Palette().Colour(m_borderColour < 0 ? 1 : m_borderColour);
+  }
 
  private:
   LRESULT OnCreate(UINT, WPARAM, LPARAM, bool&);
@@ -147,6 +151,7 @@ class RepositoryNavigatorWindow::Impl : public winkit::WindowImpl<Impl>, public 
 
   static const winkit::EventSink<Impl>::Entry kEvents[];
 
+  ProgramHost& m_programHost;
   ApplicationViewEnvironment m_defaultEnvironment;
   ViewEnvironment* m_environment = nullptr;
   std::unique_ptr<ViewHost> m_host;
@@ -277,7 +282,7 @@ LRESULT RepositoryNavigatorWindow::Impl::OnSetFocus(UINT, WPARAM, LPARAM, bool& 
 LRESULT RepositoryNavigatorWindow::Impl::OnEraseBackground(UINT, WPARAM wParam, LPARAM, bool&) {
   RECT client = {};
   GetClientRect(m_hwnd, &client);
-  FillRect(reinterpret_cast<HDC>(wParam), &client, ViewPalette().Brush(kBackgroundColour));
+  FillRect(reinterpret_cast<HDC>(wParam), &client, m_programHost.Palette().Brush(kBackgroundColour));
   return 1;
 }
 
@@ -303,7 +308,7 @@ LRESULT RepositoryNavigatorWindow::Impl::OnMoveAlbum(WORD, WORD, HWND, bool&) {
   try {
     int64 categoryId = -1;
     KEL::CheckResult(album->GetCategoryId(&categoryId));
-    RepositoryListDialog dialog(categoryId);
+    RepositoryListDialog dialog(m_programHost, categoryId);
     if (dialog.Run(winkit::ModalOwnerFrom(m_hwnd)) != IDOK || dialog.CategoryId() < 0) return 0;
     KEL::CheckResult(album->SetCategoryId(dialog.CategoryId()));
     KEL::CheckResult(album->Commit());
@@ -335,7 +340,7 @@ LRESULT RepositoryNavigatorWindow::Impl::OnAccessMethod(WORD, WORD id, HWND, boo
 }
 
 void RepositoryNavigatorWindow::Impl::Notify(UINT code) {
-  HWND application = ApplicationLinks::ApplicationWindow();
+  HWND application = m_programHost.ApplicationWindow();
   if (!application) return;
   UINT_PTR id = static_cast<UINT_PTR>(GetWindowLongPtrW(m_hwnd, GWL_ID));
   NMHDR header = {m_hwnd, id, code};
@@ -343,7 +348,7 @@ void RepositoryNavigatorWindow::Impl::Notify(UINT code) {
 }
 
 void RepositoryNavigatorWindow::Impl::NotifyNewAlbum(int64_t categoryId) {
-  HWND application = ApplicationLinks::ApplicationWindow();
+  HWND application = m_programHost.ApplicationWindow();
   if (!application) return;
   UINT_PTR id = static_cast<UINT_PTR>(GetWindowLongPtrW(m_hwnd, GWL_ID));
   NavigatorNewAlbumNotify record = {};
@@ -413,7 +418,7 @@ HRESULT RepositoryNavigatorWindow::Impl::OnSelChangeEvent(DISPPARAMS*) {
   return S_OK;
 }
 
-RepositoryNavigatorWindow::RepositoryNavigatorWindow() : m_impl(new Impl) {}
+RepositoryNavigatorWindow::RepositoryNavigatorWindow(ProgramHost& host) : m_impl(new Impl(host)) {}
 
 RepositoryNavigatorWindow::~RepositoryNavigatorWindow() {
   if (m_impl->IsWindow()) DestroyWindow(m_impl->Handle());

@@ -14,6 +14,7 @@
 #include "kel/base.h"
 #include "kel/interface_ptr.h"
 #include "kelcore.h"
+#include "program_host.h"
 #include "repos/repository.h"
 #include "ui.h"
 
@@ -37,15 +38,15 @@ static_assert(offsetof(NavigatorNewAlbumNotify, categoryId) == KEL_LAYOUT(16, 24
 
 class RepositoryNavigatorWindow {
  public:
-  RepositoryNavigatorWindow();
+  explicit RepositoryNavigatorWindow(ProgramHost& host);
   ~RepositoryNavigatorWindow();
   RepositoryNavigatorWindow(const RepositoryNavigatorWindow&) = delete;
   RepositoryNavigatorWindow& operator=(const RepositoryNavigatorWindow&) = delete;
 
   // What the hosted view gets from the application (repository, connection
   // host, page URLs). Call before Create; `environment` must outlive the
-  // window. Without one the window uses the application links' repository,
-  // no connection host and the pages of the resource module.
+  // window. Without one the window uses the host's repository, no
+  // connection host and the pages of the resource module.
   void SetViewEnvironment(ViewEnvironment* environment);
 
   // WS_CHILD|WS_VISIBLE|WS_CLIPCHILDREN|WS_CLIPSIBLINGS; null on failure.

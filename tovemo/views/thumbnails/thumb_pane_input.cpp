@@ -4,7 +4,6 @@
 #include <cwchar>
 #include <vector>
 
-#include "application_links.h"
 #include "kelcore.h"
 #include "kelhelpers/strings.h"
 #include "skinpak/resource_ids.h"
@@ -50,7 +49,7 @@ void ThumbViewPaneWindow::SendSelectionChanged(LPARAM count) {
 }
 
 void ThumbViewPaneWindow::SendStatusText() {
-  HWND application = ApplicationLinks::ApplicationWindow();
+  HWND application = m_host.ApplicationWindow();
   if (application) winkit::SendPointer(application, WM_SETSTATUSTEXT, 0, m_statusText.c_str());
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "application_links.h"
 #include "drag_window.h"
 #include "kelhelpers/boundary.h"
 #include "kelhelpers/components.h"
@@ -12,7 +11,6 @@
 #include "thumb_messages.h"
 #include "winkit/message_map.h"
 #include "winkit/posted_records.h"
-#include "view_services.h"
 #include "winkit/window_module.h"
 
 namespace tovemo {
@@ -26,7 +24,8 @@ KEL_LogModule* ThumbLog() {
 
 }  // namespace
 
-ThumbViewPaneWindow::ThumbViewPaneWindow(bool showsShared) : m_showsShared(showsShared), m_activeLook(showsShared) {}
+ThumbViewPaneWindow::ThumbViewPaneWindow(ProgramHost& host, bool showsShared)
+    : m_host(host), m_showsShared(showsShared), m_activeLook(showsShared) {}
 
 ThumbViewPaneWindow::~ThumbViewPaneWindow() {
   m_loader.Stop();
@@ -72,7 +71,6 @@ bool ThumbViewPaneWindow::PreTranslateMessage(MSG* message) {
   return TranslateAcceleratorW(m_hwnd, m_accelerators, message) != 0;
 }
 
-UiPalette* ThumbViewPaneWindow::Palette() { return &ViewPalette(); }
 
 LRESULT ThumbViewPaneWindow::OnCreate(UINT, WPARAM, LPARAM, bool&) {
   m_accelerators = LoadAcceleratorsW(winkit::ResourceInstance(), MAKEINTRESOURCEW(IDR_THUMBNAIL_ACCELERATORS));
@@ -337,7 +335,7 @@ void ThumbViewPaneWindow::MoveSelectionToOtherList() {
   if (!m_items.empty() && SelectedCount() == 0) return;
   std::vector<repos::IPicture*> touched;
   try {
-    kel::InterfacePtr<repos::IRepository> repository = ApplicationLinks::Repository();
+    kel::InterfacePtr<repos::IRepository> repository(m_host.Repository());
     if (!repository) KEL::ThrowComError(KEL_E_POINTER);
     kel::InterfacePtr<repos::IRepositoryTransaction> transaction;
     KEL::CheckResult(repository->BeginTransaction(transaction.Receive()));

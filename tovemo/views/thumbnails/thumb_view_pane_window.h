@@ -6,8 +6,9 @@
 // The selection's and the scrolling's rules are the plain ThumbSelection and
 // ThumbScroll; the window handles the messages and paints.
 //
-// Used on the user-interface thread. It paints with the views' palette and
-// moves pictures in the application's repository (ApplicationLinks).
+// Used on the user-interface thread. It paints with the host's palette,
+// moves pictures in the host's repository and sends its status texts to the
+// host's application window.
 #pragma once
 
 #include <windows.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "kel/interface_ptr.h"
+#include "program_host.h"
 #include "repos/resources.h"
 #include "thumb_item.h"
 #include "thumb_layout.h"
@@ -38,7 +40,7 @@ class ThumbViewPaneWindow : public winkit::WindowImpl<ThumbViewPaneWindow>, publ
   static constexpr UINT kAutoscrollMs = 50;
 
   // showsShared: 1 for the album's shared pictures, 0 for its unshared ones.
-  explicit ThumbViewPaneWindow(bool showsShared);
+  ThumbViewPaneWindow(ProgramHost& host, bool showsShared);
   ~ThumbViewPaneWindow() override;
 
   static winkit::WindowClassInfo ClassInfo() {
@@ -154,8 +156,9 @@ class ThumbViewPaneWindow : public winkit::WindowImpl<ThumbViewPaneWindow>, publ
   void ReleaseOwnCapture();
   void CheckFirstScreen();
 
-  static UiPalette* Palette();
+  UiPalette* Palette() { return &m_host.Palette(); }
 
+  ProgramHost& m_host;
   const bool m_showsShared;
   int m_columns = 0;
   int m_spacing = 10;

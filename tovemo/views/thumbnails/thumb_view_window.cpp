@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include "application_links.h"
 #include "kelhelpers/errors.h"
 #include "repos/repository.h"
 #include "skinpak/resource_ids.h"
@@ -11,13 +10,13 @@
 #include "toolbar_helpers.h"
 #include "ui_palette.h"
 #include "view_messages.h"
-#include "view_services.h"
 #include "winkit/message_map.h"
 #include "winkit/popup_menu.h"
 
 namespace tovemo {
 
-ThumbViewWindow::ThumbViewWindow() : winkit::Splitter(false), m_shared(true), m_unshared(false) {}
+ThumbViewWindow::ThumbViewWindow(ProgramHost& host)
+    : winkit::Splitter(false), AlbumListener(host), m_shared(host, true), m_unshared(host, false) {}
 
 ThumbViewWindow::~ThumbViewWindow() {
   if (m_disabledImages) ImageList_Destroy(m_disabledImages);
@@ -240,7 +239,7 @@ void ThumbViewWindow::ApplyMode(UINT mode) {
 
 void ThumbViewWindow::DrawSplitterBar(HDC dc, const RECT& bar) {
   FillRect(dc, &bar, GetSysColorBrush(COLOR_BTNFACE));
-  UiPalette* palette = &ViewPalette();
+  UiPalette* palette = &AlbumListener::Host().Palette();
   RECT top = {bar.left, bar.top, bar.right, bar.top + 1};
   RECT bottom = {bar.left, bar.bottom - 1, bar.right, bar.bottom};
   FillRect(dc, &top, palette->Brush(1));
@@ -273,8 +272,8 @@ void ThumbViewWindow::OnResourceChanged(repos::IResourceDelta* resourceDelta) {
   if (!resourceDelta) return;
   kel::InterfacePtr<repos::IAlbumDelta> delta;
   KEL::CheckResult(resourceDelta->QueryInterface(repos::IAlbumDelta::kIID, delta.ReceiveVoid()));
-  kel::InterfacePtr<repos::IRepository> links = ApplicationLinks::Repository();
-  repos::IRepository* repository = links.Get();
+  kel::InterfacePtr<repos::IRepository> held(AlbumListener::Host().Repository());
+  repos::IRepository* repository = held.Get();
   if (!repository) KEL::ThrowComError(KEL_E_POINTER);
   bool anyChange = false;
 

@@ -5,8 +5,8 @@
 // unshare commands; and the album's picture changes applied to the grids.
 //
 // Its parent is a view frame that answers WM_CREATEHEADERTOOLBAR and sends
-// the view messages; it follows its album through the application's
-// repository (an AlbumListener: bind with SetResource).
+// the view messages; it follows its album through the host's repository
+// (an AlbumListener: bind with SetResource).
 #pragma once
 
 #include <windows.h>
@@ -30,7 +30,7 @@ class ThumbViewWindow : public winkit::WindowImpl<ThumbViewWindow>, public winki
   static constexpr int kBarWidth = 5;
   static constexpr int kMinimumPane = 120;
 
-  ThumbViewWindow();
+  explicit ThumbViewWindow(ProgramHost& host);
   ~ThumbViewWindow() override;
 
   static winkit::WindowClassInfo ClassInfo() { return {L"TovemoThumbViewWindow", 0, 0, IDC_ARROW, 0}; }

@@ -10,8 +10,8 @@ HWND ThumbnailTabView::CreateView(HWND parent, DWORD) {
 
 bool ThumbnailTabView::SetAlbum(repos::IAlbum* album) { return m_view.SetResource(album); }
 
-std::unique_ptr<AlbumTabView> MakeThumbnailTabView() {
-  return std::unique_ptr<AlbumTabView>(new ThumbnailTabView);
+std::unique_ptr<AlbumTabView> MakeThumbnailTabView(ProgramHost& host) {
+  return std::unique_ptr<AlbumTabView>(new ThumbnailTabView(host));
 }
 
 }  // namespace tovemo

@@ -12,6 +12,7 @@ namespace tovemo {
 
 class ThumbnailTabView : public AlbumTabView {
  public:
+  explicit ThumbnailTabView(ProgramHost& host) : m_view(host) {}
   // The container window, child of the frame (shown by the frame's tabs).
   HWND CreateView(HWND parent, DWORD style) override;
   // Binds the album (the same record again changes nothing).
@@ -22,6 +23,6 @@ class ThumbnailTabView : public AlbumTabView {
   ThumbViewWindow m_view;
 };
 
-std::unique_ptr<AlbumTabView> MakeThumbnailTabView();
+std::unique_ptr<AlbumTabView> MakeThumbnailTabView(ProgramHost& host);
 
 }  // namespace tovemo

@@ -24,7 +24,7 @@ using tovemo::ProgressDialog;
 
 class TestDialog : public ProgressDialog {
  public:
-  explicit TestDialog(bool reportErrors = true) : ProgressDialog(reportErrors) {}
+  explicit TestDialog(bool reportErrors = true) : ProgressDialog(apptest::Host(), reportErrors) {}
 
   void StartTask(int total) override {
     ProgressDialog::StartTask(total);

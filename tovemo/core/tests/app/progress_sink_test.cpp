@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app_environment.h"
-#include "application_links.h"
 #include "kelaux/status.h"
 #include "one_call_operations.h"
 #include "progress_sink.h"
@@ -42,6 +41,7 @@ class AppWindow : public winkit::WindowImpl<AppWindow> {
 
 class TestSink : public winkit::WindowImpl<TestSink>, public tovemo::ProgressSink {
  public:
+  TestSink() : ProgressSink(apptest::Host()) {}
   static winkit::WindowClassInfo ClassInfo() { return {L"TovemoTestProgressSink"}; }
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
     return ProcessProgressMessage(window, message, wParam, lParam, result);
@@ -66,12 +66,12 @@ class ProgressSinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(m_app.Create(HWND_MESSAGE, nullptr, L"", 0), nullptr);
-    tovemo::ApplicationLinks::SetApplicationWindow(m_app.Handle());
+    apptest::Host().SetApplicationWindow(m_app.Handle());
     ASSERT_NE(m_sink.Create(HWND_MESSAGE, nullptr, L"", 0), nullptr);
   }
   void TearDown() override {
     if (m_sink.IsWindow()) DestroyWindow(m_sink.Handle());
-    tovemo::ApplicationLinks::SetApplicationWindow(nullptr);
+    apptest::Host().SetApplicationWindow(nullptr);
     DestroyWindow(m_app.Handle());
   }
   bool WaitFinished(int count = 1) {

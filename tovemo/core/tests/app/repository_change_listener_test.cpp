@@ -48,6 +48,7 @@ class CountedDelta final : public repos::IRepositoryDelta {
 
 class ListeningWindow : public winkit::WindowImpl<ListeningWindow>, public tovemo::RepositoryChangeListener {
  public:
+  ListeningWindow() : RepositoryChangeListener(apptest::Host()) {}
   static winkit::WindowClassInfo ClassInfo() { return {L"TovemoTestListeningWindow"}; }
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "app_environment.h"
-#include "application_links.h"
 #include "kelhelpers/strings.h"
 
 namespace apptest {
+
+testsupport::TestHost& Host() {
+  static testsupport::TestHost host;
+  return host;
+}
 
 TestRepository::TestRepository() {
   m_repository = Create<repos::IRepository>(repos::kRepositoryCid);
@@ -14,11 +18,11 @@ TestRepository::TestRepository() {
   kel::InterfacePtr<qvILocalFile> folder;
   EXPECT_EQ(KEL_NewFile(&path.Get(), 0, folder.Receive()), KEL_OK);
   EXPECT_EQ(m_repository->Open(folder.Get(), 0, 0), KEL_OK);
-  tovemo::ApplicationLinks::SetRepository(m_repository.Get());
+  Host().SetRepository(m_repository.Get());
 }
 
 TestRepository::~TestRepository() {
-  tovemo::ApplicationLinks::SetRepository(nullptr);
+  Host().SetRepository(nullptr);
   if (m_repository) {
     EXPECT_EQ(m_repository->Close(0), KEL_OK);
   }

@@ -1,5 +1,5 @@
 // A repository of the repos module opened on a profile folder of the test's
-// own and published as the application's repository; closed and withdrawn
+// own and set as the repository of the tests' host; closed and withdrawn
 // again when the holder goes.
 #pragma once
 
@@ -10,8 +10,13 @@
 #include "kelaux/path.h"
 #include "pictures.h"
 #include "repos/repository.h"
+#include "test_host.h"
 
 namespace apptest {
+
+// The host the tests' windows and dialogs are made with, one per process as
+// the program's is.
+testsupport::TestHost& Host();
 
 class TestRepository {
  public:
