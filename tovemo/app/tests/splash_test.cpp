@@ -13,6 +13,7 @@
 #include "skinpak/resource_ids.h"
 #include "splash_window.h"
 #include "test_dpi.h"
+#include "test_host.h"
 #include "winkit/dpi.h"
 #include "winkit/window.h"
 
@@ -77,7 +78,8 @@ class Splash : public ::testing::Test {
     ASSERT_NE(m_splash.Create(winkit::LoadResourceString(IDS_SPLASH_TITLE)), nullptr);
     ASSERT_TRUE(SetWindowSubclass(m_splash.ProgressBar(), &RecordBar, 1, reinterpret_cast<DWORD_PTR>(&m_last)));
   }
-  SplashWindow m_splash;
+  testsupport::TestHost m_host;
+  SplashWindow m_splash{m_host};
   LastBar m_last;
 };
 

@@ -15,7 +15,6 @@
 #include "album_info_pane.h"
 #include "album_view_frame.h"
 #include "application.h"
-#include "application_links.h"
 #include "application_services.h"
 #include "shell_services.h"
 #include "category_view_frame.h"
@@ -33,7 +32,6 @@
 #include "ui/exports.h"
 #include "ui_palette.h"
 #include "view_operations.h"
-#include "view_services.h"
 #include "view_wiring.h"
 #include "winkit/ax_host.h"
 #include "winkit/com_ptr.h"
@@ -162,7 +160,7 @@ class Wiring : public ::testing::Test {
     ASSERT_EQ(dispatch->put_Handle(m_repository.Repository()), S_OK);
     m_app.SetRepositoryDispatch(dispatch.Get());
     m_app.SetLocalConnectionHost(SysAllocString(L"127.0.0.1:4711"));
-    m_wiring.reset(new tovemo::ViewWiring(m_app.Services(), m_palette));
+    m_wiring.reset(new tovemo::ViewWiring(m_app.Services(), m_app.Services()));
     ASSERT_TRUE(m_wiring->Publish());
     m_parent = frames_test::TestParent(760, 420);
   }
@@ -186,16 +184,13 @@ class Wiring : public ::testing::Test {
 };
 
 TEST_F(Wiring, PublishingMakesEachPieceTheProgramsAndWithdrawingTakesThemBack) {
-  EXPECT_EQ(&tovemo::ViewPalette(), &m_palette);
   EXPECT_EQ(tovemo::PublishedViewOperations(), m_wiring.get());
   // Only one wiring at a time.
-  tovemo::UiPalette other;
-  tovemo::ViewWiring second(m_app.Services(), other);
+  tovemo::ViewWiring second(m_app.Services(), m_app.Services());
   EXPECT_FALSE(second.Publish());
-  EXPECT_EQ(&tovemo::ViewPalette(), &m_palette);
+  EXPECT_EQ(tovemo::PublishedViewOperations(), m_wiring.get());
 
   m_wiring->Withdraw();
-  EXPECT_NE(&tovemo::ViewPalette(), &m_palette);
   EXPECT_EQ(tovemo::PublishedViewOperations(), nullptr);
   HWND host = reinterpret_cast<HWND>(1);
   IUnknown* view = reinterpret_cast<IUnknown*>(1);
@@ -204,18 +199,18 @@ TEST_F(Wiring, PublishingMakesEachPieceTheProgramsAndWithdrawingTakesThemBack) {
   EXPECT_EQ(host, nullptr);
   EXPECT_EQ(view, nullptr);
   // Without a maker a pane cannot be made, so neither can its frame.
-  tovemo::CategoryViewFrame frame;
+  tovemo::CategoryViewFrame frame(m_app.Services());
   RECT rect = Client();
   EXPECT_EQ(frame.Create(m_parent, &rect, nullptr, WS_CHILD | WS_VISIBLE), nullptr);
 
   // The second wiring may take over now.
   EXPECT_TRUE(second.Publish());
-  EXPECT_EQ(&tovemo::ViewPalette(), &other);
+  EXPECT_EQ(tovemo::PublishedViewOperations(), &second);
   second.Withdraw();
 }
 
 TEST_F(Wiring, TheCategoryFrameHostsUisCategoryViewWithTheApplicationsRepositoryAndPage) {
-  tovemo::CategoryViewFrame frame;
+  tovemo::CategoryViewFrame frame(m_app.Services());
   RECT rect = Client();
   ASSERT_NE(frame.Create(m_parent, &rect, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS), nullptr);
   HWND host = frame.Pane().HostWindow();
@@ -257,7 +252,7 @@ TEST_F(Wiring, TheCategoryFrameHostsUisCategoryViewWithTheApplicationsRepository
 }
 
 TEST_F(Wiring, TheAlbumPaneShowsTheAlbumAndThePagerSwitchesItsPageOnce) {
-  tovemo::AlbumInfoPane pane;
+  tovemo::AlbumInfoPane pane(m_app.Services());
   RECT rect = Client();
   ASSERT_NE(pane.Create(m_parent, &rect, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN), nullptr);
   SendMessageW(pane.Handle(), tovemo::WM_ACTIVATEVIEW, 0, 0);
@@ -296,7 +291,7 @@ TEST_F(Wiring, TheAlbumFrameTakesTheThumbnailViewAndThePicturePaneSwitchesPages)
   if (!HasPage(tovemo::kPictureInfoPage) || !HasPage(tovemo::kPictureLargePage)) {
     GTEST_SKIP() << "skinpak.dll has no picture pages (10005, 10006) yet: the picture pane cannot be made";
   }
-  tovemo::AlbumViewFrame frame;
+  tovemo::AlbumViewFrame frame(m_app.Services());
   RECT rect = Client();
   ASSERT_NE(frame.Create(m_parent, &rect, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS), nullptr);
   ASSERT_NE(frame.ThumbnailWindow(), nullptr);
@@ -385,11 +380,11 @@ TEST_F(Wiring, TheCoverCommandRunsTheCoverPictureDialogForTheAlbum) {
 
 namespace {
 
-// The application is the one implementation behind the records the
-// shell's pieces read: filled as it gets its pieces, emptied at shutdown.
+// The application is the one implementation behind the host the windows
+// get and the record the dialogs read: what it holds now, emptied at
+// shutdown.
 TEST_F(Wiring, TheApplicationFillsTheSharedRecordsAsItGetsItsPiecesAndEmptiesThemAtShutdown) {
   tovemo::ApplicationServices& services = m_app.Services();
-  EXPECT_EQ(tovemo::ApplicationLinks::Repository().Get(), m_repository.Repository());
   EXPECT_EQ(services.Repository(), m_repository.Repository());
   EXPECT_EQ(&services.Palette(), &m_palette);
   EXPECT_EQ(&services.AccountSettings(), &m_app.GetSettings());
@@ -399,7 +394,6 @@ TEST_F(Wiring, TheApplicationFillsTheSharedRecordsAsItGetsItsPiecesAndEmptiesThe
 
   HWND window = frames_test::TestParent(100, 100);
   m_app.SetApplicationWindow(window);
-  EXPECT_EQ(tovemo::ApplicationLinks::ApplicationWindow(), window);
   EXPECT_EQ(services.ApplicationWindow(), window);
   tovemo::ShellServices& shell = tovemo::CurrentShell();
   EXPECT_EQ(shell.settings, &m_app.GetSettings());
@@ -407,13 +401,31 @@ TEST_F(Wiring, TheApplicationFillsTheSharedRecordsAsItGetsItsPiecesAndEmptiesThe
   EXPECT_EQ(shell.node, nullptr);
 
   m_app.Shutdown();
-  EXPECT_EQ(tovemo::ApplicationLinks::ApplicationWindow(), nullptr);
-  EXPECT_EQ(tovemo::ApplicationLinks::Repository().Get(), nullptr);
+  EXPECT_EQ(services.ApplicationWindow(), nullptr);
   EXPECT_EQ(shell.settings, nullptr);
   EXPECT_EQ(shell.palette, nullptr);
   EXPECT_EQ(services.Repository(), nullptr);
   EXPECT_EQ(m_app.RepositoryDispatch(), nullptr);
   DestroyWindow(window);
+}
+
+// Before the application has a palette (or after it withdrew it) the
+// windows paint with one of the host's own, filled from the system once.
+TEST(ApplicationHost, WithoutTheApplicationsPaletteTheWindowsGetOneOfTheHostsOwn) {
+  tovemo::Application app;
+  tovemo::UiPalette& own = app.Services().Palette();
+  EXPECT_EQ(&app.Services().Palette(), &own) << "made once and kept";
+  tovemo::UiPalette system;
+  system.LoadFixedColours();
+  system.LoadSystemColoursAndFonts(nullptr);
+  for (int colour : {1, 34, 36, 37}) EXPECT_EQ(own.Colour(colour), system.Colour(colour)) << colour;
+  EXPECT_EQ(own.Metrics(0).tmHeight, system.Metrics(0).tmHeight);
+
+  tovemo::UiPalette published;
+  app.SetPalette(&published);
+  EXPECT_EQ(&app.Services().Palette(), &published);
+  app.SetPalette(nullptr);
+  EXPECT_EQ(&app.Services().Palette(), &own);
 }
 
 }  // namespace

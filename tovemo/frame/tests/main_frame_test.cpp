@@ -14,7 +14,6 @@
 
 #include "album_view_frame_container.h"
 #include "account_rules.h"
-#include "application_links.h"
 #include "category_info_pane.h"
 #include "category_view_frame.h"
 #include "fake_views.h"
@@ -135,7 +134,6 @@ class MainFrame : public ::testing::Test {
     tovemo::SetInfoViewMaker(&frames_test::MakeFakeInfoView);
     tovemo::SetInfoViewPager(&frames_test::FakeShowPage);
     tovemo::SetThumbnailViewMaker(&tovemo::MakeThumbnailTabView);
-    tovemo::ApplicationLinks::SetRepository(m_seed.Repository());
     m_host.m_repository = m_seed.Repository();
     m_host.UseService(m_service.WebPort(), m_service.RegistrationPort());
     HRESULT made = S_OK;
@@ -157,8 +155,6 @@ class MainFrame : public ::testing::Test {
     }
     if (m_frame.IsWindow()) DestroyWindow(m_frame.Handle());
     PumpUntil([] { return false; }, 50);
-    tovemo::ApplicationLinks::SetApplicationWindow(nullptr);
-    tovemo::ApplicationLinks::SetRepository(nullptr);
     tovemo::CurrentShell() = tovemo::ShellServices();
     winkit::WindowModule().RemoveMessageLoop();
     tovemo::SetInfoViewMaker(nullptr);
@@ -169,7 +165,6 @@ class MainFrame : public ::testing::Test {
   void CreateFrame() {
     ASSERT_NE(m_frame.Create(SW_SHOWNORMAL), nullptr);
     m_host.m_appWindow = m_frame.Handle();
-    tovemo::ApplicationLinks::SetApplicationWindow(m_frame.Handle());
     m_frame.SetUrlLauncher(&RecordOpen);
     MoveWindow(m_frame.Handle(), 20, 20, 900, 600, TRUE);
     ShowWindow(m_frame.Handle(), SW_SHOWNORMAL);
@@ -542,7 +537,7 @@ TEST_F(MainFrame, ACloseDuringAnOperationCancelsItAndWaitsForTheThreadsOwnLoop) 
   ASSERT_NO_FATAL_FAILURE(CreateFrame());
   HWND frame = m_frame.Handle();
   kel::InterfacePtr<WaitForCancelOperation> operation(new WaitForCancelOperation);
-  tovemo::ProgressDialog dialog(false);
+  tovemo::ProgressDialog dialog(m_host, false);
   dialog.SetOperation(static_cast<tovemo::IOperation*>(operation.Get()), tovemo::ProgressDialog::kThreaded);
   bool closedUnderTheDialog = false;
   ModalDriver driver(20000);

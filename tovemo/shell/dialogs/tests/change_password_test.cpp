@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "application_links.h"
 #include "change_password_dialog.h"
 #include "dialog_fixture.h"
 #include "pump.h"
@@ -73,7 +72,7 @@ class ChangePasswordTest : public DialogTest {
     m_settings.UseFile(m_profile / L"tovemo.ini");
     ASSERT_TRUE(m_settings.Load());
     tovemo::CurrentShell().settings = &m_settings;
-    tovemo::ApplicationLinks::SetApplicationWindow(m_application.Get());
+    m_host.SetApplicationWindow(m_application.Get());
     ASSERT_EQ(UICreateNode(m_node.Receive()), S_OK);
     tovemo::CurrentShell().node = m_node.Get();
     BSTR host = SysAllocString(L"127.0.0.1");
@@ -164,7 +163,7 @@ TEST_F(ChangePasswordTest, TheFormIsCheckedFieldByFieldWithTheFocusOnTheFirstBad
     Click(dialog, IDCANCEL);
     return true;
   });
-  tovemo::ChangePasswordDialog dialog;
+  tovemo::ChangePasswordDialog dialog(m_host);
   EXPECT_EQ(dialog.Run(nullptr), IDCANCEL);
   ASSERT_EQ(lines.size(), 6u);
   for (size_t i = 0; i < 6; ++i) {
@@ -194,7 +193,7 @@ TEST_F(ChangePasswordTest, OfflineShowsThePleaseSignInMessageAndSendsNothing) {
         PostMessageW(box, WM_COMMAND, IDOK, 0);
         return true;
       });
-  tovemo::ChangePasswordDialog dialog;
+  tovemo::ChangePasswordDialog dialog(m_host);
   EXPECT_EQ(dialog.Run(nullptr), IDCANCEL);
   EXPECT_EQ(message, Resource(42010));
   EXPECT_TRUE(m_application.log.empty());
@@ -230,7 +229,7 @@ TEST_F(ChangePasswordTest, AWrongPasswordStaysInTheDialogAndTheRightOneIsSavedAf
         PostMessageW(box, WM_COMMAND, IDOK, 0);
         return true;
       });
-  tovemo::ChangePasswordDialog dialog;
+  tovemo::ChangePasswordDialog dialog(m_host);
   EXPECT_EQ(dialog.Run(nullptr), IDOK);
   EXPECT_TRUE(script.Finished());
   EXPECT_EQ(line, Resource(42119));

@@ -6,7 +6,6 @@
 #include <commctrl.h>
 #include <prsht.h>
 
-#include "application_links.h"
 #include "category_wizard.h"
 #include "cover_picture_dialog.h"
 #include "dialog_fixture.h"
@@ -69,7 +68,7 @@ TEST_F(CoverDialogTest, ACollageIsMadeOnceAndSetAndNoCoverRemovesIt) {
         Screenshot(dialog, L"cover_dialog_collage");
         Click(dialog, IDOK);
       });
-  tovemo::CoverPictureDialog dialog(m_album.Get());
+  tovemo::CoverPictureDialog dialog(m_host, m_album.Get());
   EXPECT_EQ(dialog.Run(nullptr), IDOK);
   EXPECT_TRUE(script.Finished());
   EXPECT_FALSE(okWithoutFile);
@@ -88,7 +87,7 @@ TEST_F(CoverDialogTest, ACollageIsMadeOnceAndSetAndNoCoverRemovesIt) {
     Click(window, IDOK);
     return true;
   });
-  tovemo::CoverPictureDialog again(m_album.Get());
+  tovemo::CoverPictureDialog again(m_host, m_album.Get());
   EXPECT_EQ(again.Run(nullptr), IDOK);
   EXPECT_TRUE(presentShown);
   EXPECT_FALSE(HasCover());
@@ -118,7 +117,7 @@ TEST_F(CoverDialogTest, APictureFileIsChosenWithoutMovingTheCurrentFolder) {
         PostMessageW(open, WM_COMMAND, IDOK, 0);
         return true;
       });
-  tovemo::CoverPictureDialog dialog(m_album.Get());
+  tovemo::CoverPictureDialog dialog(m_host, m_album.Get());
   EXPECT_EQ(dialog.Run(nullptr), IDOK);
   EXPECT_TRUE(script.Finished());
   GetCurrentDirectoryW(MAX_PATH, after);
@@ -149,7 +148,7 @@ TEST_F(CoverDialogTest, AnAlbumThatIsGoneDisablesTheChoices) {
         Click(dialog, IDCANCEL);
         return true;
       });
-  tovemo::CoverPictureDialog dialog(m_album.Get());
+  tovemo::CoverPictureDialog dialog(m_host, m_album.Get());
   EXPECT_EQ(dialog.Run(nullptr), IDCANCEL);
   EXPECT_EQ(message, Resource(IDS_ALBUM_GONE));
   EXPECT_FALSE(choicesEnabled);
@@ -178,7 +177,7 @@ class StallingRepository final : public testsupport::NotImplementedRepository {
 
 TEST_F(DialogTest, AnOperationThatOutlastsItsCancelClaimsNoFailureOffersNoSecondFinishButLetsTheWizardClose) {
   StallingRepository stalling;
-  tovemo::ApplicationLinks::SetRepository(&stalling);
+  m_host.SetRepository(&stalling);
   std::wstring message;
   bool finishWhileRunning = true, cancelWhileRunning = true, stayed = false, cancelSeen = false;
   bool stayedOnCloseBox = false, finishAfterDelay = true, backAfterDelay = true, cancelAfterDelay = false;
@@ -233,7 +232,7 @@ TEST_F(DialogTest, AnOperationThatOutlastsItsCancelClaimsNoFailureOffersNoSecond
         cancelAfterDelay = true;
         PropSheet_PressButton(sheet, PSBTN_CANCEL);
       });
-  tovemo::CategoryWizard wizard;
+  tovemo::CategoryWizard wizard(m_host);
   wizard.Run(nullptr);
   EXPECT_TRUE(script.Finished());
   EXPECT_FALSE(finishWhileRunning);
@@ -247,7 +246,7 @@ TEST_F(DialogTest, AnOperationThatOutlastsItsCancelClaimsNoFailureOffersNoSecond
   EXPECT_FALSE(backAfterDelay);
   EXPECT_TRUE(cancelAfterDelay);
   EXPECT_FALSE(wizard.Created());
-  tovemo::ApplicationLinks::SetRepository(nullptr);
+  m_host.SetRepository(nullptr);
 }
 
 }  // namespace

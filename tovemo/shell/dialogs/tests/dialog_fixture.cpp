@@ -2,7 +2,6 @@
 
 #include <objbase.h>
 
-#include "application_links.h"
 #include "winkit/common_controls.h"
 #include "winkit/window.h"
 #include "winkit/window_module.h"
@@ -34,13 +33,13 @@ class DialogEnvironment : public ::testing::Environment {
 
 void DialogTest::SetUp() {
   RepositoryTest::SetUp();
-  tovemo::ApplicationLinks::SetRepository(m_repository.Get());
+  m_host.SetRepository(m_repository.Get());
 }
 
 void DialogTest::TearDown() {
   tovemo::CurrentShell() = tovemo::ShellServices();
-  tovemo::ApplicationLinks::SetRepository(nullptr);
-  tovemo::ApplicationLinks::SetApplicationWindow(nullptr);
+  m_host.SetRepository(nullptr);
+  m_host.SetApplicationWindow(nullptr);
   RepositoryTest::TearDown();
 }
 

@@ -1,7 +1,7 @@
 // The dialog tests' set-up: skinpak.dll as the resource instance, common
 // controls and COM, the framework with kelaux, the image and repository
-// modules (engine_environment.cpp), and a repository of the test's own
-// published as the application's.
+// modules (engine_environment.cpp), and a repository of the test's own as
+// the repository of the host the dialogs are made with.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +10,7 @@
 
 #include "repository_fixture.h"
 #include "shell_services.h"
+#include "test_host.h"
 #include "dialog_controls.h"
 
 class DialogTest : public enginetest::RepositoryTest {
@@ -18,6 +19,8 @@ class DialogTest : public enginetest::RepositoryTest {
   void TearDown() override;
 
   std::string NameOfCategory(int64 id);
+
+  testsupport::TestHost m_host;
 };
 
 // The text of string `id` of skinpak.

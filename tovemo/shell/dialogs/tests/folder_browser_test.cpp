@@ -112,7 +112,7 @@ TEST_F(FolderBrowserTest, TheChosenFolderFillsThePageAndStartsTheNextBrowseWhich
         folderAfterCancel = ItemText(page, IDC_FOLDER);
         PropSheet_PressButton(sheet, PSBTN_CANCEL);
       });
-  tovemo::AlbumWizard wizard;
+  tovemo::AlbumWizard wizard(m_host);
   wizard.Run(nullptr);
   EXPECT_TRUE(script.Finished());
 

@@ -78,7 +78,7 @@ TEST_F(NewCategoryTest, ACategoryMadeFromTheAlbumPageIsAppendedAndSelected) {
         selectedText = text;
         PropSheet_PressButton(album, PSBTN_CANCEL);
       });
-  tovemo::AlbumWizard wizard;
+  tovemo::AlbumWizard wizard(m_host);
   wizard.Run(nullptr);
   EXPECT_TRUE(script.Finished());
   EXPECT_EQ(countBefore, 2);
@@ -112,7 +112,7 @@ TEST_F(NewCategoryTest, WithNoWindowActiveTheCategoryWizardIsOwnedByTheAlbumWiza
       })
       .Then([&] { return TopSheet() == album; })
       .Do([&] { PropSheet_PressButton(album, PSBTN_CANCEL); });
-  tovemo::AlbumWizard wizard;
+  tovemo::AlbumWizard wizard(m_host);
   wizard.Run(nullptr);
   EXPECT_TRUE(script.Finished());
   ASSERT_EQ(activeAtCommand, nullptr) << "the program still had an active window";

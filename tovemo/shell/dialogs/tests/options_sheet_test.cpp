@@ -5,7 +5,6 @@
 #include <commctrl.h>
 #include <prsht.h>
 
-#include "application_links.h"
 #include "auto_start.h"
 #include "dialog_fixture.h"
 #include "hot_key.h"
@@ -43,7 +42,7 @@ class OptionsSheetTest : public DialogTest {
     tovemo::CurrentShell().settings = &m_settings;
     ASSERT_EQ(UICreateNode(m_node.Receive()), S_OK);
     tovemo::CurrentShell().node = m_node.Get();
-    tovemo::ApplicationLinks::SetApplicationWindow(m_application.Get());
+    m_host.SetApplicationWindow(m_application.Get());
     tovemo::DeleteAutoStartShortcut();
   }
   void TearDown() override {
@@ -114,7 +113,7 @@ TEST_F(OptionsSheetTest, TheGeneralPageWritesEachSettingAndMakesAndRemovesTheSho
         Click(page, IDC_AUTO_START);
         Click(sheet, IDOK);
       });
-  tovemo::OptionsSheet options;
+  tovemo::OptionsSheet options(m_host);
   options.Run(nullptr);
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(initial[0]);
@@ -162,7 +161,7 @@ TEST_F(OptionsSheetTest, ClearingTheSavedAccountEmptiesNamePasswordAndRecentName
                              m_settings.RecentUserNames().empty();
         Click(sheet, IDCANCEL);
       });
-  tovemo::OptionsSheet options;
+  tovemo::OptionsSheet options(m_host);
   options.Run(nullptr);
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(clearedBeforeApply);
@@ -202,7 +201,7 @@ TEST_F(OptionsSheetTest, AShortcutThatCannotBeRemovedIsStoredAsItIsAndTheSheetSt
         PostMessageW(box, WM_COMMAND, IDOK, 0);
         return true;
       });
-  tovemo::OptionsSheet options;
+  tovemo::OptionsSheet options(m_host);
   options.Run(nullptr);
   CloseHandle(held);
   EXPECT_TRUE(script.Finished());
@@ -242,7 +241,7 @@ TEST_F(OptionsSheetTest, PortTextsAreTakenOrRefusedWithTheOldPortKept) {
           stayed = true;
           Click(sheet, IDCANCEL);
         });
-    tovemo::OptionsSheet options;
+    tovemo::OptionsSheet options(m_host);
     INT_PTR result = options.Run(nullptr);
     EXPECT_EQ(stayed, !c.taken) << c.text;
     EXPECT_EQ(result > 0, c.taken) << c.text;
@@ -292,7 +291,7 @@ TEST_F(OptionsSheetTest, AHotKeyTakenElsewhereKeepsTheOldOneRegisteredAndStored)
         PostMessageW(box, WM_COMMAND, IDOK, 0);
         return true;
       });
-  tovemo::OptionsSheet options;
+  tovemo::OptionsSheet options(m_host);
   options.Run(nullptr);
   UnregisterHotKey(other.Get(), 7);
   EXPECT_TRUE(script.Finished());
@@ -326,7 +325,7 @@ TEST_F(OptionsSheetTest, AnExtendedKeyIsRegisteredAsTheStartUpRegistersIt) {
     UnregisterHotKey(other.Get(), 8);
     Click(sheet, IDOK);
   });
-  tovemo::OptionsSheet options;
+  tovemo::OptionsSheet options(m_host);
   options.Run(nullptr);
   EXPECT_TRUE(script.Finished());
   EXPECT_EQ(m_settings.m_activate_app, chosen);

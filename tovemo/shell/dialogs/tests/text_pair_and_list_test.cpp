@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "application_links.h"
 #include "dialog_fixture.h"
 #include "repository_list_dialog.h"
 #include "skinpak/resource_ids.h"
@@ -114,7 +113,7 @@ HWND ListDialog() {
 }
 
 TEST_F(RepositoryListTest, ListsTheMainCategoryFirstWithAccessIconsAndChoosesThePreselectedOne) {
-  tovemo::RepositoryListDialog dialog(m_friends);
+  tovemo::RepositoryListDialog dialog(m_host, m_friends);
   std::vector<Row> rows;
   bool okEnabled = false;
   int mainText = 0;
@@ -149,7 +148,7 @@ TEST_F(RepositoryListTest, ListsTheMainCategoryFirstWithAccessIconsAndChoosesThe
 }
 
 TEST_F(RepositoryListTest, AnUnlistedIdSelectsNothingAndADoubleClickStillChooses) {
-  tovemo::RepositoryListDialog dialog(987654);
+  tovemo::RepositoryListDialog dialog(m_host, 987654);
   bool anySelected = true, okEnabled = true;
   ModalDriver script(ModalDriver::kStepsNest);
   script.Then([&] {
@@ -167,7 +166,7 @@ TEST_F(RepositoryListTest, AnUnlistedIdSelectsNothingAndADoubleClickStillChooses
 }
 
 TEST_F(RepositoryListTest, OkFollowsTheSelectionAndWithoutOneAnswersMinusOne) {
-  tovemo::RepositoryListDialog dialog(m_family);
+  tovemo::RepositoryListDialog dialog(m_host, m_family);
   bool okAfterDeselect = true, okAfterSelect = false;
   ModalDriver script(ModalDriver::kStepsNest);
   script.Then([&] {
@@ -189,7 +188,7 @@ TEST_F(RepositoryListTest, OkFollowsTheSelectionAndWithoutOneAnswersMinusOne) {
 }
 
 TEST_F(RepositoryListTest, GrowingTheDialogGrowsTheListAndItsColumnAndMovesTheButtons) {
-  tovemo::RepositoryListDialog dialog(m_family);
+  tovemo::RepositoryListDialog dialog(m_host, m_family);
   RECT listBefore = {}, listAfter = {}, okBefore = {}, okAfter = {};
   int columnWidth = 0, listClient = 0;
   ModalDriver script(ModalDriver::kStepsNest);
@@ -223,8 +222,8 @@ TEST_F(RepositoryListTest, GrowingTheDialogGrowsTheListAndItsColumnAndMovesTheBu
 }
 
 TEST_F(RepositoryListTest, WithoutARepositoryTheFailureIsShownAndTheListStaysEmpty) {
-  tovemo::ApplicationLinks::SetRepository(nullptr);
-  tovemo::RepositoryListDialog dialog(m_family);
+  m_host.SetRepository(nullptr);
+  tovemo::RepositoryListDialog dialog(m_host, m_family);
   std::wstring message;
   int rows = -1;
   bool okEnabled = true;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "album_wizard.h"
-#include "application_links.h"
 #include "category_wizard.h"
 #include "dialog_fixture.h"
 #include "skinpak/resource_ids.h"
@@ -147,7 +146,7 @@ TEST_F(WizardTest, TheAlbumWizardMakesAnAlbumWithACollageOfItsFolder) {
         Screenshot(sheet, L"album_wizard_finish");
         PropSheet_PressButton(sheet, PSBTN_FINISH);
       });
-  tovemo::AlbumWizard wizard(trips);
+  tovemo::AlbumWizard wizard(m_host, trips);
   wizard.Run(nullptr);
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(wizard.Created());
@@ -175,7 +174,7 @@ TEST_F(WizardTest, TheAlbumPageFollowsTheFolderUntilTypedAndChecksTheFolderOnceT
   bool nextWhileTyping = true, nextMissing = true, nextEmpty = false, warningEmpty = false, nextNoName = true;
   int checksAfterTyping = -1;
   HWND sheet = nullptr, page = nullptr;
-  tovemo::AlbumWizard wizard;
+  tovemo::AlbumWizard wizard(m_host);
   ModalDriver script(ModalDriver::kStepsNest, 60000);
   script.Then(PageWith(sheet, page, IDC_FOLDER))
       .Do([&] {
@@ -254,7 +253,7 @@ TEST_F(WizardTest, TheCategoryWizardMakesAPasswordCategory) {
       .Then(PageWith(sheet, page, IDC_PROGRESS_BAR))
       .Then(WhenEnabled(sheet, kFinishButton))
       .Do([&] { PropSheet_PressButton(sheet, PSBTN_FINISH); });
-  tovemo::CategoryWizard wizard;
+  tovemo::CategoryWizard wizard(m_host);
   wizard.Run(nullptr);
   EXPECT_TRUE(script.Finished());
   EXPECT_TRUE(wizard.Created());
@@ -306,7 +305,7 @@ TEST_F(WizardTest, ACreationTheRepositoryRefusesLeavesTheFinishPageUsable) {
         barHidden = !Visible(page, IDC_PROGRESS_BAR);
         PropSheet_PressButton(sheet, PSBTN_CANCEL);
       });
-  tovemo::CategoryWizard wizard;
+  tovemo::CategoryWizard wizard(m_host);
   wizard.Run(nullptr);
   EXPECT_TRUE(script.Finished());
   EXPECT_EQ(message, Resource(IDS_CREATE_FAILED));
@@ -324,8 +323,8 @@ TEST_F(WizardTest, EachWizardShowsItsHeaderBitmapBesideTheTitle) {
     std::function<void()> run;
   };
   const Case cases[] = {
-      {IDB_ALBUM_WIZARD_HEADER, IDC_FOLDER, [] { tovemo::AlbumWizard().Run(nullptr); }},
-      {IDB_CATEGORY_WIZARD_HEADER, IDC_DESCRIPTION, [] { tovemo::CategoryWizard().Run(nullptr); }},
+      {IDB_ALBUM_WIZARD_HEADER, IDC_FOLDER, [this] { tovemo::AlbumWizard(m_host).Run(nullptr); }},
+      {IDB_CATEGORY_WIZARD_HEADER, IDC_DESCRIPTION, [this] { tovemo::CategoryWizard(m_host).Run(nullptr); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bitmap);
@@ -355,7 +354,7 @@ TEST_F(WizardTest, EachWizardShowsItsHeaderBitmapBesideTheTitle) {
 }
 
 TEST_F(WizardTest, WithoutARepositoryTheWizardsSaySoAndAnswerZero) {
-  tovemo::ApplicationLinks::SetRepository(nullptr);
+  m_host.SetRepository(nullptr);
   std::vector<std::wstring> messages;
   ModalDriver script(ModalDriver::kStepsNest);
   auto answer = [&] {
@@ -366,8 +365,8 @@ TEST_F(WizardTest, WithoutARepositoryTheWizardsSaySoAndAnswerZero) {
     return true;
   };
   script.Then(answer).Then(answer);
-  tovemo::AlbumWizard album;
-  tovemo::CategoryWizard category;
+  tovemo::AlbumWizard album(m_host);
+  tovemo::CategoryWizard category(m_host);
   EXPECT_EQ(album.Run(nullptr), 0);
   EXPECT_EQ(category.Run(nullptr), 0);
   EXPECT_EQ(messages, (std::vector<std::wstring>{Resource(IDS_NO_REPOSITORY), Resource(IDS_NO_REPOSITORY)}));

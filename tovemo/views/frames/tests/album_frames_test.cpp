@@ -15,7 +15,6 @@
 #include "kelhelpers/components.h"
 #include "repository_fixture.h"
 #include "skinpak/frames_ids.h"
-#include "application_links.h"
 #include "winkit/posted_records.h"
 
 using frames_test::Ptr;
@@ -37,7 +36,7 @@ class AlbumFramesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_repository.Ready());
-    tovemo::ApplicationLinks::SetRepository(m_repository.Repository());
+    frames_test::Host().SetRepository(m_repository.Repository());
     tovemo::SetInfoViewMaker(&frames_test::MakeFakeInfoView);
     tovemo::SetInfoViewPager(&frames_test::FakeShowPage);
     tovemo::SetThumbnailViewMaker(&frames_test::MakeFakeThumbnails);
@@ -56,7 +55,7 @@ class AlbumFramesTest : public ::testing::Test {
     tovemo::SetThumbnailViewMaker(nullptr);
     tovemo::SetInfoViewPager(nullptr);
     tovemo::SetInfoViewMaker(nullptr);
-    tovemo::ApplicationLinks::SetRepository(nullptr);
+    frames_test::Host().SetRepository(nullptr);
   }
   // The next change set, reaching every album listener through its own
   // registration with the repository.
@@ -67,7 +66,7 @@ class AlbumFramesTest : public ::testing::Test {
   frames_test::SeededRepository m_repository{6};
   frames_test::RecordingOperations m_operations;
   HWND m_parent = nullptr;
-  tovemo::AlbumViewFrameContainerWindow m_container;
+  tovemo::AlbumViewFrameContainerWindow m_container{frames_test::Host()};
 };
 
 }  // namespace

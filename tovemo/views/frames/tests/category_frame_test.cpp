@@ -11,7 +11,6 @@
 #include "repository_fixture.h"
 #include "test_dpi.h"
 #include "skinpak/frames_ids.h"
-#include "application_links.h"
 #include "winkit/posted_records.h"
 
 using frames_test::Ptr;
@@ -22,6 +21,7 @@ namespace {
 // A listener that counts its callbacks and can fail the binding.
 class CountingListener : public tovemo::AlbumListener {
  public:
+  CountingListener() : tovemo::AlbumListener(frames_test::Host()) {}
   HWND GetWindow() override { return nullptr; }
   int sets = 0;
   std::vector<uint32> changes;
@@ -57,14 +57,14 @@ class CategoryFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_repository.Ready());
-    tovemo::ApplicationLinks::SetRepository(m_repository.Repository());
+    frames_test::Host().SetRepository(m_repository.Repository());
     tovemo::SetInfoViewMaker(&frames_test::MakeFakeInfoView);
     tovemo::SetViewOperations(&m_operations);
     m_parent = frames_test::TestParent(600, 300);
     RECT rect = {0, 0, 600, 300};
     ASSERT_NE(m_frame.Create(m_parent, &rect, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS), nullptr);
     ASSERT_NE(m_app.Create(nullptr, nullptr, L"app", WS_POPUP), nullptr);
-    tovemo::ApplicationLinks::SetApplicationWindow(m_app.Handle());
+    frames_test::Host().SetApplicationWindow(m_app.Handle());
   }
   void TearDown() override {
     DestroyWindow(m_parent);
@@ -72,8 +72,8 @@ class CategoryFrameTest : public ::testing::Test {
     PumpPending(50);
     tovemo::SetViewOperations(nullptr);
     tovemo::SetInfoViewMaker(nullptr);
-    tovemo::ApplicationLinks::SetApplicationWindow(nullptr);
-    tovemo::ApplicationLinks::SetRepository(nullptr);
+    frames_test::Host().SetApplicationWindow(nullptr);
+    frames_test::Host().SetRepository(nullptr);
   }
   // The repository's next change set, reaching the frame and its pane
   // through their own listeners.
@@ -82,7 +82,7 @@ class CategoryFrameTest : public ::testing::Test {
   frames_test::SeededRepository m_repository{2};
   frames_test::RecordingOperations m_operations;
   HWND m_parent = nullptr;
-  tovemo::CategoryViewFrame m_frame;
+  tovemo::CategoryViewFrame m_frame{frames_test::Host()};
   AppWindow m_app;
 };
 
@@ -171,7 +171,7 @@ TEST_F(CategoryFrameTest, TheHeaderShowsBehindItsToolbarAtTheSystemDpi) {
 TEST(CategoryFrame, WithoutAViewMakerTheFrameIsNotCreated) {
   tovemo::SetInfoViewMaker(nullptr);
   HWND parent = frames_test::TestParent();
-  tovemo::CategoryViewFrame frame;
+  tovemo::CategoryViewFrame frame(frames_test::Host());
   RECT rect = {0, 0, 300, 200};
   EXPECT_EQ(frame.Create(parent, &rect, nullptr, WS_CHILD | WS_VISIBLE), nullptr);
   DestroyWindow(parent);

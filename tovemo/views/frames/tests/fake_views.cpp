@@ -235,7 +235,7 @@ bool FakeThumbnailView::SetAlbum(repos::IAlbum* album) {
   return true;
 }
 
-std::unique_ptr<tovemo::AlbumTabView> MakeFakeThumbnails() {
+std::unique_ptr<tovemo::AlbumTabView> MakeFakeThumbnails(tovemo::ProgramHost&) {
   auto view = std::make_unique<FakeThumbnailView>();
   g_thumbnails = view.get();
   return view;

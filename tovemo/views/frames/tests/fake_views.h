@@ -62,7 +62,7 @@ class FakeThumbnailView : public tovemo::AlbumTabView {
   std::vector<WORD> commands;
   std::vector<UINT> events;
 };
-std::unique_ptr<tovemo::AlbumTabView> MakeFakeThumbnails();
+std::unique_ptr<tovemo::AlbumTabView> MakeFakeThumbnails(tovemo::ProgramHost& host);
 FakeThumbnailView* LastThumbnails();
 
 // Runs each operation at once on this thread (where the progress dialog

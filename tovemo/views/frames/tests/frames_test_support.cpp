@@ -8,7 +8,6 @@
 #include "repository_fixture.h"
 #include "screen.h"
 #include "view_messages.h"
-#include "application_links.h"
 #include "winkit/common_controls.h"
 #include "winkit/window_module.h"
 
@@ -37,6 +36,15 @@ qvresult RegisterModule(const char* fileName) {
   return registrar->AutoRegister(file.Get());
 }
 
+}  // namespace
+
+testsupport::TestHost& Host() {
+  static testsupport::TestHost host;
+  return host;
+}
+
+namespace {
+
 class FramesEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -51,7 +59,7 @@ class FramesEnvironment : public ::testing::Environment {
     }
   }
   void TearDown() override {
-    tovemo::ApplicationLinks::SetRepository(nullptr);
+    Host().SetRepository(nullptr);
     KEL_Shutdown(m_services);
     CoUninitialize();
     winkit::WindowModule().SetResourceInstance(nullptr);

@@ -1,6 +1,6 @@
-// Shared pieces of the frames tests: skinpak.dll as the resource module, a
-// parent and a recording view window, a picture of the screen; the pumps are
-// the shared ones (pump.h).
+// Shared pieces of the frames tests: skinpak.dll as the resource module, the
+// program host the windows are made with, a parent and a recording view
+// window, a picture of the screen; the pumps are the shared ones (pump.h).
 #pragma once
 
 #include <windows.h>
@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "pump.h"
+#include "test_host.h"
 #include "winkit/window_impl.h"
 
 namespace frames_test {
+
+// The host of the windows under test, one per process as the program's is;
+// its repository is withdrawn when the tests end.
+testsupport::TestHost& Host();
 
 // A top-level window to parent the frames under test.
 HWND TestParent(int width = 640, int height = 400);

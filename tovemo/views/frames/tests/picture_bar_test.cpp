@@ -13,8 +13,6 @@
 #include "process_cpu.h"
 #include "picture_bar_window.h"
 #include "repository_fixture.h"
-#include "application_links.h"
-#include "view_services.h"
 #include "ui_palette.h"
 #include "winkit/posted_records.h"
 
@@ -54,11 +52,11 @@ class PictureBarTest : public ::testing::Test {
   void TearDown() override {
     if (m_window) DestroyWindow(m_window);
     PumpPending(50);
-    tovemo::ApplicationLinks::SetRepository(nullptr);
+    frames_test::Host().SetRepository(nullptr);
   }
   // The bar in a visible top-level parent, `width` pixels wide.
   void MakeBar(int width) {
-    tovemo::ApplicationLinks::SetRepository(m_repository.Repository());
+    frames_test::Host().SetRepository(m_repository.Repository());
     RECT frame = {20, 20, 20 + width + 16, 20 + 54 + 40};
     m_window = m_parent.Create(nullptr, &frame, L"picture bar", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN);
     ASSERT_NE(m_window, nullptr);
@@ -71,7 +69,7 @@ class PictureBarTest : public ::testing::Test {
 
   frames_test::SeededRepository m_repository{8};
   BarParent m_parent;
-  tovemo::PictureBarWindow m_bar;
+  tovemo::PictureBarWindow m_bar{frames_test::Host()};
   HWND m_window = nullptr;
 };
 
@@ -338,7 +336,7 @@ TEST_F(PictureBarTest, APictureWhoseThumbnailCannotBeMadeShowsTheEmptyTileAndIsN
   HDC dc = GetDC(m_bar.Handle());
   COLORREF centre = GetPixel(dc, (slot.left + slot.right) / 2, (slot.top + slot.bottom) / 2);
   ReleaseDC(m_bar.Handle(), dc);
-  EXPECT_EQ(centre, tovemo::ViewPalette().Colour(37));
+  EXPECT_EQ(centre, frames_test::Host().Palette().Colour(37));
   if (getenv("TOVEMO_FRAMES_SCREENSHOTS")) frames_test::SaveScreenshot(std::wstring(L"picture-bar-broken.bmp"));
 
   // With it on screen the loaders and this thread go quiet.

@@ -9,7 +9,6 @@
 #include "ui_palette.h"
 #include "view_frame_window.h"
 #include "view_header_layout.h"
-#include "view_services.h"
 #include "skinpak/frames_ids.h"
 #include "winkit/message_map.h"
 
@@ -21,6 +20,7 @@ namespace {
 // A frame with a counter for one command and an optional veto of tab changes.
 class TestFrame : public tovemo::ViewFrameWindow {
  public:
+  TestFrame() : ViewFrameWindow(frames_test::Host()) {}
   int handled = 0;
   bool veto = false;
 
@@ -134,7 +134,7 @@ TEST(ViewHeaderLayout, HeaderHeightTakesTheTallestPart) {
 }
 
 TEST_F(ViewFrameTest, HeaderHeightFollowsThePaletteAndTheHeaderSitsOnTop) {
-  tovemo::UiPalette& palette = tovemo::ViewPalette();
+  tovemo::UiPalette& palette = frames_test::Host().Palette();
   int expected = tovemo::ViewHeaderHeight(palette.Metrics(0).tmHeight, palette.Metrics(9).tmHeight, 0, 0);
   EXPECT_EQ(frame.HeaderHeight(), expected);
   RECT header = {};
@@ -309,7 +309,7 @@ TEST_F(ViewFrameTest, TabsArePaintedInTheirPaletteColoursAndTheHotTabFollowsTheM
   frame.AddTab(a.Handle(), L"First");
   frame.AddTab(b.Handle(), L"Second");
   tovemo::ViewHeaderWindow& header = frame.Header();
-  tovemo::UiPalette& palette = tovemo::ViewPalette();
+  tovemo::UiPalette& palette = frames_test::Host().Palette();
   auto fillOf = [&](int index) {
     InvalidateRect(header.Handle(), nullptr, FALSE);
     UpdateWindow(header.Handle());

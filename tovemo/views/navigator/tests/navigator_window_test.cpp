@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "access_method_items.h"
-#include "application_links.h"
 #include "frames_test_support.h"
 #include "modal_driver.h"
 #include "own_windows.h"
@@ -26,7 +25,6 @@
 #include "skinpak/navigator_ids.h"
 #include "ui_palette.h"
 #include "view_host.h"
-#include "view_services.h"
 #include "winkit/popup_menu.h"
 #include "winkit/window_module.h"
 
@@ -142,9 +140,9 @@ class NavigatorWindow : public ::testing::Test {
     ASSERT_TRUE(family);
     while (seed.Changes().Next(500)) {
     }
-    tovemo::ApplicationLinks::SetRepository(seed.Repository());
+    frames_test::Host().SetRepository(seed.Repository());
     application = MakeApplicationWindow();
-    tovemo::ApplicationLinks::SetApplicationWindow(application);
+    frames_test::Host().SetApplicationWindow(application);
     g_notifications.clear();
     parent = frames_test::TestParent(280, 360);
     ASSERT_NE(parent, nullptr);
@@ -158,8 +156,8 @@ class NavigatorWindow : public ::testing::Test {
     if (parent) DestroyWindow(parent);
     EXPECT_EQ(navigator.View(), nullptr);
     if (application) DestroyWindow(application);
-    tovemo::ApplicationLinks::SetApplicationWindow(nullptr);
-    tovemo::ApplicationLinks::SetRepository(nullptr);
+    frames_test::Host().SetApplicationWindow(nullptr);
+    frames_test::Host().SetRepository(nullptr);
     g_notifications.clear();
   }
 
@@ -259,7 +257,7 @@ class NavigatorWindow : public ::testing::Test {
   Ptr<repos::ICategory> family;
   HWND application = nullptr;
   HWND parent = nullptr;
-  tovemo::RepositoryNavigatorWindow navigator;
+  tovemo::RepositoryNavigatorWindow navigator{frames_test::Host()};
 };
 
 TEST_F(NavigatorWindow, SelectingAnAlbumByKeyboardTellsTheApplicationWindow) {
@@ -352,7 +350,7 @@ TEST_F(NavigatorWindow, ActionsBecomeNotificationsWithTheCategoryIdReadStrictly)
     }
   }
   // Without an application window nothing is sent.
-  tovemo::ApplicationLinks::SetApplicationWindow(nullptr);
+  frames_test::Host().SetApplicationWindow(nullptr);
   g_notifications.clear();
   VARIANT none;
   VariantInit(&none);
@@ -746,12 +744,12 @@ TEST_F(NavigatorWindow, PaintsItsBorderAndBackgroundInThePaletteColours) {
   RECT window = {};
   GetWindowRect(navigator.Handle(), &window);
   int height = window.bottom - window.top;
-  COLORREF border = tovemo::ViewPalette().Colour(1);
+  COLORREF border = frames_test::Host().Palette().Colour(1);
   EXPECT_EQ(GetPixel(dc, 0, height / 2), border);
   EXPECT_EQ(GetPixel(dc, 0, 0), border);
   EXPECT_EQ(GetPixel(dc, window.right - window.left - 1, height - 1), border);
   // Left of the toolbar (4 pixels in) lies the client background.
-  EXPECT_EQ(GetPixel(dc, 1 + 2, 1 + 10), tovemo::ViewPalette().Colour(34));
+  EXPECT_EQ(GetPixel(dc, 1 + 2, 1 + 10), frames_test::Host().Palette().Colour(34));
   ReleaseDC(navigator.Handle(), dc);
 }
 
@@ -768,7 +766,7 @@ TEST(NavigatorCreation, FailsWithoutItsToolbarOrItsPage) {
   RECT rect = {0, 0, 200, 200};
   {
     NoPages environment;
-    tovemo::RepositoryNavigatorWindow navigator;
+    tovemo::RepositoryNavigatorWindow navigator(frames_test::Host());
     navigator.SetViewEnvironment(&environment);
     EXPECT_EQ(navigator.Create(parent, rect, 5), nullptr);
     EXPECT_EQ(navigator.View(), nullptr);
@@ -777,12 +775,12 @@ TEST(NavigatorCreation, FailsWithoutItsToolbarOrItsPage) {
   {
     // The test program as the resource module: no toolbar 151.
     HINSTANCE skinpak = winkit::WindowModule().SetResourceInstance(GetModuleHandleW(nullptr));
-    tovemo::RepositoryNavigatorWindow navigator;
+    tovemo::RepositoryNavigatorWindow navigator(frames_test::Host());
     EXPECT_EQ(navigator.Create(parent, rect, 5), nullptr);
     EXPECT_EQ(navigator.View(), nullptr);
     winkit::WindowModule().SetResourceInstance(skinpak);
   }
-  tovemo::RepositoryNavigatorWindow navigator;
+  tovemo::RepositoryNavigatorWindow navigator(frames_test::Host());
   EXPECT_NE(navigator.Create(parent, rect, 5), nullptr);
   EXPECT_NE(navigator.View(), nullptr);
   DestroyWindow(parent);

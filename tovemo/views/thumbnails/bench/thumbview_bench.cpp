@@ -17,14 +17,13 @@
 #include <cstdio>
 #include <string>
 
-#include "application_links.h"
 #include "kel/interface_ptr.h"
 #include "kelcore.h"
-#include "view_services.h"
 #include "kelaux/path.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/strings.h"
 #include "repos/repository.h"
+#include "test_host.h"
 #include "thumb_view_pane_window.h"
 #include "ui_palette.h"
 #include "winkit/message_loop.h"
@@ -168,9 +167,10 @@ int Run(int argc, wchar_t** argv) {
     tovemo::UiPalette palette;
     palette.LoadFixedColours();
     palette.LoadSystemColoursAndFonts(top);
-    tovemo::SetViewPalette(&palette);
-    tovemo::ApplicationLinks::SetRepository(repository.Get());
-    tovemo::ThumbViewPaneWindow grid(false);
+    testsupport::TestHost host;
+    host.SetPalette(&palette);
+    host.SetRepository(repository.Get());
+    tovemo::ThumbViewPaneWindow grid(host, false);
     RECT client;
     GetClientRect(top, &client);
     grid.Create(top, &client, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPSIBLINGS);
@@ -225,8 +225,7 @@ int Run(int argc, wchar_t** argv) {
     }
     grid.SetAlbum(nullptr);
     DestroyWindow(top);
-    tovemo::SetViewPalette(nullptr);
-    tovemo::ApplicationLinks::SetRepository(nullptr);
+    host.SetRepository(nullptr);
     winkit::WindowModule().RemoveMessageLoop();
     repository->Close(0);
   }

@@ -13,14 +13,13 @@
 #include <cwchar>
 #include <string>
 
-#include "application_links.h"
 #include "kel/interface_ptr.h"
 #include "kelcore.h"
-#include "view_services.h"
 #include "kelaux/path.h"
 #include "kelhelpers/components.h"
 #include "kelhelpers/strings.h"
 #include "repos/repository.h"
+#include "test_host.h"
 #include "thumb_messages.h"
 #include "view_messages.h"
 #include "thumb_view_window.h"
@@ -148,9 +147,10 @@ int Run(int argc, wchar_t** argv) {
     tovemo::UiPalette palette;
     palette.LoadFixedColours();
     palette.LoadSystemColoursAndFonts(frame.Handle());
-    tovemo::SetViewPalette(&palette);
-    tovemo::ApplicationLinks::SetRepository(repository.Get());
-    tovemo::ThumbViewWindow view;
+    testsupport::TestHost host;
+    host.SetPalette(&palette);
+    host.SetRepository(repository.Get());
+    tovemo::ThumbViewWindow view(host);
     RECT client;
     GetClientRect(frame.Handle(), &client);
     client.top = kHeaderHeight;
@@ -178,8 +178,7 @@ int Run(int argc, wchar_t** argv) {
         DispatchMessageW(&message);
       }
     }
-    tovemo::SetViewPalette(nullptr);
-    tovemo::ApplicationLinks::SetRepository(nullptr);
+    host.SetRepository(nullptr);
     winkit::WindowModule().RemoveMessageLoop();
     repository->Close(0);
   }

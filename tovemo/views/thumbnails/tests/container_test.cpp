@@ -55,7 +55,7 @@ class ContainerTest : public RepositoryFixture {
   }
 
   RecorderWindow m_frame;
-  ThumbViewWindow m_view;
+  ThumbViewWindow m_view{m_host};
 };
 
 TEST_F(ContainerTest, ModesStepFromTheDropDownAndTheFirstSplitIsAtThreeQuarters) {
@@ -185,7 +185,7 @@ TEST_F(ContainerTest, APictureTheRepositoryNoLongerHoldsIsSkippedAndTheRestAppli
   kel::InterfacePtr<repos::IAlbumDelta> added;
   ASSERT_EQ(changes.Deltas()[0]->GetAlbumDelta(IdOf(album.Get()), added.Receive()), KEL_OK);
   ASSERT_TRUE(added);
-  tovemo::ApplicationLinks::SetRepository(nullptr);
+  m_host.SetRepository(nullptr);
   try {
     m_view.OnResourceChanged(added.Get());
     ADD_FAILURE() << "no failure without a repository";
@@ -199,7 +199,7 @@ TEST_F(ContainerTest, TheAlbumFramesMakerGivesTheViewBoundToTheFramesAlbum) {
   auto album = MakeAlbum();
   RECT frameRect = {0, 0, 500, 500};
   ASSERT_TRUE(m_frame.Create(nullptr, &frameRect, L"album", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN));
-  std::unique_ptr<tovemo::AlbumTabView> tab = tovemo::MakeThumbnailTabView();
+  std::unique_ptr<tovemo::AlbumTabView> tab = tovemo::MakeThumbnailTabView(m_host);
   const HWND view = tab->CreateView(m_frame.Handle(), WS_CHILD);
   ASSERT_TRUE(view);
   EXPECT_EQ(winkit::WindowText(view), L"");

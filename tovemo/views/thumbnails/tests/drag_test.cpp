@@ -123,8 +123,8 @@ class DragTest : public RepositoryFixture {
 
   kel::InterfacePtr<repos::IAlbum> m_album;
   RecorderWindow m_frame;
-  ThumbViewPaneWindow m_shared{true};
-  ThumbViewPaneWindow m_unshared{false};
+  ThumbViewPaneWindow m_shared{m_host, true};
+  ThumbViewPaneWindow m_unshared{m_host, false};
 };
 
 TEST_F(DragTest, DraggingTheSelectionOntoThePartnerMovesItInOneChange) {
@@ -207,7 +207,7 @@ TEST_F(DragTest, LosingTheCaptureEndsTheDrag) {
 
 TEST_F(DragTest, AFailedDropShowsTheProgramsMessage) {
   MakeGrids(3, 0);
-  tovemo::ApplicationLinks::SetRepository(nullptr);  // a missing repository fails the transaction
+  m_host.SetRepository(nullptr);  // a missing repository fails the transaction
   const POINT point = CentreOf(m_unshared.Item(0).m_cell, 0);
   Press(m_unshared, point);
   Move(m_unshared, POINT{point.x + 2, point.y});

@@ -27,7 +27,7 @@ class GridTest : public RepositoryFixture {
   // frame (grandparent, records WM_SHOWPICTURE) > parent (records the
   // selection) > grid with a client of `width` x `height`.
   void MakeGrid(bool shared, int width, int height) {
-    m_grid.reset(new ThumbViewPaneWindow(shared));
+    m_grid.reset(new ThumbViewPaneWindow(m_host, shared));
     RECT frameRect = {20, 20, 20 + width + 40, 20 + height + 60};
     ASSERT_TRUE(m_frame.Create(nullptr, &frameRect, L"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE | WS_CLIPCHILDREN));
     RECT parentRect = {0, 0, width + 40, height + 40};
@@ -222,7 +222,7 @@ TEST_F(GridTest, TheStatusTextCountsOnePictureInTheSingular) {
   } cases[] = {{true, L"1 picture"}, {false, L"2 pictures"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shared ? "shared" : "unshared");
-    ThumbViewPaneWindow grid(c.shared);
+    ThumbViewPaneWindow grid(m_host, c.shared);
     RECT rect = {0, 0, 400, 300};
     ASSERT_TRUE(grid.Create(m_parent.Handle(), &rect, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL));
     grid.SetAlbum(album.Get());

@@ -80,15 +80,15 @@ void RepositoryFixture::SetUp() {
   ASSERT_TRUE(m_application.Create(nullptr, nullptr, L"application", WS_OVERLAPPEDWINDOW));
   m_palette.LoadFixedColours();
   ASSERT_TRUE(m_palette.LoadSystemColoursAndFonts(m_application.Handle()));
-  tovemo::SetViewPalette(&m_palette);
-  tovemo::ApplicationLinks::SetRepository(m_repository.Get());
-  tovemo::ApplicationLinks::SetApplicationWindow(m_application.Handle());
+  m_host.SetPalette(&m_palette);
+  m_host.SetRepository(m_repository.Get());
+  m_host.SetApplicationWindow(m_application.Handle());
 }
 
 void RepositoryFixture::TearDown() {
-  tovemo::SetViewPalette(nullptr);
-  tovemo::ApplicationLinks::SetRepository(nullptr);
-  tovemo::ApplicationLinks::SetApplicationWindow(nullptr);
+  m_host.SetPalette(nullptr);
+  m_host.SetRepository(nullptr);
+  m_host.SetApplicationWindow(nullptr);
   if (m_application.IsWindow()) DestroyWindow(m_application.Handle());
   if (m_repository) {
     EXPECT_EQ(m_repository->Close(0), KEL_OK);

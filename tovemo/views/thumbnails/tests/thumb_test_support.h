@@ -1,5 +1,5 @@
-// What the thumbnail view tests share: the skinpak resources, a palette,
-// the message loop with its filters, a repository on a profile folder of the
+// What the thumbnail view tests share: the skinpak resources, the program
+// host with a palette, the message loop with its filters, a repository on a profile folder of the
 // test's own with albums of JPEG files written on the spot, a window that
 // records what the views send (the pumps are the shared ones, through the
 // loop's filters).
@@ -15,12 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "application_links.h"
-#include "view_services.h"
 #include "kel/interface_ptr.h"
 #include "pictures.h"
 #include "pump.h"
 #include "repos/repository.h"
+#include "test_host.h"
 #include "ui_palette.h"
 #include "winkit/message_loop.h"
 #include "winkit/window_impl.h"
@@ -63,6 +62,8 @@ class RepositoryFixture : public ::testing::Test {
   // A top-level window of the given client size holding `child` layouts.
   HWND MakeTopLevel(int clientWidth, int clientHeight);
 
+  // The views' host: the fixture's repository, palette and application window.
+  testsupport::TestHost m_host;
   enginetest::TempFolder m_profile;
   enginetest::TempFolder m_pictures;
   kel::InterfacePtr<repos::IRepository> m_repository;
