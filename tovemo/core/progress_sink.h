@@ -5,9 +5,9 @@
 //
 // An operation starts synchronous (on this thread), threaded (on a new
 // joinable framework thread) or handed to the repository. WM_OPERATIONBUSY
-// 0 and 1 go to the host's application window in pairs around it. Every wait of
-// this thread for the worker goes on handling the messages the worker
-// sends, so a worker blocked in SendMessage cannot deadlock it. When the
+// 0 and 1 go to the host's application window in pairs around it. Every
+// wait of this thread for the worker goes on handling the messages the
+// worker sends, so a worker blocked in SendMessage cannot deadlock it. When the
 // sink's window is destroyed mid-operation the operation is asked to
 // cancel and the bridge stops talking to the window before the wait.
 //

@@ -140,13 +140,14 @@ void PictureBarWindow::ApplyAlbumChanges(repos::IAlbumDelta* delta) {
   }
   std::set<int64_t> added, removed, imageChanged;
   const uint32 type = m_pictureType;
+  repos::IRepository* repository = Host().Repository();
   {
     PictureDeltaList list;
     KEL::CheckResult(delta->GetAddedPictureDeltas(list.Count(), list.Deltas()));
     for (uint32 i = 0; i < list.Size(); ++i) {
       int64_t id = DeltaPictureId(list.At(i));
       bool shared = false;
-      if (IsShared(PictureById(Host().Repository(), id).Get(), shared) && (type & (shared ? repos::kPicturesShared : repos::kPicturesUnshared))) {
+      if (IsShared(PictureById(repository, id).Get(), shared) && (type & (shared ? repos::kPicturesShared : repos::kPicturesUnshared))) {
         added.insert(id);
       }
     }
@@ -166,7 +167,7 @@ void PictureBarWindow::ApplyAlbumChanges(repos::IAlbumDelta* delta) {
       if (!change || KEL_FAILED(change->GetChangeFlags(&changed))) continue;
       if ((changed & repos::kPictureChangeShare) && (type == repos::kPicturesShared || type == repos::kPicturesUnshared)) {
         bool shared = false;
-        if (!IsShared(PictureById(Host().Repository(), id).Get(), shared)) continue;
+        if (!IsShared(PictureById(repository, id).Get(), shared)) continue;
         bool listed = type == repos::kPicturesShared ? shared : !shared;
         (listed ? added : removed).insert(id);
       } else if (changed & repos::kPictureChangeImage) {
@@ -176,7 +177,7 @@ void PictureBarWindow::ApplyAlbumChanges(repos::IAlbumDelta* delta) {
   }
   for (int64_t id : added) {
     if (IndexOf(id) >= 0) continue;  // listed already: never twice
-    kel::InterfacePtr<repos::IPicture> picture = PictureById(Host().Repository(), id);
+    kel::InterfacePtr<repos::IPicture> picture = PictureById(repository, id);
     if (!picture) continue;
     m_index[id] = Count();
     m_items.push_back({id, picture, false});

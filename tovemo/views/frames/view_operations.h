@@ -1,8 +1,9 @@
 // How the frames run what their commands start: a repository operation
 // under a progress dialog that reports errors, owned by the given window,
-// against the host's repository, and the modal cover picture dialog. Without a published runner the operations run under the
-// program's ProgressDialog and the cover command does nothing; tests
-// publish their own.
+// against the host's repository, and the modal cover picture dialog.
+// Without a published runner the operations run under the program's
+// ProgressDialog and the cover command does nothing; tests publish their
+// own.
 #pragma once
 
 #include <windows.h>
