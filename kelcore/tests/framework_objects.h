@@ -3,24 +3,24 @@
 // with default arguments on first use).
 #pragma once
 
-#include "interface_ref.h"
+#include "kel/interface_ptr.h"
 #include "kelcore.h"
 
 namespace testsupport {
 
 template <class I>
-Ref<I> NewByContractID(const char* contractId) {
-  Ref<I> object;
-  Ref<qvIComponentManager> components;
+kel::InterfacePtr<I> NewByContractID(const char* contractId) {
+  kel::InterfacePtr<I> object;
+  kel::InterfacePtr<qvIComponentManager> components;
   if (KEL_SUCCEEDED(KEL_GetComponents(components.Receive())))
     components->CreateInstanceByContractID(contractId, nullptr, I::kIID, object.ReceiveVoid());
   return object;
 }
 
 template <class I>
-Ref<I> ServiceByContractID(const char* contractId) {
-  Ref<I> object;
-  Ref<qvIServiceManager> services;
+kel::InterfacePtr<I> ServiceByContractID(const char* contractId) {
+  kel::InterfacePtr<I> object;
+  kel::InterfacePtr<qvIServiceManager> services;
   if (KEL_SUCCEEDED(KEL_GetServices(services.Receive())))
     services->GetServiceByContractID(contractId, I::kIID, object.ReceiveVoid());
   return object;

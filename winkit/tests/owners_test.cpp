@@ -39,29 +39,27 @@ class Counted final : public IDispatch {
   }
 };
 
-using Ptr = winkit::ComPtr<IDispatch>;
-
 }  // namespace
 
 TEST(ComPtr, EveryWayOfTakingAndDroppingAReferenceKeepsTheCountBalanced) {
   Counted a, b;
   {
-    Ptr held(&a);  // a new reference
+    winkit::ComPtr<IDispatch> held(&a);  // a new reference
     EXPECT_EQ(a.count, 1u);
-    Ptr copy(held);
+    winkit::ComPtr<IDispatch> copy(held);
     EXPECT_EQ(a.count, 2u);
-    Ptr moved(std::move(copy));
+    winkit::ComPtr<IDispatch> moved(std::move(copy));
     EXPECT_EQ(a.count, 2u);
     EXPECT_FALSE(copy);
     EXPECT_EQ(moved.Get(), &a);
 
-    Ptr other(&b);
+    winkit::ComPtr<IDispatch> other(&b);
     other = held;  // drops b, takes a
     EXPECT_EQ(b.count, 0u);
     EXPECT_EQ(a.count, 3u);
     other = other;  // itself: nothing changes
     EXPECT_EQ(a.count, 3u);
-    other = Ptr();
+    other = winkit::ComPtr<IDispatch>();
     EXPECT_EQ(a.count, 2u);
     moved.Reset();
     EXPECT_EQ(a.count, 1u);
@@ -73,7 +71,7 @@ TEST(ComPtr, EveryWayOfTakingAndDroppingAReferenceKeepsTheCountBalanced) {
 
   a.AddRef();  // a reference the caller owns, taken over as it is
   {
-    Ptr adopted = Ptr::Adopt(&a);
+    winkit::ComPtr<IDispatch> adopted = winkit::ComPtr<IDispatch>::Adopt(&a);
     EXPECT_EQ(a.count, 1u);
     IDispatch* handed = adopted.Detach();  // handed on, not released
     EXPECT_EQ(handed, &a);
@@ -86,7 +84,7 @@ TEST(ComPtr, EveryWayOfTakingAndDroppingAReferenceKeepsTheCountBalanced) {
 
 TEST(ComPtr, ReceiveDropsWhatWasHeldAndKeepsWhatTheCalleeWrites) {
   Counted a, b;
-  Ptr held(&a);
+  winkit::ComPtr<IDispatch> held(&a);
   IDispatch** slot = held.Receive();
   EXPECT_EQ(a.count, 0u);
   ASSERT_EQ(*slot, nullptr);
@@ -99,7 +97,7 @@ TEST(ComPtr, ReceiveDropsWhatWasHeldAndKeepsWhatTheCalleeWrites) {
 
 TEST(ComPtr, AsGivesAnotherInterfaceOrAnEmptyPointer) {
   Counted a;
-  Ptr held(&a);
+  winkit::ComPtr<IDispatch> held(&a);
   winkit::ComPtr<IUnknown> unknown;
   EXPECT_EQ(held.As(IID_IUnknown, &unknown), S_OK);
   EXPECT_EQ(unknown.Get(), static_cast<IUnknown*>(&a));
@@ -110,7 +108,7 @@ TEST(ComPtr, AsGivesAnotherInterfaceOrAnEmptyPointer) {
   EXPECT_FALSE(stream);
   EXPECT_EQ(a.count, 2u);
 
-  Ptr empty;
+  winkit::ComPtr<IDispatch> empty;
   EXPECT_EQ(empty.As(IID_IUnknown, &unknown), E_POINTER);
   EXPECT_EQ(a.count, 2u);  // the target is left alone
   unknown.Reset();

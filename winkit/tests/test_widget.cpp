@@ -30,15 +30,14 @@ TestWidget::TestWidget() : m_events(this, DIID__ITestWidgetEvents) {
 }
 
 TestWidget::~TestWidget() {
-  SysFreeString(m_name);
   --g_widgetsAlive;
 }
 
 STDMETHODIMP TestWidget::get_Name(BSTR* value) {
   if (!value) return E_POINTER;
   *value = nullptr;
-  if (!m_name) return S_FALSE;
-  *value = SysAllocStringLen(m_name, SysStringLen(m_name));
+  if (!m_name.Get()) return S_FALSE;
+  *value = SysAllocStringLen(m_name.Get(), m_name.Length());
   return *value ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -48,8 +47,7 @@ STDMETHODIMP TestWidget::put_Name(BSTR value) {
     copy = SysAllocStringLen(value, SysStringLen(value));
     if (!copy) return E_OUTOFMEMORY;
   }
-  SysFreeString(m_name);
-  m_name = copy;
+  m_name.Adopt(copy);
   return S_OK;
 }
 

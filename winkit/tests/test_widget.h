@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "winkit/bstr.h"
 #include "winkit/com_object.h"
 #include "winkit/connection_points.h"
 #include "winkit/dispatch_impl.h"
@@ -47,7 +48,7 @@ class TestWidget : public winkit::ComObjectRoot,
 
  private:
   winkit::ConnectionPoint m_events;
-  BSTR m_name = nullptr;
+  winkit::Bstr m_name;
   LONG m_fireCount = 0;
   LONG m_pin = 1234;
 };

@@ -13,7 +13,6 @@ using testsupport::CountedObject;
 using testsupport::FakeObjectInput;
 using testsupport::FakeObjectOutput;
 using testsupport::MakeComponent;
-using testsupport::Ref;
 
 namespace {
 
@@ -36,7 +35,7 @@ class SupportsArrays : public ::testing::Test {
     array->Count(&count);
     std::string tags;
     for (uint32 i = 0; i < count; ++i) {
-      Ref<qvIBase> element(array->ElementAt(i));
+      auto element = kel::InterfacePtr<qvIBase>::Adopt(array->ElementAt(i));
       tags += element ? char('a' + static_cast<CountedObject*>(element.Get())->Tag()) : '-';
     }
     return tags;
@@ -55,7 +54,7 @@ class SupportsArrays : public ::testing::Test {
     return out.m_log.empty() ? "" : out.m_log[0];
   }
 
-  Ref<qvISupportsArray> m_array;
+  kel::InterfacePtr<qvISupportsArray> m_array;
   std::vector<CountedObject*> m_objects;
   std::vector<int> m_destroyed;
 };
@@ -239,7 +238,7 @@ TEST_F(SupportsArrays, ClearReleasesFromTheLastToTheFirst) {
 
 TEST_F(SupportsArrays, CloneHoldsTheSameElements) {
   Fill("ab-");
-  Ref<qvISupportsArray> copy;
+  kel::InterfacePtr<qvISupportsArray> copy;
   ASSERT_EQ(m_array->Clone(copy.Receive()), KEL_OK);
   EXPECT_EQ(Tags(copy.Get()), "ab-");
   EXPECT_EQ(m_array->Equals(copy.Get()), 1);
@@ -252,10 +251,10 @@ TEST_F(SupportsArrays, CloneHoldsTheSameElements) {
 
 TEST_F(SupportsArrays, TheListEnumeratorIsNotDoneWhileInside) {
   Fill("ab");
-  Ref<qvIBidirectionalEnumerator> cursor;
+  kel::InterfacePtr<qvIBidirectionalEnumerator> cursor;
   ASSERT_EQ(m_array->Enumerate(cursor.Receive()), KEL_OK);
   EXPECT_EQ(cursor->IsDone(), 1);
-  Ref<qvIBase> item;
+  kel::InterfacePtr<qvIBase> item;
   ASSERT_EQ(cursor->CurrentItem(item.Receive()), KEL_OK);
   EXPECT_EQ(item.Get(), Object('a'));
   EXPECT_EQ(cursor->Last(), KEL_OK);
@@ -274,7 +273,7 @@ TEST_F(SupportsArrays, TheListEnumeratorIsNotDoneWhileInside) {
   m_array->Clear();
   EXPECT_EQ(cursor->IsDone(), 0);
   EXPECT_EQ(cursor->First(), KEL_E_FAIL);
-  Ref<qvIListEnumerator> list;
+  kel::InterfacePtr<qvIListEnumerator> list;
   EXPECT_EQ(cursor->QueryInterface(qvIListEnumerator::kIID, list.ReceiveVoid()), KEL_OK);
 }
 

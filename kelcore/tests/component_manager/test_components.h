@@ -5,12 +5,11 @@
 
 #include <string>
 
-#include "interface_ref.h"
+#include "kel/interface_ptr.h"
 #include "kelcore.h"
 
 namespace testing_components {
 
-using testsupport::Ref;
 
 template <class T>
 T* Query(qvIBase* object) {

@@ -1,20 +1,18 @@
 // Helpers of the local file tests: a temporary folder removed afterwards,
-// string containers built from literals, a reference holder and direct
-// Win32 reads and writes, so tests check the disk without the code under
-// test.
+// string containers built from literals and direct Win32 reads and writes,
+// so tests check the disk without the code under test.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
-#include "interface_ref.h"
+#include "kel/interface_ptr.h"
 #include "kelcore.h"
 #include "temp_folder.h"
 
 namespace filetest {
 
-using testsupport::Ref;
 using testsupport::TempFolder;
 
 // A 16-bit container holding a copy of a text.
@@ -100,9 +98,9 @@ inline std::string ReadBytes(const std::wstring& path) {
 }
 
 // A new local file over `path`; the result code in `rv`.
-inline Ref<qvILocalFile> NewFile(const std::wstring& path, bool followLinks = false,
+inline kel::InterfacePtr<qvILocalFile> NewFile(const std::wstring& path, bool followLinks = false,
                                  qvresult* rv = nullptr) {
-  Ref<qvILocalFile> file;
+  kel::InterfacePtr<qvILocalFile> file;
   WText text(path);
   qvresult result = KEL_NewFile(text.Get(), followLinks ? 1 : 0, file.Receive());
   if (rv) *rv = result;

@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "interface_ref.h"
+#include "kel/interface_ptr.h"
 #include "kelcore.h"
 #include "message_loop.h"
 
-using testsupport::Ref;
 
 namespace {
 
@@ -32,15 +31,15 @@ class RecyclingAllocator : public ::testing::Test {
   }
 
   loops::Watchdog m_watchdog{30000, "a recycling allocator test hangs"};
-  Ref<qvIServiceManager> m_services;
-  Ref<qvIComponentManager> m_components;
-  Ref<qvIRecyclingAllocator> m_pool;
+  kel::InterfacePtr<qvIServiceManager> m_services;
+  kel::InterfacePtr<qvIComponentManager> m_components;
+  kel::InterfacePtr<qvIRecyclingAllocator> m_pool;
 };
 
 }  // namespace
 
 TEST_F(RecyclingAllocator, AnswersTheMemoryInterfaceWithoutItsExtras) {
-  Ref<qvIMemory> memory;
+  kel::InterfacePtr<qvIMemory> memory;
   ASSERT_EQ(m_pool->QueryInterface(qvIMemory::kIID, memory.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(static_cast<qvIMemory*>(m_pool.Get()), memory.Get());
   void* out = nullptr;

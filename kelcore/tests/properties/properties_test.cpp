@@ -11,12 +11,11 @@
 
 using testsupport::CountedObject;
 using testsupport::MakeComponent;
-using testsupport::Ref;
 
 namespace {
 
 TEST(Properties, GetSetHasUndefine) {
-  Ref<qvIProperties> properties = MakeComponent<qvIProperties>(KEL_PROPERTIES_CONTRACTID);
+  kel::InterfacePtr<qvIProperties> properties = MakeComponent<qvIProperties>(KEL_PROPERTIES_CONTRACTID);
   ASSERT_TRUE(properties);
   CountedObject* first = CountedObject::New(1, nullptr, true);
   CountedObject* second = CountedObject::New(2);
@@ -30,7 +29,7 @@ TEST(Properties, GetSetHasUndefine) {
   EXPECT_EQ(properties->Has("KEY", &has), KEL_OK);
   EXPECT_FALSE(has);
 
-  Ref<qvIWeakRefSource> source;
+  kel::InterfacePtr<qvIWeakRefSource> source;
   EXPECT_EQ(properties->Get("Key", qvIWeakRefSource::kIID, source.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(source.Get(), static_cast<qvIWeakRefSource*>(first));
   source.Reset();
@@ -51,7 +50,7 @@ TEST(Properties, GetSetHasUndefine) {
 }
 
 TEST(Properties, GetKeysCopiesEveryName) {
-  Ref<qvIProperties> properties = MakeComponent<qvIProperties>(KEL_PROPERTIES_CONTRACTID);
+  kel::InterfacePtr<qvIProperties> properties = MakeComponent<qvIProperties>(KEL_PROPERTIES_CONTRACTID);
   uint32 count = 99;
   char** keys = reinterpret_cast<char**>(&keys);
   // No names: no array, and success.
@@ -77,7 +76,7 @@ class Outer final : public qvIBase {
  public:
   explicit Outer(std::vector<int>* destroyed) : m_destroyed(destroyed) {}
   qvresult Aggregate(const qvID& iid) {
-    Ref<qvIComponentManager> manager;
+    kel::InterfacePtr<qvIComponentManager> manager;
     qvresult rv = KEL_GetComponents(manager.Receive());
     if (KEL_FAILED(rv)) return rv;
     return manager->CreateInstanceByContractID(KEL_PROPERTIES_CONTRACTID, this, iid, reinterpret_cast<void**>(&m_inner));
@@ -144,10 +143,10 @@ TEST(Properties, AnOuterObjectMustAskForTheBaseInterface) {
   outer->Release();
 
   // Without one the object is its own controller.
-  Ref<qvIProperties> properties = MakeComponent<qvIProperties>(KEL_PROPERTIES_CONTRACTID);
-  Ref<qvIBase> base;
+  kel::InterfacePtr<qvIProperties> properties = MakeComponent<qvIProperties>(KEL_PROPERTIES_CONTRACTID);
+  kel::InterfacePtr<qvIBase> base;
   ASSERT_EQ(properties->QueryInterface(qvIBase::kIID, base.ReceiveVoid()), KEL_OK);
-  Ref<qvIProperties> again;
+  kel::InterfacePtr<qvIProperties> again;
   ASSERT_EQ(base->QueryInterface(qvIProperties::kIID, again.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(again.Get(), properties.Get());
 }

@@ -9,13 +9,12 @@
 
 #include <string>
 
-#include "interface_ref.h"
+#include "kel/interface_ptr.h"
 #include "kelcore.h"
 #include "strings/text_fixture.h"
 
 namespace registrytest {
 
-using testsupport::Ref;
 
 class TestKey : public ::testing::Test {
  protected:
@@ -35,12 +34,12 @@ class TestKey : public ::testing::Test {
   }
 
   // A key object opened on the test key.
-  Ref<qvIWindowsRegKey> OpenTestKey(qvresult (*construct)(qvIBase*, const qvID&, void**) = nullptr) {
-    Ref<qvIWindowsRegKey> key;
+  kel::InterfacePtr<qvIWindowsRegKey> OpenTestKey(qvresult (*construct)(qvIBase*, const qvID&, void**) = nullptr) {
+    kel::InterfacePtr<qvIWindowsRegKey> key;
     if (construct) {
       construct(nullptr, qvIWindowsRegKey::kIID, key.ReceiveVoid());
     } else {
-      Ref<qvIComponentManager> components;
+      kel::InterfacePtr<qvIComponentManager> components;
       if (KEL_SUCCEEDED(KEL_GetComponents(components.Receive())))
         components->CreateInstanceByContractID(KEL_WINDOWS_REG_KEY_CONTRACTID, nullptr, qvIWindowsRegKey::kIID,
                                                key.ReceiveVoid());

@@ -9,7 +9,6 @@
 #include "strings/text_fixture.h"
 
 using testsupport::NewByContractID;
-using testsupport::Ref;
 
 namespace {
 
@@ -40,7 +39,7 @@ class VersionComparator : public ::testing::Test {
     m_comparator = NewByContractID<qvIVersionComparator>(KEL_VERSION_COMPARATOR_CONTRACTID);
     ASSERT_TRUE(m_comparator);
   }
-  Ref<qvIVersionComparator> m_comparator;
+  kel::InterfacePtr<qvIVersionComparator> m_comparator;
 };
 
 TEST_F(VersionComparator, OrdersVersionsPartByPart) {

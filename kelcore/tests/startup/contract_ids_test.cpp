@@ -5,10 +5,9 @@
 #include <cstdio>
 #include <string>
 
-#include "interface_ref.h"
+#include "kel/interface_ptr.h"
 #include "kelcore.h"
 
-using testsupport::Ref;
 
 namespace {
 
@@ -86,9 +85,9 @@ std::string IdText(const qvID& id) {
 
 TEST(StartupContracts, EveryBuiltinContractIdResolvesToItsClassId) {
   static_assert(sizeof(kContracts) / sizeof(kContracts[0]) == 57, "56 built-in rows and the category manager");
-  Ref<qvIServiceManager> services;
+  kel::InterfacePtr<qvIServiceManager> services;
   ASSERT_EQ(KEL_Init(services.Receive(), nullptr, nullptr, nullptr, 0), KEL_OK);
-  Ref<qvIComponentRegistrar> registrar;
+  kel::InterfacePtr<qvIComponentRegistrar> registrar;
   ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
   for (const Contract& contract : kContracts) {
     qvID* cid = nullptr;

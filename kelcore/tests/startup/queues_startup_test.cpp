@@ -9,10 +9,9 @@
 #include <string>
 
 #include "import_patch.h"
-#include "interface_ref.h"
+#include "kel/interface_ptr.h"
 #include "kelcore.h"
 
-using testsupport::Ref;
 
 namespace {
 
@@ -76,9 +75,9 @@ class ListsAProvider final : public qvIDirectoryProvider {
     *out = nullptr;
     if (std::string(key) != "VytD") return KEL_E_FAIL;
     // Asked after the manager is up and before the providers' list is read.
-    Ref<qvIServiceManager> services;
+    kel::InterfacePtr<qvIServiceManager> services;
     if (KEL_FAILED(KEL_GetServices(services.Receive()))) return KEL_E_FAIL;
-    Ref<qvICategoryManager> categories;
+    kel::InterfacePtr<qvICategoryManager> categories;
     if (KEL_FAILED(services->GetServiceByContractID(KEL_CATEGORY_MANAGER_CONTRACTID, qvICategoryManager::kIID,
                                                     categories.ReceiveVoid())))
       return KEL_E_FAIL;
@@ -100,9 +99,9 @@ class ListsAProvider final : public qvIDirectoryProvider {
 }  // namespace
 
 TEST(QueuesAtStartup, TheClassesAreRegisteredAndTheMainQueueIsMadeOnTheMainThread) {
-  Ref<qvIServiceManager> services;
+  kel::InterfacePtr<qvIServiceManager> services;
   ASSERT_EQ(KEL_Init(services.Receive(), nullptr, nullptr, nullptr, 0), KEL_OK);
-  Ref<qvIComponentRegistrar> registrar;
+  kel::InterfacePtr<qvIComponentRegistrar> registrar;
   ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
   for (const char* contractId : {KEL_EVENT_QUEUE_SERVICE_CONTRACTID, KEL_EVENT_QUEUE_CONTRACTID, KEL_TIMER_CONTRACTID,
                                  KEL_TIMER_MANAGER_CONTRACTID, KEL_RECYCLING_ALLOCATOR_CONTRACTID}) {
@@ -123,9 +122,9 @@ TEST(QueuesAtStartup, TheClassesAreRegisteredAndTheMainQueueIsMadeOnTheMainThrea
 }
 
 TEST(QueuesAtStartup, ShutdownRunsWhatTheServicesPostWhileTheyGo) {
-  Ref<qvIServiceManager> services;
+  kel::InterfacePtr<qvIServiceManager> services;
   ASSERT_EQ(KEL_Init(services.Receive(), nullptr, nullptr, nullptr, 0), KEL_OK);
-  Ref<qvIEventQueueService> queues;
+  kel::InterfacePtr<qvIEventQueueService> queues;
   ASSERT_EQ(services->GetServiceByContractID(KEL_EVENT_QUEUE_SERVICE_CONTRACTID, qvIEventQueueService::kIID,
                                              queues.ReceiveVoid()),
             KEL_OK);
@@ -134,7 +133,7 @@ TEST(QueuesAtStartup, ShutdownRunsWhatTheServicesPostWhileTheyGo) {
   queues.Reset();
   auto* service = new PostsWhenFreed(main);
   {
-    Ref<qvILegacyServiceManager> legacy;
+    kel::InterfacePtr<qvILegacyServiceManager> legacy;
     ASSERT_EQ(services->QueryInterface(qvILegacyServiceManager::kIID, legacy.ReceiveVoid()), KEL_OK);
     ASSERT_EQ(legacy->RegisterService("@test/posts-when-freed;1", service), KEL_OK);
   }
@@ -150,7 +149,7 @@ TEST(QueuesAtStartup, AFailedAllocationWhileListingDirectoryProvidersEndsInAResu
   ASSERT_TRUE(failing.Installed());
   g_malloc = reinterpret_cast<void* (*)(size_t)>(failing.Original());
   ListsAProvider provider(5000);
-  Ref<qvIServiceManager> services;
+  kel::InterfacePtr<qvIServiceManager> services;
   qvresult rv = KEL_E_UNEXPECTED;
   EXPECT_NO_THROW(rv = KEL_Init(services.Receive(), nullptr, &provider, nullptr, 0));
   g_armed = false;

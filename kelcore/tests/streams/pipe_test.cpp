@@ -117,9 +117,9 @@ class Pipes : public FrameworkTest {
     buffer.resize(n);
     return buffer;
   }
-  Ref<qvIPipe> m_pipe;
-  Ref<qvIAsyncInputStream> m_input;
-  Ref<qvIAsyncOutputStream> m_output;
+  kel::InterfacePtr<qvIPipe> m_pipe;
+  kel::InterfacePtr<qvIAsyncInputStream> m_input;
+  kel::InterfacePtr<qvIAsyncOutputStream> m_output;
 };
 
 TEST_F(Pipes, ANonBlockingWriterFillsTheSegmentsAndGoesOnWhenTheyAreRead) {
@@ -140,7 +140,7 @@ TEST_F(Pipes, ANonBlockingWriterFillsTheSegmentsAndGoesOnWhenTheyAreRead) {
   EXPECT_EQ(Read(1, &rv), "");
   EXPECT_EQ(rv, KEL_E_WOULD_BLOCK);
   int64 position = 0;
-  Ref<qvISeekableStream> seekable = As<qvISeekableStream>(m_input.Get());
+  kel::InterfacePtr<qvISeekableStream> seekable = As<qvISeekableStream>(m_input.Get());
   EXPECT_EQ(seekable->Tell(&position), KEL_OK);
   EXPECT_EQ(position, 12);
   EXPECT_EQ(seekable->Seek(KEL_SEEK_SET, 0), KEL_E_NOTIMPL);
@@ -242,7 +242,7 @@ TEST_F(Pipes, ABlockingWriterWaitsForRoom) {
 
 TEST_F(Pipes, AsyncWaitCallsBackWhenReadyOrOnlyAtTheClose) {
   Make(true, true, 4, 1);
-  Ref<RecordingCallback> ready(new RecordingCallback());
+  auto ready = kel::InterfacePtr<RecordingCallback>::Adopt(new RecordingCallback());
   ASSERT_EQ(m_input->AsyncWait(ready.Get(), 0, 0, nullptr), KEL_OK);
   EXPECT_EQ(ready->Calls(), 0);  // nothing to read yet: stored
   ASSERT_EQ(Write("ab"), KEL_OK);
@@ -251,12 +251,12 @@ TEST_F(Pipes, AsyncWaitCallsBackWhenReadyOrOnlyAtTheClose) {
   ASSERT_EQ(m_input->AsyncWait(ready.Get(), 0, 0, nullptr), KEL_OK);
   EXPECT_EQ(ready->Calls(), 2);  // bytes are there: at once
 
-  Ref<RecordingCallback> closing(new RecordingCallback());
+  auto closing = kel::InterfacePtr<RecordingCallback>::Adopt(new RecordingCallback());
   ASSERT_EQ(m_input->AsyncWait(closing.Get(), KEL_ASYNC_WAIT_CLOSURE_ONLY, 0, nullptr), KEL_OK);
   ASSERT_EQ(Write("cd"), KEL_OK);
   EXPECT_EQ(closing->Calls(), 0);
 
-  Ref<RecordingCallback> room(new RecordingCallback());
+  auto room = kel::InterfacePtr<RecordingCallback>::Adopt(new RecordingCallback());
   ASSERT_EQ(m_output->AsyncWait(room.Get(), 0, 0, nullptr), KEL_OK);  // the one segment is full
   EXPECT_EQ(room->Calls(), 0);
   EXPECT_EQ(Read(4), "abcd");
@@ -272,13 +272,13 @@ TEST_F(Pipes, AsyncWaitCallsBackWhenReadyOrOnlyAtTheClose) {
 // A callback given with a target runs on the target's thread.
 TEST_F(Pipes, ACallbackWithATargetRunsOnThatThread) {
   Make(true, true, 16, 4);
-  Ref<qvIEventQueueService> queues;
+  kel::InterfacePtr<qvIEventQueueService> queues;
   ASSERT_EQ(m_services->GetServiceByContractID(KEL_EVENT_QUEUE_SERVICE_CONTRACTID, qvIEventQueueService::kIID,
                                                queues.ReceiveVoid()),
             KEL_OK);
-  Ref<qvIEventQueue> main;
+  kel::InterfacePtr<qvIEventQueue> main;
   ASSERT_EQ(queues->GetQueueForThread(KEL_EVENT_QUEUE_MAIN_THREAD, main.Receive()), KEL_OK);
-  Ref<RecordingCallback> callback(new RecordingCallback());
+  auto callback = kel::InterfacePtr<RecordingCallback>::Adopt(new RecordingCallback());
   ASSERT_EQ(m_input->AsyncWait(callback.Get(), 0, 0, main.Get()), KEL_OK);
 
   Worker writer([&] { Write("from a worker"); });
@@ -356,7 +356,7 @@ class HeldTarget final : public qvIEventTarget {
 TEST_F(Pipes, ADroppedProxyReleasesTheCallbackOnTheTargetsThread) {
   Make(true, true, 16, 4);
   HeldTarget target;
-  Ref<RecordingCallback> callback(new RecordingCallback());
+  auto callback = kel::InterfacePtr<RecordingCallback>::Adopt(new RecordingCallback());
   ASSERT_EQ(m_input->AsyncWait(callback.Get(), 0, 0, &target), KEL_OK);  // stored as a proxy
   ASSERT_EQ(m_input->AsyncWait(nullptr, 0, 0, nullptr), KEL_OK);          // the proxy is dropped
   ASSERT_EQ(target.m_events.size(), 1u);
@@ -372,7 +372,7 @@ TEST_F(Pipes, ADroppedProxyReleasesTheCallbackOnTheTargetsThread) {
   EXPECT_EQ(callback->Refs(), 2);  // kept alive rather than released on the wrong thread
 
   target.m_here = true;
-  Ref<RecordingCallback> local(new RecordingCallback());
+  auto local = kel::InterfacePtr<RecordingCallback>::Adopt(new RecordingCallback());
   ASSERT_EQ(m_input->AsyncWait(local.Get(), 0, 0, &target), KEL_OK);
   ASSERT_EQ(m_input->AsyncWait(nullptr, 0, 0, nullptr), KEL_OK);
   EXPECT_EQ(local->Refs(), 1);  // on the target's thread already: released at once
@@ -402,7 +402,7 @@ TEST_F(Pipes, SearchFindsTextAcrossSegments) {
   Make(true, true, 4, 4);
   ASSERT_EQ(Write("xxab"), KEL_OK);
   ASSERT_EQ(Write("cyyy"), KEL_OK);
-  Ref<qvISearchableInputStream> search = As<qvISearchableInputStream>(m_input.Get());
+  kel::InterfacePtr<qvISearchableInputStream> search = As<qvISearchableInputStream>(m_input.Get());
   bool found = false;
   uint32 offset = 99;
   EXPECT_EQ(search->Search("abc", false, &found, &offset), KEL_OK);

@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "interface_ref.h"
+#include "kel/interface_ptr.h"
 #include "kelcore.h"
 
 namespace streamtest {
 
-using testsupport::Ref;
 
 // A source over `bytes`: each Read gives at most `piece` bytes; with
 // `failAt`, a read at that offset fails with `failure`. Seekable and with

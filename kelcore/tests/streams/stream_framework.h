@@ -19,10 +19,10 @@ class FrameworkTest : public ::testing::Test {
   }
 
   template <class I>
-  Ref<I> Create(const char* contractId) {
-    Ref<qvIComponentManager> manager;
+  kel::InterfacePtr<I> Create(const char* contractId) {
+    kel::InterfacePtr<qvIComponentManager> manager;
     EXPECT_EQ(KEL_GetComponents(manager.Receive()), KEL_OK);
-    Ref<I> object;
+    kel::InterfacePtr<I> object;
     if (manager) {
       EXPECT_EQ(manager->CreateInstanceByContractID(contractId, nullptr, I::kIID, object.ReceiveVoid()), KEL_OK)
           << contractId;
@@ -30,12 +30,12 @@ class FrameworkTest : public ::testing::Test {
     return object;
   }
 
-  Ref<qvIServiceManager> m_services;
+  kel::InterfacePtr<qvIServiceManager> m_services;
 };
 
 template <class I>
-Ref<I> As(qvIBase* object) {
-  Ref<I> out;
+kel::InterfacePtr<I> As(qvIBase* object) {
+  kel::InterfacePtr<I> out;
   if (object) {
     EXPECT_EQ(object->QueryInterface(I::kIID, out.ReceiveVoid()), KEL_OK);
   }

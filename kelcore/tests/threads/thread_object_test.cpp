@@ -7,19 +7,11 @@
 #include <sstream>
 #include <string>
 
+#include "kel/interface_ptr.h"
 #include "runtime/test_support.h"
 #include "test_runnable.h"
 
 namespace {
-
-// Holds one reference on a thread object and drops it at the end of a test.
-struct ThreadRef {
-  qvIThread* p = nullptr;
-  ~ThreadRef() {
-    if (p) p->Release();
-  }
-  qvIThread* operator->() { return p; }
-};
 
 // A gate that a runnable waits on, with a bounded wait.
 struct Gate {
@@ -35,16 +27,16 @@ struct Gate {
 TEST(Threads, JoinableThreadRunsAndIsJoinedOnce) {
   qvIThread* inside = nullptr;
   TestRunnable runnable([&] { KEL_GetCurrentIThread(&inside); });
-  ThreadRef t;
-  ASSERT_EQ(KEL_StartThread(&t.p, &runnable, 0, KEL_JOINABLE_THREAD, KEL_PRIORITY_NORMAL,
+  kel::InterfacePtr<qvIThread> t;
+  ASSERT_EQ(KEL_StartThread(t.Receive(), &runnable, 0, KEL_JOINABLE_THREAD, KEL_PRIORITY_NORMAL,
                             KEL_GLOBAL_THREAD),
             0);
-  ASSERT_NE(t.p, nullptr);
+  ASSERT_NE(t.Get(), nullptr);
   EXPECT_EQ(t->Join(), 0);
   EXPECT_TRUE(runnable.Ran());
   EXPECT_EQ(runnable.Refs(), 0) << "the runnable is released once it has run";
   // The thread's own object is the one its starter holds.
-  EXPECT_EQ(inside, t.p);
+  EXPECT_EQ(inside, t.Get());
   if (inside) inside->Release();
 
   // The thread has ended and been joined: nothing touches it any more.
@@ -82,8 +74,8 @@ TEST(Threads, UnjoinableThreadReleasedAtOnceRunsToItsEnd) {
 
 TEST(Threads, JoinOnAnEndedUnjoinableThreadFailsWithoutTouchingIt) {
   TestRunnable runnable([] {});
-  ThreadRef t;
-  ASSERT_EQ(KEL_StartThread(&t.p, &runnable, 0, KEL_UNJOINABLE_THREAD, KEL_PRIORITY_NORMAL,
+  kel::InterfacePtr<qvIThread> t;
+  ASSERT_EQ(KEL_StartThread(t.Receive(), &runnable, 0, KEL_UNJOINABLE_THREAD, KEL_PRIORITY_NORMAL,
                             KEL_GLOBAL_THREAD),
             0);
   // Ended once its slot is gone: operations on the thread then answer E_FAIL.
@@ -110,8 +102,8 @@ TEST(Threads, PrioritiesScopesAndStates) {
       KEL_AtomicSet(&seenPriority, KEL_GetThreadPriority(KEL_GetCurrentThread()));
       gate.Wait();
     });
-    ThreadRef t;
-    ASSERT_EQ(KEL_StartThread(&t.p, &runnable, 64 * 1024, c.state, c.priority, c.scope), 0);
+    kel::InterfacePtr<qvIThread> t;
+    ASSERT_EQ(KEL_StartThread(t.Receive(), &runnable, 64 * 1024, c.state, c.priority, c.scope), 0);
     // The new thread sees its starting priority before it is changed below.
     ASSERT_TRUE(WaitUntil([&] { return AtomicRead(&seenPriority) != -1; }));
     EXPECT_EQ(seenPriority, int32(c.priority));
@@ -141,8 +133,8 @@ TEST(Threads, InitErrorsAndUnstartedObjects) {
             KEL_E_POINTER);
   EXPECT_EQ(untouched, reinterpret_cast<qvIThread*>(0x1234));
 
-  ThreadRef t;
-  ASSERT_EQ(KEL_NewThread(&t.p), 0);
+  kel::InterfacePtr<qvIThread> t;
+  ASSERT_EQ(KEL_NewThread(t.Receive()), 0);
   uint32 value;
   EXPECT_EQ(t->Join(), KEL_E_NOT_INITIALIZED);
   EXPECT_EQ(t->Interrupt(), KEL_E_NOT_INITIALIZED);
@@ -168,14 +160,14 @@ TEST(Threads, InitErrorsAndUnstartedObjects) {
 }
 
 TEST(Threads, SleepOnlyOnOwnObjectAndInterrupt) {
-  ThreadRef me;
-  ASSERT_EQ(KEL_GetCurrentIThread(&me.p), 0);
+  kel::InterfacePtr<qvIThread> me;
+  ASSERT_EQ(KEL_GetCurrentIThread(me.Receive()), 0);
   EXPECT_EQ(me->Sleep(1), 0);
 
   int32 otherSleep = 0;
   int32 interruptedSleep = 0;
   int32 asleep = 0;
-  qvIThread* mine = me.p;
+  qvIThread* mine = me.Get();
   TestRunnable runnable([&] {
     KEL_Interval start = KEL_IntervalNow();
     KEL_AtomicSet(&otherSleep, mine->Sleep(5000));
@@ -187,8 +179,8 @@ TEST(Threads, SleepOnlyOnOwnObjectAndInterrupt) {
     KEL_AtomicSet(&interruptedSleep, self->Sleep(20000));
     self->Release();
   });
-  ThreadRef t;
-  ASSERT_EQ(KEL_StartThread(&t.p, &runnable, 0, KEL_JOINABLE_THREAD, KEL_PRIORITY_NORMAL,
+  kel::InterfacePtr<qvIThread> t;
+  ASSERT_EQ(KEL_StartThread(t.Receive(), &runnable, 0, KEL_JOINABLE_THREAD, KEL_PRIORITY_NORMAL,
                             KEL_GLOBAL_THREAD),
             0);
   ASSERT_TRUE(WaitUntil([&] { return AtomicRead(&asleep) != 0; }));
@@ -200,18 +192,18 @@ TEST(Threads, SleepOnlyOnOwnObjectAndInterrupt) {
 }
 
 TEST(Threads, CurrentThreadObjectIsMadeOncePerThread) {
-  ThreadRef a, b, c;
-  ASSERT_EQ(KEL_GetCurrentIThread(&a.p), 0);
-  ASSERT_EQ(KEL_GetCurrentIThread(&b.p), 0);
-  EXPECT_EQ(a.p, b.p);
-  ASSERT_EQ(a->GetCurrentThread(&c.p), 0);
-  EXPECT_EQ(c.p, a.p);
+  kel::InterfacePtr<qvIThread> a, b, c;
+  ASSERT_EQ(KEL_GetCurrentIThread(a.Receive()), 0);
+  ASSERT_EQ(KEL_GetCurrentIThread(b.Receive()), 0);
+  EXPECT_EQ(a.Get(), b.Get());
+  ASSERT_EQ(a->GetCurrentThread(c.Receive()), 0);
+  EXPECT_EQ(c.Get(), a.Get());
   KEL_RuntimeThread* rt = nullptr;
   EXPECT_EQ(a->GetRuntimeThread(&rt), 0);
   EXPECT_EQ(rt, KEL_GetCurrentThread());
-  ThreadRef d;
-  EXPECT_EQ(KEL_GetIThread(KEL_GetCurrentThread(), &d.p), 0);
-  EXPECT_EQ(d.p, a.p);
+  kel::InterfacePtr<qvIThread> d;
+  EXPECT_EQ(KEL_GetIThread(KEL_GetCurrentThread(), d.Receive()), 0);
+  EXPECT_EQ(d.Get(), a.Get());
   // Threads the runtime did not create can't be joined through their object.
   EXPECT_EQ(a->Join(), KEL_E_FAIL);
 }
@@ -228,8 +220,8 @@ TEST(Threads, ARunnableThatThrowsIsLoggedAndItsThreadEnds) {
   _putenv((std::string("NSPR_LOG_FILE=") + path).c_str());
   ASSERT_EQ(KEL_LogSetFile(path), 1);
   TestRunnable runnable([] { throw std::bad_alloc(); });
-  ThreadRef t;
-  ASSERT_EQ(KEL_StartThread(&t.p, &runnable, 0, KEL_JOINABLE_THREAD, KEL_PRIORITY_NORMAL,
+  kel::InterfacePtr<qvIThread> t;
+  ASSERT_EQ(KEL_StartThread(t.Receive(), &runnable, 0, KEL_JOINABLE_THREAD, KEL_PRIORITY_NORMAL,
                             KEL_GLOBAL_THREAD),
             0);
   EXPECT_EQ(t->Join(), 0);

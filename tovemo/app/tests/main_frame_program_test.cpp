@@ -23,9 +23,9 @@ using namespace programtest;
 namespace {
 
 template <class I>
-frames_test::Ptr<I> CreateComponent(const qvID& cid) {
-  frames_test::Ptr<qvIComponentManager> components;
-  frames_test::Ptr<I> object;
+kel::InterfacePtr<I> CreateComponent(const qvID& cid) {
+  kel::InterfacePtr<qvIComponentManager> components;
+  kel::InterfacePtr<I> object;
   if (KEL_FAILED(KEL_GetComponents(components.Receive()))) return object;
   if (KEL_FAILED(components->CreateInstance(cid, nullptr, I::kIID, object.ReceiveVoid()))) object.Reset();
   return object;
@@ -41,7 +41,7 @@ bool SeedRepository(const std::wstring& profileFolder, const std::wstring& pictu
   }
   auto repository = CreateComponent<repos::IRepository>(repos::kRepositoryCid);
   if (!repository) return false;
-  frames_test::Ptr<qvILocalFile> profile;
+  kel::InterfacePtr<qvILocalFile> profile;
   qvWStringContainer path;
   std::wstring folder = profileFolder.substr(0, profileFolder.size() - 1);
   KEL_WStringAlloc(&path, folder.c_str(), KEL_STRING_MEASURE, 0);
@@ -51,12 +51,12 @@ bool SeedRepository(const std::wstring& profileFolder, const std::wstring& pictu
   bool made = false;
   auto categoryInfo = CreateComponent<repos::ICategoryInfo>(repos::kCategoryInfoCid);
   auto albumInfo = CreateComponent<repos::IAlbumInfo>(repos::kAlbumInfoCid);
-  frames_test::Ptr<IPath> location = frames_test::PathOf(pictures);
+  kel::InterfacePtr<IPath> location = frames_test::PathOf(pictures);
   if (categoryInfo && albumInfo && location) {
     frames_test::Text name("Holidays");
     categoryInfo->SetName(name.Get());
     categoryInfo->SetAuthorizeMethod(repos::kAuthorizePublic);
-    frames_test::Ptr<repos::ICategory> category;
+    kel::InterfacePtr<repos::ICategory> category;
     if (KEL_SUCCEEDED(repository->CreateCategory(categoryInfo.Get(), nullptr, category.Receive()))) {
       int64 id = -1;
       category->GetId(&id);
@@ -64,7 +64,7 @@ bool SeedRepository(const std::wstring& profileFolder, const std::wstring& pictu
       albumInfo->SetName(albumName.Get());
       albumInfo->SetLocation(location.Get());
       albumInfo->SetCategoryId(id);
-      frames_test::Ptr<repos::IAlbum> album;
+      kel::InterfacePtr<repos::IAlbum> album;
       made = KEL_SUCCEEDED(repository->CreateAlbum(albumInfo.Get(), nullptr, album.Receive()));
     }
   }
@@ -91,7 +91,7 @@ std::wstring ProgramFolderFor(const RunningService& service) {
 std::string RepositoryProperty(const std::wstring& profileFolder, const char* name) {
   auto repository = CreateComponent<repos::IRepository>(repos::kRepositoryCid);
   if (!repository) return "<none>";
-  frames_test::Ptr<qvILocalFile> profile;
+  kel::InterfacePtr<qvILocalFile> profile;
   qvWStringContainer path;
   std::wstring folder = profileFolder.substr(0, profileFolder.size() - 1);
   KEL_WStringAlloc(&path, folder.c_str(), KEL_STRING_MEASURE, 0);

@@ -328,7 +328,7 @@ TEST_F(MainFrame, CommandStatesFollowTheNodeAndTheSelection) {
   // The main category (id 0 or below): rename only.
   repos::ICategory* main = nullptr;
   ASSERT_EQ(m_seed.Repository()->GetMainCategory(&main), KEL_OK);
-  frames_test::Ptr<repos::ICategory> mainCategory = frames_test::Ptr<repos::ICategory>::Adopt(main);
+  kel::InterfacePtr<repos::ICategory> mainCategory = kel::InterfacePtr<repos::ICategory>::Adopt(main);
   ASSERT_LE(IdOf(main), 0);
   ASSERT_NO_FATAL_FAILURE(SelectCategory(main));
   Idle();
@@ -363,7 +363,7 @@ TEST_F(MainFrame, WithNothingSelectedTheCategoryFrameShowsTheMainCategoryAndFoll
   ASSERT_NO_FATAL_FAILURE(CreateFrame());
   repos::ICategory* raw = nullptr;
   ASSERT_EQ(m_seed.Repository()->GetMainCategory(&raw), KEL_OK);
-  frames_test::Ptr<repos::ICategory> main = frames_test::Ptr<repos::ICategory>::Adopt(raw);
+  kel::InterfacePtr<repos::ICategory> main = kel::InterfacePtr<repos::ICategory>::Adopt(raw);
   const int64 mainId = IdOf(main.Get());
   RepositorySelectionTypeEnum selection = _RepositorySelection_Album;
   ASSERT_EQ(m_frame.Navigator()->View()->get_SelectionType(&selection), S_OK);
@@ -380,13 +380,13 @@ TEST_F(MainFrame, WithNothingSelectedTheCategoryFrameShowsTheMainCategoryAndFoll
   const int puts = page->resourcePuts;
   testsupport::TempFolder folder;
   EXPECT_TRUE(testsupport::WriteBmp(folder.Path() + L"\\one.bmp", 40, 30, RGB(200, 40, 40)));
-  frames_test::Ptr<repos::IAlbumInfo> info;
+  kel::InterfacePtr<repos::IAlbumInfo> info;
   KEL::CreateByCid(repos::kAlbumInfoCid, info.Receive());
   frames_test::Text name("First");
   info->SetName(name.Get());
   info->SetLocation(frames_test::PathOf(folder.Path()).Get());
   info->SetCategoryId(mainId);
-  frames_test::Ptr<repos::IAlbum> first;
+  kel::InterfacePtr<repos::IAlbum> first;
   ASSERT_EQ(m_seed.Repository()->CreateAlbum(info.Get(), nullptr, first.Receive()), KEL_OK);
   EXPECT_TRUE(PumpUntil([&] { return page->resourcePuts > puts; }, 20000));
   EXPECT_EQ(page->LastResourceId(), mainId);
@@ -873,7 +873,7 @@ TEST_F(MainFrame, RenameTakesTheNewNameAndReportsARefusedOne) {
     EXPECT_TRUE(driver.Finished()) << driver.Failure();
   }
   EXPECT_EQ(frames_test::Utf8(offered), before);
-  frames_test::Ptr<repos::ICategory> fresh;
+  kel::InterfacePtr<repos::ICategory> fresh;
   ASSERT_EQ(m_seed.Repository()->GetCategory(IdOf(m_seed.Category()), fresh.Receive()), KEL_OK);
   EXPECT_EQ(frames_test::NameOf(fresh.Get()), "Holidays");
 
@@ -947,7 +947,7 @@ TEST_F(MainFrame, DeleteAsksFirstAndRunsOnlyOnYes) {
     EXPECT_TRUE(driver.Finished()) << driver.Failure();
     EXPECT_EQ(text, tovemo::FormatResource(IDS_DELETE_ALBUM_NAMED, L"Summer"));
     EXPECT_EQ(caption, winkit::LoadResourceString(IDS_DELETE_ALBUM_CAPTION));
-    frames_test::Ptr<repos::IAlbum> found;
+    kel::InterfacePtr<repos::IAlbum> found;
     qvresult rv = m_seed.Repository()->GetAlbum(album, found.Receive());
     if (answer == IDNO) {
       EXPECT_EQ(rv, KEL_OK);

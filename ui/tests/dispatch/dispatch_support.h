@@ -19,9 +19,6 @@
 #include "ui/exports.h"
 #include "winkit/bstr.h"
 
-template <class T>
-using Ptr = kel::InterfacePtr<T>;
-
 // A VARIANT cleared when the holder goes.
 class Variant {
  public:
@@ -50,13 +47,13 @@ class Variant {
 qvresult RegisterModule(const char* fileName);
 
 // New objects of ui.dll through its exports.
-Ptr<IRepositoryDispatch> NewRepositoryDispatch();
-Ptr<ICategoryDispatch> NewCategoryDispatch(repos::ICategory* attached = nullptr);
-Ptr<IAlbumDispatch> NewAlbumDispatch(repos::IAlbum* attached = nullptr);
-Ptr<IPictureDispatch> NewPictureDispatch(repos::IPicture* attached = nullptr);
+kel::InterfacePtr<IRepositoryDispatch> NewRepositoryDispatch();
+kel::InterfacePtr<ICategoryDispatch> NewCategoryDispatch(repos::ICategory* attached = nullptr);
+kel::InterfacePtr<IAlbumDispatch> NewAlbumDispatch(repos::IAlbum* attached = nullptr);
+kel::InterfacePtr<IPictureDispatch> NewPictureDispatch(repos::IPicture* attached = nullptr);
 template <class I>
-Ptr<I> Query(IUnknown* object, REFIID iid) {
-  Ptr<I> result;
+kel::InterfacePtr<I> Query(IUnknown* object, REFIID iid) {
+  kel::InterfacePtr<I> result;
   if (object) object->QueryInterface(iid, reinterpret_cast<void**>(result.Receive()));
   return result;
 }
@@ -89,7 +86,7 @@ class ChangeSink final : public IDispatch {
     std::wstring categoryIds;  // "1,2"
   };
   std::vector<Call> calls;
-  Ptr<IDispatch> lastDelta;  // the argument of the last call, kept
+  kel::InterfacePtr<IDispatch> lastDelta;  // the argument of the last call, kept
   std::function<void()> onChange;
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;

@@ -19,13 +19,10 @@
 
 namespace fake {
 
-template <class T>
-using Ptr = kel::InterfacePtr<T>;
-
 // Makes a new object of F with one reference held by the result.
 template <class F, class... A>
-Ptr<F> Make(A&&... args) {
-  return Ptr<F>(new F(static_cast<A&&>(args)...));
+kel::InterfacePtr<F> Make(A&&... args) {
+  return kel::InterfacePtr<F>(new F(static_cast<A&&>(args)...));
 }
 
 void Fill(qvStringContainer* out, const std::string& text);
@@ -65,7 +62,7 @@ class Counted : public I {
 
 // Hands out a list as the module does: a KEL_Alloc'd array of referenced objects.
 template <class I, class F>
-qvresult GiveList(const std::vector<Ptr<F>>& items, uint32* count, I*** out) {
+qvresult GiveList(const std::vector<kel::InterfacePtr<F>>& items, uint32* count, I*** out) {
   *count = 0;
   *out = nullptr;
   if (items.empty()) return KEL_OK;
@@ -81,7 +78,7 @@ qvresult GiveList(const std::vector<Ptr<F>>& items, uint32* count, I*** out) {
 }
 
 template <class T>
-qvresult Give(const Ptr<T>& object, T** out) {
+qvresult Give(const kel::InterfacePtr<T>& object, T** out) {
   *out = object.Get();
   if (*out) (*out)->AddRef();
   return KEL_OK;
@@ -122,7 +119,7 @@ class Resource : public Counted<I> {
     return KEL_OK;
   }
   template <class T>
-  qvresult AnswerObject(T** out, const Ptr<T>& object) const {
+  qvresult AnswerObject(T** out, const kel::InterfacePtr<T>& object) const {
     if (KEL_FAILED(m_failure)) return m_failure;
     return Give(object, out);
   }
@@ -135,7 +132,7 @@ class Category final : public Resource<repos::ICategory> {
   int32 m_type = repos::kCategoryUser;
   uint32 m_authorize = repos::kAuthorizePublic;
   std::string m_password, m_hint;
-  std::vector<Ptr<Album>> m_albums;
+  std::vector<kel::InterfacePtr<Album>> m_albums;
   int m_authorizeWrites = 0;
 
   KEL_METHOD Duplicate(repos::IResource** copy) override;
@@ -162,14 +159,14 @@ class Picture;
 class Album final : public Resource<repos::IAlbum> {
  public:
   int64 m_categoryId = 0;
-  Ptr<Category> m_category;
-  Ptr<IPath> m_location;
+  kel::InterfacePtr<Category> m_category;
+  kel::InterfacePtr<IPath> m_location;
   int32 m_locationValid = 1;
   int64 m_createTime = 0, m_modifiedTime = 0;
   int32 m_sortMethod = 0, m_sortDirection = 0;
   int32 m_hasCover = 0;
   uint32 m_pictureCounts[4] = {0, 0, 0, 0};  // by picture set
-  std::vector<Ptr<Picture>> m_pictures;
+  std::vector<kel::InterfacePtr<Picture>> m_pictures;
   std::vector<int64> m_categoryIdWrites;
 
   KEL_METHOD Duplicate(repos::IResource** copy) override;
@@ -203,8 +200,8 @@ class Album final : public Resource<repos::IAlbum> {
 class Picture final : public Resource<repos::IPicture> {
  public:
   int64 m_albumId = 0;
-  Ptr<Album> m_album;
-  Ptr<IPath> m_location;
+  kel::InterfacePtr<Album> m_album;
+  kel::InterfacePtr<IPath> m_location;
   int32 m_share = 0;
   std::string m_fileName;
   int64 m_fileSize = 0, m_fileModifiedTime = 0;
@@ -273,7 +270,7 @@ class PictureDelta final : public Delta<repos::IPictureDelta> {
 
 class AlbumDelta final : public Delta<repos::IAlbumDelta> {
  public:
-  std::vector<Ptr<PictureDelta>> m_added, m_removed, m_changed;
+  std::vector<kel::InterfacePtr<PictureDelta>> m_added, m_removed, m_changed;
 
   KEL_METHOD GetAlbumId(int64* id) override { *id = m_id; return KEL_OK; }
   KEL_METHOD GetPictureDeltas(uint32* count, repos::IPictureDelta*** deltas) override;
@@ -295,8 +292,8 @@ class AlbumDelta final : public Delta<repos::IAlbumDelta> {
 
 class RepositoryDelta final : public Counted<repos::IRepositoryDelta> {
  public:
-  std::vector<Ptr<CategoryDelta>> m_categories;  // each in one of the three sets by its type
-  std::vector<Ptr<AlbumDelta>> m_albums;
+  std::vector<kel::InterfacePtr<CategoryDelta>> m_categories;  // each in one of the three sets by its type
+  std::vector<kel::InterfacePtr<AlbumDelta>> m_albums;
 
   KEL_METHOD GetCategoryDeltas(uint32* count, repos::ICategoryDelta*** deltas) override {
     return GiveList(m_categories, count, deltas);
@@ -328,9 +325,9 @@ class RepositoryDelta final : public Counted<repos::IRepositoryDelta> {
 
  private:
   template <class F>
-  static std::vector<Ptr<F>> OfType(const std::vector<Ptr<F>>& all, int32 type) {
-    std::vector<Ptr<F>> some;
-    for (const Ptr<F>& delta : all) {
+  static std::vector<kel::InterfacePtr<F>> OfType(const std::vector<kel::InterfacePtr<F>>& all, int32 type) {
+    std::vector<kel::InterfacePtr<F>> some;
+    for (const kel::InterfacePtr<F>& delta : all) {
       if (delta->m_type == type) some.push_back(delta);
     }
     return some;
@@ -344,10 +341,10 @@ class Repository final : public Counted<repos::IRepository> {
   uint32 m_version = 0x00060005;
   qvresult m_addListenerResult = KEL_OK;
   bool m_keepsListenerReferences = false;  // a module that holds references, unlike repos
-  Ptr<Category> m_main;
-  std::vector<Ptr<Category>> m_categories;  // besides the main one
-  std::vector<Ptr<Album>> m_albums;
-  std::vector<Ptr<Picture>> m_pictures;
+  kel::InterfacePtr<Category> m_main;
+  std::vector<kel::InterfacePtr<Category>> m_categories;  // besides the main one
+  std::vector<kel::InterfacePtr<Album>> m_albums;
+  std::vector<kel::InterfacePtr<Picture>> m_pictures;
   uint32 m_categoryCountOverride = 0;  // when not 0, GetCategoryCount's answer
   std::vector<int64> m_askedIds;        // IDs of the by-ID getters
   std::mutex m_listenerLock;

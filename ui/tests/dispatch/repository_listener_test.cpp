@@ -11,10 +11,7 @@ namespace {
 // The listener as the dispatch object drives it.
 class Channel {
  public:
-  Channel() : m_listener(ui::RepositoryListener::Create()) {}
-  ~Channel() {
-    if (m_listener) m_listener->Release();
-  }
+  Channel() : m_listener(kel::InterfacePtr<ui::RepositoryListener>::Adopt(ui::RepositoryListener::Create())) {}
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
   void Open(HWND window, UINT message) { m_listener->Open(window, message); }
@@ -24,7 +21,7 @@ class Channel {
   size_t QueuedCount() { return winkit::PostedRecordCount(); }
 
  private:
-  ui::RepositoryListener* m_listener;
+  kel::InterfacePtr<ui::RepositoryListener> m_listener;
 };
 
 constexpr UINT kPosted = WM_APP + 100;

@@ -51,7 +51,7 @@ std::string TextOf(const qvStringContainer* text) {
 
 void RegisterFakeNode() {
   ASSERT_EQ(RegisterModule("net.dll"), KEL_OK);
-  Ptr<qvIComponentRegistrar> registrar;
+  kel::InterfacePtr<qvIComponentRegistrar> registrar;
   ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
   ASSERT_EQ(registrar->RegisterFactory(kFakeNodeCid, "FakeNode", net::kNodeContractId, &g_factory), KEL_OK);
 }
@@ -62,7 +62,6 @@ FakeNode::FakeNode() { g_last = this; }
 
 FakeNode::~FakeNode() {
   if (g_last == this) g_last = nullptr;
-  if (m_startedWith) m_startedWith->Release();
 }
 
 qvresult FakeNode::QueryInterface(const qvID& iid, void** out) {
@@ -126,9 +125,7 @@ qvresult FakeNode::SetPort(const char* name, uint16& field, uint16 port) {
 qvresult FakeNode::Startup(repos::IRepository* repository) {
   qvresult rv = Call("Startup");
   if (KEL_SUCCEEDED(rv) && repository) {
-    repository->AddRef();
-    if (m_startedWith) m_startedWith->Release();
-    m_startedWith = repository;
+    m_startedWith = kel::InterfacePtr<repos::IRepository>(repository);
   }
   return rv;
 }

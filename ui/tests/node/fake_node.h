@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kel/interface_ptr.h"
 #include "net/node.h"
 #include "repos/repository.h"
 
@@ -37,7 +38,7 @@ class FakeNode final : public net::INode {
   void ReportStatus(qvresult (__stdcall net::INodeListener::*report)(int32), int32 code, bool elsewhere = true);
 
   net::INodeListener* Listener() const { return m_listener; }
-  repos::IRepository* StartedWith() const { return m_startedWith; }
+  repos::IRepository* StartedWith() const { return m_startedWith.Get(); }
   // The fields of the last sign-up, account check and password change.
   std::vector<std::string> m_signUp;
   std::string m_checked;
@@ -110,7 +111,7 @@ class FakeNode final : public net::INode {
   std::vector<std::string> m_calls;
   std::map<std::string, qvresult> m_answers;
   net::INodeListener* m_listener = nullptr;
-  repos::IRepository* m_startedWith = nullptr;
+  kel::InterfacePtr<repos::IRepository> m_startedWith;
   std::string m_username, m_password, m_localAddress, m_remoteAddress, m_connectionAddress;
   uint16 m_localPort = 0, m_remotePort = 0, m_connectionPort = 0;
 };

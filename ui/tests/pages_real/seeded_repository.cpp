@@ -71,7 +71,7 @@ int64 IdOf(repos::IResource* resource) {
 SeededRepository::SeededRepository() { m_ready = Seed(); }
 
 SeededRepository::~SeededRepository() {
-  if (m_dispatch) m_dispatch->Release();
+  m_dispatch.Reset();
   // The node lets go of the repository before it closes.
   if (m_node) m_node->Shutdown();
   m_node.Reset();
@@ -134,8 +134,8 @@ bool SeededRepository::Seed() {
   if (KEL_FAILED(m_node->GetLocalConnectionHost(host.Ptr()))) return false;
   m_imageHost.assign(host.Data(), host.Data() + host.Length());
 
-  if (FAILED(UICreateRepositoryDispatch(&m_dispatch)) || !m_dispatch ||
-      FAILED(static_cast<IBaseDispatch*>(m_dispatch)->put_Handle(m_repository.Get()))) {
+  if (FAILED(UICreateRepositoryDispatch(m_dispatch.Receive())) || !m_dispatch ||
+      FAILED(static_cast<IBaseDispatch*>(m_dispatch.Get())->put_Handle(m_repository.Get()))) {
     return false;
   }
   return true;

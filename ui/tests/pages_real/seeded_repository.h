@@ -15,6 +15,7 @@
 #include "pictures.h"
 #include "repos/repository.h"
 #include "ui.h"
+#include "winkit/com_ptr.h"
 
 namespace pagestest {
 
@@ -49,7 +50,7 @@ class SeededRepository {
   bool Ready() const { return m_ready; }
 
   repos::IRepository* Repository() const { return m_repository.Get(); }
-  IRepositoryDispatch* Dispatch() const { return m_dispatch; }
+  IRepositoryDispatch* Dispatch() const { return m_dispatch.Get(); }
   // "<address>:<port>" of the node's local connection.
   const std::wstring& ImageHost() const { return m_imageHost; }
   // The main category first, then the others, as the repository lists them.
@@ -68,7 +69,7 @@ class SeededRepository {
   enginetest::TempFolder m_summer;
   kel::InterfacePtr<repos::IRepository> m_repository;
   kel::InterfacePtr<net::INode> m_node;
-  IRepositoryDispatch* m_dispatch = nullptr;
+  winkit::ComPtr<IRepositoryDispatch> m_dispatch;
   std::wstring m_imageHost;
   std::vector<SeededCategory> m_categories;
   bool m_ready = false;

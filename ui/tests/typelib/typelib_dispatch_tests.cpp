@@ -11,15 +11,15 @@ namespace {
 
 class DispatchTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(S_OK, LoadUiTypeLib(&m_lib)); }
+  void SetUp() override { ASSERT_EQ(S_OK, LoadUiTypeLib(m_lib.Receive())); }
 
-  ComPtr<ITypeInfo> InfoOf(REFGUID id) {
-    ComPtr<ITypeInfo> info;
-    EXPECT_EQ(S_OK, m_lib->GetTypeInfoOfGuid(id, &info));
+  winkit::ComPtr<ITypeInfo> InfoOf(REFGUID id) {
+    winkit::ComPtr<ITypeInfo> info;
+    EXPECT_EQ(S_OK, m_lib->GetTypeInfoOfGuid(id, info.Receive()));
     return info;
   }
 
-  ComPtr<ITypeLib> m_lib;
+  winkit::ComPtr<ITypeLib> m_lib;
 };
 
 struct SignatureCase {
@@ -70,7 +70,7 @@ const SignatureCase kSignatures[] = {
 TEST_F(DispatchTest, MembersHaveTheirAutomationTypes) {
   for (const SignatureCase& c : kSignatures) {
     SCOPED_TRACE(c.member);
-    ComPtr<ITypeInfo> info = InfoOf(*c.iid);
+    winkit::ComPtr<ITypeInfo> info = InfoOf(*c.iid);
     ASSERT_TRUE(info);
     TypeAttr attr(info.Get());
     bool found = false;
@@ -130,7 +130,7 @@ class SizeObject : public ISizeDispatch {
 // The header's vtable and the library's slots agree: each DISPID reaches
 // its own accessor.
 TEST_F(DispatchTest, InvokeByNameReachesTheHeadersAccessors) {
-  ComPtr<ITypeInfo> info = InfoOf(IID_ISizeDispatch);
+  winkit::ComPtr<ITypeInfo> info = InfoOf(IID_ISizeDispatch);
   ASSERT_TRUE(info);
   SizeObject size(info.Get(), 640, 480);
 
@@ -151,7 +151,7 @@ TEST_F(DispatchTest, InvokeByNameReachesTheHeadersAccessors) {
 
 // Assigning to a get-only property is the standard missing-member error.
 TEST_F(DispatchTest, PutOnGetOnlyPropertyIsRefused) {
-  ComPtr<ITypeInfo> info = InfoOf(IID_ISizeDispatch);
+  winkit::ComPtr<ITypeInfo> info = InfoOf(IID_ISizeDispatch);
   ASSERT_TRUE(info);
   SizeObject size(info.Get(), 1, 1);
   VARIANT value;
@@ -212,7 +212,7 @@ class HandleObject : public IBaseDispatch {
 TEST_F(DispatchTest, HandleIsFoundByNameOnEveryRepositoryObject) {
   for (const IID* iid : {&IID_IBaseDispatch, &IID_IResourceDispatch, &IID_IRepositoryDispatch, &IID_ICategoryDispatch,
                          &IID_IAlbumDispatch, &IID_IPictureDispatch}) {
-    ComPtr<ITypeInfo> info = InfoOf(*iid);
+    winkit::ComPtr<ITypeInfo> info = InfoOf(*iid);
     ASSERT_TRUE(info);
     SCOPED_TRACE(TypeName(info.Get()));
     winkit::Bstr name(L"Handle");
@@ -226,7 +226,7 @@ TEST_F(DispatchTest, HandleIsFoundByNameOnEveryRepositoryObject) {
 // The pointer stays in-process: dispatching Handle never calls the accessor,
 // so no script receives or plants a raw pointer.
 TEST_F(DispatchTest, HandleIsNeverDispatched) {
-  ComPtr<ITypeInfo> info = InfoOf(IID_IBaseDispatch);
+  winkit::ComPtr<ITypeInfo> info = InfoOf(IID_IBaseDispatch);
   ASSERT_TRUE(info);
   HandleObject object(info.Get());
 

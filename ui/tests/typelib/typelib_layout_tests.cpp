@@ -15,24 +15,24 @@ const GUID kStdOleLibId = {0x00020430, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
 class TypeLibTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(S_OK, LoadUiTypeLib(&m_lib)); }
+  void SetUp() override { ASSERT_EQ(S_OK, LoadUiTypeLib(m_lib.Receive())); }
 
-  ComPtr<ITypeInfo> Info(UINT index) {
-    ComPtr<ITypeInfo> info;
-    EXPECT_EQ(S_OK, m_lib->GetTypeInfo(index, &info));
+  winkit::ComPtr<ITypeInfo> Info(UINT index) {
+    winkit::ComPtr<ITypeInfo> info;
+    EXPECT_EQ(S_OK, m_lib->GetTypeInfo(index, info.Receive()));
     return info;
   }
 
-  ComPtr<ITypeInfo> ByName(const char* name) {
+  winkit::ComPtr<ITypeInfo> ByName(const char* name) {
     for (UINT i = 0, n = m_lib->GetTypeInfoCount(); i < n; ++i) {
-      ComPtr<ITypeInfo> info = Info(i);
+      winkit::ComPtr<ITypeInfo> info = Info(i);
       if (info && TypeName(info.Get()) == name) return info;
     }
     ADD_FAILURE() << "no type description named " << name;
-    return nullptr;
+    return {};
   }
 
-  ComPtr<ITypeLib> m_lib;
+  winkit::ComPtr<ITypeLib> m_lib;
 };
 
 struct Accessor {
@@ -108,7 +108,7 @@ TEST_F(TypeLibTest, TypeDescriptionsInContractOrder) {
 
   for (UINT i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("index " + std::to_string(i) + " " + expected[i].name);
-    ComPtr<ITypeInfo> info = Info(i);
+    winkit::ComPtr<ITypeInfo> info = Info(i);
     ASSERT_TRUE(info);
     EXPECT_EQ(expected[i].name, TypeName(info.Get()));
     TypeAttr attr(info.Get());
@@ -128,8 +128,8 @@ TEST_F(TypeLibTest, InterfaceIdsResolveToTheirDescriptions) {
     IID iid;
     std::wstring text(c.iid, c.iid + strlen(c.iid));
     ASSERT_EQ(S_OK, IIDFromString(text.c_str(), &iid));
-    ComPtr<ITypeInfo> info;
-    ASSERT_EQ(S_OK, m_lib->GetTypeInfoOfGuid(iid, &info));
+    winkit::ComPtr<ITypeInfo> info;
+    ASSERT_EQ(S_OK, m_lib->GetTypeInfoOfGuid(iid, info.Receive()));
     EXPECT_EQ(c.name, TypeName(info.Get()));
 
     winkit::Bstr doc;
@@ -144,15 +144,15 @@ TEST_F(TypeLibTest, DualInterfacesHaveTheirMembersInVtableOrder) {
   for (const InterfaceCase& c : kInterfaces) {
     if (!c.base) continue;
     SCOPED_TRACE(c.name);
-    ComPtr<ITypeInfo> dispatchView = ByName(c.name);
+    winkit::ComPtr<ITypeInfo> dispatchView = ByName(c.name);
     ASSERT_TRUE(dispatchView);
     {
       TypeAttr attr(dispatchView.Get());
       EXPECT_EQ(TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FDISPATCHABLE, attr->wTypeFlags);
     }
 
-    ComPtr<ITypeInfo> vtable;
-    ASSERT_EQ(S_OK, VtableView(dispatchView.Get(), &vtable));
+    winkit::ComPtr<ITypeInfo> vtable;
+    ASSERT_EQ(S_OK, VtableView(dispatchView.Get(), vtable.Receive()));
     TypeAttr attr(vtable.Get());
     ASSERT_EQ(TKIND_INTERFACE, attr->typekind);
     EXPECT_EQ(TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE,
@@ -161,8 +161,8 @@ TEST_F(TypeLibTest, DualInterfacesHaveTheirMembersInVtableOrder) {
     ASSERT_EQ(1, attr->cImplTypes);
     HREFTYPE baseRef;
     ASSERT_EQ(S_OK, vtable->GetRefTypeOfImplType(0, &baseRef));
-    ComPtr<ITypeInfo> base;
-    ASSERT_EQ(S_OK, vtable->GetRefTypeInfo(baseRef, &base));
+    winkit::ComPtr<ITypeInfo> base;
+    ASSERT_EQ(S_OK, vtable->GetRefTypeInfo(baseRef, base.Receive()));
     EXPECT_EQ(c.base, TypeName(base.Get()));
 
     std::vector<Accessor> expected = Accessors(c);
@@ -191,7 +191,7 @@ TEST_F(TypeLibTest, DualInterfacesHaveTheirMembersInVtableOrder) {
 TEST_F(TypeLibTest, NamesResolveToTheirDispids) {
   for (const InterfaceCase& c : kInterfaces) {
     SCOPED_TRACE(c.name);
-    ComPtr<ITypeInfo> info = ByName(c.name);
+    winkit::ComPtr<ITypeInfo> info = ByName(c.name);
     ASSERT_TRUE(info);
     for (const InterfaceCase* level = &c; level;) {
       for (const MemberCase& m : level->members) {
@@ -213,7 +213,7 @@ TEST_F(TypeLibTest, EventDispinterfacesListTheirMethods) {
   for (const InterfaceCase& c : kInterfaces) {
     if (c.base) continue;
     SCOPED_TRACE(c.name);
-    ComPtr<ITypeInfo> info = ByName(c.name);
+    winkit::ComPtr<ITypeInfo> info = ByName(c.name);
     ASSERT_TRUE(info);
     TypeAttr attr(info.Get());
     EXPECT_EQ(TYPEFLAG_FDISPATCHABLE, attr->wTypeFlags);
@@ -232,15 +232,15 @@ TEST_F(TypeLibTest, EventDispinterfacesListTheirMethods) {
 
 // IDispatch is the one of the standard OLE Automation library, not a copy.
 TEST_F(TypeLibTest, IDispatchComesFromTheStandardLibrary) {
-  ComPtr<ITypeInfo> vtable;
-  ASSERT_EQ(S_OK, VtableView(ByName("ISizeDispatch").Get(), &vtable));
+  winkit::ComPtr<ITypeInfo> vtable;
+  ASSERT_EQ(S_OK, VtableView(ByName("ISizeDispatch").Get(), vtable.Receive()));
   HREFTYPE ref;
   ASSERT_EQ(S_OK, vtable->GetRefTypeOfImplType(0, &ref));
-  ComPtr<ITypeInfo> base;
-  ASSERT_EQ(S_OK, vtable->GetRefTypeInfo(ref, &base));
-  ComPtr<ITypeLib> home;
+  winkit::ComPtr<ITypeInfo> base;
+  ASSERT_EQ(S_OK, vtable->GetRefTypeInfo(ref, base.Receive()));
+  winkit::ComPtr<ITypeLib> home;
   UINT index = 0;
-  ASSERT_EQ(S_OK, base->GetContainingTypeLib(&home, &index));
+  ASSERT_EQ(S_OK, base->GetContainingTypeLib(home.Receive(), &index));
   TLIBATTR* attr = nullptr;
   ASSERT_EQ(S_OK, home->GetLibAttr(&attr));
   EXPECT_EQ(GuidText(kStdOleLibId), GuidText(attr->guid));
@@ -251,7 +251,7 @@ TEST_F(TypeLibTest, IDispatchComesFromTheStandardLibrary) {
 TEST_F(TypeLibTest, EnumsHoldTheirValues) {
   for (const EnumCase& c : kEnums) {
     SCOPED_TRACE(c.name);
-    ComPtr<ITypeInfo> info = ByName(c.name);
+    winkit::ComPtr<ITypeInfo> info = ByName(c.name);
     ASSERT_TRUE(info);
     TypeAttr attr(info.Get());
     ASSERT_EQ(c.values.size(), attr->cVars);
@@ -272,7 +272,7 @@ TEST_F(TypeLibTest, EnumsHoldTheirValues) {
 TEST_F(TypeLibTest, SomeEnumsHaveNoZeroMember) {
   std::map<std::string, bool> hasZero;
   for (const char* name : {"AlbumPictureTypeEnum", "RepositoryExpandStatusEnum", "AlbumSortMethodEnum"}) {
-    ComPtr<ITypeInfo> info = ByName(name);
+    winkit::ComPtr<ITypeInfo> info = ByName(name);
     ASSERT_TRUE(info);
     TypeAttr attr(info.Get());
     hasZero[name] = false;
@@ -291,7 +291,7 @@ TEST_F(TypeLibTest, SomeEnumsHaveNoZeroMember) {
 TEST_F(TypeLibTest, ClassesNameTheirDefaultAndSourceInterfaces) {
   for (const CoclassCase& c : kCoclasses) {
     SCOPED_TRACE(c.name);
-    ComPtr<ITypeInfo> info = ByName(c.name);
+    winkit::ComPtr<ITypeInfo> info = ByName(c.name);
     ASSERT_TRUE(info);
     TypeAttr attr(info.Get());
     EXPECT_EQ(TYPEFLAG_FCANCREATE, attr->wTypeFlags);
@@ -304,8 +304,8 @@ TEST_F(TypeLibTest, ClassesNameTheirDefaultAndSourceInterfaces) {
     for (UINT i = 0; i < static_cast<UINT>(attr->cImplTypes); ++i) {
       HREFTYPE ref;
       ASSERT_EQ(S_OK, info->GetRefTypeOfImplType(i, &ref));
-      ComPtr<ITypeInfo> impl;
-      ASSERT_EQ(S_OK, info->GetRefTypeInfo(ref, &impl));
+      winkit::ComPtr<ITypeInfo> impl;
+      ASSERT_EQ(S_OK, info->GetRefTypeInfo(ref, impl.Receive()));
       INT flags = 0;
       ASSERT_EQ(S_OK, info->GetImplTypeFlags(i, &flags));
       if (i == 0) {

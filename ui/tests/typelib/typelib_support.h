@@ -5,14 +5,12 @@
 
 #include <windows.h>
 #include <oleauto.h>
-#include <wrl/client.h>
 
 #include <string>
 
 #include "ui/exports.h"
 #include "winkit/bstr.h"
-
-using Microsoft::WRL::ComPtr;
+#include "winkit/com_ptr.h"
 
 // The library as the program gets it: the TYPELIB resource of ui.dll.
 inline HRESULT LoadUiTypeLib(ITypeLib** lib) { return UILoadTypeLib(lib); }
@@ -79,8 +77,8 @@ inline std::string Describe(ITypeInfo* owner, const TYPEDESC& t) {
   switch (t.vt) {
     case VT_PTR: return "ptr(" + Describe(owner, *t.lptdesc) + ")";
     case VT_USERDEFINED: {
-      ComPtr<ITypeInfo> ref;
-      if (FAILED(owner->GetRefTypeInfo(t.hreftype, &ref))) return "?";
+      winkit::ComPtr<ITypeInfo> ref;
+      if (FAILED(owner->GetRefTypeInfo(t.hreftype, ref.Receive()))) return "?";
       return TypeName(ref.Get());
     }
     case VT_VOID: return "void";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <winkit/ax_host.h>
+#include <winkit/com_ptr.h>
 #include <winkit/event_sink.h>
 
 #include "ui/exports.h"
@@ -237,16 +238,12 @@ TEST(InfoViews, ThePictureViewHandsItsSetToThePageAndTellsClicksOnTheImage) {
 // the page (Action 950 from its func_load); the sink keeps it.
 class ProbeSink : public TestDispatch {
  public:
-  ~ProbeSink() {
-    if (probe) probe->Release();
-  }
   STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                       EXCEPINFO* exception, UINT* argError) override {
     if (id == kAction && params && params->cArgs == 3 && params->rgvarg[2].vt == VT_I4 &&
         params->rgvarg[2].lVal == 950 && params->rgvarg[1].vt == (VT_BYREF | VT_VARIANT) &&
         params->rgvarg[1].pvarVal->vt == VT_DISPATCH && !probe) {
-      probe = params->rgvarg[1].pvarVal->pdispVal;
-      probe->AddRef();
+      probe = winkit::ComPtr<IDispatch>(params->rgvarg[1].pvarVal->pdispVal);
       return S_OK;
     }
     return TestDispatch::Invoke(id, iid, locale, flags, params, result, exception, argError);
@@ -263,7 +260,7 @@ class ProbeSink : public TestDispatch {
     VariantClear(&result);
     return text;
   }
-  IDispatch* probe = nullptr;
+  winkit::ComPtr<IDispatch> probe;
 };
 
 class Navigator : public ::testing::Test {
@@ -277,14 +274,13 @@ class Navigator : public ::testing::Test {
     probe.events = DIID__IRepositoryNavigatorViewEvents;
     ASSERT_EQ(winkit::AdviseSink(view, DIID__IRepositoryNavigatorViewEvents, &probe, &probeCookie), S_OK);
     ASSERT_EQ(view->Load(), S_OK);
-    ASSERT_NE(probe.probe, nullptr);
+    ASSERT_NE(probe.probe.Get(), nullptr);
     probe.calls.clear();
     EXPECT_EQ(Calls(), L"load:undefined");
   }
   void TearDown() override {
     delete hosted;
-    if (probe.probe) probe.probe->Release();
-    probe.probe = nullptr;
+    probe.probe.Reset();
     if (view) {
       EXPECT_EQ(view->Release(), 0u);
     }

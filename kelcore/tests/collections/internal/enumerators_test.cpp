@@ -8,10 +8,9 @@
 #include "collections/supports_array.h"
 #include "collections/union_enumerator.h"
 #include "counted_object.h"
-#include "interface_ref.h"
+#include "kel/interface_ptr.h"
 
 using testsupport::CountedObject;
-using testsupport::Ref;
 
 namespace {
 
@@ -20,7 +19,7 @@ std::vector<qvIBase*> Drain(qvIEnumerator* enumerator, size_t limit = 10) {
   std::vector<qvIBase*> elements;
   bool more = false;
   while (KEL_SUCCEEDED(enumerator->HasMoreElements(&more)) && more && elements.size() < limit) {
-    Ref<qvIBase> element;
+    kel::InterfacePtr<qvIBase> element;
     if (KEL_FAILED(enumerator->GetNext(element.Receive()))) break;
     elements.push_back(element.Get());
   }
@@ -42,12 +41,12 @@ class Enumerators : public ::testing::Test {
 
   CountedObject* m_a = nullptr;
   CountedObject* m_b = nullptr;
-  Ref<qvISupportsArray> m_array;
+  kel::InterfacePtr<qvISupportsArray> m_array;
 };
 
 TEST_F(Enumerators, ACollectionEnumeratorWalksTheCurrentElements) {
   m_array->AppendElement(m_a);
-  Ref<qvIEnumerator> enumerator;
+  kel::InterfacePtr<qvIEnumerator> enumerator;
   ASSERT_EQ(kel::NewCollectionEnumerator(m_array.Get(), enumerator.Receive()), KEL_OK);
   m_array->AppendElement(m_b);
   EXPECT_EQ(Drain(enumerator.Get()), (std::vector<qvIBase*>{m_a, m_b}));
@@ -55,7 +54,7 @@ TEST_F(Enumerators, ACollectionEnumeratorWalksTheCurrentElements) {
   EXPECT_EQ(enumerator->GetNext(&past), KEL_E_UNEXPECTED);
   EXPECT_EQ(past, nullptr);
 
-  Ref<qvIEnumerator> none;
+  kel::InterfacePtr<qvIEnumerator> none;
   ASSERT_EQ(kel::NewCollectionEnumerator(nullptr, none.Receive()), KEL_OK);
   bool more = true;
   EXPECT_EQ(none->HasMoreElements(&more), KEL_OK);
@@ -66,11 +65,11 @@ TEST_F(Enumerators, ACollectionEnumeratorWalksTheCurrentElements) {
 }
 
 TEST_F(Enumerators, AUnionOfAnEmptyAndATwoElementEnumeratorYieldsTheTwo) {
-  Ref<qvISupportsArray> empty;
+  kel::InterfacePtr<qvISupportsArray> empty;
   ASSERT_EQ(kel::NewSupportsArray(empty.Receive()), KEL_OK);
   m_array->AppendElement(m_a);
   m_array->AppendElement(m_b);
-  Ref<qvIEnumerator> first, second, both;
+  kel::InterfacePtr<qvIEnumerator> first, second, both;
   ASSERT_EQ(kel::NewCollectionEnumerator(empty.Get(), first.Receive()), KEL_OK);
   ASSERT_EQ(kel::NewCollectionEnumerator(m_array.Get(), second.Receive()), KEL_OK);
   ASSERT_EQ(kel::NewUnionEnumerator(first.Get(), second.Get(), both.Receive()), KEL_OK);
@@ -78,7 +77,7 @@ TEST_F(Enumerators, AUnionOfAnEmptyAndATwoElementEnumeratorYieldsTheTwo) {
   bool more = true;
   EXPECT_EQ(both->HasMoreElements(&more), KEL_OK);
   EXPECT_FALSE(more);
-  Ref<qvIBase> past;
+  kel::InterfacePtr<qvIBase> past;
   EXPECT_EQ(both->GetNext(past.Receive()), KEL_E_UNEXPECTED);
   // Elements added later are not reached once the union is done.
   m_array->AppendElement(m_a);
@@ -87,7 +86,7 @@ TEST_F(Enumerators, AUnionOfAnEmptyAndATwoElementEnumeratorYieldsTheTwo) {
 }
 
 TEST_F(Enumerators, AUnionWithOneSideMissingIsTheOtherSide) {
-  Ref<qvIEnumerator> only, made;
+  kel::InterfacePtr<qvIEnumerator> only, made;
   ASSERT_EQ(kel::NewCollectionEnumerator(m_array.Get(), only.Receive()), KEL_OK);
   ASSERT_EQ(kel::NewUnionEnumerator(nullptr, only.Get(), made.Receive()), KEL_OK);
   EXPECT_EQ(made.Get(), only.Get());
@@ -111,7 +110,7 @@ TEST_F(Enumerators, TheEmptyEnumeratorIsSharedAndNeverFreed) {
   EXPECT_FALSE(more);
   qvIBase* none = nullptr;
   EXPECT_EQ(one->GetNext(&none), KEL_E_UNEXPECTED);
-  Ref<qvIUTF8StringEnumerator> texts;
+  kel::InterfacePtr<qvIUTF8StringEnumerator> texts;
   ASSERT_EQ(one->QueryInterface(qvIUTF8StringEnumerator::kIID, texts.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(texts->HasMore(&more), KEL_OK);
   EXPECT_FALSE(more);

@@ -36,10 +36,10 @@ class ManagerLifecycle : public ::testing::Test {
   // What start-up registers and a caller keeps.
   void RegisterCounterService() {
     m_info = CounterInfo(kServiceCid, "@test/lifecycle-service;1");
-    Ref<qvIFactory> factory(NewFactory(&m_info));
+    auto factory = kel::InterfacePtr<qvIFactory>::Adopt(NewFactory(&m_info));
     ASSERT_EQ(m_manager->RegisterFactory(kServiceCid, "Counter", "@test/lifecycle-service;1", factory.Get()),
               KEL_OK);
-    Ref<qvIBase> service;
+    kel::InterfacePtr<qvIBase> service;
     ASSERT_EQ(m_manager->GetService(kServiceCid, qvIBase::kIID, service.ReceiveVoid()), KEL_OK);
   }
 
@@ -64,8 +64,8 @@ TEST_F(ManagerLifecycle, ServicesAreFreedOnlyWhileShuttingDown) {
 
 TEST_F(ManagerLifecycle, AKeptReferenceRefusesWorkAfterShutdown) {
   RegisterCounterService();
-  Ref<qvIComponentManager> kept(Query<qvIComponentManager>(static_cast<qvIComponentManager*>(m_manager)));
-  Ref<qvIServiceManager> keptServices(Query<qvIServiceManager>(static_cast<qvIComponentManager*>(m_manager)));
+  auto kept = kel::InterfacePtr<qvIComponentManager>::Adopt(Query<qvIComponentManager>(static_cast<qvIComponentManager*>(m_manager)));
+  auto keptServices = kel::InterfacePtr<qvIServiceManager>::Adopt(Query<qvIServiceManager>(static_cast<qvIComponentManager*>(m_manager)));
 
   kel::SetShuttingDown(true);
   void* out = &out;
@@ -95,13 +95,13 @@ TEST_F(ManagerLifecycle, AKeptReferenceRefusesWorkAfterShutdown) {
 }
 
 TEST_F(ManagerLifecycle, WeakReferencesLetGoWhenTheManagerIsDestroyed) {
-  Ref<qvIWeakRef> weak, again;
+  kel::InterfacePtr<qvIWeakRef> weak, again;
   ASSERT_EQ(m_manager->GetWeakReference(weak.Receive()), KEL_OK);
   ASSERT_EQ(m_manager->GetWeakReference(again.Receive()), KEL_OK);
   EXPECT_EQ(weak.Get(), again.Get());  // one proxy per object
   again.Reset();
 
-  Ref<qvIServiceManager> strong;
+  kel::InterfacePtr<qvIServiceManager> strong;
   ASSERT_EQ(weak->QueryReferent(qvIServiceManager::kIID, strong.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(strong.Get(), static_cast<qvIServiceManager*>(m_manager));
   strong.Reset();
@@ -140,7 +140,7 @@ TEST_F(ManagerLifecycle, EachInterfaceHasItsOwnTableInOrder) {
 
 TEST_F(ManagerLifecycle, TheLibraryShortcutsNeedAManager) {
   RegisterCounterService();
-  Ref<qvIBase> service;
+  kel::InterfacePtr<qvIBase> service;
   EXPECT_EQ(kel::GetService(kServiceCid, qvIBase::kIID, service.ReceiveVoid()), KEL_OK);
   EXPECT_TRUE(service);
   kel::SetComponentManager(nullptr);
@@ -160,7 +160,7 @@ TEST(ManagerInitialisation, WithoutItsFoldersFailsAndLeavesNothingBehind) {
   kel::DirectoryServiceShutdown();  // no directory service: no components folder
   ComponentManager* manager = nullptr;
   ASSERT_EQ(ComponentManager::Create(&manager), KEL_OK);
-  Ref<qvIWeakRef> weak;
+  kel::InterfacePtr<qvIWeakRef> weak;
   ASSERT_EQ(manager->GetWeakReference(weak.Receive()), KEL_OK);
   EXPECT_EQ(manager->Init(nullptr, 0), KEL_E_OUTOFMEMORY);
   EXPECT_EQ(manager->GetState(), ComponentManager::kShutDown);

@@ -78,7 +78,7 @@ TEST_F(StaticModules, AreRegisteredByTheFirstAutoRegistrationAndLoadedOnce) {
   m_manager->AutoRegister(0, nullptr);
   EXPECT_EQ(g_registrations, 1);  // only once
 
-  Ref<qvIBase> a, b;
+  kel::InterfacePtr<qvIBase> a, b;
   ASSERT_EQ(m_manager->CreateInstanceByContractID("@test/static-counter;1", nullptr, qvIBase::kIID, a.ReceiveVoid()),
             KEL_OK);
   ASSERT_EQ(m_manager->CreateInstance(kStaticCid, nullptr, qvIBase::kIID, b.ReceiveVoid()), KEL_OK);

@@ -16,7 +16,7 @@ std::wstring ShellFolder(int csidl) {
 }
 
 bool FollowsLinks(qvIFile* file) {
-  Ref<qvILocalFile> local;
+  kel::InterfacePtr<qvILocalFile> local;
   bool follow = false;
   if (file->QueryInterface(qvILocalFile::kIID, local.ReceiveVoid()) >= 0)
     local->GetFollowLinks(&follow);
@@ -40,7 +40,7 @@ TEST_F(DirectoryKeys, ProgramFolderAndTheLocationsBuiltOnIt) {
       {"VytComsD", bin + L"\\components"},
   };
   for (const auto& c : cases) {
-    Ref<qvIFile> file = Location(c.key);
+    kel::InterfacePtr<qvIFile> file = Location(c.key);
     ASSERT_TRUE(file) << c.key;
     EXPECT_EQ(c.path, PathOf(file.Get())) << c.key;
     EXPECT_FALSE(FollowsLinks(file.Get())) << c.key;
@@ -57,8 +57,8 @@ TEST_F(DirectoryKeys, BinFolderSetByTheHostIsTheProgramFolder) {
 }
 
 TEST_F(DirectoryKeys, AnswersAreFreshClonesOfTheCachedLocation) {
-  Ref<qvIFile> first = Location("CurProcD");
-  Ref<qvIFile> second = Location("CurProcD");
+  kel::InterfacePtr<qvIFile> first = Location("CurProcD");
+  kel::InterfacePtr<qvIFile> second = Location("CurProcD");
   ASSERT_TRUE(first && second);
   EXPECT_NE(first.Get(), second.Get());
   EXPECT_EQ(PathOf(first.Get()), PathOf(second.Get()));
@@ -89,7 +89,7 @@ TEST_F(DirectoryKeys, SetNeverOverwritesACachedKey) {
 
   // Values must be files.
   EXPECT_EQ(KEL_E_FAIL, m_service->Set("NullValue", nullptr));
-  Ref<qvIDirectoryService> notAFile;
+  kel::InterfacePtr<qvIDirectoryService> notAFile;
   m_service->QueryInterface(qvIDirectoryService::kIID, notAFile.ReceiveVoid());
   EXPECT_EQ(KEL_E_FAIL, m_service->Set("NotAFile", notAFile.Get()));
 }
@@ -113,7 +113,7 @@ TEST_F(DirectoryKeys, SystemFolders) {
       {"CurWorkD", working},
   };
   for (const auto& c : cases) {
-    Ref<qvIFile> file = Location(c.key);
+    kel::InterfacePtr<qvIFile> file = Location(c.key);
     ASSERT_TRUE(file) << c.key;
     EXPECT_EQ(c.path, PathOf(file.Get())) << c.key;
     EXPECT_TRUE(FollowsLinks(file.Get())) << c.key;
@@ -138,10 +138,10 @@ TEST_F(DirectoryKeys, ShellFoldersWithAndWithoutTheLookedUpFunction) {
   };
   for (bool lookedUp : {true, false}) {
     if (!lookedUp) kel::SpecialFoldersShutdown();  // item lists from here on
-    Ref<kel::qvDirectoryService> service;
+    kel::InterfacePtr<kel::qvDirectoryService> service;
     ASSERT_EQ(KEL_OK, kel::qvDirectoryService::Create(service.Receive()));
     for (const auto& c : cases) {
-      Ref<qvIFile> file;
+      kel::InterfacePtr<qvIFile> file;
       ASSERT_EQ(KEL_OK, service->Get(c.key, qvIFile::kIID, file.ReceiveVoid()))
           << c.key << (lookedUp ? "" : " from item lists");
       EXPECT_EQ(ShellFolder(c.csidl), PathOf(file.Get())) << c.key;
@@ -168,11 +168,11 @@ TEST_F(DirectoryKeys, HomeFromTheEnvironment) {
   };
   for (const auto& c : cases) {
     EnvOverride h(L"HOME", c.home), d(L"HOMEDRIVE", c.drive), p(L"HOMEPATH", c.path);
-    Ref<kel::qvDirectoryService> service;  // "Home" is cached, so one service per case
+    kel::InterfacePtr<kel::qvDirectoryService> service;  // "Home" is cached, so one service per case
     ASSERT_EQ(KEL_OK, kel::qvDirectoryService::Create(service.Receive()));
     // The system table's own answer, then the service's (which has only
     // "failed" for a key nobody answers).
-    Ref<qvIFile> file;
+    kel::InterfacePtr<qvIFile> file;
     bool persistent = false;
     EXPECT_EQ(c.result, service->GetFile("Home", &persistent, file.Receive()))
         << testing::PrintToString(c.expected);
@@ -186,7 +186,7 @@ TEST_F(DirectoryKeys, HomeFromTheEnvironment) {
 
 TEST_F(DirectoryKeys, UnknownKeyFailsButHasAnswersFalse) {
   qvresult rv = KEL_OK;
-  Ref<qvIFile> file = Location("NoSuchKey", &rv);
+  kel::InterfacePtr<qvIFile> file = Location("NoSuchKey", &rv);
   EXPECT_EQ(KEL_E_FAIL, rv);
   EXPECT_FALSE(file);
   // Keys compare exactly.
@@ -200,7 +200,7 @@ TEST_F(DirectoryKeys, UnknownKeyFailsButHasAnswersFalse) {
   EXPECT_TRUE(has);
 
   // The service's own provider has no lists.
-  Ref<qvIEnumerator> list;
+  kel::InterfacePtr<qvIEnumerator> list;
   EXPECT_EQ(KEL_E_FAIL, m_service->Get("CurProcD", qvIEnumerator::kIID, list.ReceiveVoid()));
   EXPECT_EQ(KEL_E_FAIL, m_service->GetFiles("CurProcD", list.Receive()));
   EXPECT_FALSE(list);
@@ -211,7 +211,7 @@ TEST_F(DirectoryKeys, UnknownKeyFailsButHasAnswersFalse) {
 }
 
 TEST(DirectoryServiceSingleton, ConstructorAnswersTheProcessService) {
-  Ref<qvIBase> base;
+  kel::InterfacePtr<qvIBase> base;
   EXPECT_EQ(KEL_E_NOT_INITIALIZED,
             kel::DirectoryServiceConstructor(nullptr, qvIBase::kIID, base.ReceiveVoid()));
   EXPECT_EQ(KEL_E_POINTER, kel::DirectoryServiceConstructor(nullptr, qvIBase::kIID, nullptr));
@@ -222,11 +222,11 @@ TEST(DirectoryServiceSingleton, ConstructorAnswersTheProcessService) {
             kel::DirectoryServiceConstructor(outer, qvIBase::kIID, base.ReceiveVoid()));
   EXPECT_FALSE(base);
 
-  Ref<qvIProperties> properties;
-  Ref<qvIDirectoryService> directory;
-  Ref<qvIDirectoryProvider> provider;
-  Ref<qvIDirectoryListProvider> listProvider;
-  Ref<qvIFile> file;
+  kel::InterfacePtr<qvIProperties> properties;
+  kel::InterfacePtr<qvIDirectoryService> directory;
+  kel::InterfacePtr<qvIDirectoryProvider> provider;
+  kel::InterfacePtr<qvIDirectoryListProvider> listProvider;
+  kel::InterfacePtr<qvIFile> file;
   ASSERT_EQ(KEL_OK, kel::DirectoryServiceConstructor(nullptr, qvIBase::kIID, base.ReceiveVoid()));
   ASSERT_EQ(KEL_OK, kel::DirectoryServiceConstructor(nullptr, qvIProperties::kIID,
                                                      properties.ReceiveVoid()));
@@ -241,13 +241,13 @@ TEST(DirectoryServiceSingleton, ConstructorAnswersTheProcessService) {
   EXPECT_EQ(static_cast<void*>(provider.Get()), static_cast<void*>(listProvider.Get()));
   EXPECT_EQ(KEL_OK, directory->Init());
 
-  Ref<qvIFile> bin;
+  kel::InterfacePtr<qvIFile> bin;
   ASSERT_EQ(KEL_OK, properties->Get("CurProcD", qvIFile::kIID, bin.ReceiveVoid()));
   EXPECT_EQ(ExecutableFolder(), PathOf(bin.Get()));
 
   // A second start-up replaces the service; holders keep the old one.
   ASSERT_EQ(KEL_OK, kel::DirectoryServiceStartup());
-  Ref<qvIProperties> second;
+  kel::InterfacePtr<qvIProperties> second;
   ASSERT_EQ(KEL_OK,
             kel::DirectoryServiceConstructor(nullptr, qvIProperties::kIID, second.ReceiveVoid()));
   EXPECT_NE(properties.Get(), second.Get());
@@ -257,7 +257,7 @@ TEST(DirectoryServiceSingleton, ConstructorAnswersTheProcessService) {
 
   kel::DirectoryServiceShutdown();
   EXPECT_EQ(nullptr, kel::DirectoryService());
-  Ref<qvIBase> after;
+  kel::InterfacePtr<qvIBase> after;
   EXPECT_EQ(KEL_E_NOT_INITIALIZED,
             kel::DirectoryServiceConstructor(nullptr, qvIBase::kIID, after.ReceiveVoid()));
 }

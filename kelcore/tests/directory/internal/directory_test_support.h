@@ -17,7 +17,6 @@
 namespace dirtest {
 
 using filetest::PathOf;
-using filetest::Ref;
 using filetest::TempFolder;
 
 // A path without its trailing backslash, as the local file keeps it.
@@ -163,9 +162,9 @@ inline std::vector<std::wstring> PathsOf(qvIEnumerator* list) {
   std::vector<std::wstring> paths;
   bool more = false;
   while (list->HasMoreElements(&more) >= 0 && more) {
-    Ref<qvIBase> element;
+    kel::InterfacePtr<qvIBase> element;
     if (list->GetNext(element.Receive()) < 0) break;
-    Ref<qvIFile> file;
+    kel::InterfacePtr<qvIFile> file;
     if (element && element->QueryInterface(qvIFile::kIID, file.ReceiveVoid()) >= 0)
       paths.push_back(PathOf(file.Get()));
     if (paths.size() > 100) break;  // a list that never ends
@@ -186,15 +185,15 @@ class ServiceFixture : public ::testing::Test {
   }
 
   // The location of key; rv receives the result.
-  Ref<qvIFile> Location(const char* key, qvresult* rv = nullptr) {
-    Ref<qvIFile> file;
+  kel::InterfacePtr<qvIFile> Location(const char* key, qvresult* rv = nullptr) {
+    kel::InterfacePtr<qvIFile> file;
     qvresult result = m_service->Get(key, qvIFile::kIID, file.ReceiveVoid());
     if (rv) *rv = result;
     return file;
   }
   std::wstring PathFor(const char* key) {
     qvresult rv = KEL_OK;
-    Ref<qvIFile> file = Location(key, &rv);
+    kel::InterfacePtr<qvIFile> file = Location(key, &rv);
     if (KEL_FAILED(rv) || !file) return L"<failed " + std::to_wstring(uint32(rv)) + L">";
     return PathOf(file.Get());
   }
@@ -207,7 +206,7 @@ class ServiceFixture : public ::testing::Test {
     return provider;
   }
 
-  Ref<kel::qvDirectoryService> m_service;
+  kel::InterfacePtr<kel::qvDirectoryService> m_service;
 };
 
 }  // namespace dirtest

@@ -9,7 +9,7 @@ using namespace filetest;
 namespace {
 
 TEST(LocalFileConstructor, RefusesAnOuterObjectAndAnswersTheFileInterfaces) {
-  Ref<qvILocalFile> outer = NewFile(L"C:\\outer");
+  kel::InterfacePtr<qvILocalFile> outer = NewFile(L"C:\\outer");
   void* out = reinterpret_cast<void*>(1);
   EXPECT_EQ(kel::LocalFileConstructor(outer.Get(), qvIFile::kIID, &out), KEL_E_NOAGGREGATION);
   EXPECT_EQ(out, nullptr);
@@ -18,13 +18,13 @@ TEST(LocalFileConstructor, RefusesAnOuterObjectAndAnswersTheFileInterfaces) {
   const qvID answered[] = {qvIBase::kIID, qvIFile::kIID, qvILocalFile::kIID,
                            qvIWindowsLocalFile::kIID};
   for (const qvID& iid : answered) {
-    Ref<qvIBase> object;
+    kel::InterfacePtr<qvIBase> object;
     ASSERT_EQ(kel::LocalFileConstructor(nullptr, iid, object.ReceiveVoid()), KEL_OK);
-    Ref<qvILocalFile> file;
+    kel::InterfacePtr<qvILocalFile> file;
     ASSERT_EQ(object->QueryInterface(qvILocalFile::kIID, file.ReceiveVoid()), KEL_OK);
     EXPECT_EQ(PathOf(file.Get()), L"");
   }
-  Ref<qvIBase> none;
+  kel::InterfacePtr<qvIBase> none;
   EXPECT_EQ(kel::LocalFileConstructor(nullptr, qvIEnumerator::kIID, none.ReceiveVoid()),
             KEL_E_NOINTERFACE);
   EXPECT_FALSE(none);

@@ -9,7 +9,6 @@
 #include "registry/windows_reg_key.h"
 
 using registrytest::ReadString;
-using registrytest::Ref;
 using registrytest::TestKey;
 
 namespace {
@@ -20,11 +19,11 @@ class AnsiRegistryKey : public TestKey {
     TestKey::SetUp();
     kel::SetRegistryUsesWideCalls(false);
   }
-  Ref<qvIWindowsRegKey> Open() { return OpenTestKey(kel::WindowsRegKeyConstructor); }
+  kel::InterfacePtr<qvIWindowsRegKey> Open() { return OpenTestKey(kel::WindowsRegKeyConstructor); }
 };
 
 TEST_F(AnsiRegistryKey, TextsGoThroughTheCodePage) {
-  Ref<qvIWindowsRegKey> key = Open();
+  kel::InterfacePtr<qvIWindowsRegKey> key = Open();
   ASSERT_TRUE(key);
   Text16 name(L"caf\u00e9"), value(L"cr\u00e8me"), child(L"\u00e9t\u00e9");
   ASSERT_EQ(key->WriteStringValue(&name.m_c, &value.m_c), KEL_OK);
@@ -37,7 +36,7 @@ TEST_F(AnsiRegistryKey, TextsGoThroughTheCodePage) {
   EXPECT_EQ(ReadString(key.Get(), L"caf\u00e9", &rv), L"cr\u00e8me");
   EXPECT_EQ(rv, KEL_OK);
 
-  Ref<qvIWindowsRegKey> made;
+  kel::InterfacePtr<qvIWindowsRegKey> made;
   ASSERT_EQ(key->CreateChild(&child.m_c, KEY_ALL_ACCESS, made.Receive()), KEL_OK);
   Text16 childName;
   ASSERT_EQ(key->GetChildName(0, &childName.m_c), KEL_OK);
@@ -53,7 +52,7 @@ TEST_F(AnsiRegistryKey, StringValuesAreReadWhole) {
   RawSet(L"empty", REG_SZ, nullptr, 0);
   DWORD number = 5;
   RawSet(L"number", REG_DWORD, &number, sizeof(number));
-  Ref<qvIWindowsRegKey> key = Open();
+  kel::InterfacePtr<qvIWindowsRegKey> key = Open();
   ASSERT_TRUE(key);
   qvresult rv;
   EXPECT_EQ(ReadString(key.Get(), L"unterminated", &rv), L"abc");
@@ -70,7 +69,7 @@ TEST_F(AnsiRegistryKey, AValueNameLongerThan255BytesIsStillEnumerated) {
   std::wstring longName(300, L'n');
   RawSet(longName.c_str(), REG_DWORD, "\1\0\0\0", 4);
   RawSet(L"short", REG_DWORD, "\2\0\0\0", 4);
-  Ref<qvIWindowsRegKey> key = Open();
+  kel::InterfacePtr<qvIWindowsRegKey> key = Open();
   ASSERT_TRUE(key);
   std::set<std::wstring> names;
   for (uint32 i = 0; i < 2; ++i) {

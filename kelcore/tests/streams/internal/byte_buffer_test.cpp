@@ -9,12 +9,12 @@ using namespace streamtest;
 namespace {
 
 TEST(ByteBuffer, FillKeepsTheTailAndReadsBehindIt) {
-  Ref<qvIByteBuffer> buffer;
+  kel::InterfacePtr<qvIByteBuffer> buffer;
   ASSERT_EQ(kel::NewByteBuffer(4, buffer.Receive()), KEL_OK);
   EXPECT_EQ(buffer->GetBufferSize(), 32u);  // never below 32
   EXPECT_EQ(buffer->GetLength(), 0u);
 
-  Ref<qvIInputStream> source(new ScriptedInput("0123456789", 6));
+  auto source = kel::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("0123456789", 6));
   qvresult rv = KEL_E_UNEXPECTED;
   EXPECT_EQ(buffer->Fill(&rv, source.Get(), 0), 6);
   EXPECT_EQ(rv, KEL_OK);
@@ -31,10 +31,10 @@ TEST(ByteBuffer, FillKeepsTheTailAndReadsBehindIt) {
 
 // Growing below the bytes in use would cut them: refused, the data stays.
 TEST(ByteBuffer, GrowKeepsTheBytesInUseAndRefusesToCutThem) {
-  Ref<qvIByteBuffer> buffer;
+  kel::InterfacePtr<qvIByteBuffer> buffer;
   ASSERT_EQ(kel::NewByteBuffer(64, buffer.Receive()), KEL_OK);
   std::string bytes(40, 'q');
-  Ref<qvIInputStream> source(new ScriptedInput(bytes));
+  auto source = kel::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput(bytes));
   qvresult rv;
   ASSERT_EQ(buffer->Fill(&rv, source.Get(), 0), 40);
   EXPECT_FALSE(buffer->Grow(39));
@@ -45,7 +45,7 @@ TEST(ByteBuffer, GrowKeepsTheBytesInUseAndRefusesToCutThem) {
   EXPECT_TRUE(buffer->Grow(4096));
   EXPECT_EQ(std::string(buffer->GetBuffer(), buffer->GetLength()), bytes);
 
-  Ref<qvIUnicharBuffer> units;
+  kel::InterfacePtr<qvIUnicharBuffer> units;
   ASSERT_EQ(kel::NewUnicharBuffer(0, units.Receive()), KEL_OK);
   EXPECT_EQ(units->GetBufferSize(), 32u);
   EXPECT_TRUE(units->Grow(100));

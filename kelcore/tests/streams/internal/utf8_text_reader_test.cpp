@@ -9,8 +9,8 @@ using namespace streamtest;
 
 namespace {
 
-Ref<qvIUnicharInputStream> ReaderOver(qvIInputStream* input) {
-  Ref<qvIUnicharInputStream> reader;
+kel::InterfacePtr<qvIUnicharInputStream> ReaderOver(qvIInputStream* input) {
+  kel::InterfacePtr<qvIUnicharInputStream> reader;
   EXPECT_EQ(kel::NewUtf8TextReader(input, reader.Receive()), KEL_OK);
   return reader;
 }
@@ -30,8 +30,8 @@ std::wstring ReadUnits(qvIUnicharInputStream* reader, uint32 chunk = 5, qvresult
 }
 
 std::wstring Decoded(const std::string& bytes, uint32 piece = 0xFFFFFFFF) {
-  Ref<qvIInputStream> source(new ScriptedInput(bytes, piece));
-  Ref<qvIUnicharInputStream> reader = ReaderOver(source.Get());
+  auto source = kel::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput(bytes, piece));
+  kel::InterfacePtr<qvIUnicharInputStream> reader = ReaderOver(source.Get());
   qvresult rv = KEL_E_UNEXPECTED;
   std::wstring text = ReadUnits(reader.Get(), 5, &rv);
   EXPECT_EQ(rv, KEL_OK);
@@ -81,8 +81,8 @@ TEST(Utf8TextReader, SequencesAcrossReadsAndBufferFills) {
 }
 
 TEST(Utf8TextReader, EndCloseAndInputFailures) {
-  Ref<qvIInputStream> source(new ScriptedInput("abc"));
-  Ref<qvIUnicharInputStream> reader = ReaderOver(source.Get());
+  auto source = kel::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("abc"));
+  kel::InterfacePtr<qvIUnicharInputStream> reader = ReaderOver(source.Get());
   char16 buffer[8];
   uint32 read = 99;
   EXPECT_EQ(reader->Read(buffer, 2, &read), KEL_OK);
@@ -100,8 +100,8 @@ TEST(Utf8TextReader, EndCloseAndInputFailures) {
   auto* failing = new ScriptedInput("abcdef");
   failing->m_failAt = 0;
   failing->m_failure = KEL_E_FILE_LOCKED;
-  Ref<qvIInputStream> failingSource(failing);
-  Ref<qvIUnicharInputStream> failed = ReaderOver(failingSource.Get());
+  auto failingSource = kel::InterfacePtr<qvIInputStream>::Adopt(failing);
+  kel::InterfacePtr<qvIUnicharInputStream> failed = ReaderOver(failingSource.Get());
   EXPECT_EQ(failed->Read(buffer, 8, &read), KEL_E_FILE_LOCKED);
   EXPECT_EQ(read, 0u);
 }
@@ -124,8 +124,8 @@ struct UnitCollector {
 };
 
 TEST(Utf8TextReader, ReadSegmentsAndReadString) {
-  Ref<qvIInputStream> source(new ScriptedInput("abcdefgh"));
-  Ref<qvIUnicharInputStream> reader = ReaderOver(source.Get());
+  auto source = kel::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("abcdefgh"));
+  kel::InterfacePtr<qvIUnicharInputStream> reader = ReaderOver(source.Get());
   UnitCollector collector;
   collector.take = 2;
   uint32 read = 0;

@@ -17,7 +17,6 @@
 #include "skinpak/frames_ids.h"
 #include "winkit/posted_records.h"
 
-using frames_test::Ptr;
 using testsupport::PumpPending;
 
 namespace {
@@ -104,7 +103,7 @@ TEST_F(AlbumFramesTest, TheAlbumFrameHasThreeTabsTheBreadcrumbAndTheIcon) {
   // Binding another album keeps the current tab.
   Frame().SelectTab(Frame().AlbumPane().Handle());
   EXPECT_EQ(frames_test::LastView(tovemo::InfoViewKind::kAlbum)->LastResourceId(), id);
-  Ptr<repos::IAlbum> other = m_repository.CreateAlbum(m_repository.PictureFolder(), "Autumn");
+  kel::InterfacePtr<repos::IAlbum> other = m_repository.CreateAlbum(m_repository.PictureFolder(), "Autumn");
   ASSERT_TRUE(other);
   m_repository.Changes().Clear();
   m_container.SetResource(other.Get());
@@ -123,7 +122,7 @@ TEST_F(AlbumFramesTest, TheAlbumPageIsLoadedAgainWhenTheAlbumChanges) {
   int64 id = -1;
   m_repository.Album()->GetId(&id);
   m_repository.Changes().Clear();
-  Ptr<repos::IAlbum> copy;
+  kel::InterfacePtr<repos::IAlbum> copy;
   ASSERT_EQ(m_repository.Repository()->GetAlbum(id, copy.Receive()), KEL_OK);
 
   int puts = view->resourcePuts;
@@ -174,7 +173,7 @@ TEST_F(AlbumFramesTest, TheHeaderShowsBehindTheFramesAndThePictureTabsToolbars) 
 
 TEST_F(AlbumFramesTest, ShowPictureSelectsThePictureTabAndTheBarsItem) {
   m_container.SetResource(m_repository.Album());
-  std::vector<Ptr<repos::IPicture>> pictures = m_repository.Pictures();
+  std::vector<kel::InterfacePtr<repos::IPicture>> pictures = m_repository.Pictures();
   int64 id = -1;
   pictures[4]->GetId(&id);
   winkit::SendPointer(Frame().Handle(), tovemo::WM_SHOWPICTURE, 0, &id);
@@ -278,7 +277,7 @@ TEST_F(AlbumFramesTest, ShareButtonsFollowTheCurrentPictureAndTheCommandsStoreTh
   EXPECT_EQ(view->LastResourceId(), Pane().Bar().ItemId(0));
 
   SendMessageW(Frame().Handle(), WM_COMMAND, MAKEWPARAM(ID_SHARE_SELECTED, 0), 0);
-  Ptr<repos::IPicture> stored;
+  kel::InterfacePtr<repos::IPicture> stored;
   ASSERT_EQ(m_repository.Repository()->GetPicture(Pane().Bar().ItemId(0), stored.Receive()), KEL_OK);
   int32 shared = 0;
   stored->GetShare(&shared);
@@ -324,7 +323,7 @@ TEST_F(AlbumFramesTest, AMissingFolderShowsTheLocationFrameAndRelocatingRestores
   std::wstring missing = moved.Path() + L"\\gone";
   CreateDirectoryW(missing.c_str(), nullptr);
   EXPECT_TRUE(testsupport::WriteBmp(missing + L"\\a.bmp", 40, 30, RGB(10, 200, 10)));
-  Ptr<repos::IAlbum> album = m_repository.CreateAlbum(missing, "Lost");
+  kel::InterfacePtr<repos::IAlbum> album = m_repository.CreateAlbum(missing, "Lost");
   ASSERT_TRUE(album);
   DeleteFileW((missing + L"\\a.bmp").c_str());
   ASSERT_TRUE(RemoveDirectoryW(missing.c_str()));
@@ -383,7 +382,7 @@ TEST(AlbumFolderWalk, StopsAtTheFirstExistingFolderAndAtRoots) {
   for (const Case& c : cases) {
     qvWStringContainer path;
     KEL_WStringAlloc(&path, c.path.c_str(), KEL_STRING_MEASURE, 0);
-    Ptr<qvILocalFile> file;
+    kel::InterfacePtr<qvILocalFile> file;
     ASSERT_EQ(KEL_NewFile(&path, 0, file.Receive()), KEL_OK) << frames_test::Utf8(c.path);
     KEL_WStringFree(&path);
     DWORD start = GetTickCount();

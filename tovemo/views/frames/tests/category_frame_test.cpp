@@ -13,7 +13,6 @@
 #include "skinpak/frames_ids.h"
 #include "winkit/posted_records.h"
 
-using frames_test::Ptr;
 using testsupport::PumpPending;
 
 namespace {
@@ -94,7 +93,7 @@ TEST(ResourceListener, SameRecordsAreFoundByIdAndAFailingBindingLeavesItUnbound)
   EXPECT_TRUE(tovemo::IsSameResource(nullptr, nullptr));
   EXPECT_FALSE(tovemo::IsSameResource(seeded.Album(), nullptr));
   EXPECT_FALSE(tovemo::IsSameResource(nullptr, seeded.Album()));
-  Ptr<repos::IAlbum> other = seeded.CreateAlbum(seeded.PictureFolder(), "Other");
+  kel::InterfacePtr<repos::IAlbum> other = seeded.CreateAlbum(seeded.PictureFolder(), "Other");
   ASSERT_TRUE(other);
   EXPECT_FALSE(tovemo::IsSameResource(seeded.Album(), other.Get()));  // another id
   while (seeded.Changes().Next(800)) {
@@ -105,7 +104,7 @@ TEST(ResourceListener, SameRecordsAreFoundByIdAndAFailingBindingLeavesItUnbound)
   EXPECT_EQ(listener.sets, 1);
   int64 id = -1;
   seeded.Album()->GetId(&id);
-  Ptr<repos::IAlbum> copy;
+  kel::InterfacePtr<repos::IAlbum> copy;
   ASSERT_EQ(seeded.Repository()->GetAlbum(id, copy.Receive()), KEL_OK);
   ASSERT_NE(copy.Get(), seeded.Album());
   EXPECT_TRUE(listener.SetResource(copy.Get()));  // the same record: nothing
@@ -116,7 +115,7 @@ TEST(ResourceListener, SameRecordsAreFoundByIdAndAFailingBindingLeavesItUnbound)
   frames_test::Text name("Winter");
   copy->SetName(name.Get());
   ASSERT_EQ(copy->Commit(), KEL_OK);
-  Ptr<repos::IRepositoryDelta> delta = seeded.Changes().Next();
+  kel::InterfacePtr<repos::IRepositoryDelta> delta = seeded.Changes().Next();
   ASSERT_TRUE(delta);
   listener.HandleRepositoryChange(delta.Get());
   ASSERT_EQ(listener.changes.size(), 1u);
@@ -224,7 +223,7 @@ TEST_F(CategoryFrameTest, ThePageIsLoadedAgainWhenAnAlbumIsMadeOrRemovedInTheCat
 
   int puts = view->resourcePuts;
   testsupport::TempFolder folder;
-  Ptr<repos::IAlbum> made = m_repository.CreateAlbum(folder.Path(), "Autumn");
+  kel::InterfacePtr<repos::IAlbum> made = m_repository.CreateAlbum(folder.Path(), "Autumn");
   ASSERT_TRUE(made);
   Deliver();
   EXPECT_GT(view->resourcePuts, puts);
