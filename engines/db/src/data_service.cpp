@@ -176,7 +176,8 @@ qvresult DataService::Start() {
         files.CreateDatabase();
         break;
       case kStateCurrent:
-        files.RenewCacheIfDamaged();
+        // The inspection found the cache sound or absent.
+        files.MakeCacheWhereMissing();
         break;
       case kStateOlder:
         if (m_action == kActionUpgrade) {
@@ -208,6 +209,14 @@ qvresult DataService::Start() {
         KEL::ThrowComError(KEL_E_UNEXPECTED);
     }
     files.MakeBackup();
+    if (i.m_state == kStateCurrent) {
+      // Nothing the inspection looked at has changed but the backup, a
+      // copy of the sound file just made: it need not be read again.
+      m_inspection.m_backupUsable = true;
+      m_action = kActionNone;
+      m_option = false;
+      return KEL_OK;
+    }
     Examine();
     return m_inspection.m_state == kStateCurrent ? KEL_OK : REPOS_E_DAMAGED;
   } catch (...) {

@@ -153,6 +153,10 @@ void DatabaseFiles::CreateDatabase() const {
 
 void DatabaseFiles::RenewCacheIfDamaged() const {
   if (!CacheSound(CachePath())) MoveFiles(CachePath(), FreeName(CachePath(), L"damaged-" + TimeSuffix()));
+  MakeCacheWhereMissing();
+}
+
+void DatabaseFiles::MakeCacheWhereMissing() const {
   Database cache(Utf8(CachePath()), Database::kReadWriteCreate);
   engines::schema::Configure(cache);
   engines::schema::CreateCache(cache);

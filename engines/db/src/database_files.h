@@ -33,6 +33,8 @@ class DatabaseFiles {
   void CreateDatabase() const;
   // The image cache set aside and begun again when it fails its check.
   void RenewCacheIfDamaged() const;
+  // The image cache (or its tables) made where missing, without a check.
+  void MakeCacheWhereMissing() const;
   // Keeps a copy of the sound database as the backup (replacing the last).
   void MakeBackup() const;
   // A copy of the database beside it, named for its old schema.

@@ -251,6 +251,24 @@ TEST_F(DataServiceTest, DamagedImageCacheIsRenewedWithoutAsking) {
   EXPECT_EQ(ReadAll(aside[0]), garbage);
 }
 
+TEST_F(DataServiceTest, ACurrentDatabaseStartsAsItIsAndGetsAMissingCacheAndAFreshBackup) {
+  MakeStartedProfile();
+  ASSERT_TRUE(DeleteFileW(CachePath().c_str()));
+  const std::wstring backup = m_profile / L"repository.db.backup";
+  ASSERT_TRUE(DeleteFileW(backup.c_str()));
+  auto service = Examine();
+  EXPECT_EQ(State(service.Get()), StateIs(kStateCurrent, 0));
+  ASSERT_EQ(service->Start(), KEL_OK);
+  EXPECT_EQ(State(service.Get()), StateIs(kStateCurrent, 0));
+  EXPECT_EQ(SchemaVersion(CachePath()), engines::schema::kCacheVersion);
+  EXPECT_EQ(SchemaVersion(backup), engines::schema::kVersion);
+  EXPECT_EQ(AlbumsNamed("Alps"), 1);
+  // The backup it made is offered once the database fails.
+  WriteBytes(DatabasePath(), NoiseBytes(8192, 4));
+  auto later = Examine();
+  EXPECT_EQ(Actions(later.Get()), (std::vector<int32>{kActionRestoreBackup, kActionStartEmpty}));
+}
+
 TEST_F(DataServiceTest, CallsBeforeInitializeFail) {
   auto service = Create<IDataService>(kDataServiceCid);
   int32 state = 0;
