@@ -6,6 +6,7 @@
 # Wine's ways, and only these, are retried:
 # - no output at all and an end within EARLY_END seconds (default 10): the
 #   Wine process never reached main (a gtest program prints at once);
+#   the exit-status line of wine_test.py does not count as output;
 # - killed at the time limit after gtest printed its pass lines, without a
 #   failure line: the test was done, but the process or a Wine process it
 #   started still held its output open;
@@ -48,7 +49,8 @@ awk -v early="$early_end" -v server_ended="$server_ended" '
   state == "rule" { state = "output"; next }
   state == "output" && /^<end of output>$/ { state = "tail"; next }
   state == "output" {
-    if ($0 ~ /[^ \t\r]/) printed = 1
+    # The exit-status line of wine_test.py is no output of the test.
+    if ($0 ~ /[^ \t\r]/ && index($0, "[wine_test] ") != 1) printed = 1
     if (index($0, "[  PASSED  ] ") == 1) passes = 1
     if (index($0, "[  FAILED  ] ") == 1) failures = 1
     next

@@ -107,7 +107,9 @@ cases=(
   echo "enable_testing()"
   for entry in "${cases[@]}"; do
     IFS=';' read -r name failures way <<<"$entry"
-    echo "add_test(NAME $name COMMAND sh \"$work/step.sh\" \"$work/$name.count\" $failures $way)"
+    # Through the tests' launcher, as the real tests run: its exit-status
+    # line is no output of the test, and a signal still ends the test.
+    echo "add_test(NAME $name COMMAND \"$here/../wine_test.py\" sh \"$work/step.sh\" \"$work/$name.count\" $failures $way)"
     # A time limit of 2 s, more for the quiet one that must outlast an early end.
     limit=2; [ "$way" = slow_quiet ] && limit=20
     echo "set_tests_properties($name PROPERTIES TIMEOUT $limit)"
@@ -125,6 +127,7 @@ rounds() {
   "$work/server.sh" start
   status=0
   "$here/../ctest_rounds.sh" "$work/build" 3 "$work/summary" -j4 -R "$1" >"$work/output" 2>&1 || status=$?
+  [ -f "$work/summary" ] || cat "$work/output"
   said=$(cat "$work/summary")
 }
 # The names of each "only on a ... try" part of a summary tail sorted, for
