@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs ctest_rounds.sh on a small ctest project whose tests fail their first
-# tries in one way each, and checks that only Wine's ways (no output and an
-# early end; killed at the time limit after gtest's pass lines; time-outs
-# and silent failures of a round in which the wineserver ended) are run
-# again, that any other failure fails the run without a second try, and what
+# tries in one way each, and checks that only Wine's ways (no output, exit
+# status 1 and an early end; killed at the time limit or by a signal after
+# gtest's pass lines; time-outs and silent failures of a round in which the
+# wineserver ended) are run again, that any other failure fails the run without a second try, and what
 # the summary says.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -57,6 +57,8 @@ pass_lines() {
 if [ "$n" -gt "$failures" ]; then pass_lines; exit 0; fi
 case "$way" in
   quiet) exit 1 ;;
+  # A DLL of the test that cannot start (Wine ends the process silently).
+  quiet_status) exit 66 ;;
   slow_quiet) sleep 3; exit 1 ;;
   hang_after_pass) pass_lines; sleep 30 ;;
   killed_after_pass) pass_lines; kill -KILL $$ ;;
@@ -98,6 +100,7 @@ cases=(
   "Own.HangInTest;1;hang_in_test"
   "Own.HangAfterFailure;1;hang_after_failure"
   "Own.SlowQuiet;1;slow_quiet"
+  "Own.QuietOtherStatus;1;quiet_status"
   "Server.Killed;1;kill_server"
   "Server.Replaced;1;replace_server"
 )
@@ -159,7 +162,7 @@ want="; 3 only on a second try: Wine.HangAfterPass, Wine.KilledAfterPass, Wine.Q
 
 # Every other way fails the run after one try, though a second would pass.
 for entry in "Own.Assertion Failed" "Own.Crash SEGFAULT" "Own.HangInTest Timeout" \
-             "Own.HangAfterFailure Timeout" "Own.SlowQuiet Failed"; do
+             "Own.HangAfterFailure Timeout" "Own.SlowQuiet Failed" "Own.QuietOtherStatus Failed"; do
   set -- $entry
   rounds "^$1\$"
   [ "$status" -ne 0 ] || fail "$1: the run passed"
