@@ -3,8 +3,8 @@
 # tries in one way each, and checks that only Wine's ways (no output, exit
 # status 1 and an early end; killed at the time limit or by a signal after
 # gtest's pass lines; time-outs and silent failures of a round in which the
-# wineserver ended) are run again, that any other failure fails the run without a second try, and what
-# the summary says.
+# wineserver ended) are run again, that any other failure fails the run
+# without a second try, and what the summary says.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
