@@ -18,4 +18,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(TOVEMO_WINE /usr/lib/wine/wine CACHE FILEPATH "Wine loader of this target")
-set(CMAKE_CROSSCOMPILING_EMULATOR ${TOVEMO_WINE})
+# Through tools/wine_test.py, which names a failed run's exit status.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine_test.py ${TOVEMO_WINE})

@@ -19,4 +19,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The 64-bit loader itself: the wine wrapper prefers the 32-bit one.
 set(TOVEMO_WINE /usr/lib/wine/wine64 CACHE FILEPATH "Wine loader of this target")
-set(CMAKE_CROSSCOMPILING_EMULATOR ${TOVEMO_WINE})
+# Through tools/wine_test.py, which names a failed run's exit status.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/wine_test.py ${TOVEMO_WINE})

@@ -4,8 +4,11 @@
 # ways Wine itself fails a test process, else "fail <name> (<reason>)".
 #
 # Wine's ways, and only these, are retried:
-# - no output at all and an end within EARLY_END seconds (default 10): the
-#   Wine process never reached main (a gtest program prints at once);
+# - no output at all, exit status 1 and an end within EARLY_END seconds
+#   (default 10): the Wine process never reached main (a gtest program
+#   prints at once); the exit-status line of wine_test.py does not count as
+#   output. A silent end with another status (a DLL that failed to load or
+#   to start) or by a signal is the test's;
 # - killed at the time limit after gtest printed its pass lines, without a
 #   failure line: the test was done, but the process or a Wine process it
 #   started still held its output open;
@@ -39,7 +42,7 @@ awk -v early="$early_end" -v server_ended="$server_ended" '
   # "Output:", a rule, the output, "<end of output>", the time, the result).
   /^[0-9]+\/[0-9]+ Test: / { header = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", header); next }
   /^Command: / && header != "" {
-    name = header; header = ""; state = "head"; printed = 0; passes = 0; failures = 0; result = ""
+    name = header; header = ""; state = "head"; printed = 0; passes = 0; failures = 0; result = ""; status = ""
     next
   }
   { header = "" }
@@ -48,6 +51,8 @@ awk -v early="$early_end" -v server_ended="$server_ended" '
   state == "rule" { state = "output"; next }
   state == "output" && /^<end of output>$/ { state = "tail"; next }
   state == "output" {
+    # The exit-status line of wine_test.py is no output of the test.
+    if (index($0, "[wine_test] exit status ") == 1) { status = $4; next }
     if ($0 ~ /[^ \t\r]/) printed = 1
     if (index($0, "[  PASSED  ] ") == 1) passes = 1
     if (index($0, "[  FAILED  ] ") == 1) failures = 1
@@ -58,7 +63,9 @@ awk -v early="$early_end" -v server_ended="$server_ended" '
   state == "tail" && index($0, "\"" name "\" end time: ") == 1 {
     if (result == "Test Failed.") {
       why = (name in reason) ? reason[name] : "Failed"
-      if (!printed && (seconds < early || server_ended == 1) && why != "Timeout")
+      if (!printed && server_ended == 1 && why != "Timeout")
+        print "retry " name
+      else if (!printed && seconds < early && status == "1")
         print "retry " name
       else if (why == "Timeout" && !failures && (passes || server_ended == 1))
         print "retry " name

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs ctest_rounds.sh on a small ctest project whose tests fail their first
-# tries in one way each, and checks that only Wine's ways (no output and an
-# early end; killed at the time limit after gtest's pass lines; time-outs
-# and silent failures of a round in which the wineserver ended) are run
-# again, that any other failure fails the run without a second try, and what
-# the summary says.
+# tries in one way each, and checks that only Wine's ways (no output, exit
+# status 1 and an early end; killed at the time limit or by a signal after
+# gtest's pass lines; time-outs and silent failures of a round in which the
+# wineserver ended) are run again, that any other failure fails the run
+# without a second try, and what the summary says.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
@@ -57,6 +57,8 @@ pass_lines() {
 if [ "$n" -gt "$failures" ]; then pass_lines; exit 0; fi
 case "$way" in
   quiet) exit 1 ;;
+  # A DLL of the test that cannot start (Wine ends the process silently).
+  quiet_status) exit 66 ;;
   slow_quiet) sleep 3; exit 1 ;;
   hang_after_pass) pass_lines; sleep 30 ;;
   killed_after_pass) pass_lines; kill -KILL $$ ;;
@@ -98,6 +100,7 @@ cases=(
   "Own.HangInTest;1;hang_in_test"
   "Own.HangAfterFailure;1;hang_after_failure"
   "Own.SlowQuiet;1;slow_quiet"
+  "Own.QuietOtherStatus;1;quiet_status"
   "Server.Killed;1;kill_server"
   "Server.Replaced;1;replace_server"
 )
@@ -107,7 +110,9 @@ cases=(
   echo "enable_testing()"
   for entry in "${cases[@]}"; do
     IFS=';' read -r name failures way <<<"$entry"
-    echo "add_test(NAME $name COMMAND sh \"$work/step.sh\" \"$work/$name.count\" $failures $way)"
+    # Through the tests' launcher, as the real tests run: its exit-status
+    # line is no output of the test, and a signal still ends the test.
+    echo "add_test(NAME $name COMMAND \"$here/../wine_test.py\" sh \"$work/step.sh\" \"$work/$name.count\" $failures $way)"
     # A time limit of 2 s, more for the quiet one that must outlast an early end.
     limit=2; [ "$way" = slow_quiet ] && limit=20
     echo "set_tests_properties($name PROPERTIES TIMEOUT $limit)"
@@ -125,6 +130,7 @@ rounds() {
   "$work/server.sh" start
   status=0
   "$here/../ctest_rounds.sh" "$work/build" 3 "$work/summary" -j4 -R "$1" >"$work/output" 2>&1 || status=$?
+  [ -f "$work/summary" ] || cat "$work/output"
   said=$(cat "$work/summary")
 }
 # The names of each "only on a ... try" part of a summary tail sorted, for
@@ -156,7 +162,7 @@ want="; 3 only on a second try: Wine.HangAfterPass, Wine.KilledAfterPass, Wine.Q
 
 # Every other way fails the run after one try, though a second would pass.
 for entry in "Own.Assertion Failed" "Own.Crash SEGFAULT" "Own.HangInTest Timeout" \
-             "Own.HangAfterFailure Timeout" "Own.SlowQuiet Failed"; do
+             "Own.HangAfterFailure Timeout" "Own.SlowQuiet Failed" "Own.QuietOtherStatus Failed"; do
   set -- $entry
   rounds "^$1\$"
   [ "$status" -ne 0 ] || fail "$1: the run passed"

@@ -79,6 +79,7 @@ class ThumbViewPaneWindow : public winkit::WindowImpl<ThumbViewPaneWindow>, publ
   const std::wstring& StatusText() const { return m_statusText; }
   const VisibleRange& Visible() const { return m_visible; }
   size_t PendingRequests() { return m_loader.PendingCount(); }
+  bool LoadersIdle() { return m_loader.Idle(); }
   // Milliseconds from the last SetAlbum until every visible thumbnail was
   // in (or could not be built); -1 until then.
   double FirstScreenMs() const { return m_firstScreenMs; }

@@ -136,6 +136,11 @@ size_t ThumbnailLoader::PendingCount() {
   return m_requests.size();
 }
 
+bool ThumbnailLoader::Idle() {
+  LockScope hold(m_lock);
+  return m_requests.empty() && m_building == 0;
+}
+
 void ThumbnailLoader::ReportIdleLocked() {
   if (m_idleReported || m_building > 0 || !m_requests.empty()) return;
   m_idleReported = true;

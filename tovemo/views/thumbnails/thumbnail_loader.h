@@ -60,6 +60,8 @@ class ThumbnailLoader {
   // Wakes the threads when the list holds requests, else lets them sleep.
   void EndRequests();
   size_t PendingCount();
+  // No request waits and none is being built: every answer has been posted.
+  bool Idle();
 
  private:
   void Run();

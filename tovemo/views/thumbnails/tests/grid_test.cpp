@@ -317,6 +317,13 @@ TEST_F(GridTest, ForgedLateAndUndeliveredThumbnailMessagesLeakNothing) {
   MakeGrid(false, 600, 400);
   Bind(album.Get());
   ASSERT_TRUE(testsupport::PumpUntil(m_loop, [&] { return AllVisibleLoaded(); }, 20000));
+  // A paint before the first thumbnail came requested the picture again:
+  // wait until that answer, too, has been posted and taken.
+  ASSERT_TRUE(testsupport::PumpUntil(m_loop, [&] {
+    MSG queued;
+    return m_grid->LoadersIdle() &&
+           !PeekMessageW(&queued, m_grid->Handle(), tovemo::WM_THUMBNAILREADY, tovemo::WM_THUMBNAILREADY, PM_NOREMOVE);
+  }, 20000));
   const size_t baseline = winkit::PostedRecordCount();
   // A pointer nobody registered is ignored, not freed.
   std::unique_ptr<tovemo::ThumbnailRecord> forged(new tovemo::ThumbnailRecord);
