@@ -26,6 +26,10 @@ const DatabaseFiles& DataService::Files() const {
 
 void DataService::Examine() {
   m_inspection = Files().Inspect();
+  ClearChoice();
+}
+
+void DataService::ClearChoice() {
   m_action = kActionNone;
   m_option = false;
 }
@@ -213,8 +217,7 @@ qvresult DataService::Start() {
       // Nothing the inspection looked at has changed but the backup, a
       // copy of the sound file just made: it need not be read again.
       m_inspection.m_backupUsable = true;
-      m_action = kActionNone;
-      m_option = false;
+      ClearChoice();
       return KEL_OK;
     }
     Examine();

@@ -37,6 +37,8 @@ class DataService final : public IDataService {
   ~DataService() = default;
   const DatabaseFiles& Files() const;
   void Examine();
+  // The user's action and option back to none, as after an inspection.
+  void ClearChoice();
   std::vector<int32> Actions() const;
   bool OptionAvailable() const;
 

@@ -138,11 +138,13 @@ size_t ThumbnailLoader::PendingCount() {
 
 bool ThumbnailLoader::Idle() {
   LockScope hold(m_lock);
-  return m_requests.empty() && m_building == 0;
+  return IdleLocked();
 }
 
+bool ThumbnailLoader::IdleLocked() const { return m_requests.empty() && m_building == 0; }
+
 void ThumbnailLoader::ReportIdleLocked() {
-  if (m_idleReported || m_building > 0 || !m_requests.empty()) return;
+  if (m_idleReported || !IdleLocked()) return;
   m_idleReported = true;
   PostMessageW(m_grid, m_readyMessage, 0, 0);
 }

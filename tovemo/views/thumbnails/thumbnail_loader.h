@@ -66,6 +66,7 @@ class ThumbnailLoader {
  private:
   void Run();
   std::unique_ptr<ThumbnailRecord> Build(HDC reference, repos::IPicture* picture);
+  bool IdleLocked() const;
   void ReportIdleLocked();
 
   CRITICAL_SECTION m_lock;
