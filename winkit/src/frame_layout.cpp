@@ -5,6 +5,13 @@
 #include "winkit/window.h"
 
 namespace winkit {
+namespace {
+
+// A bar the user has not hidden takes its place even while the frame itself
+// is hidden, so the layout made before the first show is the one shown.
+bool Shown(HWND bar) { return bar && (GetWindowLongW(bar, GWL_STYLE) & WS_VISIBLE); }
+
+}  // namespace
 
 HWND FrameLayout::CreateStatusBar(HWND frame, const std::wstring& text, DWORD style, UINT id) {
   m_statusBar = CreateWindowExW(0, STATUSCLASSNAMEW, text.c_str(), style, 0, 0, 0, 0, frame,
@@ -15,7 +22,7 @@ HWND FrameLayout::CreateStatusBar(HWND frame, const std::wstring& text, DWORD st
 void FrameLayout::UpdateLayout(HWND frame) {
   RECT client;
   GetClientRect(frame, &client);
-  if (m_topBar && IsWindowVisible(m_topBar)) {
+  if (Shown(m_topBar)) {
     RECT bar;
     GetWindowRect(m_topBar, &bar);
     int height = bar.bottom - bar.top;
@@ -23,7 +30,7 @@ void FrameLayout::UpdateLayout(HWND frame) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
     client.top += height;
   }
-  if (m_statusBar && IsWindowVisible(m_statusBar)) {
+  if (Shown(m_statusBar)) {
     SendMessageW(m_statusBar, WM_SIZE, 0, 0);  // the status window sizes itself to the parent
     RECT bar;
     GetWindowRect(m_statusBar, &bar);

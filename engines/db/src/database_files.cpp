@@ -102,8 +102,13 @@ std::wstring DatabaseFiles::BackupPath() const { return Join(m_folder, kBackupFi
 
 Inspection DatabaseFiles::Inspect() const {
   Inspection result;
-  const int backup = FileExists(BackupPath()) ? SoundVersion(BackupPath()) : -1;
-  result.m_backupUsable = backup >= 1 && backup <= engines::schema::kVersion;
+  // Only a damaged database is offered the backup: only then is it read.
+  const auto damaged = [this, &result](int32 detail) {
+    const int backup = FileExists(BackupPath()) ? SoundVersion(BackupPath()) : -1;
+    result.m_backupUsable = backup >= 1 && backup <= engines::schema::kVersion;
+    result.m_state = kStateDamaged;
+    result.m_detail = detail;
+  };
   const std::wstring path = DatabasePath();
   // An empty file holds nothing to lose: it is as good as none.
   if (!FileExists(path) || (FileSize(path) == 0 && !FileExists(path + L"-wal"))) {
@@ -119,8 +124,7 @@ Inspection DatabaseFiles::Inspect() const {
     result.m_albumsReadable = AlbumsReadable(db);
     version = engines::schema::Version(db);
     if (version > engines::schema::kVersion) {
-      result.m_state = kStateDamaged;
-      result.m_detail = kDamagedNewer;
+      damaged(kDamagedNewer);
       return result;
     }
     if (version < 1 || !db.QuickCheckOk()) version = -1;
@@ -128,8 +132,7 @@ Inspection DatabaseFiles::Inspect() const {
     version = -1;
   }
   if (version < 1) {
-    result.m_state = kStateDamaged;
-    result.m_detail = kDamagedDatabase;
+    damaged(kDamagedDatabase);
   } else if (version < engines::schema::kVersion) {
     result.m_state = kStateOlder;
     result.m_detail = version;

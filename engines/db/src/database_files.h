@@ -15,7 +15,7 @@ inline constexpr const char* kBackupFileName = "repository.db.backup";
 struct Inspection {
   int32 m_state = 0;
   int32 m_detail = 0;
-  bool m_backupUsable = false;   // the backup exists, passes its check and has a known schema
+  bool m_backupUsable = false;   // a damaged database's backup exists, passes its check and has a known schema
   bool m_albumsReadable = false; // the albums of the present file can be read
 };
 

@@ -106,7 +106,9 @@ void CountCompletedSignUp(repos::IRepository* repository) {
 
 void RefreshSignUpQuota(repos::IRepository* repository) {
   SignUpQuota record;
-  LoadSignUpQuota(repository, TodayNumber(), record);
+  // A record that reads back would be stored unchanged: only a missing or
+  // unreadable one is written, as today's.
+  if (LoadSignUpQuota(repository, TodayNumber(), record)) return;
   StoreSignUpQuota(repository, record);
 }
 

@@ -86,6 +86,25 @@ class TestFrame : public winkit::WindowImpl<TestFrame>, public winkit::FrameLayo
 
 }  // namespace
 
+// The frame lays itself out in WM_CREATE, before it is first shown: the bars
+// count by their own visibility, so showing the frame moves nothing.
+TEST(FrameLayout, TheLayoutMadeBeforeTheFirstShowLeavesTheBarsTheirRoom) {
+  TestFrame frame;
+  RECT rect = {20, 20, 660, 440};
+  ASSERT_NE(frame.Create(nullptr, &rect, L"Tovemo frame pieces", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN), nullptr);
+  ASSERT_FALSE(IsWindowVisible(frame.Handle()));
+  const RECT top = PlaceOf(frame.TopBar()), status = PlaceOf(frame.StatusBar()), hidden = PlaceOf(frame.Client());
+  EXPECT_GT(top.bottom, 0);
+  EXPECT_EQ(hidden.top, top.bottom);
+  EXPECT_EQ(hidden.bottom, status.top);
+
+  ShowWindow(frame.Handle(), SW_SHOW);
+  UpdateWindow(frame.Handle());
+  const RECT shown = PlaceOf(frame.Client());
+  EXPECT_TRUE(EqualRect(&shown, &hidden)) << "the client moved from " << hidden.top << ".." << hidden.bottom << " to "
+                                          << shown.top << ".." << shown.bottom;
+}
+
 TEST(FrameLayout, TopBarStatusBarAndClientShareTheFrame) {
   TestFrame frame;
   RECT rect = {20, 20, 660, 440};

@@ -81,6 +81,7 @@ qvresult PropertyRepository::GetProperty(const char* name, qvStringContainer* va
 }
 
 qvresult PropertyRepository::SetProperty(const char* name, const qvStringContainer* value) {
+  ++m_stores;
   if (m_failing) return KEL_E_FAIL;
   if (!value || !value->m_data) {
     m_properties.erase(name);

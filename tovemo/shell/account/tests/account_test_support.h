@@ -32,6 +32,7 @@ class PropertyRepository final : public testsupport::NotImplementedRepository {
  public:
   std::map<std::string, std::string> m_properties;
   bool m_failing = false;
+  int m_stores = 0;  // SetProperty calls, failed ones included
 
   KEL_METHOD GetProperty(const char* name, qvStringContainer* value) override;
   KEL_METHOD SetProperty(const char* name, const qvStringContainer* value) override;

@@ -101,6 +101,29 @@ TEST_F(SignUpQuotaTest, TwelvePerDayThenTheNextDayStartsAgain) {
   EXPECT_EQ(read.count, 1u);
 }
 
+// The start-up's refresh writes only a record that did not read back; a
+// sound one, of any day, is left as it is.
+TEST_F(SignUpQuotaTest, TheRefreshStoresOnlyAMissingOrUnreadableRecord) {
+  const int64_t today = tovemo::TodayNumber();
+  StoreRaw(today - 3, 5);
+  const std::string sound = m_repository.m_properties[tovemo::kSignUpQuotaProperty];
+  const int before = m_repository.m_stores;
+  tovemo::RefreshSignUpQuota(&m_repository);
+  EXPECT_EQ(m_repository.m_stores, before);
+  EXPECT_EQ(m_repository.m_properties[tovemo::kSignUpQuotaProperty], sound);
+
+  for (const char* text : {"", "0G"}) {
+    m_repository.m_properties[tovemo::kSignUpQuotaProperty] = text;
+    const int stores = m_repository.m_stores;
+    tovemo::RefreshSignUpQuota(&m_repository);
+    EXPECT_EQ(m_repository.m_stores, stores + 1) << text;
+    tovemo::SignUpQuota read;
+    ASSERT_TRUE(tovemo::LoadSignUpQuota(&m_repository, 0, read)) << text;
+    EXPECT_EQ(read.day, today);
+    EXPECT_EQ(read.count, 0u);
+  }
+}
+
 TEST_F(SignUpQuotaTest, MissingDamagedOrFailingRecordRefusesUntilRefreshed) {
   EXPECT_FALSE(tovemo::SignUpAllowedToday(&m_repository));  // no record yet
   tovemo::RefreshSignUpQuota(&m_repository);
