@@ -134,6 +134,10 @@ int CALLBACK SheetWindow::Callback(HWND window, UINT message, LPARAM) {
   if (message == PSCB_INITIALIZED && t_creating) {
     SheetWindow* sheet = t_creating;
     t_creating = nullptr;
+    // Over its owner, as every dialog opens: left where comctl32 puts it
+    // (the owner's top-left corner under Wine), a wizard covers the owner's
+    // menu and bars, and Wine then loses what the owner's windows showed.
+    CenterWindow(window);
     if (sheet->Subclass(window)) {
       try {
         sheet->OnInitialized();

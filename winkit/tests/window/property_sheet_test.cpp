@@ -123,3 +123,53 @@ TEST(SheetWindow, TwoPageWizard97RunsThroughItsNotifications) {
   EXPECT_EQ(one.Handle(), nullptr);
   EXPECT_EQ(sheet.Handle(), nullptr);
 }
+
+namespace {
+
+// Records where its sheet stands when it first becomes active, then cancels.
+class PlacePage : public winkit::PropertyPage {
+ public:
+  PlacePage() : PropertyPage(IDD_PAGE_ONE, IDS_PAGE_ONE_TITLE) {}
+  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+    static const winkit::MessageEntry<PlacePage> map[] = {
+        winkit::OnMessage(WM_STEP, &PlacePage::OnStep),
+        winkit::Chain(&PlacePage::ProcessPageNotification),
+    };
+    return winkit::DispatchMap(this, map, window, message, wParam, lParam, result);
+  }
+  LRESULT OnSetActive() override {
+    GetWindowRect(Sheet(), &sheetRect);
+    PostMessageW(m_hwnd, WM_STEP, 0, 0);
+    return 0;
+  }
+  LRESULT OnStep(UINT, WPARAM, LPARAM, bool&) {
+    PressButton(PSBTN_CANCEL);
+    return 0;
+  }
+  RECT sheetRect = {};
+};
+
+}  // namespace
+
+// A sheet opens centred over its owner, wherever the owner stands.
+TEST(SheetWindow, OpensCentredOverItsOwner) {
+  RecordingWindow owner;
+  ASSERT_NE(owner.CreateTopLevel(760, 560), nullptr);
+  SetWindowPos(owner.Handle(), nullptr, 120, 90, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+  RECT frame;
+  GetWindowRect(owner.Handle(), &frame);
+  for (bool wizard : {true, false}) {
+    PlacePage page;
+    winkit::SheetWindow sheet(IDS_SHEET_CAPTION);
+    if (wizard) sheet.SetWizard97(IDB_HEADER);
+    sheet.AddPage(&page);
+    UINT_PTR watchdog = SetTimer(nullptr, 0, 20000, &Watchdog);
+    sheet.DoModal(owner.Handle());
+    KillTimer(nullptr, watchdog);
+    const RECT& r = page.sheetRect;
+    ASSERT_GT(r.right - r.left, 0) << wizard;
+    EXPECT_NEAR((r.left + r.right) / 2, (frame.left + frame.right) / 2, 1) << wizard;
+    EXPECT_NEAR((r.top + r.bottom) / 2, (frame.top + frame.bottom) / 2, 1) << wizard;
+  }
+  DestroyWindow(owner.Handle());
+}
