@@ -528,6 +528,10 @@ TEST_F(ThreadPoolTest, AStartWhileShutdownWaitsIsRefusedAndShutdownStillEnds) {
   Gate gate;
   Task blocker(&journal, 1000, &gate);
   StartWithBusyWorker(blocker, gate);
+  // A queued task that never runs: Shutdown drops it as it begins, so its
+  // release says the other thread is inside Shutdown.
+  Task marker(nullptr, 7);
+  ASSERT_EQ(m_pool->Enqueue(&marker, 7), KEL_OK);
   auto stopped = std::make_shared<std::atomic<bool>>(false);
   IThreadPool* pool = m_pool.Get();
   std::thread stopper([pool, stopped] {
@@ -535,7 +539,9 @@ TEST_F(ThreadPoolTest, AStartWhileShutdownWaitsIsRefusedAndShutdownStillEnds) {
     *stopped = true;
   });
   stopper.detach();
-  std::this_thread::sleep_for(200ms);
+  auto begun = Clock::now() + kBound;
+  while (marker.m_refs.load() != 1 && Clock::now() < begun) std::this_thread::sleep_for(5ms);
+  ASSERT_EQ(marker.m_refs.load(), 1u) << "Shutdown did not begin";
   ASSERT_FALSE(*stopped) << "Shutdown waits for the busy worker";
   // Another thread starts the pool again and gives it work meanwhile.
   EXPECT_EQ(m_pool->Start(), KEL_E_UNEXPECTED);
