@@ -3,7 +3,9 @@
 # on a retry, as the tail of a summary line ("; 2 only on a second try: A, B";
 # nothing when every test that passed did so at once). ctest logs every try
 # of a test as its own record: "<n>/<total> Test: <name>", the command, the
-# output, then "Test Passed." or "Test Failed." and the end time.
+# output, then "Test Passed." or "Test Failed." and the end time. Only a
+# failed try makes the next one a retry: runs the caller repeats on purpose
+# (--repeat until-fail:N) are no retries.
 set -euo pipefail
 log=${1:?usage: retries.sh <LastTest.log>}
 [ -f "$log" ] || exit 0
@@ -19,16 +21,16 @@ awk '
   { header = "" }
   /^Test (Passed|Failed)\.$/ { result = $0; next }
   name != "" && index($0, "\"" name "\" end time: ") == 1 && result != "" {
-    if (!(name in tries)) order[++count] = name
-    tries[name]++
+    if (!(name in fails)) { order[++count] = name; fails[name] = 0 }
     passed[name] = (result == "Test Passed.")
+    if (!passed[name]) fails[name]++
     name = ""
   }
   END {
     for (i = 1; i <= count; i++) {
       n = order[i]
-      if (!passed[n] || tries[n] < 2) continue
-      t = tries[n]
+      if (!passed[n] || fails[n] < 1) continue
+      t = fails[n] + 1
       if (total[t]++ == 0) { kinds[++kind_count] = t; names[t] = n }
       else names[t] = names[t] ", " n
     }

@@ -69,4 +69,14 @@ got=$("$here/../retries.sh" "$work/build/Testing/Temporary/LastTest.log")
 if [ -n "$got" ]; then
   printf 'FAIL: nothing was retried, retries.sh said %s\n' "$got"; exit 1
 fi
+# Runs repeated on purpose, each of them passing, are no retries.
+rm -f "$work"/*.count
+(cd "$work/build" && ctest -R 'Steady' --repeat until-fail:3 >/dev/null 2>&1)
+if [ "$(grep -c '^"Steady.Passes" end time: ' "$work/build/Testing/Temporary/LastTest.log")" -ne 3 ]; then
+  echo "FAIL: ctest did not run Steady.Passes three times"; exit 1
+fi
+got=$("$here/../retries.sh" "$work/build/Testing/Temporary/LastTest.log")
+if [ -n "$got" ]; then
+  printf 'FAIL: three passing runs of one test, retries.sh said %s\n' "$got"; exit 1
+fi
 echo "retries.sh named the retried tests: $normal"
