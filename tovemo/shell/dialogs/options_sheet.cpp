@@ -25,17 +25,10 @@ INT_PTR OptionsSheet::Run(HWND owner) {
 bool OptionsSheet::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                         LRESULT& result) {
   static const winkit::MessageEntry<OptionsSheet> map[] = {
-      winkit::OnMessage(WM_SHOWWINDOW, &OptionsSheet::OnShowWindow),
       winkit::OnCommand(IDOK, &OptionsSheet::OnOkOrApply),
       winkit::OnCommand(kApplyNowId, &OptionsSheet::OnOkOrApply),
   };
   return winkit::DispatchMap(this, map, window, message, wParam, lParam, result);
-}
-
-LRESULT OptionsSheet::OnShowWindow(UINT, WPARAM wParam, LPARAM, bool& handled) {
-  if (wParam) winkit::CenterWindow(m_hwnd, GetParent(m_hwnd));
-  handled = false;
-  return 0;
 }
 
 LRESULT OptionsSheet::OnOkOrApply(WORD code, WORD id, HWND control, bool&) {

@@ -21,7 +21,6 @@ class OptionsSheet : public winkit::SheetWindow {
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
-  LRESULT OnShowWindow(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
   LRESULT OnOkOrApply(WORD code, WORD id, HWND control, bool& handled);
 
   GeneralPage m_general;

@@ -65,7 +65,8 @@ class SheetWindow : public SubclassedWindow {
   void AddPage(PropertyPage* page);  // the page must outlive the run
   void AddFlags(DWORD flags) { m_flags |= flags; }  // PSH_NOAPPLYNOW, ...
 
-  // Runs the sheet modally: PropertySheetW's result (-1 on failure).
+  // Runs the sheet modally, centred over its owner: PropertySheetW's result
+  // (-1 on failure).
   INT_PTR DoModal(HWND parent);
 
   // The sheet window's own messages (subclassed when it is initialised);
