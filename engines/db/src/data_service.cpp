@@ -180,8 +180,9 @@ qvresult DataService::Start() {
         files.CreateDatabase();
         break;
       case kStateCurrent:
-        // The inspection found the cache sound or absent.
-        files.MakeCacheWhereMissing();
+        // The inspection found the cache sound or absent: only a missing
+        // one, or one without its tables, is made.
+        if (!i.m_cacheComplete) files.MakeCacheWhereMissing();
         break;
       case kStateOlder:
         if (m_action == kActionUpgrade) {
@@ -215,8 +216,10 @@ qvresult DataService::Start() {
     files.MakeBackup();
     if (i.m_state == kStateCurrent) {
       // Nothing the inspection looked at has changed but the backup, a
-      // copy of the sound file just made: it need not be read again.
+      // copy of the sound file just made, and the cache made where it was
+      // missing: neither need be read again.
       m_inspection.m_backupUsable = true;
+      m_inspection.m_cacheComplete = true;
       ClearChoice();
       return KEL_OK;
     }

@@ -69,13 +69,17 @@ bool AlbumsReadable(Database& db) {
   }
 }
 
-bool CacheSound(const std::wstring& path) {
+// `complete` (when given): the cache is sound and already has its tables.
+bool CacheSound(const std::wstring& path, bool* complete = nullptr) {
+  if (complete) *complete = false;
   if (!FileExists(path)) return true;
   try {
     Database db(Utf8(path), Database::kReadOnly);
     db.Exec("BEGIN");  // one read lock for both looks
     int version = engines::schema::Version(db);
-    return (version == 0 || version == engines::schema::kCacheVersion) && db.QuickCheckOk();
+    if (!(version == 0 || version == engines::schema::kCacheVersion) || !db.QuickCheckOk()) return false;
+    if (complete) *complete = version == engines::schema::kCacheVersion;
+    return true;
   } catch (const engines::DatabaseError&) {
     return false;
   }
@@ -136,7 +140,7 @@ Inspection DatabaseFiles::Inspect() const {
   } else if (version < engines::schema::kVersion) {
     result.m_state = kStateOlder;
     result.m_detail = version;
-  } else if (!CacheSound(CachePath())) {
+  } else if (!CacheSound(CachePath(), &result.m_cacheComplete)) {
     result.m_state = kStateDamaged;
     result.m_detail = kDamagedImageCache;
   } else {

@@ -17,6 +17,7 @@ struct Inspection {
   int32 m_detail = 0;
   bool m_backupUsable = false;   // a damaged database's backup exists, passes its check and has a known schema
   bool m_albumsReadable = false; // the albums of the present file can be read
+  bool m_cacheComplete = false;  // a current database's image cache exists with its tables
 };
 
 class DatabaseFiles {

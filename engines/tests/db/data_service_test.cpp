@@ -269,6 +269,16 @@ TEST_F(DataServiceTest, ACurrentDatabaseStartsAsItIsAndGetsAMissingCacheAndAFres
   EXPECT_EQ(Actions(later.Get()), (std::vector<int32>{kActionRestoreBackup, kActionStartEmpty}));
 }
 
+// An empty cache file is sound but has no tables yet: Start makes them.
+TEST_F(DataServiceTest, AnEmptyCacheFileOfACurrentDatabaseGetsItsTables) {
+  MakeStartedProfile();
+  WriteBytes(CachePath(), {});
+  auto service = Examine();
+  EXPECT_EQ(State(service.Get()), StateIs(kStateCurrent, 0));
+  ASSERT_EQ(service->Start(), KEL_OK);
+  EXPECT_EQ(SchemaVersion(CachePath()), engines::schema::kCacheVersion);
+}
+
 TEST_F(DataServiceTest, CallsBeforeInitializeFail) {
   auto service = Create<IDataService>(kDataServiceCid);
   int32 state = 0;
