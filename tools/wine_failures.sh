@@ -12,8 +12,10 @@
 # - killed at the time limit after gtest printed its pass lines, without a
 #   failure line: the test was done, but the process or a Wine process it
 #   started still held its output open;
-# - killed by a signal after gtest printed its pass lines, without a failure
-#   line: the test was done and Wine ended the process on its way out;
+# - killed by a signal or a segmentation fault after gtest printed its pass
+#   lines, without a failure line: the test was done and Wine ended the
+#   process on its way out (an access violation of the program's own is a
+#   Windows exception under Wine and ends it with a status, not a signal);
 # - with SERVER_ENDED=1 (the prefix's wineserver ended during the run, and
 #   every test still running blocked): any failure without output, and a
 #   time-out before gtest printed a failure line.
@@ -69,7 +71,7 @@ awk -v early="$early_end" -v server_ended="$server_ended" '
         print "retry " name
       else if (why == "Timeout" && !failures && (passes || server_ended == 1))
         print "retry " name
-      else if (why == "Subprocess killed" && !failures && passes)
+      else if ((why == "Subprocess killed" || why == "SEGFAULT") && !failures && passes)
         print "retry " name
       else
         print "fail " name " (" why ")"

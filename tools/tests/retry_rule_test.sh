@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs ctest_rounds.sh on a small ctest project whose tests fail their first
 # tries in one way each, and checks that only Wine's ways (no output, exit
-# status 1 and an early end; killed at the time limit or by a signal after
-# gtest's pass lines; time-outs and silent failures of a round in which the
+# status 1 and an early end; killed at the time limit, by a signal or by a
+# segmentation fault after gtest's pass lines; time-outs and silent failures of a round in which the
 # wineserver ended) are run again, that any other failure fails the run
 # without a second try, and what the summary says.
 set -euo pipefail
@@ -62,6 +62,7 @@ case "$way" in
   slow_quiet) sleep 3; exit 1 ;;
   hang_after_pass) pass_lines; sleep 30 ;;
   killed_after_pass) pass_lines; kill -KILL $$ ;;
+  segfault_after_pass) pass_lines; kill -SEGV $$ ;;
   assertion)
     echo "[ RUN      ] Case.Test"
     echo "case_test.cpp:12: Failure"
@@ -93,6 +94,7 @@ cases=(
   "Wine.QuietStart;1;quiet"
   "Wine.HangAfterPass;1;hang_after_pass"
   "Wine.KilledAfterPass;1;killed_after_pass"
+  "Wine.SegfaultAfterPass;1;segfault_after_pass"
   "Wine.QuietTwice;2;quiet"
   "Wine.QuietAlways;9;quiet"
   "Own.Assertion;1;assertion"
@@ -152,11 +154,12 @@ normal() {
 # Wine's ways, together: each runs again until it passes or has run three times.
 rounds '^(Steady|Wine)\.'
 [ "$status" -ne 0 ] || fail "passed although Wine.QuietAlways never passes"
-for entry in "Steady.Passes 1" "Wine.QuietStart 2" "Wine.HangAfterPass 2" "Wine.KilledAfterPass 2" "Wine.QuietTwice 3" "Wine.QuietAlways 3"; do
+for entry in "Steady.Passes 1" "Wine.QuietStart 2" "Wine.HangAfterPass 2" "Wine.KilledAfterPass 2" \
+             "Wine.SegfaultAfterPass 2" "Wine.QuietTwice 3" "Wine.QuietAlways 3"; do
   set -- $entry
   [ "$(tries "$1")" -eq "$2" ] || fail "$1 ran $(tries "$1") times, not $2"
 done
-want="; 3 only on a second try: Wine.HangAfterPass, Wine.KilledAfterPass, Wine.QuietStart; 1 only on a third try: Wine.QuietTwice; failed: Wine.QuietAlways (the way Wine fails, 3 tries)"
+want="; 4 only on a second try: Wine.HangAfterPass, Wine.KilledAfterPass, Wine.QuietStart, Wine.SegfaultAfterPass; 1 only on a third try: Wine.QuietTwice; failed: Wine.QuietAlways (the way Wine fails, 3 tries)"
 [ "$(normal "$said")" = "$want" ] || fail "the summary said '$said', wanted '$want'"
 [ "$(restarts)" -eq 0 ] || fail "the server was started again though it never ended"
 
