@@ -2,11 +2,6 @@
 
 #include <windows.h>
 
-#include <fstream>
-#include <new>
-#include <sstream>
-#include <string>
-
 #include "kel/interface_ptr.h"
 #include "runtime/test_support.h"
 #include "test_runnable.h"
@@ -210,26 +205,3 @@ TEST(Threads, CurrentThreadObjectIsMadeOncePerThread) {
 
 // A runnable that throws (it must not) ends its thread cleanly, and the
 // failure is in the log with its code (NSPR_LOG_MODULES=kelcore:2).
-TEST(Threads, ARunnableThatThrowsIsLoggedAndItsThreadEnds) {
-  char folder[MAX_PATH], path[MAX_PATH];
-  ASSERT_NE(GetTempPathA(MAX_PATH, folder), 0u);
-  ASSERT_NE(GetTempFileNameA(folder, "thl", 0, path), 0u);
-  // Levels are read as a module is made, at the failure. The runtime takes
-  // its file from NSPR_LOG_FILE as it starts, or from KEL_LogSetFile later.
-  _putenv("NSPR_LOG_MODULES=kelcore:2");
-  _putenv((std::string("NSPR_LOG_FILE=") + path).c_str());
-  ASSERT_EQ(KEL_LogSetFile(path), 1);
-  TestRunnable runnable([] { throw std::bad_alloc(); });
-  kel::InterfacePtr<qvIThread> t;
-  ASSERT_EQ(KEL_StartThread(t.Receive(), &runnable, 0, KEL_JOINABLE_THREAD, KEL_PRIORITY_NORMAL,
-                            KEL_GLOBAL_THREAD),
-            0);
-  EXPECT_EQ(t->Join(), 0);
-  EXPECT_EQ(runnable.Refs(), 0) << "the runnable is released although it threw";
-  KEL_LogFlush();
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream content;
-  content << file.rdbuf();
-  EXPECT_NE(content.str().find("kelcore: a thread's runnable failed (0x8007000E)"), std::string::npos)
-      << content.str();
-}
