@@ -19,37 +19,16 @@ using filetest::TempFolder;
 
 namespace {
 
-// Handles this process has open, from the system's handle list (Wine has no
-// per-process count).
+// Handles this process has open: every handle value it answers for. Values
+// are multiples of four, the lowest free one handed out first. (The system's
+// list of every process's handles is no measure here: Wine's server walks it
+// while other processes start and end, and failed beside them.)
 ULONG OpenHandles() {
-  struct Entry {
-    ULONG ownerPid;
-    BYTE objectType;
-    BYTE flags;
-    USHORT value;
-    PVOID object;
-    ULONG access;
-  };
-  struct Table {
-    ULONG count;
-    Entry entries[1];
-  };
-  typedef LONG(WINAPI * QueryProc)(ULONG, PVOID, ULONG, PULONG);
-  auto query = reinterpret_cast<QueryProc>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-  const ULONG kHandleInformation = 16;
-  const LONG kTooSmall = static_cast<LONG>(0xC0000004);
-  std::vector<char> buffer(1 << 20);
-  LONG status;
-  ULONG needed = 0;
-  while ((status = query(kHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed)) ==
-         kTooSmall)
-    buffer.resize(buffer.size() * 2);
-  if (status != 0) return 0;
-  const auto* table = reinterpret_cast<const Table*>(buffer.data());
-  ULONG mine = 0;
-  for (ULONG i = 0; i < table->count; ++i) mine += table->entries[i].ownerPid == GetCurrentProcessId();
-  return mine;
+  ULONG open = 0;
+  DWORD flags;
+  for (ULONG_PTR value = 4; value < 0x10000; value += 4)
+    open += GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags) ? 1 : 0;
+  return open;
 }
 
 class Process : public ::testing::Test {
@@ -135,16 +114,21 @@ TEST_F(Process, ADetachedRunReturnsAtOnce) {
 }
 
 TEST_F(Process, RunsLeaveNoHandleOfTheChildOpen) {
-  ULONG before = OpenHandles();
-  ASSERT_GT(before, 0u);
-  for (int i = 0; i < 5; ++i) {
+  // One detached and one blocking run.
+  auto runBoth = [this] {
     TempFile record(L"process");
     ScopedVariable file("KEL_RECORD_FILE", record.NativePath().c_str());
     const char* args[] = {"detached"};
     ASSERT_EQ(m_process->Run(false, args, 1, nullptr), KEL_OK);
     ASSERT_TRUE(WaitForFile(record.Path(), 20000));
     ASSERT_TRUE(RunRecorded({"blocking"}).present);
-  }
+  };
+  // The first runs open what the process then keeps (the framework's and
+  // the system's own handles); the count starts after them.
+  ASSERT_NO_FATAL_FAILURE(runBoth());
+  ULONG before = OpenHandles();
+  ASSERT_GT(before, 0u);
+  for (int i = 0; i < 10; ++i) ASSERT_NO_FATAL_FAILURE(runBoth());
   // Each leak would be one or two handles a run; a little room for handles
   // the framework's own threads open meanwhile.
   EXPECT_LE(OpenHandles(), before + 2);
