@@ -30,12 +30,13 @@ server_ended=${SERVER_ENDED:-0}
 # line "<number> - <name> (<reason>)" per failed test; the log has no reason.
 awk -v early="$early_end" -v server_ended="$server_ended" '
   FILENAME == ARGV[1] && /^The following tests FAILED:/ { listing = 1; delete reason; next }
-  FILENAME == ARGV[1] && listing && /^[ \t]+[0-9]+ - / {
+  # The name of a parameterised test holds spaces and brackets ("A/B.C/D
+  # # GetParam() = 1"); the reason is the last bracket, and holds neither.
+  FILENAME == ARGV[1] && listing && /^[ \t]+[0-9]+ - .* \([^()]*\)$/ {
     line = $0
     sub(/^[ \t]+[0-9]+ - /, "", line)
-    why = line; sub(/^[^ ]+ \(/, "", why); sub(/\)$/, "", why)
-    sub(/ .*$/, "", line)
-    reason[line] = why
+    at = match(line, / \([^()]*\)$/)
+    reason[substr(line, 1, at - 1)] = substr(line, at + 2, RLENGTH - 3)
     next
   }
   FILENAME == ARGV[1] { next }

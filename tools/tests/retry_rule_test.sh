@@ -95,6 +95,8 @@ cases=(
   "Wine.HangAfterPass;1;hang_after_pass"
   "Wine.KilledAfterPass;1;killed_after_pass"
   "Wine.SegfaultAfterPass;1;segfault_after_pass"
+  # A parameterised test: spaces and brackets in its name.
+  "Wine.Param/SegfaultAfterPass  # GetParam() = 1;1;segfault_after_pass"
   "Wine.QuietTwice;2;quiet"
   "Wine.QuietAlways;9;quiet"
   "Own.Assertion;1;assertion"
@@ -106,6 +108,8 @@ cases=(
   "Server.Killed;1;kill_server"
   "Server.Replaced;1;replace_server"
 )
+# The count file of a test, named without its slashes and spaces.
+count_file() { printf '%s/%s.count' "$work" "$(printf '%s' "$1" | tr -c 'A-Za-z0-9._' '_')"; }
 {
   echo "cmake_minimum_required(VERSION 3.20)"
   echo "project(rules NONE)"
@@ -114,16 +118,16 @@ cases=(
     IFS=';' read -r name failures way <<<"$entry"
     # Through the tests' launcher, as the real tests run: its exit-status
     # line is no output of the test, and a signal still ends the test.
-    echo "add_test(NAME $name COMMAND \"$here/../wine_test.py\" sh \"$work/step.sh\" \"$work/$name.count\" $failures $way)"
+    echo "add_test(NAME \"$name\" COMMAND \"$here/../wine_test.py\" sh \"$work/step.sh\" \"$(count_file "$name")\" $failures $way)"
     # A time limit of 2 s, more for the quiet one that must outlast an early end.
     limit=2; [ "$way" = slow_quiet ] && limit=20
-    echo "set_tests_properties($name PROPERTIES TIMEOUT $limit)"
+    echo "set_tests_properties(\"$name\" PROPERTIES TIMEOUT $limit)"
   done
 } >"$work/CMakeLists.txt"
 cmake -S "$work" -B "$work/build" >/dev/null
 
 fail() { printf 'FAIL: %s\n' "$*"; exit 1; }
-tries() { cat "$work/$1.count" 2>/dev/null || echo 0; }
+tries() { cat "$(count_file "$1")" 2>/dev/null || echo 0; }
 restarts() { cat "$FAKE_SERVER.restarts" 2>/dev/null | wc -l; }
 # rounds <regex>: runs ctest_rounds.sh on the tests matching, under a fresh
 # server; sets status and said.
@@ -159,7 +163,9 @@ for entry in "Steady.Passes 1" "Wine.QuietStart 2" "Wine.HangAfterPass 2" "Wine.
   set -- $entry
   [ "$(tries "$1")" -eq "$2" ] || fail "$1 ran $(tries "$1") times, not $2"
 done
-want="; 4 only on a second try: Wine.HangAfterPass, Wine.KilledAfterPass, Wine.QuietStart, Wine.SegfaultAfterPass; 1 only on a third try: Wine.QuietTwice; failed: Wine.QuietAlways (the way Wine fails, 3 tries)"
+param="Wine.Param/SegfaultAfterPass  # GetParam() = 1"
+[ "$(tries "$param")" -eq 2 ] || fail "$param ran $(tries "$param") times, not 2"
+want="; 5 only on a second try: Wine.HangAfterPass, Wine.KilledAfterPass, $param, Wine.QuietStart, Wine.SegfaultAfterPass; 1 only on a third try: Wine.QuietTwice; failed: Wine.QuietAlways (the way Wine fails, 3 tries)"
 [ "$(normal "$said")" = "$want" ] || fail "the summary said '$said', wanted '$want'"
 [ "$(restarts)" -eq 0 ] || fail "the server was started again though it never ended"
 
