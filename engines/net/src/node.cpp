@@ -142,13 +142,14 @@ qvresult Node::Shutdown() {
 }
 
 void Node::StopEverything() {
-  std::unique_ptr<SignInSession> session;
+  std::unique_ptr<SignInSession> session, ended;
   std::unique_ptr<LocalConnection> localConnection;
   kel::InterfacePtr<repos::IRepository> repository;
   {
     Monitor::Hold hold(m_lock);
     m_shutDown = true;
     session.swap(m_session);
+    ended.swap(m_endedSession);
     localConnection.swap(m_localConnection);
     std::swap(repository, m_repository);
   }
@@ -157,6 +158,7 @@ void Node::StopEverything() {
   if (session) session->Stop();
   m_worker.Stop();
   session.reset();
+  ended.reset();
   localConnection.reset();
 }
 
@@ -177,6 +179,17 @@ void Node::ReportOnline(int32 level) {
 }
 
 void Node::ReportOffline(int32 code) {
+  // The session is over before anyone hears of its end, so a SignIn made on
+  // hearing it starts a new one. Its thread is joined later, never by itself.
+  std::unique_ptr<SignInSession> earlier;
+  {
+    Monitor::Hold hold(m_lock);
+    if (m_session && m_session->OnItsThread()) {
+      earlier.swap(m_endedSession);
+      m_endedSession.swap(m_session);
+    }
+  }
+  earlier.reset();
   m_listeners.Report([code](INodeListener* listener) { listener->OnOffline(code); });
 }
 

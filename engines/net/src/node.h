@@ -84,6 +84,8 @@ class Node final : public INode, private SessionReporter {
   ListenerList m_listeners;
   OperationWorker m_worker;
   std::unique_ptr<SignInSession> m_session;
+  // A session whose offline report was made; joined later, off its own thread.
+  std::unique_ptr<SignInSession> m_endedSession;
   std::unique_ptr<LocalConnection> m_localConnection;
   kel::InterfacePtr<repos::IRepository> m_repository;  // for the personal page
 };

@@ -55,6 +55,8 @@ class SignInSession {
   void SignOut();
   void Stop();
   bool Finished() const { return m_thread->Finished(); }
+  // True on the session's own thread (where its reports are made).
+  bool OnItsThread() const { return m_thread->IsCurrent(); }
   void Join() { m_thread->Join(); }
 
  private:

@@ -31,6 +31,7 @@ qvresult RecordingListener::Add(const Report& report) {
   if (InterlockedIncrement(&m_inCall) > 1) m_overlapped = true;
   SetEvent(m_begun);
   if (m_callDuration) Sleep(m_callDuration);
+  if (m_onReport) m_onReport(report);
   EnterCriticalSection(&m_lock);
   m_reports.push_back(report);
   LeaveCriticalSection(&m_lock);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ class RecordingListener final : public net::INodeListener {
   bool NeverOverlapped() const { return !m_overlapped; }
   // Each call takes this long before it returns (to keep one in flight).
   void SetCallDuration(DWORD milliseconds) { m_callDuration = milliseconds; }
+  // Runs on the reporting thread as each report comes, before it is recorded.
+  // Set it before the node can report.
+  void SetOnReport(std::function<void(const Report&)> hook) { m_onReport = std::move(hook); }
   // Signalled when a call has begun.
   HANDLE CallBegun() const { return m_begun; }
   LONG References() const { return m_refs; }
@@ -64,6 +68,7 @@ class RecordingListener final : public net::INodeListener {
   LONG m_inCall = 0;
   bool m_overlapped = false;
   DWORD m_callDuration = 0;
+  std::function<void(const Report&)> m_onReport;
   HANDLE m_begun;
 };
 

@@ -3,6 +3,7 @@
 #include <winsock2.h>
 
 #include <memory>
+#include <vector>
 
 #include "node_fixture.h"
 #include "running_service.h"
@@ -116,6 +117,34 @@ TEST_F(NodeSessionTest, CancelWhileTheServiceStalls) {
   EXPECT_LT(GetTickCount() - started, 3000u);
   // Nothing to cancel now.
   EXPECT_EQ(m_node->CancelSignIn(), KEL_E_UNEXPECTED);
+}
+
+TEST_F(NodeSessionTest, ASessionIsOverWhenItsOfflineReportIsMade) {
+  // What a listener does on hearing the end, on the reporting thread, as the
+  // program's reconnect may: the old session is gone and a new one starts.
+  struct Heard {
+    bool once = false;
+    qvresult cancel = KEL_OK;
+    qvresult signIn = KEL_E_FAIL;
+  };
+  auto heard = std::make_shared<Heard>();
+  net::INode* node = m_node;
+  m_listener.SetOnReport([heard, node](const Report& report) {
+    if (report.kind != Kind::kOffline || heard->once) return;
+    heard->once = true;
+    heard->cancel = node->CancelSignIn();
+    heard->signIn = node->SignIn();
+  });
+  SetAccount("tester-9", "secret-2");  // refused at once
+  ASSERT_EQ(m_node->SignIn(), KEL_OK);
+  EXPECT_EQ(m_listener.WaitFor(2), (std::vector<Report>{{Kind::kOffline, net::kSignInBadUser},
+                                                         {Kind::kOffline, net::kSignInBadUser}}));
+  EXPECT_EQ(heard->cancel, KEL_E_UNEXPECTED);
+  EXPECT_EQ(heard->signIn, KEL_OK);
+  // And from another thread right after the report.
+  EXPECT_EQ(m_node->CancelSignIn(), KEL_E_UNEXPECTED);
+  EXPECT_EQ(m_node->SignIn(), KEL_OK);
+  EXPECT_EQ(m_listener.WaitFor(3).size(), 3u);
 }
 
 TEST_F(NodeSessionTest, ADroppedLinkIsResumed) {
