@@ -9,9 +9,12 @@ the user's signed-in node answers (see relay): nothing of it is kept here.
   /a/<id>/cover     the album's cover, /i/<id>/t and /i/<id>/n a picture's
                     thumbnail and normal image (JPEG)
 
-A right category password gives the browser a signed cookie for that
-category that expires; at most TRIES_PER_MINUTE tries a minute per address
-and category. Every text of the user's is inserted escaped."""
+A right category password gives the browser a cookie for that category:
+the node's unlock token (which only the node can make and check, and which
+ends when the password changes or it expires), signed by the service too.
+The token goes back to the node with every request. At most
+TRIES_PER_MINUTE tries a minute per address and category; the node has a
+limit of its own. Every text of the user's is inserted escaped."""
 
 import hashlib
 import hmac
@@ -36,6 +39,8 @@ PAGE_SIZE = 48
 MAX_PASSWORD = 256
 
 _ID = r"([0-9]{1,18})"
+# The node's unlock token: its expiry in seconds since 1970 and its HMAC.
+_TOKEN = re.compile(r"([0-9]{1,12})\.[0-9a-f]{64}\Z")
 _ROUTES = [(re.compile(pattern + r"\Z"), name) for pattern, name in (
     (r"/", "home"),
     (r"/c/" + _ID, "category"),
@@ -154,25 +159,26 @@ class PersonalPages:
 
     # -- cookies
 
-    def cookie_value(self, user_key, category, expires):
-        message = ("%s:%d:%d" % (user_key, category, expires)).encode("utf-8")
-        return "%d.%s" % (expires, hmac.new(self._secret, message, hashlib.sha256).hexdigest())
+    def cookie_value(self, user_key, category, token):
+        message = ("%s:%d:%s" % (user_key, category, token)).encode("utf-8")
+        return "%s.%s" % (token, hmac.new(self._secret, message, hashlib.sha256).hexdigest())
 
     def unlocked(self, user_key, cookie_header):
-        """The categories the browser holds a valid, unexpired cookie for."""
-        found = set()
+        """{category: the node's token} for the browser's valid, unexpired cookies."""
+        found = {}
         now = int(time.time())
         for part in (cookie_header or "").split(";"):
             cookie_name, _, value = part.strip().partition("=")
             if not re.fullmatch(r"c[0-9]{1,18}", cookie_name):
                 continue
             category = int(cookie_name[1:])
-            expires, _, _ = value.partition(".")
-            if not (expires.isascii() and expires.isdigit()) or len(expires) > 12 or int(expires) < now:
+            token = value.rpartition(".")[0]
+            shape = _TOKEN.match(token) if token.isascii() else None
+            if not shape or int(shape.group(1)) < now:
                 continue
-            if hmac.compare_digest(self.cookie_value(user_key, category, int(expires)).encode("ascii"),
+            if hmac.compare_digest(self.cookie_value(user_key, category, token).encode("ascii"),
                                    value.encode("utf-8", "replace")):
-                found.add(category)
+                found[category] = token
         return found
 
     def not_found(self):
@@ -196,7 +202,7 @@ class _Visit:
             raise RelayError("offline")
         values = dict(values or {})
         if what != "password":
-            values["unlocked"] = ",".join(str(c) for c in sorted(self._unlocked))
+            values["unlocked"] = ",".join("%d:%s" % (c, self._unlocked[c]) for c in sorted(self._unlocked))
         return session.relay.ask(what, values)
 
     def _page(self, status, title, body, headers=(), home=False):
@@ -264,22 +270,31 @@ class _Visit:
         values = urllib.parse.parse_qs(form.decode("utf-8", "replace"), max_num_fields=4)
         given = values.get("password", [""])[0]
         if not self._pages._tries.allow((self._address, self._key, category_id)):
-            return self._page(429, "Too many tries", "<h1>Too many tries</h1><p class=\"note\">Too many "
-                              "passwords were tried for this category. Please wait a minute and try again."
-                              "</p><p><a href=\"/c/%d\">Back</a></p>" % category_id,
-                              headers=[("Retry-After", "60")])
+            return self._too_many(category_id)
         status, body = (403, b"") if not given or len(given) > MAX_PASSWORD else \
             self._ask("password", {"category": category_id, "password": given})
         if status == 200:
-            expires = int(time.time()) + COOKIE_SECONDS
+            verb, unlock = _records(body)[0]
+            token = unlock.get("token", "")
+            if verb != "UNLOCK" or not _TOKEN.match(token) or not unlock.get("seconds", "").isdigit():
+                raise ValueError("a right password without an unlock token")
+            seconds = min(int(unlock["seconds"]), COOKIE_SECONDS)
             cookie = "c%d=%s; Max-Age=%d; Path=/; HttpOnly; SameSite=Lax" % (
-                category_id, self._pages.cookie_value(self._key, category_id, expires), COOKIE_SECONDS)
+                category_id, self._pages.cookie_value(self._key, category_id, token), seconds)
             return Answer(303, b"", headers=[("Location", "/c/%d" % category_id), ("Set-Cookie", cookie)])
+        if status == 429:
+            return self._too_many(category_id)
         if status == 403:
             status, body = self._ask("category", {"category": category_id})
             if status == 401:
                 return self._password_form(_records(body)[0][1], 403, wrong=True)
         return self._failed(status)
+
+    def _too_many(self, category_id):
+        return self._page(429, "Too many tries", "<h1>Too many tries</h1><p class=\"note\">Too many "
+                          "passwords were tried for this category. Please wait a minute and try again."
+                          "</p><p><a href=\"/c/%d\">Back</a></p>" % category_id,
+                          headers=[("Retry-After", "60")])
 
     def album(self, album_id, page=1):
         got = self._album(album_id)
