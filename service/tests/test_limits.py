@@ -249,7 +249,7 @@ class ConnectionBoundsTest(unittest.TestCase):
             late = self.connect(node.server_address[1], "127.0.0.4")
             late.sendall(check)
             self.assertEqual(late.recv(256), b"ERROR\n")
-            self.assertGreaterEqual(time.monotonic() - started, 0.5)
+            self.assertGreaterEqual(time.monotonic() - started, 2 * 0.5)
             self.assertTrue(self.closed_by_peer(late))
             # One that waits is served in the place of a session that ends.
             waiting = Client(node.server_address[1], "127.0.0.5")

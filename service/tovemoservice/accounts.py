@@ -1,6 +1,7 @@
 """Accounts in SQLite. Passwords are kept only as salted scrypt hashes; no
 password is ever logged or stored in the clear."""
 
+import concurrent.futures
 import hashlib
 import hmac
 import os
@@ -12,8 +13,10 @@ from . import fields
 
 SCRYPT_N, SCRYPT_R, SCRYPT_P = 2 ** 14, 8, 1
 _SALT_BYTES, _HASH_BYTES = 16, 32
-# A hash takes 128 * r * n bytes (16 MiB): at most MAX_HASHES run at once,
-# more wait up to HASH_WAIT seconds for their turn.
+# A hash takes 128 * r * n bytes (16 MiB). The hashes run on MAX_HASHES
+# threads of their own; more wait up to HASH_WAIT seconds for their turn.
+# (On threads of the connections, the freed memory of each stays with the
+# allocator's arena of that thread: a hundred sign-ins at once kept 1.5 GiB.)
 MAX_HASHES = 4
 HASH_WAIT = 10.0
 
@@ -52,13 +55,14 @@ class Accounts:
 
     def __init__(self, path, scrypt_n=SCRYPT_N, max_hashes=MAX_HASHES):
         self._lock = threading.Lock()
-        self._hashing = threading.BoundedSemaphore(max_hashes)
+        self._hashing = concurrent.futures.ThreadPoolExecutor(max_hashes, thread_name_prefix="hash")
         self._n = scrypt_n
         self._db = sqlite3.connect(path, check_same_thread=False)
         with self._db:
             self._db.execute(_SCHEMA)
 
     def close(self):
+        self._hashing.shutdown(wait=False, cancel_futures=True)
         with self._lock:
             self._db.close()
 
@@ -100,12 +104,13 @@ class Accounts:
         return hmac.compare_digest(self._hash(password, salt, n, r, p), digest)
 
     def _hash(self, password, salt, n, r, p):
-        if not self._hashing.acquire(timeout=HASH_WAIT):
-            raise Busy()
+        job = self._hashing.submit(_hash, password, salt, n, r, p)
         try:
-            return _hash(password, salt, n, r, p)
-        finally:
-            self._hashing.release()
+            return job.result(HASH_WAIT)
+        except concurrent.futures.TimeoutError:
+            if job.cancel():
+                raise Busy() from None
+            return job.result()
 
     def change_password(self, user, old, new):
         """"ok", "nouser" or "badpassword"."""

@@ -136,9 +136,10 @@ def deadline_reader(sock, seconds):
 class BoundedServerMixIn:
     """For a threading socket server: at most `max_connections` served at
     once and `per_address` open per client address. A connection beyond the
-    first cap waits for a place, in the order they came, up to the request
-    timeout (as many may wait as may be served); beyond that, or beyond the
-    second cap, it gets `busy_answer` and is closed. Each served connection
+    first cap waits for a place, in the order they came, up to twice the
+    request timeout (as many may wait as may be served): a place held by a
+    client that never finishes its request comes free within one. Beyond
+    that, or beyond the second cap, it gets `busy_answer` and is closed. Each served connection
     has a timeout on its socket, and a failed handler is logged in one line
     instead of a traceback. The server calls bound() before its own setup."""
 
@@ -166,7 +167,7 @@ class BoundedServerMixIn:
                 refusal = None
             elif len(self._waiting) < self.max_connections:
                 self._open[address] += 1
-                self._waiting.append((time.monotonic() + self.request_timeout, request, client_address))
+                self._waiting.append((time.monotonic() + 2 * self.request_timeout, request, client_address))
                 return
             else:
                 refusal = "%d are served already" % self.max_connections
