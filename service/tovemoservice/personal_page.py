@@ -16,6 +16,7 @@ The token goes back to the node with every request. At most
 TRIES_PER_MINUTE tries a minute per address and category; the node has a
 limit of its own. Every text of the user's is inserted escaped."""
 
+import base64
 import hashlib
 import hmac
 import html
@@ -26,7 +27,7 @@ import threading
 import time
 import urllib.parse
 
-from . import fields, line_protocol
+from . import fields, limits, line_protocol
 from .line_protocol import ProtocolError
 from .relay import RelayError
 
@@ -65,6 +66,18 @@ form{margin:8px 0}input{font-size:1em;padding:4px;max-width:100%}
 """
 
 
+# No script, no frames, no plug-ins; images and forms of this host only, and
+# the page's own style, by its hash.
+SECURITY_HEADERS = (
+    ("X-Content-Type-Options", "nosniff"),
+    ("Content-Security-Policy",
+     "default-src 'none'; img-src 'self'; style-src 'sha256-%s'; form-action 'self'; "
+     "frame-ancestors 'none'; base-uri 'none'"
+     % base64.b64encode(hashlib.sha256(_STYLE.encode("utf-8")).digest()).decode("ascii")),
+    ("Referrer-Policy", "no-referrer"),
+)
+
+
 def _e(text):
     return html.escape(str(text), quote=True)
 
@@ -84,6 +97,15 @@ class Answer:
         self.headers = list(headers)
 
 
+def _id(record, name="id"):
+    """A record's id as a number: what the node sends goes into URLs and
+    headers only so. Anything else is a malformed answer (ValueError)."""
+    text = record[name]
+    if not re.fullmatch(r"[0-9]{1,18}", text):
+        raise ValueError("an id that is no number")
+    return int(text)
+
+
 def _records(body):
     """The records of a listing answer: (verb, fields) per line."""
     out = []
@@ -94,24 +116,22 @@ def _records(body):
 
 
 class _Tries:
-    """Password tries per (address, user, category) in the last minute."""
+    """Password tries per (address, user, category) in the last minute, kept
+    in the order they came and dropped as they pass out of the minute."""
 
     def __init__(self, per_minute):
         self._lock = threading.Lock()
         self._per_minute = per_minute
-        self._times = {}
+        self._counts = limits.SlidingCounts(60.0)
 
     def allow(self, key):
         now = time.monotonic()
         with self._lock:
-            if len(self._times) > 10000:
-                self._times = {k: t for k, t in self._times.items() if t and now - t[-1] < 60.0}
-            recent = [t for t in self._times.get(key, ()) if now - t < 60.0]
-            allowed = len(recent) < self._per_minute
-            if allowed:
-                recent.append(now)
-            self._times[key] = recent
-            return allowed
+            self._counts.expire(now)
+            if self._counts.count(key) >= self._per_minute:
+                return False
+            self._counts.add(key, now)
+            return True
 
 
 class PersonalPages:
@@ -305,8 +325,8 @@ class _Visit:
         if not 1 <= page <= pages:
             return self._missing()
         shown = pictures[(page - 1) * PAGE_SIZE:page * PAGE_SIZE]
-        cells = "".join("<a href=\"/a/%d/p/%s\"><img src=\"/i/%s/t\" alt=\"%s\"><span>%s</span></a>"
-                        % (album_id, _e(p["id"]), _e(p["id"]), _e(p["name"]), _e(p["name"])) for p in shown)
+        cells = "".join("<a href=\"/a/%d/p/%d\"><img src=\"/i/%d/t\" alt=\"%s\"><span>%s</span></a>"
+                        % (album_id, _id(p), _id(p), _e(p["name"]), _e(p["name"])) for p in shown)
         links = []
         if pages > 1:
             if page > 1:
@@ -315,9 +335,9 @@ class _Visit:
             if page < pages:
                 links.append("<a href=\"%s\" rel=\"next\">Next page</a>" % _album_page(album_id, page + 1))
         turn = "<nav>%s</nav>" % " ".join(links) if links else ""
-        body = ("<nav><a href=\"/c/%s\">%s</a></nav><h1>%s</h1>%s<p class=\"note\">%s</p>"
+        body = ("<nav><a href=\"/c/%d\">%s</a></nav><h1>%s</h1>%s<p class=\"note\">%s</p>"
                 "<div class=\"grid\">%s</div>%s"
-                % (_e(category["id"]), _e(category["name"]), _e(album["name"]), self._brief(album),
+                % (_id(category), _e(category["name"]), _e(album["name"]), self._brief(album),
                    _e(_count(len(pictures))), cells, turn))
         return self._page(200, album["name"], body)
 
@@ -326,19 +346,19 @@ class _Visit:
         if isinstance(got, Answer):
             return got
         _, album, pictures = got
-        ids = [p["id"] for p in pictures]
-        if str(picture_id) not in ids:
+        ids = [_id(p) for p in pictures]
+        if picture_id not in ids:
             return self._missing()
-        at = ids.index(str(picture_id))
+        at = ids.index(picture_id)
         shown = pictures[at]
         links = ["<a href=\"%s\">%s</a>" % (_album_page(album_id, at // PAGE_SIZE + 1), _e(album["name"]))]
         if at > 0:
-            links.append("<a href=\"/a/%d/p/%s\" rel=\"prev\">Previous</a>" % (album_id, _e(ids[at - 1])))
+            links.append("<a href=\"/a/%d/p/%d\" rel=\"prev\">Previous</a>" % (album_id, ids[at - 1]))
         if at + 1 < len(ids):
-            links.append("<a href=\"/a/%d/p/%s\" rel=\"next\">Next</a>" % (album_id, _e(ids[at + 1])))
-        body = ("<nav>%s</nav><div class=\"picture\"><h1>%s</h1><img src=\"/i/%s/n\" alt=\"%s\" width=\"%s\" "
+            links.append("<a href=\"/a/%d/p/%d\" rel=\"next\">Next</a>" % (album_id, ids[at + 1]))
+        body = ("<nav>%s</nav><div class=\"picture\"><h1>%s</h1><img src=\"/i/%d/n\" alt=\"%s\" width=\"%s\" "
                 "height=\"%s\"><p class=\"note\">%d of %d</p></div>"
-                % (" ".join(links), _e(shown["name"]), _e(shown["id"]), _e(shown["name"]),
+                % (" ".join(links), _e(shown["name"]), ids[at], _e(shown["name"]),
                    _e(shown.get("width", "")), _e(shown.get("height", "")), at + 1, len(ids)))
         return self._page(200, shown["name"], body)
 
@@ -356,7 +376,7 @@ class _Visit:
         status, body = self._ask("album", {"album": album_id})
         if status == 401:
             category = _records(body)[0][1]
-            return Answer(303, b"", headers=[("Location", "/c/%s" % category["id"])])
+            return Answer(303, b"", headers=[("Location", "/c/%d" % _id(category))])
         if status != 200:
             return self._failed(status)
         records = _records(body)
@@ -388,7 +408,7 @@ class _Visit:
         name = _e(category["name"])
         parts = []
         if heading:
-            parts.append("<h2>%s</h2>" % ("<a href=\"/c/%s\">%s</a>" % (_e(category["id"]), name) if link else name))
+            parts.append("<h2>%s</h2>" % ("<a href=\"/c/%d\">%s</a>" % (_id(category), name) if link else name))
         parts.append(self._brief(category))
         access = category.get("access")
         if access == "2" and link:
@@ -396,15 +416,15 @@ class _Visit:
             parts.append("<p class=\"note\">This category is protected by a password.%s</p>"
                          % (" Hint: %s" % _e(hint) if hint else ""))
             if link:
-                parts.append("<p><a href=\"/c/%s\">Enter the password</a></p>" % _e(category["id"]))
+                parts.append("<p><a href=\"/c/%d\">Enter the password</a></p>" % _id(category))
         elif access == "4":
             parts.append("<p class=\"note\">The pictures of this category are shown on request.</p>")
         elif not albums:
             parts.append("<p class=\"note\">Nothing is shared here yet.</p>")
         else:
-            cells = "".join("<div><a href=\"/a/%s\"><img src=\"/a/%s/cover\" alt=\"\">%s</a>%s"
+            cells = "".join("<div><a href=\"/a/%d\"><img src=\"/a/%d/cover\" alt=\"\">%s</a>%s"
                             "<p class=\"note\">%s</p></div>"
-                            % (_e(a["id"]), _e(a["id"]), _e(a["name"]),
+                            % (_id(a), _id(a), _e(a["name"]),
                                "<p>%s</p>" % _e(a["brief"]) if a.get("brief") else "",
                                _e(_count(int(a.get("count", "0"))))) for a in albums)
             parts.append("<div class=\"grid\">%s</div>" % cells)
@@ -413,12 +433,12 @@ class _Visit:
     def _password_form(self, category, status, wrong=False):
         hint = category.get("hint", "")
         body = ("<h1>%s</h1>%s<p class=\"note\">This category is protected by a password.%s</p>%s"
-                "<form method=\"post\" action=\"/c/%s\"><label>Password <input type=\"password\" "
+                "<form method=\"post\" action=\"/c/%d\"><label>Password <input type=\"password\" "
                 "name=\"password\" maxlength=\"%d\" autocomplete=\"off\" required></label> "
                 "<button type=\"submit\">Show the pictures</button></form>"
                 % (_e(category["name"]), self._brief(category), " Hint: %s" % _e(hint) if hint else "",
                    "<p><strong>That password is not right.</strong></p>" if wrong else "",
-                   _e(category["id"]), MAX_PASSWORD))
+                   _id(category), MAX_PASSWORD))
         return self._page(status, category["name"], body)
 
 
