@@ -48,12 +48,17 @@ def parse_arguments(argv):
                    help="seconds over which sign-in, sign-up and password attempts are counted")
     p.add_argument("--attempts-per-address", type=int, default=limits.ATTEMPTS_PER_ADDRESS,
                    help="attempts from one address within the window; more are refused")
+    p.add_argument("--attempts-per-address-and-user", type=int, default=limits.ATTEMPTS_PER_ADDRESS_AND_USER,
+                   help="attempts from one address for one user name within the window; more are refused")
     p.add_argument("--attempts-per-user", type=int, default=limits.ATTEMPTS_PER_USER,
-                   help="attempts for one user name within the window; more are refused")
+                   help="attempts for one user name within the window from all addresses but those the user "
+                        "signed in from rightly; more are refused")
     p.add_argument("--max-connections", type=int, default=limits.MAX_CONNECTIONS,
                    help="connections each server serves at once")
+    p.add_argument("--connections-per-address", type=int, default=limits.CONNECTIONS_PER_ADDRESS,
+                   help="connections each server keeps open per client address")
     p.add_argument("--request-timeout", type=float, default=limits.REQUEST_TIMEOUT,
-                   help="seconds a connection has to send its request, and for each socket operation")
+                   help="seconds a connection has to send its whole request, and to take each answer")
     p.add_argument("--scrypt-n", type=int, default=accounts.SCRYPT_N, help=argparse.SUPPRESS)
     p.add_argument("--quiet", action="store_true", help="log warnings only")
     return p.parse_args(argv)
@@ -79,8 +84,10 @@ def main(argv=None):
     web = (_address(conf.web_host), conf.web_port if args.web_port is None else args.web_port)
     node = (_address(conf.registration_host), conf.node_port if args.node_port is None else args.node_port)
 
-    attempts = limits.AttemptLimits(args.attempt_window, args.attempts_per_address, args.attempts_per_user)
-    bounds = {"max_connections": args.max_connections, "request_timeout": args.request_timeout}
+    attempts = limits.AttemptLimits(args.attempt_window, args.attempts_per_address, args.attempts_per_user,
+                                    args.attempts_per_address_and_user)
+    bounds = {"max_connections": args.max_connections, "request_timeout": args.request_timeout,
+              "connections_per_address": args.connections_per_address}
     node_srv = node_server.NodeServer(node, store, live, controls, args.ping_interval, attempts, **bounds)
     secret = conf.page_secret or secrets.token_hex(32)
     http_servers = [web_server.WebServer(registration, store, live, args.service_version, conf.web_domain,

@@ -18,11 +18,13 @@ TIMEOUT = 10.0
 class RunningService:
     def __init__(self, db=":memory:", controls=True, ping_interval=30.0, resume_grace=60.0,
                  level=None, min_version="0", web_domain="tovemo.localhost", attempts=None,
-                 max_connections=limits.MAX_CONNECTIONS, request_timeout=limits.REQUEST_TIMEOUT):
+                 max_connections=limits.MAX_CONNECTIONS, request_timeout=limits.REQUEST_TIMEOUT,
+                 connections_per_address=limits.CONNECTIONS_PER_ADDRESS):
         self.accounts = accounts.Accounts(db, scrypt_n=FAST_SCRYPT_N)
         self.sessions = sessions.Sessions(resume_grace)
         self.controls = node_server.Controls(min_version, level, 0, controls)
-        bounds = {"max_connections": max_connections, "request_timeout": request_timeout}
+        bounds = {"max_connections": max_connections, "request_timeout": request_timeout,
+                  "connections_per_address": connections_per_address}
         self.node = node_server.NodeServer(("127.0.0.1", 0), self.accounts, self.sessions, self.controls,
                                            ping_interval, attempts, **bounds)
         self.web = web_server.WebServer(("127.0.0.1", 0), self.accounts, self.sessions, "1.2.3", web_domain,

@@ -60,7 +60,9 @@ class AccountsTest(unittest.TestCase):
 class FieldRulesTest(unittest.TestCase):
     def test_user_names(self):
         for name, ok in [("alice", True), ("a1-b2", True), ("abcd", False), ("a" * 24, True), ("a" * 25, False),
-                         ("-alice", False), ("alice-", False), ("ali_ce", False), ("alïce", False), ("", False)]:
+                         ("-alice", False), ("alice-", False), ("ali_ce", False), ("alïce", False), ("", False),
+                         # A host name label in its ASCII form shows as other letters.
+                         ("xn--80ak6aa92e", False), ("XN--alice", False), ("xn-alice", True), ("axn--alice", True)]:
             with self.subTest(name=name):
                 self.assertEqual(fields.valid_user(name), ok)
 

@@ -1,6 +1,6 @@
-"""What bounds the service: attempts per address and per user name, the
-connections served at once, the time a request may take, and answers
-instead of tracebacks when a handler fails."""
+"""What bounds the service: attempts per address, per address and user name
+and per user name, the connections served at once and per address, the time
+a request may take, and answers instead of tracebacks when a handler fails."""
 
 import contextlib
 import http.client
@@ -11,7 +11,7 @@ import unittest
 
 import support
 from support import Client, ask, control, signup_fields
-from tovemoservice import limits
+from tovemoservice import limits, line_protocol
 
 OTHER_ADDRESS = "127.0.0.2"
 
@@ -57,6 +57,49 @@ class AttemptLimitsTest(unittest.TestCase):
         self.assertTrue(attempts.admit("a", "alice"))
         self.assertFalse(attempts.admit("a", "alice"))
 
+    def test_others_cannot_keep_the_user_out_of_their_own_address(self):
+        clock = FakeClock()
+        attempts = limits.AttemptLimits(window=10.0, per_address=100, per_user=6, per_address_and_user=3,
+                                        clock=clock)
+        self.assertTrue(attempts.admit("home", "alice"))
+        attempts.succeeded("home", "alice")
+        # One guessing address gets its three, then no more; the others go
+        # on until the user's six are taken.
+        steps = [("g1", True), ("g1", True), ("g1", True), ("g1", False), ("g2", True), ("g2", True),
+                 ("g3", False), ("new", False), ("home", True)]
+        for address, admitted in steps:
+            with self.subTest(address=address):
+                self.assertEqual(attempts.admit(address, "alice"), admitted)
+        # A right password clears its address's count for the user, not the
+        # user's: the owner keeps signing in, a new address waits.
+        for _ in range(5):
+            self.assertTrue(attempts.admit("home", "alice"))
+            attempts.succeeded("home", "alice")
+        self.assertFalse(attempts.admit("new", "alice"))
+        self.assertTrue(attempts.admit("g1", "bobby"))
+        # The address stays the user's own only for a time.
+        clock.now += limits.KNOWN_FOR
+        for address in ("g1", "g2", "g3"):
+            for _ in range(2):
+                self.assertTrue(attempts.admit(address, "alice"))
+        self.assertFalse(attempts.admit("home", "alice"))
+
+    def test_the_window_is_kept_by_time(self):
+        counts = limits.SlidingCounts(10.0)
+        for i in range(1000):
+            counts.add(("key", i % 10), 100.0 + i / 100.0)
+        counts.expire(109.995)
+        self.assertEqual([counts.count(("key", k)) for k in range(10)], [100] * 10)
+        counts.expire(110.0)
+        self.assertEqual(counts.count(("key", 0)), 99)
+        self.assertEqual(counts.count(("key", 1)), 100)
+        counts.forget(("key", 1))
+        counts.add(("key", 1), 110.0)
+        counts.expire(114.999)
+        self.assertEqual((counts.count(("key", 0)), counts.count(("key", 1))), (50, 1))
+        counts.expire(120.0)
+        self.assertEqual((len(counts), counts.count(("key", 1))), (0, 0))
+
 
 class NodeLimitsTest(unittest.TestCase):
     def setUp(self):
@@ -78,13 +121,15 @@ class NodeLimitsTest(unittest.TestCase):
 
     def test_200_wrong_sign_ins_for_one_user(self):
         codes = [sign_in(self.port, "alice", "wrong-%d" % i)[1]["code"] for i in range(200)]
-        cap = limits.ATTEMPTS_PER_USER
+        cap = limits.ATTEMPTS_PER_ADDRESS_AND_USER
         self.assertEqual(codes, ["4"] * cap + ["7"] * (200 - cap))
         # The refused ones cost no hash.
         self.assertEqual(self.hashes, cap)
-        # Alice is refused from anywhere, even with her password, until the
-        # window has passed; another user signs in from the same address.
-        self.assertEqual(sign_in(self.port, "alice", "secret-1", OTHER_ADDRESS), ("OFFLINE", {"code": "7"}))
+        # Alice is refused from that address, even with her password, until
+        # the window has passed; she signs in from her own, and another user
+        # from the same address.
+        self.assertEqual(sign_in(self.port, "alice", "secret-1"), ("OFFLINE", {"code": "7"}))
+        self.assertEqual(sign_in(self.port, "alice", "secret-1", OTHER_ADDRESS)[0], "ONLINE")
         self.assertEqual(sign_in(self.port, "bobby", "secret-1")[0], "ONLINE")
 
     def test_200_wrong_sign_ins_from_one_address(self):
@@ -164,8 +209,10 @@ class NumbersAndFailuresTest(unittest.TestCase):
 
 class ConnectionBoundsTest(unittest.TestCase):
     def setUp(self):
-        self.service = support.RunningService(max_connections=2, request_timeout=0.5)
+        self.service = support.RunningService(max_connections=2, request_timeout=0.5, connections_per_address=5)
         self.addCleanup(self.service.close)
+        self.service.accounts.create(signup_fields("alice", "secret-1"))
+        self.service.accounts.create(signup_fields("bobby", "secret-1"))
 
     def closed_by_peer(self, sock):
         try:
@@ -173,27 +220,85 @@ class ConnectionBoundsTest(unittest.TestCase):
         except ConnectionResetError:
             return True
 
-    def connect(self, port):
-        sock = socket.create_connection(("127.0.0.1", port), timeout=support.TIMEOUT)
+    def connect(self, port, source="127.0.0.1"):
+        sock = socket.create_connection(("127.0.0.1", port), timeout=support.TIMEOUT, source_address=(source, 0))
         self.addCleanup(sock.close)
         return sock
 
-    def test_connections_beyond_the_cap_are_answered_and_closed(self):
-        for port, busy in [(self.service.node_port, b"ERROR\n"), (self.service.web_port, b"HTTP/1.0 503 ")]:
+    def session(self, user, source="127.0.0.1"):
+        """A signed-in session: it holds its place for as long as it lasts."""
+        client = Client(self.service.node_port, source)
+        self.addCleanup(client.close)
+        self.assertEqual(client.ask("SIGNIN", {"version": "1", "user": user, "password": "secret-1"})[0],
+                         "ONLINE")
+        return client
+
+    def wait_until(self, condition):
+        deadline = time.monotonic() + support.TIMEOUT
+        while not condition():
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.01)
+
+    def test_connections_beyond_the_cap_wait_their_turn_then_are_answered_busy(self):
+        node = self.service.node
+        check = line_protocol.encode("CHECK", {"version": "1", "user": "carol"})
+        with self.assertLogs("tovemo", level="WARNING") as logs:
+            sessions = [self.session("alice", "127.0.0.2"), self.session("bobby", "127.0.0.3")]
+            # One that waits and gets no place within the request timeout.
+            started = time.monotonic()
+            late = self.connect(node.server_address[1], "127.0.0.4")
+            late.sendall(check)
+            self.assertEqual(late.recv(256), b"ERROR\n")
+            self.assertGreaterEqual(time.monotonic() - started, 2 * 0.5)
+            self.assertTrue(self.closed_by_peer(late))
+            # One that waits is served in the place of a session that ends.
+            waiting = Client(node.server_address[1], "127.0.0.5")
+            self.addCleanup(waiting.close)
+            waiting.send("CHECK", {"version": "1", "user": "carol"})
+            self.wait_until(lambda: len(node._waiting) == 1)
+            sessions[0].ask("SIGNOUT")
+            self.assertEqual(waiting.receive(), ("STATUS", {"code": "0"}))
+        self.assertEqual(len(logs.output), 1, logs.output)
+        # As many may wait as may be served; one more is answered at once.
+        for port, busy in [(node.server_address[1], b"ERROR\n"), (self.service.web_port, b"HTTP/1.0 503 ")]:
             with self.subTest(port=port), self.assertLogs("tovemo", level="WARNING"):
-                held = [self.connect(port) for _ in range(2)]
-                time.sleep(0.1)
+                server = node if port == node.server_address[1] else self.service.web
+                held = [self.connect(port) for _ in range(3 if server is node else 4)]
+                self.wait_until(lambda: len(server._waiting) == 2)
+                started = time.monotonic()
                 extra = self.connect(port)
                 data = extra.recv(256)
+                self.assertLess(time.monotonic() - started, 0.5)
                 self.assertTrue(data.startswith(busy), data)
                 self.assertTrue(self.closed_by_peer(extra))
                 for sock in held:
                     sock.close()
-        # Slots come back when connections end.
-        deadline = time.monotonic() + support.TIMEOUT
-        while ask(self.service.node_port, "CHECK", {"version": "1", "user": "alice"}) != ("STATUS", {"code": "0"}):
-            self.assertLess(time.monotonic(), deadline)
-            time.sleep(0.05)
+        # Places come back when connections end.
+        sessions[1].close()
+        self.wait_until(lambda: ask(node.server_address[1], "CHECK", {"version": "1", "user": "alice"})
+                        == ("STATUS", {"code": "4"}))
+
+    def test_connections_per_address(self):
+        service = support.RunningService(max_connections=8, connections_per_address=2)
+        self.addCleanup(service.close)
+        for port, busy in [(service.node_port, b"ERROR\n"), (service.web_port, b"HTTP/1.0 503 ")]:
+            with self.subTest(port=port), self.assertLogs("tovemo", level="WARNING") as logs:
+                held = [self.connect(port, "127.0.0.2") for _ in range(2)]
+                extra = self.connect(port, "127.0.0.2")
+                self.assertTrue(extra.recv(256).startswith(busy))
+                # Another address is served at once.
+                if port == service.node_port:
+                    self.assertEqual(ask(port, "CHECK", {"version": "1", "user": "carol"}, "127.0.0.3"),
+                                     ("STATUS", {"code": "0"}))
+                else:
+                    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=support.TIMEOUT,
+                                                            source_address=("127.0.0.3", 0))
+                    connection.request("GET", "/version")
+                    self.assertEqual(connection.getresponse().status, 200)
+                    connection.close()
+                for sock in held:
+                    sock.close()
+            self.assertIn("2 connections from the address are open already", logs.output[0])
 
     def test_a_request_has_one_deadline_not_one_per_read(self):
         # A byte every 0.1 s keeps every single read short of the timeout.

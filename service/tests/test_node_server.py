@@ -41,11 +41,12 @@ class OperationsTest(NodeServerTest):
 
     def test_sign_up_refuses_bad_fields(self):
         for change in [{"user": "abc"}, {"password": "abc"}, {"email": "nobody"}, {"birthday": "1980-02-30"},
-                       {"name": "n" * 101}]:
+                       {"name": "n" * 101}, {"user": "xn--80ak6aa92e"}, {"user": "Xn--alice"}]:
             with self.subTest(change=change):
                 answer = ask(self.port, "SIGNUP", signup_fields(**change))
                 self.assertEqual(answer, ("STATUS", {"code": "3"}))
         self.assertFalse(self.service.accounts.exists("alice"))
+        self.assertFalse(self.service.accounts.exists("xn--80ak6aa92e"))
 
     def test_password_change(self):
         self.sign_up()

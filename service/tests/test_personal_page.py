@@ -37,10 +37,15 @@ ALBUM = records(
 )
 
 
+# What the scripted node hands out for the right password; only it opens
+# the category.
+TOKEN = "%d.%s" % (int(time.time()) + 7200, "5e" * 32)
+
+
 def gallery(values):
     """A node of one public album and one password category ("bone")."""
     what = values["what"]
-    unlocked = "2" in values.get("unlocked", "").split(",")
+    unlocked = "2:" + TOKEN in values.get("unlocked", "").split(",")
     if what == "home":
         return 200, HOME
     if what == "album" and values["album"] == "7":
@@ -51,7 +56,9 @@ def gallery(values):
         return 200, records(FAMILY, ("ALBUM", {"id": 8, "category": 2, "name": "Dogs", "brief": "",
                                                "cover": 1, "count": 1}))
     if what == "password" and values["category"] == "2":
-        return (200, b"") if values["password"] == "bone" else (403, b"")
+        if values["password"] != "bone":
+            return 403, b""
+        return 200, records(("UNLOCK", {"token": TOKEN, "seconds": 7200}))
     if what == "image" and values["picture"] in ("11", "12", "13"):
         return 200, JPEG
     return 404, b""
@@ -183,20 +190,23 @@ class PersonalPageTest(unittest.TestCase):
         response, _ = self.request("/c/2", "POST", "password=bone")
         self.assertEqual((response.status, response.getheader("Location")), (303, "/c/2"))
         cookie = response.getheader("Set-Cookie")
-        self.assertRegex(cookie, r"^c2=[0-9]+\.[0-9a-f]{64}; Max-Age=7200; Path=/; HttpOnly; SameSite=Lax$")
+        # The node's token, signed by the service.
+        self.assertRegex(cookie, r"^c2=%s\.[0-9a-f]{64}; Max-Age=7200; Path=/; HttpOnly; SameSite=Lax$"
+                         % TOKEN.replace(".", "\\."))
         value = cookie.split(";", 1)[0]
 
         response, body = self.request("/c/2", headers={"Cookie": value})
         self.assertEqual(response.status, 200)
         self.assertIn(b"Dogs", body)
-        self.assertEqual(self.node.asks[-1]["unlocked"], "2")
+        self.assertEqual(self.node.asks[-1]["unlocked"], "2:" + TOKEN)
 
         # A cookie of another category, another user, a changed or an expired one unlocks nothing.
-        expires, signature = value.split("=", 1)[1].split(".")
+        expires, node_mac, signature = value.split("=", 1)[1].split(".")
         pages = self.service.web.personal
-        forged = ["c3=" + value.split("=", 1)[1], "c2=%s.%s" % (int(expires) + 1, signature),
-                  "c2=%s" % pages.cookie_value("alice", 2, int(expires)),
-                  "c2=%s" % pages.cookie_value("walter", 2, int(time.time()) - 1), "c2=junk"]
+        old = "%d.%s" % (int(time.time()) - 1, node_mac)
+        forged = ["c3=" + value.split("=", 1)[1], "c2=%s.%s.%s" % (int(expires) + 1, node_mac, signature),
+                  "c2=%s" % pages.cookie_value("alice", 2, TOKEN),
+                  "c2=%s" % pages.cookie_value("walter", 2, old), "c2=%s.%s" % (TOKEN, "0" * 64), "c2=junk"]
         for cookie in forged:
             with self.subTest(cookie=cookie):
                 response, body = self.request("/c/2", headers={"Cookie": cookie})
@@ -204,6 +214,28 @@ class PersonalPageTest(unittest.TestCase):
                 self.assertEqual(self.node.asks[-1]["unlocked"], "")
         # The password itself is never part of a page.
         self.assertNotIn(b"bone", self.request("/c/2", headers={"Cookie": value})[1])
+
+    def test_only_the_nodes_token_unlocks_and_the_nodes_limit_holds(self):
+        # A right password without a usable token is a malformed answer: no cookie.
+        cases = [
+            ("a right password without a token", (200, b""), 503),
+            ("a token of another shape", (200, records(("UNLOCK", {"token": "1.2", "seconds": 7200}))), 503),
+            ("the node's own limit", (429, b""), 429),
+        ]
+        for name, answer, status in cases:
+            with self.subTest(name):
+                self.sign_in(lambda values, answer=answer: answer if values["what"] == "password" else
+                             gallery(values))
+                response, _ = self.request("/c/2", "POST", "password=bone")
+                self.assertEqual(response.status, status)
+                self.assertIsNone(response.getheader("Set-Cookie"))
+                self.node.close()
+                self.node = None
+        # A cookie's Max-Age is never longer than the node's token lasts.
+        self.sign_in(lambda values: (200, records(("UNLOCK", {"token": TOKEN, "seconds": 60})))
+                     if values["what"] == "password" else gallery(values))
+        response, _ = self.request("/c/2", "POST", "password=bone")
+        self.assertIn("Max-Age=60;", response.getheader("Set-Cookie"))
 
     def test_password_tries_are_limited_per_address_and_category(self):
         self.sign_in()

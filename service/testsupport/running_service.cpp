@@ -23,8 +23,18 @@ void SetTimeout(SOCKET s, DWORD milliseconds) {
   setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&milliseconds), sizeof(milliseconds));
 }
 
-SOCKET ConnectLoopback(unsigned short port) {
+// `source`: a loopback address to connect from (another computer), or 0.
+SOCKET ConnectLoopback(unsigned short port, unsigned long source = 0) {
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s != INVALID_SOCKET && source) {
+    sockaddr_in from = {};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(source);
+    if (bind(s, reinterpret_cast<sockaddr*>(&from), sizeof(from)) != 0) {
+      closesocket(s);
+      return INVALID_SOCKET;
+    }
+  }
   sockaddr_in address = {};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
@@ -135,10 +145,11 @@ int RunningService::Control(const std::string& fields) const {
   return std::atoi(answer.c_str() + 11);
 }
 
-int HttpExchange(unsigned short port, const std::string& request, std::string& head, std::string& body) {
+int HttpExchange(unsigned short port, const std::string& request, std::string& head, std::string& body,
+                 unsigned long source) {
   head.clear();
   body.clear();
-  SOCKET s = ConnectLoopback(port);
+  SOCKET s = ConnectLoopback(port, source);
   if (s == INVALID_SOCKET) return 0;
   send(s, request.data(), static_cast<int>(request.size()), 0);
   std::string response = ReadAll(s);

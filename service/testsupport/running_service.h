@@ -38,8 +38,10 @@ class RunningService {
 
 // One raw HTTP request to 127.0.0.1:port (the whole request, closing the
 // connection): the status (0 when no answer came), the status line with the
-// headers, and the body.
-int HttpExchange(unsigned short port, const std::string& request, std::string& head, std::string& body);
+// headers, and the body. `source` (host order) is a loopback address to send
+// from, 0 for the usual one.
+int HttpExchange(unsigned short port, const std::string& request, std::string& head, std::string& body,
+                 unsigned long source = 0);
 // The value of a header in the head of HttpExchange, empty when absent.
 std::string HeaderValue(const std::string& head, const std::string& name);
 // An HTTP GET on 127.0.0.1:port with the raw target (and that Host); the

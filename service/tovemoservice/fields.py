@@ -18,9 +18,14 @@ _LABEL_CHARS = _ALNUM | {"-"}
 
 
 def valid_user(name):
+    """5 to 24 ASCII letters, digits and "-", first and last a letter or
+    digit, and not beginning "xn--": the name is a host name's label, and a
+    browser shows such a label as the Unicode letters it encodes, which can
+    look like another user's name."""
     return (isinstance(name, str) and USER_MIN <= len(name) <= USER_MAX
             and set(name) <= _USER_CHARS
-            and name[0] in _ALNUM and name[-1] in _ALNUM)
+            and name[0] in _ALNUM and name[-1] in _ALNUM
+            and not name[:4].lower() == "xn--")
 
 
 def user_key(name):

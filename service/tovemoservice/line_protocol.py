@@ -21,7 +21,8 @@ and the session:
   A malformed request gets ERROR and is closed.
 Codes are those of the program's operation and sign-in status enums; beyond
 the attempt limits (see limits) SIGNUP and PASSWORD get STATUS 6 and SIGNIN
-OFFLINE 7, "too many attempts".
+OFFLINE 7, "too many attempts"; when no password hash could start in time,
+STATUS 99 and OFFLINE 99.
 """
 
 import re

@@ -9,6 +9,7 @@ import threading
 import time
 
 from . import fields, limits, line_protocol
+from .accounts import Busy
 from .line_protocol import ProtocolError
 
 log = logging.getLogger("tovemo.node")
@@ -49,14 +50,15 @@ class NodeServer(limits.BoundedServerMixIn, socketserver.ThreadingTCPServer):
     log = log
 
     def __init__(self, address, accounts, sessions, controls, ping_interval, attempts=None,
-                 max_connections=limits.MAX_CONNECTIONS, request_timeout=limits.REQUEST_TIMEOUT):
+                 max_connections=limits.MAX_CONNECTIONS, request_timeout=limits.REQUEST_TIMEOUT,
+                 connections_per_address=limits.CONNECTIONS_PER_ADDRESS):
         self.accounts = accounts
         self.sessions = sessions
         self.controls = controls
         self.ping_interval = ping_interval
         self.attempts = attempts or limits.AttemptLimits()
         self.stop_requested = threading.Event()
-        self.bound(max_connections, request_timeout)
+        self.bound(max_connections, request_timeout, connections_per_address)
         super().__init__(address, _Handler)
 
 
@@ -83,6 +85,12 @@ class _Handler(socketserver.BaseRequestHandler):
         except ProtocolError as error:
             log.info("refused a request from %s: %s", self.client_address[0], error)
             self._send("ERROR")
+        except Busy:
+            log.info("%s from %s: too many password hashes are waiting", verb, self.client_address[0])
+            if verb == "SIGNIN":
+                self._send("OFFLINE", {"code": SIGNIN_ERROR})
+            else:
+                self._send("STATUS", {"code": OP_ERROR})
         except OSError:
             pass
         except Exception as error:
@@ -196,6 +204,7 @@ class _Handler(socketserver.BaseRequestHandler):
             return self._send("OFFLINE", {"code": SIGNIN_TOO_MANY})
         if not accounts.verify(user, password):
             return self._send("OFFLINE", {"code": SIGNIN_BAD_USER})
+        self.server.attempts.succeeded(self.client_address[0], fields.user_key(user))
         level = self._level(request)
         session = self.server.sessions.start(fields.user_key(user), accounts.display_name(user), level,
                                              self.request)

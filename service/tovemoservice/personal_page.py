@@ -9,10 +9,14 @@ the user's signed-in node answers (see relay): nothing of it is kept here.
   /a/<id>/cover     the album's cover, /i/<id>/t and /i/<id>/n a picture's
                     thumbnail and normal image (JPEG)
 
-A right category password gives the browser a signed cookie for that
-category that expires; at most TRIES_PER_MINUTE tries a minute per address
-and category. Every text of the user's is inserted escaped."""
+A right category password gives the browser a cookie for that category:
+the node's unlock token (which only the node can make and check, and which
+ends when the password changes or it expires), signed by the service too.
+The token goes back to the node with every request. At most
+TRIES_PER_MINUTE tries a minute per address and category; the node has a
+limit of its own. Every text of the user's is inserted escaped."""
 
+import base64
 import hashlib
 import hmac
 import html
@@ -23,7 +27,7 @@ import threading
 import time
 import urllib.parse
 
-from . import fields, line_protocol
+from . import fields, limits, line_protocol
 from .line_protocol import ProtocolError
 from .relay import RelayError
 
@@ -36,6 +40,8 @@ PAGE_SIZE = 48
 MAX_PASSWORD = 256
 
 _ID = r"([0-9]{1,18})"
+# The node's unlock token: its expiry in seconds since 1970 and its HMAC.
+_TOKEN = re.compile(r"([0-9]{1,12})\.[0-9a-f]{64}\Z")
 _ROUTES = [(re.compile(pattern + r"\Z"), name) for pattern, name in (
     (r"/", "home"),
     (r"/c/" + _ID, "category"),
@@ -60,6 +66,18 @@ form{margin:8px 0}input{font-size:1em;padding:4px;max-width:100%}
 """
 
 
+# No script, no frames, no plug-ins; images and forms of this host only, and
+# the page's own style, by its hash.
+SECURITY_HEADERS = (
+    ("X-Content-Type-Options", "nosniff"),
+    ("Content-Security-Policy",
+     "default-src 'none'; img-src 'self'; style-src 'sha256-%s'; form-action 'self'; "
+     "frame-ancestors 'none'; base-uri 'none'"
+     % base64.b64encode(hashlib.sha256(_STYLE.encode("utf-8")).digest()).decode("ascii")),
+    ("Referrer-Policy", "no-referrer"),
+)
+
+
 def _e(text):
     return html.escape(str(text), quote=True)
 
@@ -79,6 +97,15 @@ class Answer:
         self.headers = list(headers)
 
 
+def _id(record, name="id"):
+    """A record's id as a number: what the node sends goes into URLs and
+    headers only so. Anything else is a malformed answer (ValueError)."""
+    text = record[name]
+    if not re.fullmatch(r"[0-9]{1,18}", text):
+        raise ValueError("an id that is no number")
+    return int(text)
+
+
 def _records(body):
     """The records of a listing answer: (verb, fields) per line."""
     out = []
@@ -89,24 +116,22 @@ def _records(body):
 
 
 class _Tries:
-    """Password tries per (address, user, category) in the last minute."""
+    """Password tries per (address, user, category) in the last minute, kept
+    in the order they came and dropped as they pass out of the minute."""
 
     def __init__(self, per_minute):
         self._lock = threading.Lock()
         self._per_minute = per_minute
-        self._times = {}
+        self._counts = limits.SlidingCounts(60.0)
 
     def allow(self, key):
         now = time.monotonic()
         with self._lock:
-            if len(self._times) > 10000:
-                self._times = {k: t for k, t in self._times.items() if t and now - t[-1] < 60.0}
-            recent = [t for t in self._times.get(key, ()) if now - t < 60.0]
-            allowed = len(recent) < self._per_minute
-            if allowed:
-                recent.append(now)
-            self._times[key] = recent
-            return allowed
+            self._counts.expire(now)
+            if self._counts.count(key) >= self._per_minute:
+                return False
+            self._counts.add(key, now)
+            return True
 
 
 class PersonalPages:
@@ -154,25 +179,26 @@ class PersonalPages:
 
     # -- cookies
 
-    def cookie_value(self, user_key, category, expires):
-        message = ("%s:%d:%d" % (user_key, category, expires)).encode("utf-8")
-        return "%d.%s" % (expires, hmac.new(self._secret, message, hashlib.sha256).hexdigest())
+    def cookie_value(self, user_key, category, token):
+        message = ("%s:%d:%s" % (user_key, category, token)).encode("utf-8")
+        return "%s.%s" % (token, hmac.new(self._secret, message, hashlib.sha256).hexdigest())
 
     def unlocked(self, user_key, cookie_header):
-        """The categories the browser holds a valid, unexpired cookie for."""
-        found = set()
+        """{category: the node's token} for the browser's valid, unexpired cookies."""
+        found = {}
         now = int(time.time())
         for part in (cookie_header or "").split(";"):
             cookie_name, _, value = part.strip().partition("=")
             if not re.fullmatch(r"c[0-9]{1,18}", cookie_name):
                 continue
             category = int(cookie_name[1:])
-            expires, _, _ = value.partition(".")
-            if not (expires.isascii() and expires.isdigit()) or len(expires) > 12 or int(expires) < now:
+            token = value.rpartition(".")[0]
+            shape = _TOKEN.match(token) if token.isascii() else None
+            if not shape or int(shape.group(1)) < now:
                 continue
-            if hmac.compare_digest(self.cookie_value(user_key, category, int(expires)).encode("ascii"),
+            if hmac.compare_digest(self.cookie_value(user_key, category, token).encode("ascii"),
                                    value.encode("utf-8", "replace")):
-                found.add(category)
+                found[category] = token
         return found
 
     def not_found(self):
@@ -196,7 +222,7 @@ class _Visit:
             raise RelayError("offline")
         values = dict(values or {})
         if what != "password":
-            values["unlocked"] = ",".join(str(c) for c in sorted(self._unlocked))
+            values["unlocked"] = ",".join("%d:%s" % (c, self._unlocked[c]) for c in sorted(self._unlocked))
         return session.relay.ask(what, values)
 
     def _page(self, status, title, body, headers=(), home=False):
@@ -264,22 +290,31 @@ class _Visit:
         values = urllib.parse.parse_qs(form.decode("utf-8", "replace"), max_num_fields=4)
         given = values.get("password", [""])[0]
         if not self._pages._tries.allow((self._address, self._key, category_id)):
-            return self._page(429, "Too many tries", "<h1>Too many tries</h1><p class=\"note\">Too many "
-                              "passwords were tried for this category. Please wait a minute and try again."
-                              "</p><p><a href=\"/c/%d\">Back</a></p>" % category_id,
-                              headers=[("Retry-After", "60")])
+            return self._too_many(category_id)
         status, body = (403, b"") if not given or len(given) > MAX_PASSWORD else \
             self._ask("password", {"category": category_id, "password": given})
         if status == 200:
-            expires = int(time.time()) + COOKIE_SECONDS
+            verb, unlock = _records(body)[0]
+            token = unlock.get("token", "")
+            if verb != "UNLOCK" or not _TOKEN.match(token) or not unlock.get("seconds", "").isdigit():
+                raise ValueError("a right password without an unlock token")
+            seconds = min(int(unlock["seconds"]), COOKIE_SECONDS)
             cookie = "c%d=%s; Max-Age=%d; Path=/; HttpOnly; SameSite=Lax" % (
-                category_id, self._pages.cookie_value(self._key, category_id, expires), COOKIE_SECONDS)
+                category_id, self._pages.cookie_value(self._key, category_id, token), seconds)
             return Answer(303, b"", headers=[("Location", "/c/%d" % category_id), ("Set-Cookie", cookie)])
+        if status == 429:
+            return self._too_many(category_id)
         if status == 403:
             status, body = self._ask("category", {"category": category_id})
             if status == 401:
                 return self._password_form(_records(body)[0][1], 403, wrong=True)
         return self._failed(status)
+
+    def _too_many(self, category_id):
+        return self._page(429, "Too many tries", "<h1>Too many tries</h1><p class=\"note\">Too many "
+                          "passwords were tried for this category. Please wait a minute and try again."
+                          "</p><p><a href=\"/c/%d\">Back</a></p>" % category_id,
+                          headers=[("Retry-After", "60")])
 
     def album(self, album_id, page=1):
         got = self._album(album_id)
@@ -290,8 +325,8 @@ class _Visit:
         if not 1 <= page <= pages:
             return self._missing()
         shown = pictures[(page - 1) * PAGE_SIZE:page * PAGE_SIZE]
-        cells = "".join("<a href=\"/a/%d/p/%s\"><img src=\"/i/%s/t\" alt=\"%s\"><span>%s</span></a>"
-                        % (album_id, _e(p["id"]), _e(p["id"]), _e(p["name"]), _e(p["name"])) for p in shown)
+        cells = "".join("<a href=\"/a/%d/p/%d\"><img src=\"/i/%d/t\" alt=\"%s\"><span>%s</span></a>"
+                        % (album_id, _id(p), _id(p), _e(p["name"]), _e(p["name"])) for p in shown)
         links = []
         if pages > 1:
             if page > 1:
@@ -300,9 +335,9 @@ class _Visit:
             if page < pages:
                 links.append("<a href=\"%s\" rel=\"next\">Next page</a>" % _album_page(album_id, page + 1))
         turn = "<nav>%s</nav>" % " ".join(links) if links else ""
-        body = ("<nav><a href=\"/c/%s\">%s</a></nav><h1>%s</h1>%s<p class=\"note\">%s</p>"
+        body = ("<nav><a href=\"/c/%d\">%s</a></nav><h1>%s</h1>%s<p class=\"note\">%s</p>"
                 "<div class=\"grid\">%s</div>%s"
-                % (_e(category["id"]), _e(category["name"]), _e(album["name"]), self._brief(album),
+                % (_id(category), _e(category["name"]), _e(album["name"]), self._brief(album),
                    _e(_count(len(pictures))), cells, turn))
         return self._page(200, album["name"], body)
 
@@ -311,19 +346,19 @@ class _Visit:
         if isinstance(got, Answer):
             return got
         _, album, pictures = got
-        ids = [p["id"] for p in pictures]
-        if str(picture_id) not in ids:
+        ids = [_id(p) for p in pictures]
+        if picture_id not in ids:
             return self._missing()
-        at = ids.index(str(picture_id))
+        at = ids.index(picture_id)
         shown = pictures[at]
         links = ["<a href=\"%s\">%s</a>" % (_album_page(album_id, at // PAGE_SIZE + 1), _e(album["name"]))]
         if at > 0:
-            links.append("<a href=\"/a/%d/p/%s\" rel=\"prev\">Previous</a>" % (album_id, _e(ids[at - 1])))
+            links.append("<a href=\"/a/%d/p/%d\" rel=\"prev\">Previous</a>" % (album_id, ids[at - 1]))
         if at + 1 < len(ids):
-            links.append("<a href=\"/a/%d/p/%s\" rel=\"next\">Next</a>" % (album_id, _e(ids[at + 1])))
-        body = ("<nav>%s</nav><div class=\"picture\"><h1>%s</h1><img src=\"/i/%s/n\" alt=\"%s\" width=\"%s\" "
+            links.append("<a href=\"/a/%d/p/%d\" rel=\"next\">Next</a>" % (album_id, ids[at + 1]))
+        body = ("<nav>%s</nav><div class=\"picture\"><h1>%s</h1><img src=\"/i/%d/n\" alt=\"%s\" width=\"%s\" "
                 "height=\"%s\"><p class=\"note\">%d of %d</p></div>"
-                % (" ".join(links), _e(shown["name"]), _e(shown["id"]), _e(shown["name"]),
+                % (" ".join(links), _e(shown["name"]), ids[at], _e(shown["name"]),
                    _e(shown.get("width", "")), _e(shown.get("height", "")), at + 1, len(ids)))
         return self._page(200, shown["name"], body)
 
@@ -341,7 +376,7 @@ class _Visit:
         status, body = self._ask("album", {"album": album_id})
         if status == 401:
             category = _records(body)[0][1]
-            return Answer(303, b"", headers=[("Location", "/c/%s" % category["id"])])
+            return Answer(303, b"", headers=[("Location", "/c/%d" % _id(category))])
         if status != 200:
             return self._failed(status)
         records = _records(body)
@@ -373,7 +408,7 @@ class _Visit:
         name = _e(category["name"])
         parts = []
         if heading:
-            parts.append("<h2>%s</h2>" % ("<a href=\"/c/%s\">%s</a>" % (_e(category["id"]), name) if link else name))
+            parts.append("<h2>%s</h2>" % ("<a href=\"/c/%d\">%s</a>" % (_id(category), name) if link else name))
         parts.append(self._brief(category))
         access = category.get("access")
         if access == "2" and link:
@@ -381,15 +416,15 @@ class _Visit:
             parts.append("<p class=\"note\">This category is protected by a password.%s</p>"
                          % (" Hint: %s" % _e(hint) if hint else ""))
             if link:
-                parts.append("<p><a href=\"/c/%s\">Enter the password</a></p>" % _e(category["id"]))
+                parts.append("<p><a href=\"/c/%d\">Enter the password</a></p>" % _id(category))
         elif access == "4":
             parts.append("<p class=\"note\">The pictures of this category are shown on request.</p>")
         elif not albums:
             parts.append("<p class=\"note\">Nothing is shared here yet.</p>")
         else:
-            cells = "".join("<div><a href=\"/a/%s\"><img src=\"/a/%s/cover\" alt=\"\">%s</a>%s"
+            cells = "".join("<div><a href=\"/a/%d\"><img src=\"/a/%d/cover\" alt=\"\">%s</a>%s"
                             "<p class=\"note\">%s</p></div>"
-                            % (_e(a["id"]), _e(a["id"]), _e(a["name"]),
+                            % (_id(a), _id(a), _e(a["name"]),
                                "<p>%s</p>" % _e(a["brief"]) if a.get("brief") else "",
                                _e(_count(int(a.get("count", "0"))))) for a in albums)
             parts.append("<div class=\"grid\">%s</div>" % cells)
@@ -398,12 +433,12 @@ class _Visit:
     def _password_form(self, category, status, wrong=False):
         hint = category.get("hint", "")
         body = ("<h1>%s</h1>%s<p class=\"note\">This category is protected by a password.%s</p>%s"
-                "<form method=\"post\" action=\"/c/%s\"><label>Password <input type=\"password\" "
+                "<form method=\"post\" action=\"/c/%d\"><label>Password <input type=\"password\" "
                 "name=\"password\" maxlength=\"%d\" autocomplete=\"off\" required></label> "
                 "<button type=\"submit\">Show the pictures</button></form>"
                 % (_e(category["name"]), self._brief(category), " Hint: %s" % _e(hint) if hint else "",
                    "<p><strong>That password is not right.</strong></p>" if wrong else "",
-                   _e(category["id"]), MAX_PASSWORD))
+                   _id(category), MAX_PASSWORD))
         return self._page(status, category["name"], body)
 
 

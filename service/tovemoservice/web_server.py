@@ -1,6 +1,11 @@
 """The HTTP side of the service: the registration host's "/version" and the
 web host's pages, with a personal page for every user under its own host
-name (<user>.<web domain>). Both hosts are served by every HTTP port."""
+name (<user>.<web domain>). Both hosts are served by every HTTP port.
+
+A connection carries one request, whose head and body must all arrive
+within the request timeout. Every answer carries the security headers of
+personal_page; an answer with a header that holds anything but printable
+ASCII (a line break from a node, say) is not sent: the client gets a 500."""
 
 import html
 import http.server
@@ -28,14 +33,19 @@ class WebServer(limits.BoundedServerMixIn, http.server.ThreadingHTTPServer):
     request_queue_size = 128
 
     def __init__(self, address, accounts, sessions, service_version, web_domain, page_secret=None,
-                 max_connections=limits.MAX_CONNECTIONS, request_timeout=limits.REQUEST_TIMEOUT):
+                 max_connections=limits.MAX_CONNECTIONS, request_timeout=limits.REQUEST_TIMEOUT,
+                 connections_per_address=limits.CONNECTIONS_PER_ADDRESS):
         self.accounts = accounts
         self.sessions = sessions
         self.personal = personal_page.PersonalPages(accounts, sessions, page_secret)
         self.service_version = service_version
         self.web_domain = web_domain.lower()
-        self.bound(max_connections, request_timeout)
+        self.bound(max_connections, request_timeout, connections_per_address)
         super().__init__(address, _Handler)
+
+
+def _error():
+    return 500, "text/html; charset=utf-8", _page("Error", "The page could not be made."), []
 
 
 def _page(title, body):
@@ -43,8 +53,24 @@ def _page(title, body):
             "<body><h1>%s</h1><p>%s</p></body></html>\n" % (title, title, body)).encode("utf-8")
 
 
+def _printable(text):
+    return all(" " <= c <= "~" for c in text)
+
+
 class _Handler(http.server.BaseHTTPRequestHandler):
     server_version = "TovemoService/1"
+
+    def setup(self):
+        super().setup()
+        self.rfile = limits.deadline_reader(self.connection, self.server.request_timeout)
+
+    def version_string(self):
+        return self.server_version
+
+    def end_headers(self):
+        for name, value in personal_page.SECURITY_HEADERS:
+            self.send_header(name, value)
+        super().end_headers()
 
     def do_GET(self):
         self._answer(send_body=True)
@@ -61,8 +87,14 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         except Exception as error:
             # A fault of ours: the client still gets an answer.
             log.warning("%s failed: %s", self.address_string(), type(error).__name__)
-            status, kind, body, headers = 500, "text/html; charset=utf-8", _page(
-                "Error", "The page could not be made."), []
+            status, kind, body, headers = _error()
+        unsafe = [name for name, value in headers if not (_printable(name) and _printable(value))]
+        if unsafe:
+            log.warning("%s: an answer was not sent, its header %r holds a line break or another control",
+                        self.address_string(), unsafe[0][:40])
+            status, kind, body, headers = _error()
+        # What is left of the request's deadline is not the answer's time.
+        self.connection.settimeout(self.server.request_timeout)
         self.send_response(status)
         self.send_header("Content-Type", kind)
         self.send_header("Content-Length", str(len(body)))

@@ -103,6 +103,7 @@ qvresult Node::Startup(repos::IRepository* repository) {
     if (!repository) return KEL_E_POINTER;
     Monitor::Hold hold(m_lock);
     if (m_shutDown || m_localConnection) return KEL_E_UNEXPECTED;
+    if (!m_unlocks) m_unlocks = std::make_shared<CategoryUnlocks>();
     m_localConnection.reset(new LocalConnection(repository, m_localConnectionAddress, m_localConnectionPort));
     m_repository = kel::InterfacePtr<repos::IRepository>(repository);
     m_localConnectionAddress = m_localConnection->Address();
@@ -313,6 +314,7 @@ qvresult Node::SignIn() {
     settings.localAddress = m_localAddress;
     settings.localPort = m_localPort;
     settings.repository = m_repository;
+    settings.unlocks = m_unlocks;
     m_session.reset(new SignInSession(std::move(settings), *this));
     return KEL_OK;
   } catch (...) {

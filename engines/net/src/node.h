@@ -88,6 +88,7 @@ class Node final : public INode, private SessionReporter {
   std::unique_ptr<SignInSession> m_endedSession;
   std::unique_ptr<LocalConnection> m_localConnection;
   kel::InterfacePtr<repos::IRepository> m_repository;  // for the personal page
+  std::shared_ptr<CategoryUnlocks> m_unlocks;         // the same for every session of the run
 };
 
 qvresult __cdecl NodeConstructor(qvIBase* outer, const qvID& iid, void** out);

@@ -1,5 +1,7 @@
 #include "shared_relay.h"
 
+#include <utility>
+
 #include "kelhelpers/errors.h"
 #include "net_log.h"
 
@@ -11,7 +13,8 @@ constexpr size_t kWorkers = 2;
 
 }  // namespace
 
-SharedRelay::SharedRelay(repos::IRepository* repository) : m_view(repository) {
+SharedRelay::SharedRelay(repos::IRepository* repository, std::string user, std::shared_ptr<CategoryUnlocks> unlocks)
+    : m_view(repository, std::move(user), std::move(unlocks)) {
   try {
     for (size_t i = 0; i < kWorkers; ++i) m_workers.emplace_back(new FrameworkThread([this] { Work(); }));
   } catch (...) {
@@ -40,20 +43,25 @@ void SharedRelay::Attach(SOCKET link) {
   ++m_generation;
   m_link = link;
   m_asks.clear();
+  m_broken = false;
+  m_interrupt = false;
 }
 
-void SharedRelay::Detach() {
-  {
-    Monitor::Hold hold(m_queue);
-    ++m_generation;
-    m_link = INVALID_SOCKET;
-    m_asks.clear();
-  }
-  // An answer being written is finished first; later ones see the new generation.
-  Monitor::Hold sending(m_sending);
+bool SharedRelay::Detach() {
+  Monitor::Hold hold(m_queue);
+  ++m_generation;
+  m_link = INVALID_SOCKET;
+  m_asks.clear();
+  // An answer being written stops within a slice; later ones see the new generation.
+  m_interrupt = true;
+  while (m_writing) m_queue.Wait(kStopSlice);
+  m_interrupt = false;
+  const bool whole = !m_broken;
+  m_broken = false;
+  return whole;
 }
 
-void SharedRelay::Take(const Message& ask) {
+void SharedRelay::Take(const Message& ask, const std::atomic<bool>& stop) {
   int64 number = 0;
   if (!FieldNumber(ask, "id", 1, 2147483647, number)) {
     NET_LOG(NET_LOG_WARNING, "net: a request for the personal page without an id is dropped");
@@ -69,12 +77,39 @@ void SharedRelay::Take(const Message& ask) {
       return;
     }
   }
-  Answer(generation, std::to_string(number), 503, std::string());
+  Answer(generation, std::to_string(number), 503, std::string(), stop);
 }
 
 Wait SharedRelay::Send(SOCKET link, const std::string& data, uint32 timeoutMs, const std::atomic<bool>& stop) {
-  Monitor::Hold sending(m_sending);
-  return SendAll(link, data, timeoutMs, stop);
+  {
+    Monitor::Hold hold(m_queue);
+    if (!BeginWrite(nullptr, stop)) return m_broken ? Wait::kFailed : Wait::kStopped;
+  }
+  Wait result = SendAll(link, data, timeoutMs, stop);
+  EndWrite(link, result);
+  return result;
+}
+
+bool SharedRelay::BeginWrite(const uint64* generation, const std::atomic<bool>& stop) {
+  for (;;) {
+    if (m_broken || stop || m_interrupt) return false;
+    if (generation && (*generation != m_generation || m_link == INVALID_SOCKET)) return false;
+    if (!m_writing) break;
+    m_queue.Wait(kStopSlice);
+  }
+  m_writing = true;
+  return true;
+}
+
+void SharedRelay::EndWrite(SOCKET link, Wait result) {
+  if (result != Wait::kDone) {
+    // Part of a frame may be out: nothing else may follow it on this link.
+    m_broken = true;
+    shutdown(link, SD_BOTH);
+  }
+  Monitor::Hold hold(m_queue);
+  m_writing = false;
+  m_queue.NotifyAll();
 }
 
 void SharedRelay::Work() {
@@ -103,7 +138,7 @@ void SharedRelay::Work() {
       --m_working;
     }
     try {
-      Answer(ask.generation, ask.id, status, body);
+      Answer(ask.generation, ask.id, status, body, m_interrupt);
     } catch (...) {
       NET_LOG(NET_LOG_WARNING, "net: an answer for the personal page was not sent (0x%08x)",
               static_cast<unsigned>(KEL::ResultFromException()));
@@ -111,21 +146,29 @@ void SharedRelay::Work() {
   }
 }
 
-void SharedRelay::Answer(uint64 generation, const std::string& id, int status, const std::string& body) {
+void SharedRelay::Answer(uint64 generation, const std::string& id, int status, const std::string& body,
+                         const std::atomic<bool>& stop) {
   std::string frame = EncodeLine("ANSWER", {{"id", id},
                                             {"status", std::to_string(status)},
                                             {"size", std::to_string(body.size())}});
   frame += body;
-  Monitor::Hold sending(m_sending);
   SOCKET link;
   {
     Monitor::Hold hold(m_queue);
-    if (generation != m_generation || m_link == INVALID_SOCKET) return;
+    if (!BeginWrite(&generation, stop)) return;
     link = m_link;
   }
-  if (SendAll(link, frame, kAnswerSendTimeout, m_never) != Wait::kDone) {
-    NET_LOG(NET_LOG_WARNING, "net: an answer for the personal page could not be written");
+  Wait result = Wait::kDone;
+  for (size_t at = 0; at < frame.size() && result == Wait::kDone; at += kAnswerPiece) {
+    result = SendAll(link, frame.substr(at, kAnswerPiece), kAnswerSendTimeout, stop);
+    // Detach interrupts an answer that another thread's Take writes too.
+    if (result == Wait::kDone && m_interrupt) result = Wait::kStopped;
   }
+  if (result != Wait::kDone) {
+    NET_LOG(NET_LOG_WARNING, "net: an answer of %u bytes for the personal page could not be written whole; "
+            "the link ends", static_cast<unsigned>(frame.size()));
+  }
+  EndWrite(link, result);
 }
 
 }  // namespace net

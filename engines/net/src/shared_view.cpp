@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <set>
+#include <ctime>
 #include <vector>
 
 #include "image/image.h"
@@ -55,10 +55,19 @@ int64 IdOf(repos::IResource* resource) {
   return id;
 }
 
+// The category's access; a stored value that is none of the four counts
+// as private.
 uint32 AccessOf(repos::ICategory* category) {
   uint32 method = repos::kAuthorizePrivate;
   KEL::CheckResult(category->GetAuthorizeMethod(&method));
-  return method;
+  switch (method) {
+    case repos::kAuthorizePublic:
+    case repos::kAuthorizePassword:
+    case repos::kAuthorizeRequest:
+      return method;
+    default:
+      return repos::kAuthorizePrivate;
+  }
 }
 
 uint32 SharedCount(repos::IAlbum* album) {
@@ -71,32 +80,7 @@ bool FieldId(const Message& ask, const char* name, int64& id) {
   return FieldNumber(ask, name, 0, 999999999999999999LL, id);
 }
 
-// The password categories the service vouches for: ids joined by ",".
-bool UnlockedIds(const Message& ask, std::set<int64>& ids) {
-  const std::string* text = ask.Find("unlocked");
-  if (!text || text->empty()) return true;
-  size_t start = 0;
-  for (;;) {
-    size_t end = text->find(',', start);
-    std::string part = text->substr(start, end == std::string::npos ? std::string::npos : end - start);
-    Message one;
-    one.fields.emplace_back("id", part);
-    int64 id = 0;
-    if (!FieldId(one, "id", id)) return false;
-    ids.insert(id);
-    if (end == std::string::npos) return true;
-    start = end + 1;
-  }
-}
-
-enum class Access { kHidden, kLocked, kOpen };
-
-Access CategoryAccess(repos::ICategory* category, const std::set<int64>& unlocked) {
-  uint32 method = AccessOf(category);
-  if (method == repos::kAuthorizePublic) return Access::kOpen;
-  if (method == repos::kAuthorizePassword) return unlocked.count(IdOf(category)) ? Access::kOpen : Access::kLocked;
-  return Access::kHidden;
-}
+int64 SecondsNow() { return static_cast<int64>(std::time(nullptr)); }
 
 void AddCategory(repos::ICategory* category, std::string& body) {
   uint32 method = AccessOf(category);
@@ -164,17 +148,6 @@ std::vector<PicturePtr> SharedPictures(repos::IAlbum* album) {
   return Adopted(count, array);
 }
 
-// Whether a visitor holding `unlocked` may see the album (of the given id),
-// and its category.
-Access AlbumAccess(repos::IRepository* repository, int64 id, const std::set<int64>& unlocked, AlbumPtr& album,
-                   CategoryPtr& category) {
-  KEL::CheckResult(repository->GetAlbum(id, album.Receive()));
-  if (!album) return Access::kHidden;
-  KEL::CheckResult(album->GetCategory(category.Receive()));
-  if (!category) return Access::kHidden;
-  return CategoryAccess(category.Get(), unlocked);
-}
-
 }  // namespace
 
 int SharedView::Answer(const Message& ask, std::string& body) const {
@@ -187,7 +160,7 @@ int SharedView::Answer(const Message& ask, std::string& body) const {
     if (*what == "album") return Album(ask, body);
     if (*what == "image") return Image(ask, body);
     if (*what == "cover") return Cover(ask, body);
-    if (*what == "password") return Password(ask);
+    if (*what == "password") return Password(ask, body);
     return 400;
   } catch (...) {
     NET_LOG(NET_LOG_WARNING, "net: a request for the personal page failed with 0x%08x",
@@ -195,6 +168,53 @@ int SharedView::Answer(const Message& ask, std::string& body) const {
     body.clear();
     return 500;
   }
+}
+
+// `unlocked` holds "<category>:<token>" joined by ","; a category without
+// a token is not unlocked.
+bool SharedView::Unlocks(const Message& ask, std::map<int64, std::string>& tokens) const {
+  const std::string* text = ask.Find("unlocked");
+  if (!text || text->empty()) return true;
+  size_t start = 0;
+  for (;;) {
+    size_t end = text->find(',', start);
+    std::string part = text->substr(start, end == std::string::npos ? std::string::npos : end - start);
+    size_t colon = part.find(':');
+    Message one;
+    one.fields.emplace_back("id", part.substr(0, colon));
+    int64 id = 0;
+    if (!FieldId(one, "id", id)) return false;
+    if (colon != std::string::npos) tokens[id] = part.substr(colon + 1);
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+SharedView::Access SharedView::VisitorAccess(repos::ICategory* category,
+                                             const std::map<int64, std::string>& tokens) const {
+  uint32 method = AccessOf(category);
+  if (method == repos::kAuthorizePublic) return Access::kOpen;
+  if (method != repos::kAuthorizePassword) return Access::kHidden;
+  const int64 id = IdOf(category);
+  auto token = tokens.find(id);
+  if (token == tokens.end() || !m_unlocks) return Access::kLocked;
+  KEL::LocalString stored;
+  KEL::CheckResult(category->GetPassword(stored.Ptr()));
+  std::string password = TextOf(&stored.Get());
+  bool valid = !password.empty() && m_unlocks->Valid(token->second, m_user, id, password, SecondsNow());
+  Wipe(password);
+  return valid ? Access::kOpen : Access::kLocked;
+}
+
+// Whether a visitor holding `tokens` may see the album (of the given id),
+// and its category.
+SharedView::Access SharedView::AlbumAccess(int64 id, const std::map<int64, std::string>& tokens, AlbumPtr& album,
+                                           CategoryPtr& category) const {
+  KEL::CheckResult(m_repository->GetAlbum(id, album.Receive()));
+  if (!album) return Access::kHidden;
+  KEL::CheckResult(album->GetCategory(category.Receive()));
+  if (!category) return Access::kHidden;
+  return VisitorAccess(category.Get(), tokens);
 }
 
 int SharedView::Home(std::string& body) const {
@@ -208,16 +228,18 @@ int SharedView::Home(std::string& body) const {
   repos::ICategory** array = nullptr;
   KEL::CheckResult(m_repository->GetCategories(kVisibleAccess, &count, &array));
   for (const CategoryPtr& category : Adopted(count, array)) {
+    const uint32 method = AccessOf(category.Get());
+    if (!(method & kVisibleAccess)) continue;
     AddCategory(category.Get(), body);
-    if (AccessOf(category.Get()) == repos::kAuthorizePublic) AddAlbums(category.Get(), body);
+    if (method == repos::kAuthorizePublic) AddAlbums(category.Get(), body);
   }
   return 200;
 }
 
 int SharedView::Category(const Message& ask, std::string& body) const {
   int64 id = 0;
-  std::set<int64> unlocked;
-  if (!FieldId(ask, "category", id) || !UnlockedIds(ask, unlocked)) return 400;
+  std::map<int64, std::string> unlocked;
+  if (!FieldId(ask, "category", id) || !Unlocks(ask, unlocked)) return 400;
   CategoryPtr category;
   KEL::CheckResult(m_repository->GetCategory(id, category.Receive()));
   if (!category) return 404;
@@ -225,26 +247,24 @@ int SharedView::Category(const Message& ask, std::string& body) const {
   if (!(method & kVisibleAccess)) return 404;
   AddCategory(category.Get(), body);
   if (method == repos::kAuthorizeRequest) return 200;
-  if (CategoryAccess(category.Get(), unlocked) == Access::kLocked) return 401;
+  if (VisitorAccess(category.Get(), unlocked) == Access::kLocked) return 401;
   AddAlbums(category.Get(), body);
   return 200;
 }
 
 int SharedView::Album(const Message& ask, std::string& body) const {
   int64 id = 0;
-  std::set<int64> unlocked;
-  if (!FieldId(ask, "album", id) || !UnlockedIds(ask, unlocked)) return 400;
+  std::map<int64, std::string> unlocked;
+  if (!FieldId(ask, "album", id) || !Unlocks(ask, unlocked)) return 400;
   AlbumPtr album;
   CategoryPtr category;
-  Access access = AlbumAccess(m_repository.Get(), id, unlocked, album, category);
+  Access access = AlbumAccess(id, unlocked, album, category);
   if (access == Access::kHidden) return 404;
+  // Counted first, so a locked category does not tell which albums exist.
+  std::vector<PicturePtr> pictures = SharedPictures(album.Get());
+  if (pictures.empty()) return 404;
   AddCategory(category.Get(), body);
   if (access == Access::kLocked) return 401;
-  std::vector<PicturePtr> pictures = SharedPictures(album.Get());
-  if (pictures.empty()) {
-    body.clear();
-    return 404;
-  }
   AddAlbum(album.Get(), IdOf(category.Get()), static_cast<uint32>(pictures.size()), body);
   for (const PicturePtr& picture : pictures) {
     uint32 width = 0, height = 0;
@@ -259,9 +279,9 @@ int SharedView::Album(const Message& ask, std::string& body) const {
 
 int SharedView::Image(const Message& ask, std::string& body) const {
   int64 id = 0;
-  std::set<int64> unlocked;
+  std::map<int64, std::string> unlocked;
   const std::string* size = ask.Find("size");
-  if (!FieldId(ask, "picture", id) || !UnlockedIds(ask, unlocked) || !size) return 400;
+  if (!FieldId(ask, "picture", id) || !Unlocks(ask, unlocked) || !size) return 400;
   int32 kind;
   if (*size == "thumbnail") {
     kind = repos::kImageThumbnail;
@@ -280,34 +300,38 @@ int SharedView::Image(const Message& ask, std::string& body) const {
   if (!shared) return 404;
   AlbumPtr album;
   CategoryPtr category;
-  Access access = AlbumAccess(m_repository.Get(), albumId, unlocked, album, category);
+  Access access = AlbumAccess(albumId, unlocked, album, category);
   if (access != Access::kOpen) return access == Access::kLocked ? 401 : 404;
   return PictureJpeg(picture.Get(), kind, body);
 }
 
 int SharedView::Cover(const Message& ask, std::string& body) const {
   int64 id = 0;
-  std::set<int64> unlocked;
-  if (!FieldId(ask, "album", id) || !UnlockedIds(ask, unlocked)) return 400;
+  std::map<int64, std::string> unlocked;
+  if (!FieldId(ask, "album", id) || !Unlocks(ask, unlocked)) return 400;
   AlbumPtr album;
   CategoryPtr category;
-  Access access = AlbumAccess(m_repository.Get(), id, unlocked, album, category);
-  if (access != Access::kOpen) return access == Access::kLocked ? 401 : 404;
+  Access access = AlbumAccess(id, unlocked, album, category);
+  if (access == Access::kHidden) return 404;
   std::vector<PicturePtr> pictures = SharedPictures(album.Get());
   if (pictures.empty()) return 404;
+  if (access == Access::kLocked) return 401;
   // The album's own cover may be made of pictures that are not shared (the
   // wizard's collage takes the whole folder), so visitors see the first
   // shared picture instead.
   return PictureJpeg(pictures.front().Get(), repos::kImageThumbnail, body);
 }
 
-int SharedView::Password(const Message& ask) const {
+int SharedView::Password(const Message& ask, std::string& body) const {
   int64 id = 0;
   const std::string* given = ask.Find("password");
   if (!FieldId(ask, "category", id) || !given) return 400;
   CategoryPtr category;
   KEL::CheckResult(m_repository->GetCategory(id, category.Receive()));
   if (!category || AccessOf(category.Get()) != repos::kAuthorizePassword) return 404;
+  if (!m_unlocks) return 500;
+  const uint64 nowMs = GetTickCount64();
+  if (!m_unlocks->MayTry(id, nowMs)) return 429;
   KEL::LocalString stored;
   KEL::CheckResult(category->GetPassword(stored.Ptr()));
   std::string expected = TextOf(&stored.Get());
@@ -316,8 +340,15 @@ int SharedView::Password(const Message& ask) const {
   for (size_t i = 0; i < given->size(); ++i) {
     differs |= static_cast<unsigned char>((*given)[i] ^ expected[i % (expected.empty() ? 1 : expected.size())]);
   }
+  if (differs) {
+    Wipe(expected);
+    m_unlocks->WrongPassword(id, nowMs);
+    return 403;
+  }
+  body = EncodeRecord("UNLOCK", {{"token", m_unlocks->Token(m_user, id, expected, SecondsNow())},
+                                 {"seconds", std::to_string(kUnlockSeconds)}});
   Wipe(expected);
-  return differs ? 403 : 200;
+  return 200;
 }
 
 }  // namespace net

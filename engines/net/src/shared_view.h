@@ -4,8 +4,12 @@
 // Called on the relay's worker threads; safe from several at once.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "category_unlocks.h"
 #include "kel/interface_ptr.h"
 #include "line_protocol.h"
 #include "repos/repository.h"
@@ -14,7 +18,9 @@ namespace net {
 
 class SharedView {
  public:
-  explicit SharedView(repos::IRepository* repository) : m_repository(repository) {}
+  // `user` is the signed-in user the unlock tokens are made for.
+  SharedView(repos::IRepository* repository, std::string user, std::shared_ptr<CategoryUnlocks> unlocks)
+      : m_repository(repository), m_user(std::move(user)), m_unlocks(std::move(unlocks)) {}
 
   // The status of an ASK and its body; no exception leaves it.
   int Answer(const Message& ask, std::string& body) const;
@@ -25,9 +31,17 @@ class SharedView {
   int Album(const Message& ask, std::string& body) const;
   int Image(const Message& ask, std::string& body) const;
   int Cover(const Message& ask, std::string& body) const;
-  int Password(const Message& ask) const;
+  int Password(const Message& ask, std::string& body) const;
+  // The unlock tokens of an ASK by category; false when malformed.
+  bool Unlocks(const Message& ask, std::map<int64, std::string>& tokens) const;
+  enum class Access { kHidden, kLocked, kOpen };
+  Access VisitorAccess(repos::ICategory* category, const std::map<int64, std::string>& tokens) const;
+  Access AlbumAccess(int64 id, const std::map<int64, std::string>& tokens, kel::InterfacePtr<repos::IAlbum>& album,
+                     kel::InterfacePtr<repos::ICategory>& category) const;
 
   kel::InterfacePtr<repos::IRepository> m_repository;
+  const std::string m_user;
+  const std::shared_ptr<CategoryUnlocks> m_unlocks;
 };
 
 }  // namespace net

@@ -20,7 +20,9 @@ constexpr char kPeerGreeting[] = "TOVEMO-NODE 1\n";
 
 SignInSession::SignInSession(SessionSettings settings, SessionReporter& reporter)
     : m_settings(std::move(settings)), m_reporter(reporter) {
-  if (m_settings.repository) m_relay.reset(new SharedRelay(m_settings.repository.Get()));
+  if (m_settings.repository) {
+    m_relay.reset(new SharedRelay(m_settings.repository.Get(), m_settings.user, m_settings.unlocks));
+  }
   m_thread.reset(new FrameworkThread([this] { Run(); }));
 }
 
@@ -142,6 +144,7 @@ Wait SignInSession::Await(Socket& link, LineReader& reader, uint32 timeoutMs, co
   for (;;) {
     if (reader.TakeBuffered(line)) return DecodeLine(line, message) ? Wait::kDone : Wait::kTooLong;
     if (stop) return Wait::kStopped;
+    if (m_relay && m_relay->Broken()) return Wait::kFailed;
     DWORD spent = GetTickCount() - started;
     if (spent >= timeoutMs) return Wait::kTimeout;
     fd_set readable;
@@ -212,7 +215,7 @@ SignInSession::LinkEnd SignInSession::RunLink(Socket& link, LineReader& reader, 
       awaitingPong = false;
       NET_LOG(NET_LOG_DEBUG, "net: pong after %u ms", static_cast<unsigned>(GetTickCount() - pingWanted));
     } else if (message.verb == "ASK" && m_relay) {
-      m_relay->Take(message);
+      m_relay->Take(message, m_interrupt);
     } else if (message.verb == "KICK") {
       endCode = FieldNumber(message, "code", 0, 99, code) ? KnownSignInCode(code) : kSignInError;
       NET_LOG(NET_LOG_DEBUG, "net: the service ended the session (%d)", static_cast<int>(endCode));
@@ -230,8 +233,9 @@ Wait SignInSession::SendOwn(Socket& link, const std::string& line) {
 }
 
 void SignInSession::Leave(Socket& link, LineReader& reader) {
-  // Nothing of the personal page is written after this.
-  if (m_relay) m_relay->Detach();
+  // Nothing of the personal page is written after this; after a partial
+  // write nothing at all.
+  if (m_relay && !m_relay->Detach()) return;
   // Not interrupted by the flag that brought us here; bounded on its own.
   const std::atomic<bool> never{false};
   const uint32 timeout = m_stop ? kLeaveTimeout / 4 : kLeaveTimeout;

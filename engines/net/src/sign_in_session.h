@@ -30,6 +30,7 @@ struct SessionSettings {
   std::string localAddress;
   uint16 localPort = 0;
   kel::InterfacePtr<repos::IRepository> repository;  // null: no personal page
+  std::shared_ptr<CategoryUnlocks> unlocks;          // the node's, for the personal page
 };
 
 class SessionReporter {

@@ -69,7 +69,11 @@ bool ValidUserName(const std::string& name) {
   for (char c : name) {
     if (!AsciiAlnum(c) && c != '-') return false;
   }
-  return AsciiAlnum(name.front()) && AsciiAlnum(name.back());
+  // A host name label "xn--..." shows in a browser as the Unicode letters it
+  // encodes, which can imitate another user's name.
+  bool encoded = (name[0] == 'x' || name[0] == 'X') && (name[1] == 'n' || name[1] == 'N') && name[2] == '-' &&
+                 name[3] == '-';
+  return !encoded && AsciiAlnum(name.front()) && AsciiAlnum(name.back());
 }
 
 bool ValidPassword(const std::string& password) {

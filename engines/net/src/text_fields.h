@@ -17,7 +17,8 @@ void Wipe(std::string& text);
 
 // Counts code points; false for malformed UTF-8.
 bool Utf8Length(const std::string& text, size_t& length);
-// 5 to 24 ASCII letters, digits and "-", first and last a letter or digit.
+// 5 to 24 ASCII letters, digits and "-", first and last a letter or digit,
+// not beginning "xn--" in any letter case.
 bool ValidUserName(const std::string& name);
 // 5 to 24 characters of well-formed UTF-8.
 bool ValidPassword(const std::string& password);

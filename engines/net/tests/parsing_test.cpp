@@ -121,6 +121,10 @@ TEST(FieldRules, UserNamesAndPasswords) {
       {"alice-", false, true},
       {"ali_ce", false, true},
       {"ali ce", false, true},
+      {"xn--80ak6aa92e", false, true},  // a host name label in its ASCII form
+      {"XN--alice", false, true},
+      {"xn-alice", true, true},
+      {"axn--alice", true, true},
       {"\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4", false, true},  // five characters, ten bytes
       {"\xC3\xA4\xC3\xA4\xC3\xA4\xC3\xA4", false, false},          // four characters, eight bytes
       {"abcd\xFF", false, false},                                  // not UTF-8

@@ -5,18 +5,23 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "category_unlocks.h"
 #include "image/image.h"
 #include "line_protocol.h"
 #include "node_fixture.h"
 #include "repos/repository.h"
 #include "repository_seed.h"
 #include "running_service.h"
+#include "shared_relay.h"
 #include "socket_io.h"
 
 namespace {
@@ -65,6 +70,9 @@ class SeededNodeTest : public NodeTest {
     m_work = Album(L"work", {L"desk.bmp"}, Category("Work", repos::kAuthorizeRequest), "Desks");
     m_secret = Album(L"secret", {L"hidden.bmp"}, Category("Secret", repos::kAuthorizePrivate), "Hidden things");
     ASSERT_TRUE(m_open && m_family && m_work && m_secret);
+    // Nothing of it is shared.
+    m_cats = Album(L"cats", {L"cat.bmp"}, std::stoll(CategoryId(m_family)), "Cats");
+    ASSERT_TRUE(m_cats);
     // Everything is shared but the open album's third picture.
     for (auto* album : {&m_open, &m_family, &m_work, &m_secret}) {
       for (size_t i = 0; i < Pictures(*album).size(); ++i) {
@@ -79,7 +87,7 @@ class SeededNodeTest : public NodeTest {
 
   void TearDown() override {
     if (m_node) m_node->Shutdown();
-    m_open = m_family = m_work = m_secret = kel::InterfacePtr<repos::IAlbum>();
+    m_open = m_family = m_work = m_secret = m_cats = kel::InterfacePtr<repos::IAlbum>();
     if (m_repository) {
       EXPECT_EQ(m_repository->Close(0), KEL_OK);
     }
@@ -143,11 +151,17 @@ class SeededNodeTest : public NodeTest {
     album->GetCategoryId(&id);
     return std::to_string(id);
   }
+  static void SetCategoryPassword(const kel::InterfacePtr<repos::IAlbum>& album, const char* password) {
+    kel::InterfacePtr<repos::ICategory> category;
+    ASSERT_EQ(album->GetCategory(category.Receive()), KEL_OK);
+    ASSERT_EQ(category->SetPassword(Text(password).Get()), KEL_OK);
+    ASSERT_EQ(category->Commit(), KEL_OK);
+  }
 
   std::wstring m_profile = NewFolder(L"page-profile");
   std::vector<std::wstring> m_folders;
   kel::InterfacePtr<repos::IRepository> m_repository;
-  kel::InterfacePtr<repos::IAlbum> m_open, m_family, m_work, m_secret;
+  kel::InterfacePtr<repos::IAlbum> m_open, m_family, m_work, m_secret, m_cats;
 };
 
 // Signed in to the running service as walter, visited over HTTP.
@@ -173,8 +187,9 @@ class PersonalPageTest : public SeededNodeTest {
   }
 
   // A visitor's request; a form makes it a POST.
+  // `source`: the visitor's loopback address (host order), 0 for 127.0.0.1.
   Page Visit(const std::string& target, const std::string& cookie = std::string(),
-             const std::string& form = std::string()) {
+             const std::string& form = std::string(), unsigned long source = 0) {
     std::string request = (form.empty() ? "GET " : "POST ") + target + " HTTP/1.1\r\nHost: walter.tovemo.localhost:" +
                           std::to_string(m_service->WebPort()) + "\r\nConnection: close\r\n";
     if (!cookie.empty()) request += "Cookie: " + cookie + "\r\n";
@@ -184,7 +199,7 @@ class PersonalPageTest : public SeededNodeTest {
     }
     request += "\r\n" + form;
     Page page;
-    page.status = HttpExchange(m_service->WebPort(), request, page.head, page.body);
+    page.status = HttpExchange(m_service->WebPort(), request, page.head, page.body, source);
     return page;
   }
 
@@ -247,6 +262,7 @@ TEST_F(PersonalPageTest, EachAccessShowsWhatItShouldAndTheRestIsTheSame404) {
       "/c/" + CategoryId(m_secret),
       "/a/" + Id(m_open.Get()) + "/p/" + PictureId(m_open, 2),
       "/a/" + Id(m_secret.Get()) + "/p/" + PictureId(m_secret, 0),
+      "/a/" + Id(m_cats.Get()),
   };
   for (const std::string& target : gone) {
     SCOPED_TRACE(target);
@@ -256,7 +272,8 @@ TEST_F(PersonalPageTest, EachAccessShowsWhatItShouldAndTheRestIsTheSame404) {
   }
   const std::string images[] = {"/i/" + PictureId(m_open, 2) + "/t", "/i/" + PictureId(m_secret, 0) + "/n",
                                 "/i/" + PictureId(m_work, 0) + "/t", "/i/999999/t",
-                                "/a/" + Id(m_secret.Get()) + "/cover", "/i/" + PictureId(m_open, 1) + "/o"};
+                                "/a/" + Id(m_secret.Get()) + "/cover", "/i/" + PictureId(m_open, 1) + "/o",
+                                "/a/" + Id(m_cats.Get()) + "/cover", "/i/" + PictureId(m_cats, 0) + "/t"};
   for (const std::string& target : images) {
     SCOPED_TRACE(target);
     Page page = Visit(target);
@@ -333,6 +350,52 @@ TEST_F(PersonalPageTest, PasswordFlowAndItsLimit) {
   EXPECT_EQ(Visit(album, cookie).status, 200);
 }
 
+TEST_F(PersonalPageTest, AChangedPasswordEndsEveryUnlockAtOnce) {
+  const std::string album = "/a/" + Id(m_family.Get());
+  const std::string category = "/c/" + CategoryId(m_family);
+  const std::string image = "/i/" + PictureId(m_family, 0) + "/t";
+  auto CookieOf = [](const Page& page) {
+    const std::string setCookie = HeaderValue(page.head, "Set-Cookie");
+    return setCookie.substr(0, setCookie.find(';'));
+  };
+  Page right = Visit(category, "", "password=bone");
+  ASSERT_EQ(right.status, 303);
+  const std::string cookie = CookieOf(right);
+  ASSERT_EQ(Visit(album, cookie).status, 200);
+
+  ASSERT_NO_FATAL_FAILURE(SetCategoryPassword(m_family, "stick"));
+  Page locked = Visit(album, cookie);
+  EXPECT_EQ(locked.status, 303);
+  EXPECT_EQ(HeaderValue(locked.head, "Location"), category);
+  EXPECT_EQ(Visit(image, cookie).status, 404);
+  EXPECT_EQ(Visit("/a/" + Id(m_family.Get()) + "/cover", cookie).status, 404);
+  EXPECT_TRUE(Visit(category, cookie).Has("<form method=\"post\""));
+  EXPECT_EQ(Visit(category, "", "password=bone").status, 403);
+
+  Page again = Visit(category, "", "password=stick");
+  ASSERT_EQ(again.status, 303);
+  EXPECT_NE(CookieOf(again), cookie);
+  EXPECT_EQ(Visit(album, CookieOf(again)).status, 200);
+}
+
+// A guesser spread over many addresses passes the service's limit per
+// address; the node counts every wrong password of the category itself.
+TEST_F(PersonalPageTest, WrongPasswordsFromManyAddressesMeetTheNodesLimit) {
+  const std::string category = "/c/" + CategoryId(m_family);
+  std::vector<int> statuses;
+  for (unsigned long i = 0; i < 50; ++i) {
+    statuses.push_back(Visit(category, "", "password=guess" + std::to_string(i), 0x7F000010 + i).status);
+  }
+  std::vector<int> expected(50, 429);
+  std::fill(expected.begin(), expected.begin() + net::kWrongPasswordsAllowed, 403);
+  EXPECT_EQ(statuses, expected);
+  // Until the window has passed even the right password is refused, and
+  // no cookie is given.
+  Page right = Visit(category, "", "password=bone", 0x7F000080);
+  EXPECT_EQ(right.status, 429);
+  EXPECT_EQ(HeaderValue(right.head, "Set-Cookie"), "");
+}
+
 TEST_F(PersonalPageTest, ChangesShowOnTheNextLoadAndOfflineEndsThePage) {
   const std::string album = "/a/" + Id(m_open.Get());
   const std::string second = "/i/" + PictureId(m_open, 1) + "/t";
@@ -385,8 +448,19 @@ class SharedRelayTest : public SeededNodeTest {
     if (HasFatalFailure()) return;
     m_server = net::Listen("127.0.0.1", 0);
     ASSERT_TRUE(m_server.Valid());
+    // A small window, so an answer the test does not read stays unwritten
+    // on the node's side.
+    int window = 64 * 1024;
+    setsockopt(m_server.Get(), SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&window), sizeof window);
     AimAt(net::BoundPort(m_server.Get()));
     ASSERT_EQ(m_node->SignIn(), KEL_OK);
+    ASSERT_NO_FATAL_FAILURE(TakeLink("SIGNIN "));
+    ASSERT_EQ(m_listener.WaitFor(1), (std::vector<Report>{{Kind::kOnline, net::kLinkLow}}));
+  }
+
+  // Takes the node's next connection, which must begin with `verb`, and
+  // lets it online with a ping every m_pingMs.
+  void TakeLink(const char* verb) {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(m_server.Get(), &readable);
@@ -394,13 +468,21 @@ class SharedRelayTest : public SeededNodeTest {
     ASSERT_EQ(select(0, &readable, nullptr, nullptr, &tv), 1);
     m_link = net::Socket(accept(m_server.Get(), nullptr, nullptr));
     ASSERT_TRUE(m_link.Valid());
+    m_buffer.clear();
     u_long on = 1;
     ioctlsocket(m_link.Get(), FIONBIO, &on);
     std::string line;
     ASSERT_TRUE(NextLine(line));
-    ASSERT_EQ(line.compare(0, 7, "SIGNIN "), 0);
-    Send("ONLINE level=1&session=s1&ping=100\n");
-    ASSERT_EQ(m_listener.WaitFor(1), (std::vector<Report>{{Kind::kOnline, net::kLinkLow}}));
+    ASSERT_EQ(line.compare(0, strlen(verb), verb), 0) << line;
+    Send("ONLINE level=1&session=s1&ping=" + std::to_string(m_pingMs) + "\n");
+  }
+
+  // Sends one request and gives its answer.
+  Answer AskOne(int64 id, const std::string& fields) {
+    Send("ASK id=" + std::to_string(id) + "&" + fields + "\n");
+    std::map<int64, Answer> answers;
+    if (!Collect(1, answers) || !answers.count(id)) return {0, std::string()};
+    return answers[id];
   }
 
   void Send(const std::string& data) { ASSERT_EQ(net::SendAll(m_link.Get(), data, 5000, m_never), net::Wait::kDone); }
@@ -463,6 +545,7 @@ class SharedRelayTest : public SeededNodeTest {
   net::Socket m_server, m_link;
   std::string m_buffer;
   int m_pings = 0;
+  uint32 m_pingMs = 100;
   const std::atomic<bool> m_never{false};
 };
 
@@ -552,4 +635,185 @@ TEST_F(SharedRelayTest, NothingIsWrittenAfterTheSignOut) {
   // The link is closed with nothing after the sign-out.
   EXPECT_FALSE(Fill(1));
   EXPECT_TRUE(m_buffer.empty());
+}
+
+TEST_F(SharedRelayTest, OnlyTheNodesOwnTokenUnlocksAndOnlyWhileThePasswordHolds) {
+  const std::string family = CategoryId(m_family);
+  const std::string album = "what=album&album=" + Id(m_family.Get());
+  const std::string cover = "what=cover&album=" + Id(m_family.Get());
+  const std::string image = "what=image&size=thumbnail&picture=" + PictureId(m_family, 0);
+  int64 id = 0;
+  // What the service says it unlocked counts for nothing without the node's token.
+  // "<category>:<token>", ":" encoded as the line protocol wants it.
+  for (const std::string& unlocked : {family, family + "%3A", family + "%3A123.abc",
+                                      family + "%3A" + std::string(64, 'a')}) {
+    SCOPED_TRACE(unlocked);
+    for (const std::string& ask : {album, cover, image}) EXPECT_EQ(AskOne(++id, ask + "&unlocked=" + unlocked).status, 401);
+    EXPECT_EQ(AskOne(++id, "what=category&category=" + family + "&unlocked=" + unlocked).status, 401);
+  }
+  // An album that shares nothing is the same 404 as no album at all,
+  // unlocked or not.
+  for (const char* what : {"album", "cover"}) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(AskOne(++id, std::string("what=") + what + "&album=" + Id(m_cats.Get())).status, 404);
+    EXPECT_EQ(AskOne(++id, std::string("what=") + what + "&album=999999").status, 404);
+  }
+
+  Answer right = AskOne(++id, "what=password&category=" + family + "&password=bone");
+  ASSERT_EQ(right.status, 200);
+  net::Message unlock;
+  ASSERT_FALSE(right.body.empty());
+  ASSERT_TRUE(net::DecodeLine(right.body.substr(0, right.body.size() - 1), unlock)) << right.body;
+  ASSERT_EQ(unlock.verb, "UNLOCK");
+  ASSERT_TRUE(unlock.Find("token"));
+  EXPECT_EQ(*unlock.Find("seconds"), std::to_string(net::kUnlockSeconds));
+  const std::string token = family + "%3A" + *unlock.Find("token");
+  for (const std::string& ask : {album, cover, image}) EXPECT_EQ(AskOne(++id, ask + "&unlocked=" + token).status, 200);
+  EXPECT_EQ(AskOne(++id, "what=album&album=" + Id(m_cats.Get()) + "&unlocked=" + token).status, 404);
+  // The token is the category's own: under another id it opens nothing.
+  EXPECT_EQ(AskOne(++id, "what=category&category=" + CategoryId(m_open) + "&unlocked=" + CategoryId(m_open) + "%3A" +
+                             *unlock.Find("token")).status,
+            200);
+  EXPECT_EQ(AskOne(++id, album + "&unlocked=" + CategoryId(m_open) + "%3A" + *unlock.Find("token")).status, 401);
+
+  // A changed password ends the unlock with the next request.
+  ASSERT_NO_FATAL_FAILURE(SetCategoryPassword(m_family, "stick"));
+  for (const std::string& ask : {album, cover, image}) EXPECT_EQ(AskOne(++id, ask + "&unlocked=" + token).status, 401);
+
+  // Wrong passwords, whoever sends them: the node's limit, then 429 for
+  // the right one too.
+  for (size_t i = 0; i < net::kWrongPasswordsAllowed; ++i) {
+    EXPECT_EQ(AskOne(++id, "what=password&category=" + family + "&password=nope").status, 403) << i;
+  }
+  EXPECT_EQ(AskOne(++id, "what=password&category=" + family + "&password=stick").status, 429);
+  EXPECT_EQ(m_listener.Reports(), (std::vector<Report>{{Kind::kOnline, net::kLinkLow}}));
+}
+
+// A service that stops reading: pings far apart, so only the answer's own
+// time ends the link.
+class StalledRelayTest : public SharedRelayTest {
+ protected:
+  StalledRelayTest() { m_pingMs = 600000; }
+
+  // A listing of nearly the largest body: the open category's brief.
+  void MakeLargeListing() {
+    kel::InterfacePtr<repos::ICategory> open;
+    ASSERT_EQ(m_open->GetCategory(open.Receive()), KEL_OK);
+    ASSERT_EQ(open->SetBrief(Text(std::string(net::kMaxAnswerBody - 4096, 'x')).Get()), KEL_OK);
+    ASSERT_EQ(open->Commit(), KEL_OK);
+  }
+
+  // Asks for the listing twice (more than the sockets' buffers hold, so
+  // the second cannot be written while the test does not read) and reads
+  // the first ANSWER line; the body's size.
+  int64 StartLargeAnswers() {
+    const std::string ask = "&what=category&category=" + CategoryId(m_open) + "\n";
+    Send("ASK id=1" + ask + "ASK id=2" + ask);
+    std::string line;
+    net::Message message;
+    int64 size = 0;
+    if (!NextLine(line) || !net::DecodeLine(line, message) || message.verb != "ANSWER" ||
+        !net::FieldNumber(message, "size", 0, net::kMaxAnswerBody, size)) {
+      ADD_FAILURE() << "no answer line: " << line;
+    }
+    return size;
+  }
+
+  // Whether `stream` (what followed the first ANSWER line until the link
+  // ended) is whole frames and at most one cut-off body at its very end;
+  // `cut` tells whether there was one.
+  static bool OnlyWholeFramesThenOneCut(std::string stream, int64 firstSize, bool& cut) {
+    cut = false;
+    size_t size = static_cast<size_t>(firstSize);
+    for (;;) {
+      if (stream.size() <= size) {
+        cut = stream.size() < size;
+        return true;
+      }
+      stream.erase(0, size);
+      size_t end = stream.find('\n');
+      net::Message message;
+      int64 next = 0;
+      if (end == std::string::npos || !net::DecodeLine(stream.substr(0, end), message) ||
+          message.verb != "ANSWER" || !net::FieldNumber(message, "size", 0, net::kMaxAnswerBody, next)) {
+        ADD_FAILURE() << "not a frame: " << stream.substr(0, 80);
+        return false;
+      }
+      stream.erase(0, end + 1);
+      size = static_cast<size_t>(next);
+    }
+  }
+
+  // Everything still coming on the old link until it ends.
+  std::string Rest() {
+    while (Fill(m_buffer.size() + 1)) {
+    }
+    std::string rest;
+    rest.swap(m_buffer);
+    return rest;
+  }
+};
+
+TEST_F(StalledRelayTest, AnAnswerThatCannotBeWrittenWholeEndsTheLink) {
+  ASSERT_NO_FATAL_FAILURE(MakeLargeListing());
+  const int64 size = StartLargeAnswers();
+  ASSERT_GT(size, 4000000);
+  // A megabyte is read, then nothing; another request comes meanwhile.
+  ASSERT_TRUE(Fill(1024 * 1024));
+  Send("ASK id=3&what=album&album=" + Id(m_open.Get()) + "\n");
+  const DWORD stalled = GetTickCount();
+  std::vector<Report> reports = m_listener.WaitFor(2, 2 * net::kAnswerSendTimeout + 5000);
+  const DWORD spent = GetTickCount() - stalled;
+  ASSERT_EQ(reports, (std::vector<Report>{{Kind::kOnline, net::kLinkLow}, {Kind::kOnline, net::kLinkLost}}));
+  std::printf("[ figures  ] the link ended %lu ms after the service stopped reading\n", spent);
+  // The old link carried whole answers and one cut off at its end, nothing after it.
+  const std::string rest = Rest();
+  bool cut = false;
+  EXPECT_TRUE(OnlyWholeFramesThenOneCut(rest, size, cut));
+  EXPECT_TRUE(cut) << "every answer was written whole";
+  std::printf("[ figures  ] %zu bytes after the first answer line, answers of %lld bytes\n", rest.size(),
+              static_cast<long long>(size));
+
+  // The session resumes on a new link, answers there, and signs out and in again.
+  ASSERT_NO_FATAL_FAILURE(TakeLink("RESUME "));
+  EXPECT_EQ(m_listener.WaitFor(3).back(), (Report{Kind::kOnline, net::kLinkLow}));
+  Answer album = AskOne(3, "what=album&album=" + Id(m_open.Get()));
+  EXPECT_EQ(album.status, 200);
+  EXPECT_EQ(album.body.compare(0, 9, "CATEGORY "), 0);
+  ASSERT_EQ(m_node->SignOut(), KEL_OK);
+  std::string line;
+  ASSERT_TRUE(NextLine(line));
+  EXPECT_EQ(line, "SIGNOUT");
+  Send("BYE\n");
+  EXPECT_EQ(WaitForLast(Kind::kOffline).back(), (Report{Kind::kOffline, net::kSignInSuccess}));
+  ASSERT_EQ(m_node->SignIn(), KEL_OK);
+  ASSERT_NO_FATAL_FAILURE(TakeLink("SIGNIN "));
+  EXPECT_EQ(WaitForLast(Kind::kOnline).back(), (Report{Kind::kOnline, net::kLinkLow}));
+  EXPECT_EQ(AskOne(4, "what=album&album=" + Id(m_open.Get())).status, 200);
+}
+
+TEST_F(StalledRelayTest, SignOutAndShutdownInterruptAStalledAnswer) {
+  ASSERT_NO_FATAL_FAILURE(MakeLargeListing());
+  const int64 size = StartLargeAnswers();
+  DWORD started = GetTickCount();
+  ASSERT_EQ(m_node->SignOut(), KEL_OK);
+  std::vector<Report> reports = WaitForLast(Kind::kOffline, 5000);
+  const DWORD signOut = GetTickCount() - started;
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back(), (Report{Kind::kOffline, net::kSignInSuccess}));
+  EXPECT_LT(signOut, 1000u);
+  // No sign-out line after the partial answer.
+  bool cut = false;
+  EXPECT_TRUE(OnlyWholeFramesThenOneCut(Rest(), size, cut));
+  EXPECT_TRUE(cut);
+
+  ASSERT_EQ(m_node->SignIn(), KEL_OK);
+  ASSERT_NO_FATAL_FAILURE(TakeLink("SIGNIN "));
+  EXPECT_EQ(WaitForLast(Kind::kOnline).back(), (Report{Kind::kOnline, net::kLinkLow}));
+  StartLargeAnswers();
+  started = GetTickCount();
+  ASSERT_EQ(m_node->Shutdown(), KEL_OK);
+  const DWORD shutDown = GetTickCount() - started;
+  EXPECT_LT(shutDown, 1000u);
+  std::printf("[ figures  ] a stalled answer: sign-out %lu ms, shutdown %lu ms\n", signOut, shutDown);
 }

@@ -23,6 +23,8 @@ uint32 Category::Differences(const CategoryRecord& a, const CategoryRecord& b) {
 }
 
 Change Category::MakeCommit(const CategoryRecord&, const CategoryRecord& current, uint32 flags) {
+  // Only the four access values are ever stored.
+  if ((flags & kCategoryChangeAuthorizeMethod) && !ValidAuthorizeMethod(current.m_authorize)) KEL::ThrowInvalidArg();
   RowUpdate update("categories", current.m_id);
   if (flags & kChangeName) update.Set("name", current.m_name);
   if (flags & kChangeBrief) update.Set("brief", current.m_brief);

@@ -22,7 +22,7 @@ CategoryRecord CategoryFrom(const Statement& s) {
   r.m_type = s.Int32(1);
   r.m_name = s.Text(2);
   r.m_brief = s.Text(3);
-  r.m_authorize = static_cast<uint32>(s.Int64(4));
+  r.m_authorize = EffectiveAuthorizeMethod(s.Int64(4));
   r.m_password = s.Blob(5);
   r.m_hint = s.Text(6);
   r.m_revision = s.Int32(7);
@@ -80,6 +80,13 @@ bool ValidAuthorizeMethod(uint32 method) {
          method == kAuthorizePrivate;
 }
 
+uint32 EffectiveAuthorizeMethod(int64 stored) {
+  if (stored >= 0 && stored <= 0xFFFFFFFFLL && ValidAuthorizeMethod(static_cast<uint32>(stored))) {
+    return static_cast<uint32>(stored);
+  }
+  return kAuthorizePrivate;
+}
+
 void CheckPictureSet(uint32 set) {
   if (set != kPicturesShared && set != kPicturesUnshared && set != kPicturesAll) KEL::ThrowInvalidArg();
 }
@@ -93,7 +100,8 @@ std::optional<CategoryRecord> LoadCategory(Database& db, int64 id) {
 
 std::vector<CategoryRecord> LoadCategories(Database& db, uint32 mask) {
   Statement s = db.Prepare((std::string("SELECT ") + kCategoryColumns +
-                            " WHERE type <> 0 AND (authorize & ?) <> 0 ORDER BY name COLLATE NOCASE, id")
+                            " WHERE type <> 0 AND (" + kEffectiveAuthorizeSql +
+                            " & ?) <> 0 ORDER BY name COLLATE NOCASE, id")
                                .c_str());
   s.Bind(1, mask);
   std::vector<CategoryRecord> out;

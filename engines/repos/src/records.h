@@ -66,6 +66,11 @@ std::vector<PictureRecord> LoadPictures(engines::Database& db, int64 albumId, ui
 uint32 CountPictures(engines::Database& db, int64 albumId, uint32 set);
 
 bool ValidAuthorizeMethod(uint32 method);
+// The stored access as the repository gives it: a value that is none of
+// the four (a damaged database) counts as kAuthorizePrivate, in SQL too.
+uint32 EffectiveAuthorizeMethod(int64 stored);
+inline constexpr char kEffectiveAuthorizeSql[] =
+    "(CASE WHEN authorize IN (1, 2, 4, 32768) THEN authorize ELSE 32768 END)";
 // kPictures* flags; another value throws 0x80070057.
 void CheckPictureSet(uint32 set);
 

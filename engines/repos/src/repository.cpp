@@ -177,7 +177,9 @@ qvresult Repository::GetCategoryCount(uint32 mask, uint32* count) {
     out = 0;
     auto store = OpenStore();
     auto db = store->Read();
-    engines::Statement query = db->Prepare("SELECT count(*) FROM categories WHERE type <> 0 AND (authorize & ?) <> 0");
+    engines::Statement query = db->Prepare(
+        (std::string("SELECT count(*) FROM categories WHERE type <> 0 AND (") + kEffectiveAuthorizeSql + " & ?) <> 0")
+            .c_str());
     query.Bind(1, mask);
     out = query.Step() ? static_cast<uint32>(query.Int64(0)) : 0;
   });

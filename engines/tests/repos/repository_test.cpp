@@ -159,6 +159,57 @@ TEST_F(RepositoryTest, CategoriesByAccessWithoutTheMainOne) {
   EXPECT_FALSE(unknown);
 }
 
+// A stored access that is none of the four (a damaged or altered database)
+// reads as private in every way the repository gives it, and no such value
+// is ever stored.
+TEST_F(RepositoryTest, AnUnknownStoredAccessIsPrivate) {
+  const int64 three = IdOf(MakeCategory("Three", kAuthorizePublic).Get());
+  const int64 zero = IdOf(MakeCategory("Zero", kAuthorizePassword, "sesame").Get());
+  const int64 high = IdOf(MakeCategory("High", kAuthorizeRequest).Get());
+  MakeCategory("Public", kAuthorizePublic);
+  ASSERT_EQ(m_repository->Close(0), KEL_OK);
+  m_repository.Reset();
+  {
+    engines::Database db(engines::Utf8(m_profile / L"repository.db"), engines::Database::kReadWriteCreate);
+    db.Exec(("UPDATE categories SET authorize = 3 WHERE id = " + std::to_string(three)).c_str());
+    db.Exec(("UPDATE categories SET authorize = 0 WHERE id = " + std::to_string(zero)).c_str());
+    db.Exec(("UPDATE categories SET authorize = 4294967300 WHERE id = " + std::to_string(high)).c_str());
+  }
+  m_repository = OpenRepository();
+  for (int64 id : {three, zero, high}) {
+    kel::InterfacePtr<ICategory> category;
+    ASSERT_EQ(m_repository->GetCategory(id, category.Receive()), KEL_OK);
+    ASSERT_TRUE(category);
+    uint32 method = 0;
+    EXPECT_EQ(category->GetAuthorizeMethod(&method), KEL_OK);
+    EXPECT_EQ(method, static_cast<uint32>(kAuthorizePrivate)) << id;
+    for (uint32 bad : {0u, 3u, 0x8001u}) EXPECT_EQ(category->SetAuthorizeMethod(bad), KEL_E_INVALIDARG) << bad;
+  }
+  struct Case {
+    uint32 mask;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {kAuthorizePublic | kAuthorizePassword | kAuthorizeRequest, {"Public"}},
+      {kAuthorizePrivate, {"High", "Three", "Zero"}},
+  };
+  for (const Case& c : cases) {
+    uint32 count = 99;
+    EXPECT_EQ(m_repository->GetCategoryCount(c.mask, &count), KEL_OK);
+    EXPECT_EQ(count, c.names.size()) << c.mask;
+    ICategory** array = nullptr;
+    ASSERT_EQ(m_repository->GetCategories(c.mask, &count, &array), KEL_OK);
+    std::vector<std::string> names;
+    for (auto& category : TakeList(count, array)) names.push_back(NameOf(category.Get()));
+    EXPECT_EQ(names, c.names) << c.mask;
+  }
+  // A new category with such a value is refused.
+  auto info = Create<ICategoryInfo>(kCategoryInfoCid);
+  KEL::LocalString name("Bad");
+  ASSERT_EQ(info->SetName(&name.Get()), KEL_OK);
+  EXPECT_EQ(info->SetAuthorizeMethod(3), KEL_E_INVALIDARG);
+}
+
 TEST_F(RepositoryTest, CategoryPasswordIsStoredEncryptedAndReadsBack) {
   const char* secret = "Zq7-unusual-secret";
   kel::InterfacePtr<ICategory> category = MakeCategory("Friends", kAuthorizePassword, secret);
