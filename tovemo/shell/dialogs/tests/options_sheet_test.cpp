@@ -309,18 +309,20 @@ TEST_F(OptionsSheetTest, AHotKeyTakenElsewhereKeepsTheOldOneRegisteredAndStored)
 
 TEST_F(OptionsSheetTest, AnExtendedKeyIsRegisteredAsTheStartUpRegistersIt) {
   // The hot-key control marks the arrow keys as extended; that flag adds no
-  // Windows key, here as after a restart.
-  const uint32_t chosen = MAKEWORD(VK_RIGHT, HOTKEYF_CONTROL | HOTKEYF_EXT);
+  // Windows key, here as after a restart. Hot keys belong to the whole
+  // desktop, which the main frame's tests share at the same time: they take
+  // Ctrl+Right, so this test takes Ctrl+Left.
+  const uint32_t chosen = MAKEWORD(VK_LEFT, HOTKEYF_CONTROL | HOTKEYF_EXT);
   tovemo::HotKeyCombination startUp;
   ASSERT_TRUE(tovemo::HotKeyFromSetting(chosen, startUp));
   HotKeyWindow other;
-  bool controlRightTaken = false, withWindowsKeyFree = false;
+  bool controlLeftTaken = false, withWindowsKeyFree = false;
   HWND sheet = nullptr, page = nullptr;
   ModalDriver script(ModalDriver::kStepsNest);
   script.Then(OnPage(sheet, page, 2)).Do([&] {
     SendDlgItemMessageW(page, IDC_HOTKEY, HKM_SETHOTKEY, chosen, 0);
     Click(sheet, kApplyButton);
-    controlRightTaken = !RegisterHotKey(other.Get(), 7, startUp.modifiers, startUp.virtualKey);
+    controlLeftTaken = !RegisterHotKey(other.Get(), 7, startUp.modifiers, startUp.virtualKey);
     withWindowsKeyFree = RegisterHotKey(other.Get(), 8, startUp.modifiers | MOD_WIN, startUp.virtualKey) != FALSE;
     UnregisterHotKey(other.Get(), 8);
     Click(sheet, IDOK);
@@ -330,7 +332,7 @@ TEST_F(OptionsSheetTest, AnExtendedKeyIsRegisteredAsTheStartUpRegistersIt) {
   EXPECT_TRUE(script.Finished());
   EXPECT_EQ(m_settings.m_activate_app, chosen);
   EXPECT_EQ(startUp.modifiers, static_cast<UINT>(MOD_CONTROL));
-  EXPECT_TRUE(controlRightTaken);
+  EXPECT_TRUE(controlLeftTaken);
   EXPECT_TRUE(withWindowsKeyFree);
 }
 
