@@ -296,6 +296,9 @@ TEST_F(PictureBarTest, APostedRecordFillsTheTileAndAPostToAGoneWindowFreesTheBit
   ReleaseDC(nullptr, screen);
   ASSERT_TRUE(winkit::PostRecord(m_bar.Handle(), tovemo::WM_PICTURELOADED, 0, std::move(record)));
   ASSERT_TRUE(WaitFor([&] { return m_bar.Tiles().Find(m_bar.ItemId(2)) >= 1; }, 2000));
+  // The bar's own loader may still be posting a thumbnail it was making:
+  // stopped, it posts nothing while the count below is compared.
+  m_bar.Loader().Stop();
 
   HWND gone = CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   DestroyWindow(gone);
