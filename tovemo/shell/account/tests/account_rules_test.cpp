@@ -194,21 +194,22 @@ TEST(StatusTexts, ReconnectCaptions) {
 }
 
 TEST(StatusTexts, LocalTimeAfterAddsTheDelay) {
-  auto minutes = [](const SYSTEMTIME& t) {
+  // Milliseconds since 1601, as SYSTEMTIME holds them.
+  auto ms = [](const SYSTEMTIME& t) {
     FILETIME file;
     EXPECT_TRUE(SystemTimeToFileTime(&t, &file));
     ULARGE_INTEGER ticks;
     ticks.LowPart = file.dwLowDateTime;
     ticks.HighPart = file.dwHighDateTime;
-    return static_cast<double>(ticks.QuadPart) / 600000000.0;
+    return static_cast<long long>(ticks.QuadPart / 10000);
   };
   SYSTEMTIME before = tovemo::LocalTimeAfter(0);
   SYSTEMTIME later = tovemo::LocalTimeAfter(300000);
   SYSTEMTIME after = tovemo::LocalTimeAfter(0);
   // Five minutes on from a moment between the two readings, across any hour or day.
-  EXPECT_GE(minutes(later) - minutes(before), 5.0);
-  EXPECT_LE(minutes(later) - minutes(after), 5.0);
-  EXPECT_LT(minutes(after) - minutes(before), 0.5);
+  EXPECT_GE(ms(later) - ms(before), 300000);
+  EXPECT_LE(ms(later) - ms(after), 300000);
+  EXPECT_LT(ms(after) - ms(before), 30000);
 }
 
 }  // namespace
