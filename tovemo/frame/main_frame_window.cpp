@@ -435,6 +435,12 @@ LRESULT MainFrameWindow::OnSignInResult(UINT, WPARAM wParam, LPARAM, bool&) {
   long reconnects = -1;
   if (node && FAILED(node->get_ReconnectCount(&reconnects))) reconnects = -1;
   if (node && reconnects >= 0) return 0;  // a reconnect is pending: it tells the user itself
+  // Refused past the attempt limits with no retry to come: the user signs in
+  // again from the sheet, which says why.
+  if (status == _NodeSignIn_TooManyAttempts) {
+    RunSignInSheet(m_host, m_hwnd, status);
+    return 0;
+  }
   std::wstring text;
   if (GetSignInStatusText(status, text)) {
     MessageBoxW(m_hwnd, text.c_str(), winkit::LoadResourceString(IDS_PROGRAM_TITLE).c_str(), MB_ICONERROR);
