@@ -72,6 +72,18 @@ void PostClick(HWND dialog, int id);
 // The text of a control of a dialog.
 std::wstring ItemText(HWND dialog, int id);
 
+// A key pressed and released as the keyboard delivers it: WM_KEYDOWN and
+// WM_KEYUP posted to the window with the focus, or, when none has it,
+// WM_SYSKEYDOWN and WM_SYSKEYUP to the active window, as the system routes
+// them. The running loop sees them as input (a dialog's IsDialogMessage, then
+// TranslateMessage for the characters); they are handled after the step.
+// The window is the one with the focus at the call: a key that moves the
+// focus moves it for the keys of the next step.
+void PressKey(UINT virtualKey);
+// Characters typed into the window with the focus (WM_CHAR, as the loop's
+// TranslateMessage makes them from the keys), posted the same way.
+void TypeKeys(const wchar_t* text);
+
 // The topmost visible, enabled top-level window of this thread (a dialog, a
 // sheet or a message box); null when none.
 HWND TopWindow();
