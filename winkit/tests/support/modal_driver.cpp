@@ -135,8 +135,16 @@ std::wstring ItemText(HWND dialog, int id) {
   return text;
 }
 
+HWND KeyboardFocus() {
+  if (!GetFocus()) {
+    HWND top = TopWindow();
+    if (top) SetActiveWindow(top);
+  }
+  return GetFocus();
+}
+
 void PressKey(UINT virtualKey) {
-  HWND target = GetFocus();
+  HWND target = KeyboardFocus();
   UINT down = WM_KEYDOWN, up = WM_KEYUP;
   if (!target) {
     target = GetActiveWindow();
@@ -153,7 +161,7 @@ void PressKey(UINT virtualKey) {
 }
 
 void TypeKeys(const wchar_t* text) {
-  HWND target = GetFocus();
+  HWND target = KeyboardFocus();
   if (!target) {
     ADD_FAILURE() << "no window of the thread has the focus to type into";
     return;

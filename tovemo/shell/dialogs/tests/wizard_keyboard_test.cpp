@@ -42,7 +42,7 @@ ModalDriver::Step WhenEnabled(HWND& sheet, int button) {
 
 // The control of `dialog` the focus is on; 0 when it is elsewhere.
 int FocusedId(HWND dialog) {
-  HWND focus = GetFocus();
+  HWND focus = testsupport::KeyboardFocus();
   return focus && GetParent(focus) == dialog ? GetDlgCtrlID(focus) : 0;
 }
 
