@@ -186,7 +186,9 @@ TEST(ViewHeaderLayout, TheCaptionGivesWayToItsMinimumAndThenTheToolbarsAreCutFro
     }
     if (c.frameShown) {
       EXPECT_GE(layout.frameToolbar.left, layout.caption.right + 10);
-      if (c.viewShown) EXPECT_EQ(layout.frameToolbar.left, layout.viewToolbar.right);
+      if (c.viewShown) {
+        EXPECT_EQ(layout.frameToolbar.left, layout.viewToolbar.right);
+      }
       EXPECT_LE(layout.frameToolbar.right, tabLeft - 13);
     }
   }
