@@ -84,8 +84,11 @@ HWND MainFrameWindow::Create(int) {
   std::wstring title = winkit::LoadResourceString(IDS_PROGRAM_TITLE);
   if (title.size() > 255) title.resize(255);
   HMENU menu = LoadMenuW(resources, MAKEINTRESOURCEW(IDR_MAIN_FRAME));
+  RECT workArea = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
+  const RECT initial = MainFrameSizes(winkit::SystemDpi(), workArea).initial;
   HWND window = winkit::WindowImpl<MainFrameWindow>::Create(
-      nullptr, nullptr, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+      nullptr, &initial, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
       WS_EX_APPWINDOW | WS_EX_WINDOWEDGE, reinterpret_cast<UINT_PTR>(menu));
   if (!window) {
     if (menu) DestroyMenu(menu);
@@ -509,8 +512,10 @@ LRESULT MainFrameWindow::OnOpenAlbum(UINT message, WPARAM, LPARAM lParam, bool&)
 
 LRESULT MainFrameWindow::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, bool&) {
   MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lParam);
-  info->ptMinTrackSize.x = 640;
-  info->ptMinTrackSize.y = 400;
+  RECT workArea = {};
+  const SIZE minimum = MainFrameSizes(winkit::SystemDpi(), workArea).minimum;
+  info->ptMinTrackSize.x = minimum.cx;
+  info->ptMinTrackSize.y = minimum.cy;
   return 0;
 }
 

@@ -262,12 +262,12 @@ TEST_F(MainFrame, LaysOutNetBarSplitterAndStatusBarAndAnswersTheProbe) {
     if (info.hbmMask) DeleteObject(info.hbmMask);
   }
 
-  // Never smaller than 640 x 400.
+  // Never smaller than 640 x 400 at 96 DPI, scaled above.
   MoveWindow(frame, 20, 20, 300, 200, TRUE);
   RECT small;
   GetWindowRect(frame, &small);
-  EXPECT_EQ(small.right - small.left, 640);
-  EXPECT_EQ(small.bottom - small.top, 400);
+  EXPECT_EQ(small.right - small.left, winkit::ScaleForDpi(640));
+  EXPECT_EQ(small.bottom - small.top, winkit::ScaleForDpi(400));
   MoveWindow(frame, 20, 20, 900, 600, TRUE);
 
   // The status-bar toggle hides the bar and gives its room to the splitter.
