@@ -1,5 +1,9 @@
 #include "frame_rules.h"
 
+#include <algorithm>
+
+#include "winkit/dpi.h"
+
 #include "skinpak/account_ids.h"
 #include "skinpak/frame_ids.h"
 
@@ -41,6 +45,17 @@ int64_t AlbumWizardCategory(int64_t notified, bool currentReadable, int64_t curr
   if (currentReadable && current >= 0) return current;
   if (albumReadable) return albumCategory;
   return -1;
+}
+
+FrameSizes MainFrameSizes(int dpi, const RECT& workArea) {
+  FrameSizes sizes = {};
+  sizes.minimum = {winkit::ScaleToDpi(640, dpi), winkit::ScaleToDpi(400, dpi)};
+  const int areaWidth = workArea.right - workArea.left, areaHeight = workArea.bottom - workArea.top;
+  const int width = std::min(winkit::ScaleToDpi(900, dpi), areaWidth);
+  const int height = std::min(winkit::ScaleToDpi(640, dpi), areaHeight);
+  const int left = workArea.left + (areaWidth - width) / 2, top = workArea.top + (areaHeight - height) / 2;
+  sizes.initial = {left, top, left + width, top + height};
+  return sizes;
 }
 
 }  // namespace tovemo

@@ -3,6 +3,7 @@
 // the window.
 #pragma once
 
+#include <windows.h>
 #include <stdint.h>
 
 #include "winkit/update_ui.h"
@@ -25,5 +26,14 @@ void ApplyExpandCommandStates(winkit::UpdateUi& map, long expandStatus);
 // "readable" flag says whether the value came.
 int64_t AlbumWizardCategory(int64_t notified, bool currentReadable, int64_t current, bool albumReadable,
                             int64_t albumCategory);
+
+// The main frame's smallest size and where it first opens, both given at
+// 96 DPI (640 x 400 and 900 x 640) and scaled to `dpi`: the opening size is
+// cut to `workArea` and centred in it.
+struct FrameSizes {
+  SIZE minimum;
+  RECT initial;
+};
+FrameSizes MainFrameSizes(int dpi, const RECT& workArea);
 
 }  // namespace tovemo

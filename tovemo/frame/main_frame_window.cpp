@@ -84,8 +84,11 @@ HWND MainFrameWindow::Create(int) {
   std::wstring title = winkit::LoadResourceString(IDS_PROGRAM_TITLE);
   if (title.size() > 255) title.resize(255);
   HMENU menu = LoadMenuW(resources, MAKEINTRESOURCEW(IDR_MAIN_FRAME));
+  RECT workArea = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0);
+  const RECT initial = MainFrameSizes(winkit::SystemDpi(), workArea).initial;
   HWND window = winkit::WindowImpl<MainFrameWindow>::Create(
-      nullptr, nullptr, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+      nullptr, &initial, title.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
       WS_EX_APPWINDOW | WS_EX_WINDOWEDGE, reinterpret_cast<UINT_PTR>(menu));
   if (!window) {
     if (menu) DestroyMenu(menu);
@@ -435,6 +438,12 @@ LRESULT MainFrameWindow::OnSignInResult(UINT, WPARAM wParam, LPARAM, bool&) {
   long reconnects = -1;
   if (node && FAILED(node->get_ReconnectCount(&reconnects))) reconnects = -1;
   if (node && reconnects >= 0) return 0;  // a reconnect is pending: it tells the user itself
+  // Refused past the attempt limits with no retry to come: the user signs in
+  // again from the sheet, which says why.
+  if (status == _NodeSignIn_TooManyAttempts) {
+    RunSignInSheet(m_host, m_hwnd, status);
+    return 0;
+  }
   std::wstring text;
   if (GetSignInStatusText(status, text)) {
     MessageBoxW(m_hwnd, text.c_str(), winkit::LoadResourceString(IDS_PROGRAM_TITLE).c_str(), MB_ICONERROR);
@@ -503,8 +512,10 @@ LRESULT MainFrameWindow::OnOpenAlbum(UINT message, WPARAM, LPARAM lParam, bool&)
 
 LRESULT MainFrameWindow::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, bool&) {
   MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lParam);
-  info->ptMinTrackSize.x = 640;
-  info->ptMinTrackSize.y = 400;
+  RECT workArea = {};
+  const SIZE minimum = MainFrameSizes(winkit::SystemDpi(), workArea).minimum;
+  info->ptMinTrackSize.x = minimum.cx;
+  info->ptMinTrackSize.y = minimum.cy;
   return 0;
 }
 

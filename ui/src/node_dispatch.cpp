@@ -6,6 +6,7 @@
 #include "message_wait.h"
 #include "node_account_copy.h"
 #include "repos/repository.h"
+#include "ui/reconnect_rule.h"
 #include "winkit/com_ptr.h"
 
 namespace ui {
@@ -50,26 +51,6 @@ HRESULT GetStored(V* out, V value) {
 }
 
 }  // namespace
-
-DWORD ReconnectDelay(LONG code) {
-  if (code < 0) return 15000;
-  switch (code) {
-    case _NodeSignIn_Success:
-    case _NodeSignIn_Cancel:
-    case _NodeSignIn_BadVersion:
-    case _NodeSignIn_BadUser:
-    case _NodeSignIn_BadSession:
-      return 0;
-    case _NodeSignIn_NoConnection:
-      return 45000;
-    case _NodeSignIn_NoProxy:
-      return 30000;
-    case _NodeSignIn_Error:
-      return 300000;
-    default:
-      return 15000;
-  }
-}
 
 // -- the listener
 
@@ -240,6 +221,7 @@ STDMETHODIMP NodeDispatch::Shutdown() {
   if (KEL_FAILED(rv)) return rv;
   m_reconnectCount = -1;
   m_reconnectDelay = kDefaultReconnectDelay;
+  m_attemptsWaitedOut = false;
   KillReconnect();
   m_silent = false;
   for (Operation* operation : {&m_signUp, &m_accountCheck, &m_changePassword}) {
@@ -357,6 +339,7 @@ STDMETHODIMP NodeDispatch::SignIn() {
   if (!m_node || m_state != _NodeState_Offline) return S_FALSE;
   m_silent = false;
   m_reconnectCount = 0;
+  m_attemptsWaitedOut = false;
   return StartSignIn();
 }
 
@@ -364,6 +347,7 @@ STDMETHODIMP NodeDispatch::SilentSignIn() {
   if (!m_node || m_state != _NodeState_Offline) return S_FALSE;
   m_silent = true;
   m_reconnectCount = 0;
+  m_attemptsWaitedOut = false;
   return StartSignIn();
 }
 
@@ -462,6 +446,7 @@ void NodeDispatch::OnOnline(LONG level) {
     return;
   }
   m_signInStatus = _NodeSignIn_Success;
+  m_attemptsWaitedOut = false;
   if (!m_silent && (m_state == _NodeState_SignIn || m_state == _NodeState_CancelSignIn)) {
     SetState(_NodeState_SignInStatus);
   }
@@ -498,7 +483,10 @@ void NodeDispatch::NoReconnect() {
 
 void NodeDispatch::ArmReconnect(LONG code) {
   KillReconnect();
-  if (!m_autoReconnect || m_reconnectCount < 0) {
+  // Refused again after waiting the window out: someone keeps the account
+  // past the limits, and further tries would only add to the count.
+  const bool refusedAgain = code == _NodeSignIn_TooManyAttempts && m_attemptsWaitedOut;
+  if (!m_autoReconnect || m_reconnectCount < 0 || refusedAgain) {
     NoReconnect();
     return;
   }
@@ -507,6 +495,7 @@ void NodeDispatch::ArmReconnect(LONG code) {
     NoReconnect();
     return;
   }
+  if (code == _NodeSignIn_TooManyAttempts) m_attemptsWaitedOut = true;
   m_reconnectDelay = delay;
   m_reconnectTimer = SetTimer(m_window, kReconnectTimerId, delay, nullptr);
 }

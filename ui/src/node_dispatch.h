@@ -39,9 +39,6 @@ inline constexpr UINT_PTR kReconnectTimerId = 1001;
 inline constexpr DWORD kOperationWaitMs = 60000;
 inline constexpr DWORD kCleanupWaitMs = 10000;
 
-// The reconnect delay after the node went offline with `code`; 0 for none.
-DWORD ReconnectDelay(LONG code);
-
 class NodeDispatch : public winkit::ComObjectRoot,
                      public winkit::DispatchImpl<INodeDispatch, &IID_INodeDispatch>,
                      public winkit::ProvideClassInfo2Impl<&CLSID_NodeDispatch, &DIID__INodeDispatchEvents>,
@@ -158,6 +155,9 @@ class NodeDispatch : public winkit::ComObjectRoot,
   LONG m_reconnectCount = -1;
   DWORD m_reconnectDelay = 15000;
   UINT_PTR m_reconnectTimer = 0;
+  // A sign-in refused past the service's attempt limits has had its one
+  // retry after the window; set until the user signs in again or it is online.
+  bool m_attemptsWaitedOut = false;
   bool m_silent = false;
   Operation m_signUp, m_accountCheck, m_changePassword;
   NodeStateEnum m_state = _NodeState_Offline;

@@ -14,7 +14,26 @@ static_assert(sizeof(PROPSHEETHEADERW) == 52, "the sheet header of the 32-bit la
 namespace {
 // The sheet being created on this thread, for the sheet callback.
 thread_local SheetWindow* t_creating = nullptr;
+
+// Posted to a page that became current, after the sheet's own answers to it.
+UINT PageFocusMessage() {
+  static const UINT message = RegisterWindowMessageW(L"WinkitPropertyPageFocus");
+  return message;
 }
+
+bool TakesFocus(HWND window) { return window && IsWindowVisible(window) && IsWindowEnabled(window); }
+
+// The checked button of the radio group that `first` starts, else `first`.
+HWND CheckedOfGroup(HWND dialog, HWND first) {
+  if (!(SendMessageW(first, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON)) return first;
+  HWND button = first;
+  do {
+    if (SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED && TakesFocus(button)) return button;
+    button = GetNextDlgGroupItem(dialog, button, FALSE);
+  } while (button && button != first);
+  return first;
+}
+}  // namespace
 
 PropertyPage::PropertyPage(UINT templateId, UINT headerTitleId, UINT headerSubtitleId, bool hideHeader)
     : m_templateId(templateId),
@@ -48,12 +67,25 @@ bool PropertyPage::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam
 
 bool PropertyPage::ProcessPageNotification(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                            LRESULT& result) {
+  if (message == PageFocusMessage()) {
+    FocusCurrentPage();
+    result = 0;
+    return true;
+  }
+  if (message == WM_NEXTDLGCTL && Sheet()) {
+    // A control that moves the focus itself (Tab in a multi-line edit) goes
+    // on through the whole sheet, as the sheet's own Tab does, not round
+    // the page alone; the sheet also keeps its default button.
+    result = SendMessageW(Sheet(), WM_NEXTDLGCTL, wParam, lParam);
+    return true;
+  }
   if (message != WM_NOTIFY || !lParam) return false;
   const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
   if (header->hwndFrom != GetParent(window)) return false;
   switch (header->code) {
     case PSN_SETACTIVE:
       result = OnSetActive();
+      if (result == 0) PostMessageW(window, PageFocusMessage(), 0, 0);
       return true;
     case PSN_KILLACTIVE:
       result = OnKillActive();
@@ -80,6 +112,23 @@ bool PropertyPage::ProcessPageNotification(HWND window, UINT message, WPARAM wPa
     default:
       return false;
   }
+}
+
+void PropertyPage::FocusCurrentPage() {
+  HWND sheet = Sheet();
+  if (!sheet || PropSheet_GetCurrentPageHwnd(sheet) != m_hwnd) return;
+  HWND focus = GetFocus();
+  if (TakesFocus(focus) && IsChild(m_hwnd, focus)) return;  // the page chose it
+  HWND target = GetNextDlgTabItem(m_hwnd, nullptr, FALSE);
+  if (TakesFocus(target) && IsChild(m_hwnd, target)) {
+    target = CheckedOfGroup(m_hwnd, target);
+  } else {
+    LRESULT defaultId = SendMessageW(sheet, DM_GETDEFID, 0, 0);
+    target = HIWORD(defaultId) == DC_HASDEFID ? GetDlgItem(sheet, LOWORD(defaultId)) : nullptr;
+    if (!TakesFocus(target)) return;
+  }
+  // As the dialog moves the focus: the default button follows, an edit's text is selected.
+  SendMessageW(sheet, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(target), TRUE);
 }
 
 void PropertyPage::SetWizardButtons(DWORD buttons) {

@@ -1,7 +1,6 @@
 #include "image_processor.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "bitmap_image.h"
 #include "kelhelpers/component_table.h"
@@ -9,6 +8,7 @@
 #include "engines/fit.h"
 #include "image_service.h"
 #include "image_view.h"
+#include "pixel_kernels.h"
 #include "kelhelpers/interfaces.h"
 #include "resampler.h"
 
@@ -29,18 +29,8 @@ qvresult ImageProcessor::Convert(IImage* source, int32 format, IImage** result) 
     if (format != kConvertDisplay) KEL::ThrowInvalidArg();
     ImageView view = ViewOf(source);
     kel::InterfacePtr<BitmapImage> copy = BitmapImage::Create(view.m_width, view.m_height);
-    for (uint32 y = 0; y < view.m_height; ++y) {
-      const uint8* from = view.Row(y);
-      uint8* to = copy->Row(y);
-      for (uint32 x = 0; x < view.m_width; ++x) {
-        const uint8* p = from + x * 4;
-        uint8* q = to + x * 4;
-        const uint32 a = p[3];
-        // Over white: c * a + 255 * (255 - a), rounded.
-        for (int c = 0; c < 3; ++c) q[c] = static_cast<uint8>((p[c] * a + 255 * (255 - a) + 127) / 255);
-        q[3] = 255;
-      }
-    }
+    const PixelKernels& kernels = Kernels();
+    for (uint32 y = 0; y < view.m_height; ++y) kernels.overWhite(view.Row(y), copy->Row(y), view.m_width);
     out = copy.Detach();
     return KEL_OK;
   } catch (...) {
@@ -87,18 +77,12 @@ qvresult ImageProcessor::DrawImage(IImage* target, IImage* source, int32 x, int3
     const int64 left = std::max<int64>(0, x), top = std::max<int64>(0, y);
     const int64 right = std::min<int64>(to.m_width, static_cast<int64>(x) + from.m_width);
     const int64 bottom = std::min<int64>(to.m_height, static_cast<int64>(y) + from.m_height);
+    if (left >= right) return KEL_OK;
+    const PixelKernels& kernels = Kernels();
     for (int64 ty = top; ty < bottom; ++ty) {
       const uint8* s = from.Row(static_cast<uint32>(ty - y)) + (left - x) * 4;
       uint8* d = to.Row(static_cast<uint32>(ty)) + left * 4;
-      for (int64 tx = left; tx < right; ++tx, s += 4, d += 4) {
-        const uint32 a = (s[3] * alpha + 127) / 255;
-        if (a == 255) {
-          std::memcpy(d, s, 4);
-          continue;
-        }
-        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8>((s[c] * a + d[c] * (255 - a) + 127) / 255);
-        d[3] = static_cast<uint8>(a + (d[3] * (255 - a) + 127) / 255);
-      }
+      kernels.drawOver(s, d, static_cast<uint32>(right - left), alpha);
     }
     return KEL_OK;
   } catch (...) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bitmap_image.h"
+#include "resample_taps.h"
 
 namespace image {
 
@@ -20,25 +21,19 @@ class Resampler {
   bool Done() const { return m_nextOut == m_out.Height(); }
 
  private:
-  struct Taps {
-    std::vector<int32> m_first;   // first input index per output index
-    std::vector<int32> m_count;   // number of inputs
-    std::vector<int32> m_offset;  // start in m_weights
-    std::vector<int32> m_weights; // fixed point, each output's weights sum to 1 << 14
-    int32 m_maxCount = 0;
-  };
-  static Taps MakeTaps(uint32 in, uint32 out, uint32 filter);
   void EmitRow(uint32 outRow);
 
   uint32 m_inWidth;
   uint32 m_inHeight;
   BitmapImage& m_out;
   bool m_transparent;
-  Taps m_horizontal;
-  Taps m_vertical;
+  const PixelKernels& m_kernels;
+  ResampleTaps m_horizontal;
+  ResampleTaps m_vertical;
   // Horizontally filtered input rows, a ring of the last m_vertical.m_maxCount.
   std::vector<int32> m_ring;
   std::vector<int32> m_premultiplied;
+  std::vector<const int32*> m_rows;  // the ring's rows of one output row
   uint32 m_nextIn = 0;
   uint32 m_nextOut = 0;
 };

@@ -26,6 +26,40 @@
 #define IDS_SIGN_UP_ERROR 42113
 #define IDS_CHECK_ERROR 42114
 
+// The status texts of the network node: an operation's message
+#define IDS_OPERATION_NO_CONNECTION 42115
+#define IDS_OPERATION_BAD_VERSION 42116
+#define IDS_OPERATION_NAME_TAKEN 42117
+#define IDS_OPERATION_BAD_USER 42118
+#define IDS_OPERATION_BAD_PASSWORD 42119
+#define IDS_OPERATION_BAD_PARAM 42120
+#define IDS_OPERATION_TOO_MANY_ATTEMPTS 42121
+// a sign-in status's short line (the net bar) and its message
+#define IDS_SIGN_IN_LINE_NO_CONNECTION 42401
+#define IDS_SIGN_IN_TEXT_NO_CONNECTION 42402
+#define IDS_SIGN_IN_LINE_BAD_VERSION 42403
+#define IDS_SIGN_IN_TEXT_BAD_VERSION 42404
+#define IDS_SIGN_IN_LINE_BAD_USER 42405
+#define IDS_SIGN_IN_TEXT_BAD_USER 42406
+#define IDS_SIGN_IN_LINE_BAD_SESSION 42407
+#define IDS_SIGN_IN_TEXT_BAD_SESSION 42408
+#define IDS_SIGN_IN_LINE_NO_PROXY 42409
+#define IDS_SIGN_IN_TEXT_NO_PROXY 42410
+#define IDS_SIGN_IN_LINE_ERROR 42411
+#define IDS_SIGN_IN_TEXT_ERROR 42412
+#define IDS_SIGN_IN_LINE_TOO_MANY_ATTEMPTS 42413
+#define IDS_SIGN_IN_TEXT_TOO_MANY_ATTEMPTS 42414
+// the net bar's caption while a refused sign-in waits for its retry (the clock time)
+#define IDS_SIGN_IN_AGAIN_AT 42415
+
+// The net bar's caption of each node state
+#define IDS_NET_OFFLINE 42301
+#define IDS_NET_SIGNING_IN 42303
+#define IDS_NET_CANCELLING 42304
+#define IDS_NET_SIGNING_OUT 42305
+#define IDS_NET_RECONNECTING 42306
+#define IDS_NET_CLOSING 42307
+
 // Bitmaps: the net bar's images (normal, disabled) and the sign-in header
 #define IDB_NETBAR 106
 #define IDB_NETBAR_DISABLED 107

@@ -208,3 +208,28 @@ TEST(FrameRules, RenameFailsOnAFailureCodeOfTheSetterOrTheCommit) {
 }
 
 }  // namespace
+
+TEST(FrameRules, TheFramesSizesScaleWithTheDpiAndTheOpeningSizeStaysInTheWorkArea) {
+  struct Case {
+    int dpi;
+    RECT workArea;
+    SIZE minimum;
+    RECT initial;
+  };
+  const Case cases[] = {
+      {96, {0, 0, 1920, 1160}, {640, 400}, {510, 260, 1410, 900}},
+      {120, {0, 0, 1920, 1160}, {800, 500}, {397, 180, 1522, 980}},
+      {144, {0, 0, 1920, 1160}, {960, 600}, {285, 100, 1635, 1060}},
+      {192, {0, 0, 1920, 1160}, {1280, 800}, {60, 0, 1860, 1160}},  // cut to the work area's height
+      {144, {100, 40, 1380, 1024}, {960, 600}, {100, 52, 1380, 1012}},  // and width, in a work area off the origin
+  };
+  for (const Case& c : cases) {
+    tovemo::FrameSizes sizes = tovemo::MainFrameSizes(c.dpi, c.workArea);
+    EXPECT_EQ(sizes.minimum.cx, c.minimum.cx) << c.dpi;
+    EXPECT_EQ(sizes.minimum.cy, c.minimum.cy) << c.dpi;
+    EXPECT_EQ(sizes.initial.left, c.initial.left) << c.dpi;
+    EXPECT_EQ(sizes.initial.top, c.initial.top) << c.dpi;
+    EXPECT_EQ(sizes.initial.right, c.initial.right) << c.dpi;
+    EXPECT_EQ(sizes.initial.bottom, c.initial.bottom) << c.dpi;
+  }
+}

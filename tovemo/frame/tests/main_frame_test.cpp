@@ -262,12 +262,12 @@ TEST_F(MainFrame, LaysOutNetBarSplitterAndStatusBarAndAnswersTheProbe) {
     if (info.hbmMask) DeleteObject(info.hbmMask);
   }
 
-  // Never smaller than 640 x 400.
+  // Never smaller than 640 x 400 at 96 DPI, scaled above.
   MoveWindow(frame, 20, 20, 300, 200, TRUE);
   RECT small;
   GetWindowRect(frame, &small);
-  EXPECT_EQ(small.right - small.left, 640);
-  EXPECT_EQ(small.bottom - small.top, 400);
+  EXPECT_EQ(small.right - small.left, winkit::ScaleForDpi(640));
+  EXPECT_EQ(small.bottom - small.top, winkit::ScaleForDpi(400));
   MoveWindow(frame, 20, 20, 900, 600, TRUE);
 
   // The status-bar toggle hides the bar and gives its room to the splitter.
@@ -478,6 +478,23 @@ TEST_F(MainFrame, AFailedSignInTellsTheUserButNotWhileAReconnectIsPending) {
   std::wstring expected;
   ASSERT_TRUE(tovemo::GetSignInStatusText(_NodeSignIn_NoConnection, expected));
   EXPECT_EQ(shown, expected);
+
+  // Refused past the attempt limits with no retry to come: the sign-in sheet
+  // opens and says why.
+  std::wstring line;
+  ModalDriver sheet(20000);
+  sheet.Then("the sign-in sheet with the refusal", [&] {
+    HWND page = testsupport::FindDialogWith(IDC_PASSWORD);
+    if (!page) return false;
+    line = testsupport::ItemText(page, IDC_ERROR_LINE);
+    PostMessageW(GetParent(page), WM_COMMAND, IDCANCEL, 0);
+    return true;
+  });
+  PostMessageW(m_frame.Handle(), tovemo::WM_SIGNINRESULT, _NodeSignIn_TooManyAttempts, 0);
+  ASSERT_TRUE(PumpUntil([&] { return sheet.Finished() || !sheet.Failure().empty(); }, 25000));
+  EXPECT_TRUE(sheet.Failure().empty()) << sheet.Failure();
+  ASSERT_TRUE(tovemo::GetSignInStatusText(_NodeSignIn_TooManyAttempts, expected));
+  EXPECT_EQ(line, expected);
 }
 
 TEST_F(MainFrame, EndOfSessionAndClosingCleanUpOnce) {

@@ -10,6 +10,7 @@
 #include "skinpak/account_ids.h"
 #include "status_texts.h"
 #include "toolbar_helpers.h"
+#include "ui/reconnect_rule.h"
 #include "ui_palette.h"
 #include "winkit/bstr.h"
 #include "winkit/message_map.h"
@@ -55,7 +56,8 @@ constexpr StateButtons kButtons[8] = {
 };
 constexpr StateButtons kReconnectPending = {{false, false}, {false, false}, {true, true}};
 
-constexpr UINT kStateCaptions[8] = {42301, 0, 42303, 42303, 42304, 42305, 42306, 42307};
+constexpr UINT kStateCaptions[8] = {IDS_NET_OFFLINE,     0,                  IDS_NET_SIGNING_IN,   IDS_NET_SIGNING_IN,
+                                    IDS_NET_CANCELLING, IDS_NET_SIGNING_OUT, IDS_NET_RECONNECTING, IDS_NET_CLOSING};
 
 void ApplyButton(HWND toolbar, UINT command, ButtonState state) {
   SendMessageW(toolbar, TB_ENABLEBUTTON, command, MAKELPARAM(state.enabled ? TRUE : FALSE, 0));
@@ -190,6 +192,12 @@ void NetBarWindow::Refresh() {
   if (FAILED(node->get_State(&stateValue)) || FAILED(node->get_ReconnectCount(&reconnectCount))) return;
   long state = stateValue;
   bool reconnectPending = state == kOffline && reconnectCount >= 0;
+  NodeSignInStatusEnum status = _NodeSignIn_Unknown;
+  if (reconnectPending && FAILED(node->get_SignInStatus(&status))) status = _NodeSignIn_Unknown;
+  // When the retry of a refused sign-in comes: taken as it begins to wait.
+  const bool waitsOutAttempts = reconnectPending && status == _NodeSignIn_TooManyAttempts;
+  if (waitsOutAttempts && !m_retryAtKnown) m_retryAt = LocalTimeAfter(ui::ReconnectDelay(status));
+  m_retryAtKnown = waitsOutAttempts;
 
   m_iconIndex = state == kOffline ? 3 : state == kOnline ? 5 : 4;
 
@@ -201,7 +209,7 @@ void NetBarWindow::Refresh() {
   if (state == kOnline) {
     m_caption = userName;
   } else if (reconnectPending) {
-    m_caption = FormatResource(IDS_RECONNECT_ATTEMPT, static_cast<long>(reconnectCount) + 1);
+    m_caption = ReconnectCaption(status, static_cast<long>(reconnectCount) + 1, m_retryAt);
   } else if (state >= 0 && state <= 7) {
     m_caption = winkit::LoadResourceString(kStateCaptions[state]);
   }
@@ -219,9 +227,7 @@ void NetBarWindow::Refresh() {
       m_linkKind = state == kOnline ? kClickableAddress : kReconnectAddress;
     }
   } else if (reconnectPending) {
-    NodeSignInStatusEnum status = _NodeSignIn_Unknown;
-    m_linkText.clear();
-    if (SUCCEEDED(node->get_SignInStatus(&status))) GetSignInStatusLine(status, m_linkText);
+    GetSignInStatusLine(status, m_linkText);
   } else {
     m_linkText.clear();
   }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "open_url.h"
+#include "skinpak/account_ids.h"
 #include "ui/exports.h"
 #include "winkit/event_sink.h"
 #include "winkit/gdi.h"
@@ -85,7 +86,7 @@ class NetBarWindow : public winkit::WindowImpl<NetBarWindow> {
   HWND m_tooltip = nullptr;
   winkit::UniqueImageList m_images;
   winkit::UniqueImageList m_disabledImages;
-  UINT m_firstCommand = 32902;
+  UINT m_firstCommand = ID_NET_SIGN_IN_SHEET;
   std::wstring m_firstText;
   POINT m_iconPosition = {0, 0};
   int m_iconIndex = 3;
@@ -95,6 +96,9 @@ class NetBarWindow : public winkit::WindowImpl<NetBarWindow> {
   std::wstring m_linkText;
   std::wstring m_linkUrl;
   LinkKind m_linkKind = kPlainText;
+  // The local time of the pending retry after a refusal past the attempt limits.
+  SYSTEMTIME m_retryAt = {};
+  bool m_retryAtKnown = false;
   bool m_toolRegistered = false;
 };
 

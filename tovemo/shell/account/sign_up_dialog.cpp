@@ -181,7 +181,7 @@ bool SignUpFormPane::ValidateName() {
   std::wstring message;
   bool valid = ValidateUserName(name, message);
   if (valid && !m_refusedName.empty() && SameTextIgnoringCase(name, m_refusedName)) {
-    message = FormatResource(42117, name);
+    message = FormatResource(IDS_OPERATION_NAME_TAKEN, name);
     valid = false;
   }
   if (!valid) {

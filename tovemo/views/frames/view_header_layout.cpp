@@ -9,9 +9,23 @@ bool Present(const SIZE& size) {
   return size.cx > 0 || size.cy > 0;
 }
 
-RECT CentredAtRight(int right, const SIZE& size, const RECT& client) {
+// How much of a toolbar `width` wide shows in `room`: all of it, or its
+// whole buttons that fit (any cut when `ends` is empty), or nothing.
+int Shown(int room, int width, const std::vector<int>& ends) {
+  if (room >= width) return width;
+  if (room <= 0) return 0;
+  if (ends.empty()) return room;
+  int shown = 0;
+  for (int end : ends) {
+    if (end <= room) shown = std::max(shown, end);
+  }
+  return shown;
+}
+
+// `shown` pixels of a toolbar from `left`, centred vertically.
+RECT Placed(int left, const SIZE& size, int shown, const RECT& client) {
   int top = client.top + (client.bottom - client.top - size.cy) / 2;
-  return {right - size.cx, top, right, top + size.cy};
+  return {left, top, left + shown, top + size.cy};
 }
 
 }  // namespace
@@ -38,26 +52,40 @@ ViewHeaderLayoutResult LayOutViewHeader(const ViewHeaderLayoutInput& input, cons
     tab.top -= metrics.currentRaise;
   }
 
-  int anchor = left - metrics.tabsRightInset;
-  int leftmost = anchor;
-  int toolbarRight = anchor - metrics.gap;
-  if (Present(input.frameToolbar)) {
-    result.frameToolbar = CentredAtRight(toolbarRight, input.frameToolbar, client);
-    toolbarRight = result.frameToolbar.left;
-    leftmost = toolbarRight;
-  }
-  if (Present(input.viewToolbar)) {
-    result.viewToolbar = CentredAtRight(toolbarRight, input.viewToolbar, client);
-    leftmost = result.viewToolbar.left;
-  }
-  if (leftmost == anchor && !result.tabs.empty()) leftmost = left;
+  const int anchor = left - metrics.tabsRightInset;
+  const int toolbarLimit = anchor - metrics.gap;
+  // Where the caption may end when no toolbar stands beside it.
+  const int openEnd = (result.tabs.empty() ? anchor : left) - metrics.gap;
 
   int captionLeft = client.left + metrics.captionLeft;
   if (input.icon) {
     result.icon = {captionLeft, client.top + (client.bottom - client.top - metrics.iconSize) / 2};
     captionLeft += metrics.iconSize + metrics.iconGap;
   }
-  result.caption = {captionLeft, client.top, std::max(captionLeft, leftmost - metrics.gap), client.bottom};
+
+  const bool frame = Present(input.frameToolbar), view = Present(input.viewToolbar);
+  const int toolbars = (frame ? input.frameToolbar.cx : 0) + (view ? input.viewToolbar.cx : 0);
+  const int captionNeed = std::max(0, std::min(input.captionWidth, input.captionMinimum));
+  int captionRight = openEnd;
+  if (frame || view) {
+    int x = toolbarLimit - toolbars;
+    if (x - metrics.gap - captionLeft < captionNeed) x = captionLeft + captionNeed + metrics.gap;
+    // Left to right from x, each cut where the tabs begin.
+    int firstShown = -1;
+    if (view) {
+      int shown = Shown(toolbarLimit - x, input.viewToolbar.cx, input.viewToolbarEnds);
+      result.viewToolbar = Placed(x, input.viewToolbar, shown, client);
+      if (result.viewToolbar.right > result.viewToolbar.left) firstShown = result.viewToolbar.left;
+      x += input.viewToolbar.cx;
+    }
+    if (frame) {
+      int shown = Shown(toolbarLimit - x, input.frameToolbar.cx, input.frameToolbarEnds);
+      result.frameToolbar = Placed(x, input.frameToolbar, shown, client);
+      if (firstShown < 0 && result.frameToolbar.right > result.frameToolbar.left) firstShown = result.frameToolbar.left;
+    }
+    if (firstShown >= 0) captionRight = firstShown - metrics.gap;
+  }
+  result.caption = {captionLeft, client.top, std::max(captionLeft, captionRight), client.bottom};
   return result;
 }
 

@@ -1,6 +1,10 @@
 // Where the parts of a view header go: tabs from the right on the bottom
 // edge, the toolbars left of them, the icon and the caption in what is
-// left. Pure arithmetic over the metrics, so it is tested without a window.
+// left. When all of it does not fit, the caption (drawn with an ellipsis)
+// gives way down to its minimum; below that the toolbars give way, cut
+// from the right by whole buttons, and one with no button left is hidden.
+// The tabs keep their place. Pure arithmetic over the metrics, so it is
+// tested without a window.
 #pragma once
 
 #include <windows.h>
@@ -33,11 +37,19 @@ struct ViewHeaderLayoutInput {
   int current = -1;
   SIZE frameToolbar = {0, 0};     // {0, 0}: none
   SIZE viewToolbar = {0, 0};
+  // The right edges of a toolbar's buttons from its left, in order; a cut
+  // keeps whole buttons. Empty: the toolbar may be cut anywhere.
+  std::vector<int> frameToolbarEnds;
+  std::vector<int> viewToolbarEnds;
   bool icon = false;
+  int captionWidth = 0;    // the whole caption in its font
+  int captionMinimum = 0;  // the caption's share before the toolbars give way
 };
 
 struct ViewHeaderLayoutResult {
   std::vector<RECT> tabs;
+  // What shows of each toolbar: narrower than the toolbar when it is cut,
+  // empty (left == right) when it is hidden.
   RECT frameToolbar = {};
   RECT viewToolbar = {};
   POINT icon = {-1, -1};

@@ -16,6 +16,9 @@ namespace tovemo {
 namespace {
 
 constexpr POINT kNoPoint = {-1, -1};
+// The caption keeps about this many characters of its font before the
+// toolbars give way (so the share grows with the font and the DPI).
+constexpr int kCaptionMinimumChars = 12;
 
 int FontHeight(UiPalette& palette, int index) {
   return palette.Metrics(index).tmHeight;
@@ -79,7 +82,9 @@ HWND ViewHeaderWindow::CurrentView() const {
 
 void ViewHeaderWindow::SetCaption(const std::wstring& caption) {
   m_caption = caption;
-  if (IsWindow()) InvalidateRect(m_hwnd, nullptr, FALSE);
+  if (!IsWindow()) return;
+  LayOut();  // the caption's length decides whether the toolbars give way
+  InvalidateRect(m_hwnd, nullptr, FALSE);
 }
 
 void ViewHeaderWindow::SetImageList(HIMAGELIST images, int icon) {
@@ -94,13 +99,28 @@ void ViewHeaderWindow::SetImageList(HIMAGELIST images, int icon) {
   }
 }
 
-SIZE ViewHeaderWindow::ToolbarSize(HWND toolbar) const {
+SIZE ViewHeaderWindow::ToolbarSize(HWND toolbar, std::vector<int>* ends) const {
   SIZE size = {0, 0};
   if (!toolbar || !::IsWindow(toolbar)) return size;
   RECT rect = {};
   GetWindowRect(toolbar, &rect);
-  size.cx = rect.right - rect.left;
   size.cy = rect.bottom - rect.top;
+  // The width of all its buttons: the window may be narrower while it is cut.
+  SIZE buttons = {0, 0};
+  if (SendMessageW(toolbar, TB_GETMAXSIZE, 0, reinterpret_cast<LPARAM>(&buttons)) && buttons.cx > 0) {
+    size.cx = buttons.cx;
+  } else {
+    size.cx = rect.right - rect.left;
+  }
+  if (ends) {
+    int count = static_cast<int>(SendMessageW(toolbar, TB_BUTTONCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      RECT item = {};
+      if (SendMessageW(toolbar, TB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item))) {
+        ends->push_back(item.right);
+      }
+    }
+  }
   return size;
 }
 
@@ -116,22 +136,30 @@ void ViewHeaderWindow::LayOut() {
   input.tabFontHeight = FontHeight(palette, 0);
   input.scrollBarWidth = GetSystemMetrics(SM_CXVSCROLL);
   input.current = m_current;
-  input.frameToolbar = ToolbarSize(m_frameToolbar);
-  input.viewToolbar = ToolbarSize(m_viewToolbar);
+  input.frameToolbar = ToolbarSize(m_frameToolbar, &input.frameToolbarEnds);
+  input.viewToolbar = ToolbarSize(m_viewToolbar, &input.viewToolbarEnds);
   input.icon = m_images && m_icon >= 0;
   {
     winkit::WindowDc dc(m_hwnd);
     for (int i = 0; i < TabCount(); ++i) {
       input.textWidths.push_back(TextWidth(dc.Get(), palette.Font(0), m_tabs[i]->text));
     }
+    input.captionWidth = TextWidth(dc.Get(), palette.Font(9), m_caption);
   }
+  input.captionMinimum = kCaptionMinimumChars * palette.Metrics(9).tmAveCharWidth;
   ViewHeaderLayoutResult layout = LayOutViewHeader(input, m_metrics);
   for (int i = 0; i < TabCount(); ++i) m_tabs[i]->rect = layout.tabs[i];
   m_captionRect = layout.caption;
   m_iconPosition = layout.icon;
-  const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE;
-  if (m_frameToolbar) SetWindowPos(m_frameToolbar, nullptr, layout.frameToolbar.left, layout.frameToolbar.top, 0, 0, flags);
-  if (m_viewToolbar) SetWindowPos(m_viewToolbar, nullptr, layout.viewToolbar.left, layout.viewToolbar.top, 0, 0, flags);
+  PlaceToolbar(m_frameToolbar, layout.frameToolbar);
+  PlaceToolbar(m_viewToolbar, layout.viewToolbar);
+}
+
+void ViewHeaderWindow::PlaceToolbar(HWND toolbar, const RECT& shown) {
+  if (!toolbar) return;
+  const int width = shown.right - shown.left;
+  UINT flags = SWP_NOZORDER | SWP_NOACTIVATE | (width > 0 ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
+  SetWindowPos(toolbar, nullptr, shown.left, shown.top, std::max(width, 1), shown.bottom - shown.top, flags);
 }
 
 int ViewHeaderWindow::HitTest(POINT point) const {

@@ -94,7 +94,10 @@ class ViewHeaderWindow : public winkit::WindowImpl<ViewHeaderWindow> {
   LRESULT Notify(UINT code, int index, int previous, POINT point);
   void DrawTab(HDC dc, int index);
   void InvalidateTab(int index);
-  SIZE ToolbarSize(HWND toolbar) const;
+  // A toolbar's whole size (and its buttons' right edges into `ends`).
+  SIZE ToolbarSize(HWND toolbar, std::vector<int>* ends = nullptr) const;
+  // Shows what the layout gives a toolbar; hides one given nothing.
+  void PlaceToolbar(HWND toolbar, const RECT& shown);
 
   ViewFrameWindow& m_frame;
   int m_current = -1;

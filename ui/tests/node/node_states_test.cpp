@@ -44,10 +44,18 @@ const SignInCase kSignInCases[] = {
      _NodeSignIn_NoProxy, _NodeOnline_Unknown, 30000, 0},
     {"error", false, false, 99, {_NodeState_SignIn, _NodeState_SignInStatus, _NodeState_Offline}, _NodeSignIn_Error,
      _NodeOnline_Unknown, 300000, 0},
+    // Past the service's attempt limits: once more after its 5-minute window.
+    {"too many attempts", false, false, 7, {_NodeState_SignIn, _NodeState_SignInStatus, _NodeState_Offline},
+     _NodeSignIn_TooManyAttempts, _NodeOnline_Unknown, 300000, 0},
+    {"silently too many attempts", true, false, 7, {_NodeState_SignIn, _NodeState_Offline},
+     _NodeSignIn_TooManyAttempts, _NodeOnline_Unknown, 300000, 0},
+    // Codes the enum does not name wait as long as an error; none waits 15 s.
     {"unknown", false, false, -1, {_NodeState_SignIn, _NodeState_SignInStatus, _NodeState_Offline},
-     _NodeSignIn_Unknown, _NodeOnline_Unknown, 15000, 0},
-    {"another code", false, false, 7, {_NodeState_SignIn, _NodeState_SignInStatus, _NodeState_Offline},
-     static_cast<NodeSignInStatusEnum>(7), _NodeOnline_Unknown, 15000, 0},
+     _NodeSignIn_Unknown, _NodeOnline_Unknown, 300000, 0},
+    {"another code", false, false, 8, {_NodeState_SignIn, _NodeState_SignInStatus, _NodeState_Offline},
+     static_cast<NodeSignInStatusEnum>(8), _NodeOnline_Unknown, 300000, 0},
+    {"a code past the enum", false, false, 100, {_NodeState_SignIn, _NodeState_SignInStatus, _NodeState_Offline},
+     static_cast<NodeSignInStatusEnum>(100), _NodeOnline_Unknown, 300000, 0},
 };
 
 void PrintTo(const SignInCase& c, std::ostream* out) { *out << c.what; }
@@ -114,6 +122,52 @@ TEST_F(NodeTransitionsTest, ReconnectTickSignsInAgainWithTheSameSilence) {
   EXPECT_EQ(m_fake->Count("SignIn"), 4);
   Tick();
   EXPECT_EQ(m_fake->Count("SignIn"), 4);
+}
+
+TEST_F(NodeTransitionsTest, TooManyAttemptsTriesOnceMoreAfterTheWindow) {
+  ASSERT_EQ(m_node->SignIn(), S_OK);
+  Offline(_NodeSignIn_TooManyAttempts);
+  ASSERT_EQ(m_timers.RunningReconnectDelay(), 300000u);
+  Tick();
+  EXPECT_EQ(ReconnectCount(), 1);
+  EXPECT_EQ(m_fake->Count("SignIn"), 2);
+  // Refused again: no third try, whether straight away or after another end.
+  Offline(_NodeSignIn_TooManyAttempts);
+  EXPECT_EQ(m_timers.RunningReconnectDelay(), 0u);
+  EXPECT_EQ(ReconnectCount(), -1);
+  EXPECT_EQ(SignInStatus(), _NodeSignIn_TooManyAttempts);
+  Tick();
+  EXPECT_EQ(m_fake->Count("SignIn"), 2);
+
+  // A lost connection between the two refusals does not earn a second wait.
+  ASSERT_EQ(m_node->SilentSignIn(), S_OK);
+  Offline(_NodeSignIn_TooManyAttempts);
+  Tick();
+  Offline(_NodeSignIn_NoConnection);
+  ASSERT_EQ(m_timers.RunningReconnectDelay(), 45000u);
+  Tick();
+  Offline(_NodeSignIn_TooManyAttempts);
+  EXPECT_EQ(m_timers.RunningReconnectDelay(), 0u);
+  EXPECT_EQ(ReconnectCount(), -1);
+
+  // Once online, a later refusal has its own retry again.
+  ASSERT_EQ(m_node->SilentSignIn(), S_OK);
+  Offline(_NodeSignIn_TooManyAttempts);
+  Tick();
+  Online(2);
+  Offline(_NodeSignIn_NoConnection);
+  Tick();
+  Offline(_NodeSignIn_TooManyAttempts);
+  EXPECT_EQ(m_timers.RunningReconnectDelay(), 300000u);
+  EXPECT_EQ(ReconnectCount(), 2);
+  // And so has a sign-in the user starts while a retry is pending.
+  Tick();
+  Offline(_NodeSignIn_TooManyAttempts);
+  ASSERT_EQ(ReconnectCount(), -1);
+  ASSERT_EQ(m_node->SignIn(), S_OK);
+  Offline(_NodeSignIn_TooManyAttempts);
+  EXPECT_EQ(m_timers.RunningReconnectDelay(), 300000u);
+  EXPECT_EQ(ReconnectCount(), 0);
 }
 
 TEST_F(NodeTransitionsTest, OnlineLinkLossSignOutAndRefusals) {

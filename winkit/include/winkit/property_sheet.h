@@ -2,7 +2,8 @@
 // included. Pages are dialogs from templates of the resource instance; the
 // sheet's notifications reach a page as the virtual handlers below, whose
 // answers go to DWLP_MSGRESULT. Notifications from anything but the page's
-// own sheet are left to the page's map.
+// own sheet are left to the page's map. A page that becomes current gets
+// the focus (see FocusCurrentPage).
 #pragma once
 
 #include <windows.h>
@@ -48,6 +49,13 @@ class PropertyPage : public WindowBase {
   void EnableSheetButton(int id, bool enable);  // IDOK, IDCANCEL, ... of the sheet
 
  private:
+  // Once the page is current and the sheet has set its buttons: unless one
+  // of the page's controls has the focus, its first control takes it (the
+  // checked one of a radio group), or, on a page with none, the sheet's
+  // default button, so the keyboard works on every page (Enter presses the
+  // default button, Escape cancels).
+  void FocusCurrentPage();
+
   UINT m_templateId;
   UINT m_headerTitleId;
   UINT m_headerSubtitleId;

@@ -135,6 +135,40 @@ std::wstring ItemText(HWND dialog, int id) {
   return text;
 }
 
+HWND KeyboardFocus() {
+  if (!GetFocus()) {
+    HWND top = TopWindow();
+    if (top) SetActiveWindow(top);
+  }
+  return GetFocus();
+}
+
+void PressKey(UINT virtualKey) {
+  HWND target = KeyboardFocus();
+  UINT down = WM_KEYDOWN, up = WM_KEYUP;
+  if (!target) {
+    target = GetActiveWindow();
+    down = WM_SYSKEYDOWN;
+    up = WM_SYSKEYUP;
+  }
+  if (!target) {
+    ADD_FAILURE() << "no window of the thread takes key " << virtualKey;
+    return;
+  }
+  LPARAM scan = static_cast<LPARAM>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+  PostMessageW(target, down, virtualKey, scan | 1);
+  PostMessageW(target, up, virtualKey, scan | 1 | (1u << 30) | (1u << 31));
+}
+
+void TypeKeys(const wchar_t* text) {
+  HWND target = KeyboardFocus();
+  if (!target) {
+    ADD_FAILURE() << "no window of the thread has the focus to type into";
+    return;
+  }
+  for (const wchar_t* c = text; *c; ++c) PostMessageW(target, WM_CHAR, *c, 1);
+}
+
 HWND TopWindow() {
   HWND found = nullptr;
   EnumThreadWindows(GetCurrentThreadId(), &FindTop, reinterpret_cast<LPARAM>(&found));

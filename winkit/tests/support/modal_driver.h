@@ -72,6 +72,24 @@ void PostClick(HWND dialog, int id);
 // The text of a control of a dialog.
 std::wstring ItemText(HWND dialog, int id);
 
+// The window with the focus, which keys go to. Tests run beside others
+// whose windows take the foreground (and so the focus) at any time: when
+// the thread has lost the focus, its top window is first made active again,
+// as a user clicks a window before typing, and the window gets back the
+// focus it had.
+HWND KeyboardFocus();
+// A key pressed and released as the keyboard delivers it: WM_KEYDOWN and
+// WM_KEYUP posted to KeyboardFocus(), or, when no window has the focus,
+// WM_SYSKEYDOWN and WM_SYSKEYUP to the active window, as the system routes
+// them. The running loop sees them as input (a dialog's IsDialogMessage, then
+// TranslateMessage for the characters); they are handled after the step.
+// The window is the one with the focus at the call: a key that moves the
+// focus moves it for the keys of the next step.
+void PressKey(UINT virtualKey);
+// Characters typed into KeyboardFocus() (WM_CHAR, as the loop's
+// TranslateMessage makes them from the keys), posted the same way.
+void TypeKeys(const wchar_t* text);
+
 // The topmost visible, enabled top-level window of this thread (a dialog, a
 // sheet or a message box); null when none.
 HWND TopWindow();

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "account_rules.h"
+#include "skinpak/account_ids.h"
 #include "status_texts.h"
+#include "ui/exports.h"
 #include "winkit/window.h"
 
 namespace {
@@ -106,17 +108,24 @@ TEST(StatusTexts, SignInCodes) {
   const struct {
     long code;
     UINT text, line;
-  } cases[] = {{2, 42402, 42401}, {3, 42404, 42403}, {4, 42406, 42405},
-               {5, 42408, 42407}, {6, 42410, 42409}, {7, 42414, 42413}, {99, 42412, 42411}};
+  } cases[] = {
+      {_NodeSignIn_NoConnection, IDS_SIGN_IN_TEXT_NO_CONNECTION, IDS_SIGN_IN_LINE_NO_CONNECTION},
+      {_NodeSignIn_BadVersion, IDS_SIGN_IN_TEXT_BAD_VERSION, IDS_SIGN_IN_LINE_BAD_VERSION},
+      {_NodeSignIn_BadUser, IDS_SIGN_IN_TEXT_BAD_USER, IDS_SIGN_IN_LINE_BAD_USER},
+      {_NodeSignIn_BadSession, IDS_SIGN_IN_TEXT_BAD_SESSION, IDS_SIGN_IN_LINE_BAD_SESSION},
+      {_NodeSignIn_NoProxy, IDS_SIGN_IN_TEXT_NO_PROXY, IDS_SIGN_IN_LINE_NO_PROXY},
+      {_NodeSignIn_TooManyAttempts, IDS_SIGN_IN_TEXT_TOO_MANY_ATTEMPTS, IDS_SIGN_IN_LINE_TOO_MANY_ATTEMPTS},
+      {_NodeSignIn_Error, IDS_SIGN_IN_TEXT_ERROR, IDS_SIGN_IN_LINE_ERROR},
+  };
   for (const auto& c : cases) {
     std::wstring text = L"stale", line = L"stale";
-    EXPECT_TRUE(tovemo::GetSignInStatusText(c.code, text));
-    EXPECT_TRUE(tovemo::GetSignInStatusLine(c.code, line));
+    EXPECT_TRUE(tovemo::GetSignInStatusText(c.code, text)) << c.code;
+    EXPECT_TRUE(tovemo::GetSignInStatusLine(c.code, line)) << c.code;
     EXPECT_EQ(text, LoadResourceString(c.text));
     EXPECT_EQ(line, LoadResourceString(c.line));
     EXPECT_FALSE(text.empty());
   }
-  for (long code : {-1L, 0L, 1L, 8L, 100L}) {
+  for (long code : {-2L, -1L, 0L, 1L, 8L, 98L, 100L}) {
     std::wstring text = L"stale", line = L"stale";
     EXPECT_FALSE(tovemo::GetSignInStatusText(code, text)) << code;
     EXPECT_FALSE(tovemo::GetSignInStatusLine(code, line)) << code;
@@ -130,21 +139,77 @@ TEST(StatusTexts, OperationCodes) {
   const struct {
     long code;
     UINT id;
-  } plain[] = {{1, 42115}, {2, 42116}, {3, 42120}, {5, 42119}, {6, 42121}};
+  } plain[] = {{_NodeOperation_NoConnection, IDS_OPERATION_NO_CONNECTION},
+               {_NodeOperation_BadVersion, IDS_OPERATION_BAD_VERSION},
+               {_NodeOperation_BadParam, IDS_OPERATION_BAD_PARAM},
+               {_NodeOperation_BadPassword, IDS_OPERATION_BAD_PASSWORD},
+               {_NodeOperation_TooManyAttempts, IDS_OPERATION_TOO_MANY_ATTEMPTS}};
   for (const auto& c : plain) {
-    EXPECT_TRUE(tovemo::GetOperationStatusText(c.code, L"tester", text));
+    EXPECT_TRUE(tovemo::GetOperationStatusText(c.code, L"tester", text)) << c.code;
     EXPECT_EQ(text, LoadResourceString(c.id));
   }
-  EXPECT_TRUE(tovemo::GetOperationStatusText(4, L"tester-9", text));
-  EXPECT_EQ(text, FormatResource(42117, std::wstring(L"tester-9")));
+  EXPECT_TRUE(tovemo::GetOperationStatusText(_NodeOperation_BadUser, L"tester-9", text));
+  EXPECT_EQ(text, FormatResource(IDS_OPERATION_NAME_TAKEN, std::wstring(L"tester-9")));
   EXPECT_NE(text.find(L"tester-9"), std::wstring::npos);
-  EXPECT_TRUE(tovemo::GetOperationStatusText(4, L"", text));
-  EXPECT_EQ(text, LoadResourceString(42118));
-  for (long code : {0L, 99L, 7L, -1L}) {
+  EXPECT_TRUE(tovemo::GetOperationStatusText(_NodeOperation_BadUser, L"", text));
+  EXPECT_EQ(text, LoadResourceString(IDS_OPERATION_BAD_USER));
+  for (long code : {0L, 99L, 7L, -1L, -2L, 100L}) {
     text = L"stale";
     EXPECT_FALSE(tovemo::GetOperationStatusText(code, L"tester", text)) << code;
     EXPECT_TRUE(text.empty());
   }
+}
+
+// A refusal past the attempt limits names the clock time of its retry; every
+// other reason counts the attempts.
+TEST(StatusTexts, ReconnectCaptions) {
+  SYSTEMTIME at = {};
+  at.wYear = 2024;
+  at.wMonth = 3;
+  at.wDay = 9;
+  at.wHour = 14;
+  at.wMinute = 35;
+  at.wSecond = 50;
+  wchar_t clock[64] = {};
+  ASSERT_GT(GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &at, nullptr, clock, 64), 0);
+  const std::wstring waiting = FormatResource(IDS_SIGN_IN_AGAIN_AT, std::wstring(clock));
+  EXPECT_NE(waiting.find(L"35"), std::wstring::npos) << std::string(waiting.begin(), waiting.end());
+  EXPECT_EQ(waiting.find(L"50"), std::wstring::npos);  // no seconds
+  const struct {
+    long code;
+    long attempt;
+    std::wstring caption;
+  } cases[] = {
+      {_NodeSignIn_TooManyAttempts, 1, waiting},
+      {_NodeSignIn_TooManyAttempts, 3, waiting},
+      {_NodeSignIn_NoConnection, 1, FormatResource(IDS_RECONNECT_ATTEMPT, 1L)},
+      {_NodeSignIn_NoProxy, 2, FormatResource(IDS_RECONNECT_ATTEMPT, 2L)},
+      {_NodeSignIn_Error, 4, FormatResource(IDS_RECONNECT_ATTEMPT, 4L)},
+      {_NodeSignIn_Unknown, 1, FormatResource(IDS_RECONNECT_ATTEMPT, 1L)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tovemo::ReconnectCaption(c.code, c.attempt, at), c.caption) << c.code << " " << c.attempt;
+  }
+  EXPECT_NE(waiting, FormatResource(IDS_RECONNECT_ATTEMPT, 1L));
+}
+
+TEST(StatusTexts, LocalTimeAfterAddsTheDelay) {
+  // Milliseconds since 1601, as SYSTEMTIME holds them.
+  auto ms = [](const SYSTEMTIME& t) {
+    FILETIME file;
+    EXPECT_TRUE(SystemTimeToFileTime(&t, &file));
+    ULARGE_INTEGER ticks;
+    ticks.LowPart = file.dwLowDateTime;
+    ticks.HighPart = file.dwHighDateTime;
+    return static_cast<long long>(ticks.QuadPart / 10000);
+  };
+  SYSTEMTIME before = tovemo::LocalTimeAfter(0);
+  SYSTEMTIME later = tovemo::LocalTimeAfter(300000);
+  SYSTEMTIME after = tovemo::LocalTimeAfter(0);
+  // Five minutes on from a moment between the two readings, across any hour or day.
+  EXPECT_GE(ms(later) - ms(before), 300000);
+  EXPECT_LE(ms(later) - ms(after), 300000);
+  EXPECT_LT(ms(after) - ms(before), 30000);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The net bar over a real node against the running service: offline with
-// and without a saved account, signed in, and a lost connection waiting for
-// its reconnect; the link, its cursor, tooltip, click and menu.
+// and without a saved account, signed in, a lost connection waiting for its
+// reconnect and a sign-in refused past the attempt limits waiting for its
+// retry; the link, its cursor, tooltip, click and menu.
 #include "account_rules.h"
 #include "account_test_support.h"
 #include "net_bar.h"
@@ -10,6 +11,7 @@
 #include "status_texts.h"
 #include "string_helpers.h"
 #include "test_dpi.h"
+#include "ui/reconnect_rule.h"
 #include "winkit/com_ptr.h"
 #include "winkit/window.h"
 #include "winkit/window_impl.h"
@@ -243,6 +245,67 @@ TEST_F(NetBarTest, OnlineShowsTheAddressThenAKickWaitsForTheReconnect) {
   centre = LinkCentre();
   SendMessageW(m_bar.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
   EXPECT_EQ(g_opened.size(), 1u);
+}
+
+TEST_F(NetBarTest, TooManyAttemptsShowsWhenItSignsInAgainAndTriesOnce) {
+  // A service that admits two attempts from this address in its window.
+  RunningService strict("--attempts-per-address 2");
+  ASSERT_TRUE(strict.Ready()) << strict.Problem();
+  m_host.m_node->put_RemotePort(strict.NodePort());
+  ASSERT_NO_FATAL_FAILURE(CreateBar());
+  winkit::Bstr name = tovemo::NewBstr(L"bar-user-7"), secret = tovemo::NewBstr(L"wrong-pass-7");
+  m_host.m_node->put_Username(name.Get());
+  m_host.m_node->put_password(secret.Get());
+  auto signInEndsWith = [&](NodeSignInStatusEnum expected) {
+    NodeSignInStatusEnum status = _NodeSignIn_Unknown;
+    return PumpUntil([&] {
+      return StateOf(m_host.m_node.Get()) == _NodeState_Offline &&
+             SUCCEEDED(m_host.m_node->get_SignInStatus(&status)) && status == expected;
+    }, 20000);
+  };
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(m_host.m_node->SignIn(), S_OK);
+    ASSERT_TRUE(signInEndsWith(_NodeSignIn_BadUser)) << i;
+  }
+
+  const SYSTEMTIME earliest = tovemo::LocalTimeAfter(ui::kAttemptWindowMs);
+  ASSERT_EQ(m_host.m_node->SignIn(), S_OK);
+  ASSERT_TRUE(signInEndsWith(_NodeSignIn_TooManyAttempts));
+  const SYSTEMTIME latest = tovemo::LocalTimeAfter(ui::kAttemptWindowMs);
+  LONG count = -1;
+  m_host.m_node->get_ReconnectCount(&count);
+  ASSERT_EQ(count, 0);
+  // Not the lost connection's caption: the clock time of the one retry.
+  const std::wstring caption = m_bar.Caption();
+  EXPECT_TRUE(caption == tovemo::ReconnectCaption(_NodeSignIn_TooManyAttempts, 1, earliest) ||
+              caption == tovemo::ReconnectCaption(_NodeSignIn_TooManyAttempts, 1, latest))
+      << std::string(caption.begin(), caption.end());
+  EXPECT_NE(caption, tovemo::FormatResource(IDS_RECONNECT_ATTEMPT, 1L));
+  EXPECT_EQ(m_bar.LinkText(), winkit::LoadResourceString(IDS_SIGN_IN_LINE_TOO_MANY_ATTEMPTS));
+  EXPECT_EQ(m_bar.Kind(), tovemo::NetBarWindow::kPlainText);
+  ButtonInfo cancel = Button(m_bar.Toolbar(), ID_NET_CANCEL_SIGN_IN);
+  EXPECT_TRUE(cancel.enabled && !cancel.hidden);
+  // A refresh for another reason keeps the time it was given.
+  m_bar.Refresh();
+  EXPECT_EQ(m_bar.Caption(), caption);
+  PauseForLooking();
+
+  // The retry comes early here and is refused too: no further try.
+  HWND nodeWindow = testwindows::FindOwnWindowEvenHidden(L"TovemoNodeMessageWindow");
+  ASSERT_NE(nodeWindow, nullptr);
+  SendMessageW(nodeWindow, WM_TIMER, 1001, 0);
+  ASSERT_TRUE(PumpUntil([&] {
+    LONG now = 0;
+    m_host.m_node->get_ReconnectCount(&now);
+    return StateOf(m_host.m_node.Get()) == _NodeState_Offline && now == -1;
+  }, 20000));
+  NodeSignInStatusEnum status = _NodeSignIn_Unknown;
+  m_host.m_node->get_SignInStatus(&status);
+  EXPECT_EQ(status, _NodeSignIn_TooManyAttempts);
+  EXPECT_EQ(m_bar.Caption(), winkit::LoadResourceString(IDS_NET_OFFLINE));
+  EXPECT_TRUE(m_bar.LinkText().empty());
+  EXPECT_FALSE(Button(m_bar.Toolbar(), m_bar.FirstCommand()).hidden);
+  EXPECT_TRUE(Button(m_bar.Toolbar(), ID_NET_CANCEL_SIGN_IN).hidden);
 }
 
 TEST_F(NetBarTest, TheButtonsAndTheStateIconHoldTheirImagesAtTheSystemDpi) {

@@ -126,6 +126,90 @@ TEST(ViewHeaderLayout, IconCaptionWithoutToolbarsAndNarrowHeaders) {
   EXPECT_EQ(layout.tabs[0].right - layout.tabs[0].left, 30 + 16 + 6);
 }
 
+// A crowded header of width W with a 16-pixel scroll bar and one 40-pixel
+// tab (current) whose left edge is at W - 20 - 56: the toolbars end 3 + 10
+// left of it, at W - 89; an icon, so the caption starts at 28. The view
+// toolbar (4 buttons of 20) and the frame toolbar (2 buttons of 23) sit left
+// to right before the tabs; the caption's minimum is 120.
+TEST(ViewHeaderLayout, TheCaptionGivesWayToItsMinimumAndThenTheToolbarsAreCutFromTheRight) {
+  struct Case {
+    const char* what;
+    int width;          // W
+    int captionWidth;   // of the whole caption
+    int captionRight;   // expected
+    int viewShown;      // pixels of the view toolbar that show (0: hidden)
+    int frameShown;
+  };
+  const Case cases[] = {
+      // Room for everything: the toolbars end at the tabs, the caption has the rest.
+      {"room for all", 600, 150, 600 - 89 - 126 - 10, 80, 46},
+      {"the caption shortened", 500, 500, 500 - 89 - 126 - 10, 80, 46},
+      {"the caption at its minimum", 373, 500, 28 + 120, 80, 46},
+      // Below it the frame toolbar loses its right button, then both.
+      {"one frame button cut", 360, 500, 28 + 120, 80, 23},
+      {"the frame toolbar hidden", 340, 500, 28 + 120, 80, 0},
+      // Then the view toolbar loses buttons from the right, whole ones only.
+      {"view buttons cut", 300, 500, 28 + 120, 40, 0},
+      // A caption shorter than the minimum gives way at its own width.
+      {"a short caption", 300, 60, 28 + 60, 80, 23},
+      // No toolbar left: the caption reaches the tab again.
+      {"both hidden", 250, 500, 250 - 76 - 10, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tovemo::ViewHeaderLayoutInput input;
+    input.client = {0, 0, c.width, 30};
+    input.tabFontHeight = 13;
+    input.scrollBarWidth = 16;
+    input.textWidths = {40};
+    input.current = 0;
+    input.icon = true;
+    input.viewToolbar = {80, 22};
+    input.viewToolbarEnds = {20, 40, 60, 80};
+    input.frameToolbar = {46, 22};
+    input.frameToolbarEnds = {23, 46};
+    input.captionWidth = c.captionWidth;
+    input.captionMinimum = 120;
+    tovemo::ViewHeaderLayoutResult layout = tovemo::LayOutViewHeader(input);
+    const int tabLeft = c.width - 20 - 56;
+    ASSERT_EQ(layout.tabs.size(), 1u);
+    EXPECT_EQ(layout.tabs[0].left, tabLeft - 3);  // the tab keeps its place
+    EXPECT_EQ(layout.caption.left, 28);
+    EXPECT_EQ(layout.caption.right, c.captionRight);
+    EXPECT_EQ(layout.viewToolbar.right - layout.viewToolbar.left, c.viewShown);
+    EXPECT_EQ(layout.frameToolbar.right - layout.frameToolbar.left, c.frameShown);
+    // Nothing overlaps: caption, gap, view toolbar, frame toolbar, gap, tabs.
+    if (c.viewShown) {
+      EXPECT_GE(layout.viewToolbar.left, layout.caption.right + 10);
+      EXPECT_LE(layout.viewToolbar.right, tabLeft - 13);
+      EXPECT_EQ(layout.viewToolbar.top, 4);  // centred, cut or not
+    }
+    if (c.frameShown) {
+      EXPECT_GE(layout.frameToolbar.left, layout.caption.right + 10);
+      if (c.viewShown) {
+        EXPECT_EQ(layout.frameToolbar.left, layout.viewToolbar.right);
+      }
+      EXPECT_LE(layout.frameToolbar.right, tabLeft - 13);
+    }
+  }
+}
+
+// Without button edges (not a toolbar), a cut may fall anywhere.
+TEST(ViewHeaderLayout, AToolbarWithoutButtonEdgesIsCutAtTheTabs) {
+  tovemo::ViewHeaderLayoutInput input;
+  input.client = {0, 0, 300, 30};
+  input.scrollBarWidth = 16;
+  input.textWidths = {40};
+  input.frameToolbar = {100, 22};
+  input.captionWidth = 400;
+  input.captionMinimum = 120;
+  tovemo::ViewHeaderLayoutResult layout = tovemo::LayOutViewHeader(input);
+  // Tab left 300 - 20 - 56 = 224; the toolbar from 10 + 120 + 10 to 224 - 13.
+  EXPECT_EQ(layout.caption.right, 130);
+  EXPECT_EQ(layout.frameToolbar.left, 140);
+  EXPECT_EQ(layout.frameToolbar.right, 211);
+}
+
 TEST(ViewHeaderLayout, HeaderHeightTakesTheTallestPart) {
   EXPECT_EQ(tovemo::ViewHeaderHeight(13, 15, 0, 0), 13 + 8 + 8 + 1);
   EXPECT_EQ(tovemo::ViewHeaderHeight(13, 24, 0, 0), 24 + 8 + 1);
