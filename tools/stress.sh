@@ -5,7 +5,7 @@
 # processors (TOVEMO_STRESS_LOAD sets their number; 0 for none). Nothing is
 # run again: every failure counts. Ends with a table of the tests that failed
 # in any round: target, test, failures in ROUNDS, the first line of each
-# failure. Extra arguments after ROUNDS go to ctest (for example -R net_tests).
+# failure; each round's ctest output and log stay in build/stress/. Extra arguments after ROUNDS go to ctest (for example -R net_tests).
 # Exit status 0 when no test failed in any round.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -50,14 +50,24 @@ for t in $targets; do
     done
     server=$(wine_server_pid)
     started=$(date +%s)
+    status=0
     (cd "$TARGET_BUILD" && ctest --output-on-failure --no-tests=error --timeout 180 -j"$jobs" "$@") \
-      >"$work/console" 2>&1 || true
+      >"$work/console" 2>&1 || status=$?
     stop_load
     cp "$TARGET_BUILD/Testing/Temporary/LastTest.log" "$work/log"
+    # Every round's output stays for reading: build/stress/<target>-<round>.*
+    mkdir -p "$TOVEMO_BUILD/stress"
+    cp "$work/console" "$TOVEMO_BUILD/stress/$t-$round.console"
+    cp "$work/log" "$TOVEMO_BUILD/stress/$t-$round.log"
     ended=""
     if [ -n "$server" ] && [ "$(wine_server_pid)" != "$server" ]; then ended=" (the wine server ended)"; fi
     # One line per failed test: target, name, the first line that tells why.
     "$here/stress_failures.py" "$t" "$work/console" "$work/log" >>"$work/failures"
+    # ctest failed without naming a test (a test list it could not read, no tests).
+    if [ "$status" -ne 0 ] && ! grep -q '^The following tests FAILED:' "$work/console"; then
+      printf '%s\t%s\t%s\n' "$t" "(ctest)" "exit status $status: $(grep -m1 -E 'Error|error' "$work/console" || tail -n1 "$work/console")" \
+        >>"$work/failures"
+    fi
     count=$(grep -c "^$t	" "$work/failures" || true)
     log "$t: round $round of $rounds in $(( $(date +%s) - started )) s$ended; failures so far: $count"
     if [ -n "$ended" ]; then

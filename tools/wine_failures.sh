@@ -45,7 +45,7 @@ awk -v early="$early_end" -v server_ended="$server_ended" '
   # "Output:", a rule, the output, "<end of output>", the time, the result).
   /^[0-9]+\/[0-9]+ Test: / { header = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", header); next }
   /^Command: / && header != "" {
-    name = header; header = ""; state = "head"; printed = 0; passes = 0; failures = 0; result = ""; status = ""
+    name = header; header = ""; state = "head"; printed = 0; passes = 0; failures = 0; result = ""; status = ""; signal = ""
     next
   }
   { header = "" }
@@ -56,6 +56,7 @@ awk -v early="$early_end" -v server_ended="$server_ended" '
   state == "output" {
     # The exit-status line of wine_test.py is no output of the test.
     if (index($0, "[wine_test] exit status ") == 1) { status = $4; next }
+    if (index($0, "[wine_test] ended by signal ") == 1) { signal = $5; next }
     if ($0 ~ /[^ \t\r]/) printed = 1
     if (index($0, "[  PASSED  ] ") == 1) passes = 1
     if (index($0, "[  FAILED  ] ") == 1) failures = 1
