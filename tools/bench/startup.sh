@@ -13,7 +13,11 @@
 # The program's own part is from its entry point ("entry: N ms after the
 # process started") to the painted frame; the line also gives the processor
 # time the process had used by then (a figure that load on the machine
-# changes less than the wall times). The floor is Wine's own
+# changes less than the wall times) and the main thread's share of it:
+# the process start to the painted frame less the main thread's processor
+# time is the time that thread spent off the processor, waiting (on Wine's
+# server above all, one round trip per request, and on other processes),
+# or ready to run while the machine's processors were busy. The floor is Wine's own
 # notepad.exe, started the same way in the same run, from the launch of the
 # loader to its first window on the display (xdotool, installed when
 # missing). TOVEMO_BENCH_RELEASE=1 times the release's stripped program
@@ -68,7 +72,7 @@ for i in 0 1; do
 done
 
 now_ms() { date +%s%3N; }
-inside=() outside=() own=() floor=() processor=()
+inside=() outside=() own=() floor=() processor=() offcpu=()
 if [ "${TOVEMO_BENCH_RELEASE:-}" = 1 ]; then
   cmake --build "$TARGET_BUILD" --target tovemo_package >"$logs/package.log" 2>&1 || die "the release did not build: $logs/package.log"
   cd "$TARGET_BUILD/release/Tovemo"
@@ -93,9 +97,11 @@ for run in $(seq 0 "$runs"); do
   wait "$program" 2>/dev/null || true
   [ -n "$line" ] || die "run $run: no painted main frame in $logfile"
   ms=$(echo "$line" | sed -E 's/.*painted ([0-9-]+) ms.*/\1/')
-  cpu=$(echo "$line" | sed -nE 's/.*\(([0-9-]+) ms of processor time\).*/\1/p')
+  cpu=$(echo "$line" | sed -nE 's/.*\(([0-9-]+) ms of processor time.*/\1/p')
+  thread=$(echo "$line" | sed -nE 's/.* ([0-9-]+) ms of it on the main thread.*/\1/p')
   entry=$(grep -a -m1 'entry: ' "$logfile" | sed -E 's/.*entry: ([0-9-]+) ms.*/\1/')
   [ -n "$entry" ] || die "run $run: no entry line in $logfile"
+  [ -n "$thread" ] || die "run $run: no main thread's processor time in $logfile"
 
   # The floor: notepad to its first window, then closed.
   note_started=$(now_ms)
@@ -122,7 +128,8 @@ for run in $(seq 0 "$runs"); do
   own+=("$((ms - entry))")
   floor+=("$((note_seen - note_started))")
   processor+=("${cpu:-0}")
-  log "run $run: $((ms - entry)) ms the program's own, $ms ms in the process, $((seen - started)) ms from the launch; notepad $((note_seen - note_started)) ms"
+  offcpu+=("$((ms - $thread))")
+  log "run $run: $((ms - entry)) ms the program's own, $ms ms in the process ($((ms - $thread)) ms of it the main thread off the processor), $((seen - started)) ms from the launch; notepad $((note_seen - note_started)) ms"
 done
 
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : int((a[NR / 2] + a[NR / 2 + 1]) / 2)}'; }
@@ -130,5 +137,6 @@ printf '\nstart-up of tovemo.exe to a painted main frame (%s, %s, Wine, %s runs)
 printf '  the program'"'"'s own part (entry point to painted frame): median %s ms  (runs: %s)\n' "$(median "${own[@]}")" "${own[*]}"
 printf '  from the process start (GetProcessTimes):    median %s ms  (runs: %s)\n' "$(median "${inside[@]}")" "${inside[*]}"
 printf '  processor time of the process at that moment: median %s ms  (runs: %s)\n' "$(median "${processor[@]}")" "${processor[*]}"
+printf '  the main thread off the processor by then:   median %s ms  (runs: %s)\n' "$(median "${offcpu[@]}")" "${offcpu[*]}"
 printf '  from the launch of the Wine loader:          median %s ms  (runs: %s)\n' "$(median "${outside[@]}")" "${outside[*]}"
 printf '  floor: notepad.exe from the launch to its window: median %s ms  (runs: %s)\n' "$(median "${floor[@]}")" "${floor[*]}"

@@ -1,5 +1,6 @@
 #include "firewall.h"
 
+#include <io.h>
 #include <netfw.h>
 #include <objbase.h>
 
@@ -160,9 +161,12 @@ HRESULT AuthorizeInFirewall(const std::wstring& imagePath, const std::wstring& t
 }
 
 HRESULT AuthorizeInFirewall() {
+  // A line in one write: the runtime writes an unbuffered stream (the
+  // standard output on a character device) a character at a time, asking
+  // Wine's server each time whether it is a console.
   const FirewallLog toStandardOutput = [](const std::string& line) {
-    std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
+    _write(_fileno(stdout), line.data(), static_cast<unsigned>(line.size()));
   };
   std::wstring path;
   if (!ModulePath(nullptr, path)) {

@@ -16,9 +16,9 @@ long FirstPaintLog::SinceProcessStart() {
   return end.QuadPart < start.QuadPart ? -1 : static_cast<long>((end.QuadPart - start.QuadPart) / 10000);
 }
 
-long FirstPaintLog::ProcessorTime() {
-  FILETIME created, exited, kernel, user;
-  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
+namespace {
+
+long Milliseconds(const FILETIME& kernel, const FILETIME& user) {
   ULARGE_INTEGER k, u;
   k.LowPart = kernel.dwLowDateTime;
   k.HighPart = kernel.dwHighDateTime;
@@ -27,10 +27,27 @@ long FirstPaintLog::ProcessorTime() {
   return static_cast<long>((k.QuadPart + u.QuadPart) / 10000);
 }
 
+}  // namespace
+
+long FirstPaintLog::ProcessorTime() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return -1;
+  return Milliseconds(kernel, user);
+}
+
+long FirstPaintLog::ThreadProcessorTime() {
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return -1;
+  return Milliseconds(kernel, user);
+}
+
 bool FirstPaintLog::OnIdle() {
   if (m_logged || !IsWindow(m_frame) || !IsWindowVisible(m_frame)) return false;
   m_logged = true;
-  if (AppLogOn(kLogDebug)) KEL_LogPrint("main frame: painted %ld ms after the process started (%ld ms of processor time)", SinceProcessStart(), ProcessorTime());
+  if (AppLogOn(kLogDebug)) {
+    KEL_LogPrint("main frame: painted %ld ms after the process started (%ld ms of processor time, %ld ms of it on the main thread)",
+                 SinceProcessStart(), ProcessorTime(), ThreadProcessorTime());
+  }
   return false;
 }
 

@@ -51,7 +51,7 @@ LRESULT SplashLabel::OnCtlColor(UINT, WPARAM wParam, LPARAM, bool&) {
 }
 
 LRESULT SplashLabel::OnSetText(UINT message, WPARAM wParam, LPARAM lParam, bool&) {
-  LRESULT result = DefSubclassProc(m_hwnd, message, wParam, lParam);
+  LRESULT result = CallOwnProcedure(message, wParam, lParam);
   // Nothing of the old text may stay: the splash repaints its bitmap under
   // the label before the label draws itself again.
   HWND parent = GetParent(m_hwnd);

@@ -33,7 +33,7 @@ bool OptionsSheet::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam
 
 LRESULT OptionsSheet::OnOkOrApply(WORD code, WORD id, HWND control, bool&) {
   // The sheet's own processing applies the pages (and may close the sheet).
-  LRESULT result = DefSubclassProc(m_hwnd, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
+  LRESULT result = CallOwnProcedure(WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
   if (Settings* settings = CurrentShell().settings) settings->Save();
   return result;
 }

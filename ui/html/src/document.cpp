@@ -104,8 +104,12 @@ void Document::Invalidate() {
   InvalidatePaint();
 }
 
+// The whole page is invalid until its next paint: further changes before it
+// ask nothing of the window manager (each InvalidateRect is a round trip to
+// Wine's server, and a page being built changes once per node).
 void Document::InvalidatePaint() {
-  if (m_page && m_page->IsWindow()) InvalidateRect(m_page->Handle(), nullptr, FALSE);
+  if (m_paintPending || !m_page || !m_page->IsWindow()) return;
+  m_paintPending = InvalidateRect(m_page->Handle(), nullptr, FALSE) != FALSE;
 }
 
 SIZE Document::ViewportSize() const {
@@ -285,6 +289,7 @@ void Document::Paint(HDC dc, const RECT& area) {
 
 void Document::OnPaint(HWND window) {
   DocumentHold hold(this);
+  m_paintPending = false;  // a change from here on asks for a paint of its own
   winkit::PaintScope paint(window);
   if (m_closed || !m_root) {
     RECT area = paint.Area();

@@ -33,8 +33,7 @@ struct WindowProcedures {
   // A property page: WM_INITDIALOG's lParam is its PROPSHEETPAGE.
   static INT_PTR CALLBACK PageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static INT_PTR DialogMessage(WindowBase* object, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-                                       UINT_PTR id, DWORD_PTR data);
+  static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   // The message through a window object's map at its boundary.
   static bool Process(WindowBase* object, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                       LRESULT& result);

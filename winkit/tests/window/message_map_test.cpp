@@ -255,3 +255,81 @@ TEST(MessageMap, ReflectNotificationsHandsAControlsColourMessageBackToIt) {
   DestroyWindow(parent.Handle());
   EXPECT_EQ(label.Handle(), nullptr);  // released with its window
 }
+
+namespace {
+
+constexpr UINT WM_COUNTED = WM_APP + 20;
+
+// The control's own procedure below every subclass: counts what reaches it.
+int g_ownSeen = 0;
+WNDPROC g_staticProc = nullptr;
+LRESULT CALLBACK CountingOwnProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COUNTED) return 1000 + ++g_ownSeen;
+  return CallWindowProcW(g_staticProc, window, message, wParam, lParam);
+}
+
+// Another subclass put on top of ours, as a control library does.
+int g_topSeen = 0;
+WNDPROC g_belowTop = nullptr;
+LRESULT CALLBACK TopProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COUNTED) ++g_topSeen;
+  return CallWindowProcW(g_belowTop, window, message, wParam, lParam);
+}
+
+class CountingLabel : public winkit::SubclassedWindow {
+ public:
+  int seen = 0;
+  bool ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result) override {
+    if (message != WM_COUNTED) return false;
+    ++seen;
+    result = CallOwnProcedure(message, 0, 0) + 1;  // the control's answer, and ours around it
+    return true;
+  }
+};
+
+}  // namespace
+
+// The subclass chain: our object in front of the control's own procedure,
+// its answer reached through CallOwnProcedure; let go with another subclass
+// on top, the chain stays whole and nothing reaches the object any more.
+TEST(Subclass, TheChainStaysWholeWhenLetGoUnderAnotherSubclass) {
+  g_ownSeen = g_topSeen = 0;
+  HWND control = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(control, nullptr);
+  g_staticProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingOwnProc)));
+
+  CountingLabel label;
+  ASSERT_TRUE(label.Subclass(control));
+  EXPECT_FALSE(label.Subclass(control));  // one window per object
+  EXPECT_EQ(SendMessageW(control, WM_COUNTED, 0, 0), 1002);
+  EXPECT_EQ(label.seen, 1);
+
+  // Let go while it is on top: the control's procedure is back.
+  label.Unsubclass();
+  EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_WNDPROC)), &CountingOwnProc);
+  EXPECT_EQ(SendMessageW(control, WM_COUNTED, 0, 0), 1002);
+  EXPECT_EQ(label.seen, 1);
+
+  // Again, and another subclass over ours: letting go passes our part on.
+  ASSERT_TRUE(label.Subclass(control));
+  g_belowTop = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TopProc)));
+  EXPECT_EQ(SendMessageW(control, WM_COUNTED, 0, 0), 1004);
+  EXPECT_EQ(label.seen, 2);
+  label.Unsubclass();
+  EXPECT_EQ(label.Handle(), nullptr);
+  EXPECT_EQ(SendMessageW(control, WM_COUNTED, 0, 0), 1004);
+  EXPECT_EQ(label.seen, 2);
+  EXPECT_EQ(g_topSeen, 2);
+
+  // A new object takes the window over again under the top subclass.
+  {
+    CountingLabel second;
+    ASSERT_TRUE(second.Subclass(control));
+    EXPECT_EQ(SendMessageW(control, WM_COUNTED, 0, 0), 1006);
+    EXPECT_EQ(second.seen, 1);
+    DestroyWindow(control);
+    EXPECT_EQ(second.Handle(), nullptr);  // released with its window
+  }
+  EXPECT_EQ(g_topSeen, 3);
+}

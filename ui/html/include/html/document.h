@@ -197,6 +197,7 @@ class Document {
   std::map<std::wstring, std::wstring> m_linkedSheets;  // URL -> text
 
   bool m_sheetsUseHover = false;
+  bool m_paintPending = false;  // the page window is invalid as a whole
   bool m_styleDirty = true;
   bool m_layoutDirty = true;
   std::unique_ptr<LayoutResult> m_layout;
