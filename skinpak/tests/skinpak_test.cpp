@@ -1,6 +1,6 @@
 // skinpak.dll: the strings of the whole program with the placeholders their
 // callers format, UTF-8 texts, the command strings' two parts, the skin
-// bitmap and the version block.
+// bitmap and the version block, the tray's art at every size.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "skinpak/frame_ids.h"
 #include "skinpak/resource_ids.h"
 
 namespace {
@@ -28,8 +29,61 @@ class Skinpak : public ::testing::Test {
     if (length <= 0) return L"<missing>";
     return std::wstring(text, static_cast<size_t>(length));
   }
+  // The data of resource `id` of `type`, or null.
+  const BYTE* Resource(UINT id, LPCWSTR type, DWORD* size = nullptr) {
+    HRSRC found = FindResourceW(m_module, MAKEINTRESOURCEW(id), type);
+    if (!found) return nullptr;
+    if (size) *size = SizeofResource(m_module, found);
+    return static_cast<const BYTE*>(LockResource(LoadResource(m_module, found)));
+  }
   HMODULE m_module = nullptr;
 };
+
+// The pixels of a square 32-bit icon image (a DIB with its AND mask), top
+// down as 0xAARRGGBB.
+struct IconImage {
+  int size = 0;
+  std::vector<DWORD> pixels;
+  DWORD At(int x, int y) const { return pixels[static_cast<size_t>(y) * size + x]; }
+};
+
+bool ReadIconImage(const BYTE* data, DWORD length, IconImage& out) {
+  if (!data || length < sizeof(BITMAPINFOHEADER)) return false;
+  const BITMAPINFOHEADER* header = reinterpret_cast<const BITMAPINFOHEADER*>(data);
+  const int size = header->biWidth;
+  if (header->biBitCount != 32 || header->biHeight != 2 * size || size <= 0) return false;
+  if (length < header->biSize + 4u * size * size) return false;
+  const DWORD* bottomUp = reinterpret_cast<const DWORD*>(data + header->biSize);
+  out.size = size;
+  out.pixels.assign(static_cast<size_t>(size) * size, 0);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) out.pixels[static_cast<size_t>(y) * size + x] = bottomUp[(size - 1 - y) * size + x];
+  return true;
+}
+
+// The colour bitmap of a loaded icon, top down, alpha as loaded.
+bool ReadLoadedIcon(HICON icon, IconImage& out) {
+  ICONINFO info = {};
+  if (!icon || !GetIconInfo(icon, &info)) return false;
+  BITMAP bitmap = {};
+  bool read = info.hbmColor && GetObjectW(info.hbmColor, sizeof bitmap, &bitmap) && bitmap.bmWidth == bitmap.bmHeight;
+  if (read) {
+    out.size = bitmap.bmWidth;
+    out.pixels.assign(static_cast<size_t>(out.size) * out.size, 0);
+    BITMAPINFO request = {};
+    request.bmiHeader.biSize = sizeof request.bmiHeader;
+    request.bmiHeader.biWidth = out.size;
+    request.bmiHeader.biHeight = -out.size;
+    request.bmiHeader.biPlanes = 1;
+    request.bmiHeader.biBitCount = 32;
+    HDC screen = GetDC(nullptr);
+    read = GetDIBits(screen, info.hbmColor, 0, out.size, out.pixels.data(), &request, DIB_RGB_COLORS) == out.size;
+    ReleaseDC(nullptr, screen);
+  }
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return read;
+}
 
 // The conversion letters of a printf format ("%s", "%08X" -> "sX"); "%%"
 // is no conversion.
@@ -138,4 +192,66 @@ TEST_F(Skinpak, SkinBitmapAndVersionBlock) {
   const IMAGE_NT_HEADERS* nt =
       reinterpret_cast<const IMAGE_NT_HEADERS*>(reinterpret_cast<const BYTE*>(m_module) + dos->e_lfanew);
   EXPECT_EQ(nt->OptionalHeader.AddressOfEntryPoint, 0u);
+}
+
+// The tray's state icons hold a drawing at each notification-area size, the
+// system finds the one of the size it asks for and loads it unstretched,
+// and the larger drawings are not the 16-pixel one enlarged.
+TEST_F(Skinpak, TrayIconsAreDrawnAtEverySizeTheSystemAsksFor) {
+  const int kSizes[] = {16, 20, 24, 32};
+  for (UINT id : {IDI_TRAY_ONLINE, IDI_TRAY_OFFLINE}) {
+    SCOPED_TRACE(id);
+    const BYTE* directory = Resource(id, MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
+    ASSERT_NE(directory, nullptr);
+    const WORD* counts = reinterpret_cast<const WORD*>(directory);
+    EXPECT_EQ(counts[2], 4u);  // entries
+    IconImage drawn16;
+    for (int size : kSizes) {
+      SCOPED_TRACE(size);
+      const int entry = LookupIconIdFromDirectoryEx(const_cast<BYTE*>(directory), TRUE, size, size, 0);
+      ASSERT_NE(entry, 0);
+      DWORD length = 0;
+      const BYTE* data = Resource(static_cast<UINT>(entry), MAKEINTRESOURCEW(3) /* RT_ICON */, &length);
+      IconImage drawing;
+      ASSERT_TRUE(ReadIconImage(data, length, drawing));
+      EXPECT_EQ(drawing.size, size);
+      if (size == 16) drawn16 = drawing;
+
+      // Loaded at that size: the drawing's own pixels, transparent corner included.
+      HICON icon = static_cast<HICON>(LoadImageW(m_module, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size, 0));
+      IconImage loaded;
+      ASSERT_TRUE(ReadLoadedIcon(icon, loaded));
+      DestroyIcon(icon);
+      ASSERT_EQ(loaded.size, size);
+      int different = 0;
+      for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+          if (drawing.At(x, y) >> 24 == 0xFF && (loaded.At(x, y) & 0xFFFFFF) != (drawing.At(x, y) & 0xFFFFFF))
+            ++different;
+      EXPECT_EQ(different, 0);
+      EXPECT_EQ(drawing.At(0, size - 1) >> 24, 0u);
+
+      // The 16-pixel drawing enlarged (each pixel to the nearest) differs in
+      // many places from the one drawn at this size.
+      if (size == 16 || drawn16.size != 16) continue;
+      int changed = 0;
+      for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+          if (drawn16.At(x * 16 / size, y * 16 / size) != drawing.At(x, y)) ++changed;
+      EXPECT_GE(changed, size * size / 10);
+    }
+  }
+  // The busy animation: four square cells in a strip per size.
+  const struct {
+    UINT id;
+    int size;
+  } strips[] = {{IDB_TRAY_ANIMATION, 16}, {IDB_TRAY_ANIMATION_20, 20}, {IDB_TRAY_ANIMATION_24, 24},
+                {IDB_TRAY_ANIMATION_32, 32}};
+  for (const auto& strip : strips) {
+    const BITMAPINFOHEADER* header =
+        reinterpret_cast<const BITMAPINFOHEADER*>(Resource(strip.id, MAKEINTRESOURCEW(2) /* RT_BITMAP */));
+    ASSERT_NE(header, nullptr) << strip.id;
+    EXPECT_EQ(header->biWidth, 4 * strip.size) << strip.id;
+    EXPECT_EQ(header->biHeight, strip.size) << strip.id;
+  }
 }

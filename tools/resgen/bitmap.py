@@ -4,7 +4,8 @@
 The source is plain text, one statement a line (a line starting with '#'
 is a comment):
 
-    size W H                 cell size in pixels
+    size W H                 cell size in pixels; a later size statement
+                             starts another drawing of the same art
     depth 24 | 32            bits per pixel of a bitmap (32 keeps alpha)
     colour C RRGGBB          a pixel character and its colour
     colour C AARRGGBB        the same with alpha (00 = transparent)
@@ -15,7 +16,11 @@ is a comment):
     frame RRGGBB             a one-pixel frame round the current cell
 
 Cells are laid side by side (an image strip for toolbars and image lists).
-An icon (output ending in .ico) takes the first cell, 32 bits per pixel.
+A source may hold the art drawn at several sizes, one drawing after each
+size statement (the colours carry over). An icon (output ending in .ico)
+takes the first cell of every drawing, 32 bits per pixel, one directory
+entry each. A bitmap takes the drawing whose cells are SIZE pixels high
+(the third argument), or the first one.
 """
 import struct
 import sys
@@ -35,10 +40,12 @@ def blend(a, b, t, n):
 
 
 def read_source(path):
+    """The drawings as (width, height, cells) in source order, and the depth."""
     width = height = 0
     depth = 24
     palette = {}
     background = (255, 0, 255, 255)
+    drawings = []
     cells = []
     lines = [line.rstrip("\n") for line in open(path, encoding="utf-8")]
     i = 0
@@ -50,6 +57,9 @@ def read_source(path):
         words = line.split()
         verb = words[0]
         if verb == "size":
+            if cells:
+                drawings.append((width, height, cells))
+                cells = []
             width, height = int(words[1]), int(words[2])
         elif verb == "depth":
             depth = int(words[1])
@@ -90,8 +100,15 @@ def read_source(path):
         else:
             raise ValueError("%s: unknown statement '%s'" % (path, verb))
     if not cells:
-        raise ValueError(path + ": no cells")
-    return width, height, depth, cells
+        raise ValueError(path + ": a size with no cells")
+    drawings.append((width, height, cells))
+    sizes = [(w, h) for (w, h, _) in drawings]
+    if len(set(sizes)) != len(sizes):
+        raise ValueError(path + ": a size drawn twice")
+    counts = set(len(c) for (_, _, c) in drawings)
+    if len(counts) != 1:
+        raise ValueError(path + ": the drawings have different numbers of cells")
+    return drawings, depth
 
 
 def bitmap_rows(width, height, cells):
@@ -132,18 +149,39 @@ def dib(width, height, depth, rows, mask_rows=False):
     return header, bytes(pixels), bytes(mask)
 
 
-def main():
-    if len(sys.argv) != 3:
-        sys.exit("usage: bitmap.py SOURCE OUTPUT.bmp|OUTPUT.ico")
-    source, output = sys.argv[1], sys.argv[2]
-    width, height, depth, cells = read_source(source)
-    if output.lower().endswith(".ico"):
+def icon_file(drawings):
+    """An .ico: a directory entry and an image per drawing, in source order."""
+    images = []
+    for (width, height, cells) in drawings:
         header, pixels, mask = dib(width, height, 32, bitmap_rows(width, height, cells[:1]), mask_rows=True)
-        image = header + pixels + mask
-        data = struct.pack("<HHH", 0, 1, 1)
-        data += struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, 32, len(image), 6 + 16)
+        images.append((width, height, header + pixels + mask))
+    data = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for (width, height, image) in images:
+        data += struct.pack("<BBBBHHII", width % 256, height % 256, 0, 0, 1, 32, len(image), offset)
+        offset += len(image)
+    for (_, _, image) in images:
         data += image
+    return data
+
+
+def main():
+    if len(sys.argv) not in (3, 4):
+        sys.exit("usage: bitmap.py SOURCE OUTPUT.ico | bitmap.py SOURCE OUTPUT.bmp [SIZE]")
+    source, output = sys.argv[1], sys.argv[2]
+    drawings, depth = read_source(source)
+    if output.lower().endswith(".ico"):
+        if len(sys.argv) == 4:
+            sys.exit("an icon holds every size of its source")
+        data = icon_file(drawings)
     else:
+        if len(sys.argv) == 4:
+            chosen = [d for d in drawings if d[1] == int(sys.argv[3])]
+            if not chosen:
+                sys.exit("%s: no drawing %s pixels high" % (source, sys.argv[3]))
+            width, height, cells = chosen[0]
+        else:
+            width, height, cells = drawings[0]
         total = width * len(cells)
         header, pixels, _ = dib(total, height, depth, bitmap_rows(width, height, cells))
         data = struct.pack("<2sIHHI", b"BM", 14 + len(header) + len(pixels), 0, 0, 14 + len(header))

@@ -26,22 +26,48 @@ bool TrayStateFor(long nodeState, TrayState& out) {
   return true;
 }
 
+TrayArt TrayArtFor(int size) {
+  static const TrayArt kDrawn[] = {
+      {16, IDB_TRAY_ANIMATION}, {20, IDB_TRAY_ANIMATION_20}, {24, IDB_TRAY_ANIMATION_24}, {32, IDB_TRAY_ANIMATION_32}};
+  for (const TrayArt& art : kDrawn) {
+    if (art.drawnSize >= size) return art;
+  }
+  return kDrawn[sizeof kDrawn / sizeof kDrawn[0] - 1];
+}
+
+namespace {
+
+// The icon `id` at `size` pixels, from its entry drawn at `drawnSize`.
+HICON LoadTrayIcon(HINSTANCE resources, UINT id, int size, int drawnSize) {
+  HICON drawn =
+      static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(id), IMAGE_ICON, drawnSize, drawnSize, 0));
+  if (!drawn || drawnSize == size) return drawn;
+  HICON scaled = static_cast<HICON>(CopyImage(drawn, IMAGE_ICON, size, size, 0));
+  DestroyIcon(drawn);
+  return scaled;
+}
+
+}  // namespace
+
 TrayIcon::~TrayIcon() {
   Remove();
   DestroyIcons();
 }
 
 bool TrayIcon::LoadIcons() {
+  // The notification area's size follows the system DPI (the program is
+  // DPI aware): 16 at 96 DPI, 20, 24 and 32 at 120, 144 and 192.
+  return LoadIcons(GetSystemMetrics(SM_CXSMICON));
+}
+
+bool TrayIcon::LoadIcons(int size) {
   DestroyIcons();
   HINSTANCE resources = winkit::WindowModule().ResourceInstance();
-  // The notification area's size: 16 at 96 DPI, more above.
-  const int width = GetSystemMetrics(SM_CXSMICON), height = GetSystemMetrics(SM_CYSMICON);
-  m_online =
-      static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(IDI_TRAY_ONLINE), IMAGE_ICON, width, height, 0));
-  m_offline =
-      static_cast<HICON>(LoadImageW(resources, MAKEINTRESOURCEW(IDI_TRAY_OFFLINE), IMAGE_ICON, width, height, 0));
-  // The frames' art is 16 x 16 with magenta, its top-left colour, as the mask.
-  HIMAGELIST frames = winkit::LoadImageListFromBitmapAt(resources, IDB_TRAY_ANIMATION, 16, width);
+  const TrayArt art = TrayArtFor(size);
+  m_online = LoadTrayIcon(resources, IDI_TRAY_ONLINE, size, art.drawnSize);
+  m_offline = LoadTrayIcon(resources, IDI_TRAY_OFFLINE, size, art.drawnSize);
+  // The frames' cells are square with magenta, their top-left colour, as the mask.
+  HIMAGELIST frames = winkit::LoadImageListFromBitmapAt(resources, art.bitmapId, art.drawnSize, size);
   if (frames) {
     int count = ImageList_GetImageCount(frames);
     for (int i = 0; i < count; ++i) {

@@ -21,6 +21,15 @@ struct TrayState {
 // False for a state without a row (above 7): nothing changes then.
 bool TrayStateFor(long nodeState, TrayState& out);
 
+// The tray's art for an icon of `size` pixels: the drawing of that size
+// when there is one (16, 20, 24, 32), else the next larger drawing (32 above
+// it), to be scaled to `size`; `bitmapId` is the animation strip drawn so.
+struct TrayArt {
+  int drawnSize;
+  UINT bitmapId;
+};
+TrayArt TrayArtFor(int size);
+
 class TrayIcon {
  public:
   static constexpr UINT kIconId = 201;
@@ -31,10 +40,13 @@ class TrayIcon {
   TrayIcon(const TrayIcon&) = delete;
   TrayIcon& operator=(const TrayIcon&) = delete;
 
-  // Loads the two state icons (108 online, 109 offline, at the small-icon
-  // size: 16 x 16 at 96 DPI) and the animation frames of image list 110
-  // from the resource instance.
+  // Loads the two state icons (108 online, 109 offline) and the animation
+  // frames (strips 110, 113 to 115) from the resource instance at the
+  // system's small-icon size (16 at 96 DPI, 24 at 144), from the art drawn
+  // at that size.
   bool LoadIcons();
+  // The same at `size` pixels.
+  bool LoadIcons(int size);
   // NIM_ADD for `window` with `callbackMessage`, the current icon and tip.
   bool Add(HWND window, UINT callbackMessage);
   // After the shell lost the icon (it restarted) or refused the first add:

@@ -5,10 +5,14 @@
 
 // Menu, accelerators and the window's icon share the program's id.
 #define IDR_MAIN_FRAME 106
-// Tray icons (16 x 16) and the animation strip (16-pixel cells).
+// Tray icons, each drawn at 16, 20, 24 and 32 pixels, and the animation
+// strip: 16-pixel cells in 110, the larger sizes in 113 to 115.
 #define IDI_TRAY_ONLINE 108
 #define IDI_TRAY_OFFLINE 109
 #define IDB_TRAY_ANIMATION 110
+#define IDB_TRAY_ANIMATION_20 113
+#define IDB_TRAY_ANIMATION_24 114
+#define IDB_TRAY_ANIMATION_32 115
 
 // Menus: the tray's, the new-album button's drop-down.
 #define IDM_TRAY 201

@@ -1,6 +1,6 @@
 // The frame's rules without a window: command states by node state and by
 // the navigator's selection, the album wizard's category, the hot key and
-// the tray's rows, and the rename's two calls.
+// the tray's rows and art by size, and the rename's two calls.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -16,6 +16,7 @@
 #include "skinpak/account_ids.h"
 #include "skinpak/frame_ids.h"
 #include "tray_icon.h"
+#include "winkit/dpi.h"
 
 namespace {
 
@@ -147,6 +148,33 @@ TEST(FrameRules, TrayRowsPerNodeState) {
   EXPECT_FALSE(tovemo::TrayStateFor(8, untouched));
   EXPECT_FALSE(tovemo::TrayStateFor(-1, untouched));
   EXPECT_EQ(untouched.tipId, 1u);
+}
+
+// The system's small-icon size at each DPI (16 scaled, as the system gives
+// it to a DPI-aware program) finds art drawn at that size; between and
+// beyond the drawn sizes the next larger drawing is scaled down, 32 above.
+TEST(FrameRules, TrayArtIsTheDrawingOfTheAskedSizeOrTheNextLarger) {
+  struct Case {
+    int size;
+    int drawn;
+    UINT strip;
+  };
+  const Case cases[] = {
+      {winkit::ScaleToDpi(16, 96), 16, IDB_TRAY_ANIMATION},
+      {winkit::ScaleToDpi(16, 120), 20, IDB_TRAY_ANIMATION_20},
+      {winkit::ScaleToDpi(16, 144), 24, IDB_TRAY_ANIMATION_24},
+      {winkit::ScaleToDpi(16, 192), 32, IDB_TRAY_ANIMATION_32},
+      {winkit::ScaleToDpi(16, 168), 32, IDB_TRAY_ANIMATION_32},  // 28 at 175 %
+      {18, 20, IDB_TRAY_ANIMATION_20},
+      {21, 24, IDB_TRAY_ANIMATION_24},
+      {12, 16, IDB_TRAY_ANIMATION},
+      {48, 32, IDB_TRAY_ANIMATION_32},
+  };
+  for (const Case& c : cases) {
+    const tovemo::TrayArt art = tovemo::TrayArtFor(c.size);
+    EXPECT_EQ(art.drawnSize, c.drawn) << c.size;
+    EXPECT_EQ(art.bitmapId, c.strip) << c.size;
+  }
 }
 
 // A resource whose setter and commit answer what the test says and record

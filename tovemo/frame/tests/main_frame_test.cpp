@@ -63,6 +63,82 @@ bool RecordOpen(const wchar_t* url) {
   return true;
 }
 
+// Pixels top down as 0x00RRGGBB, kClear where they are transparent.
+constexpr DWORD kClear = 0xFFFFFFFF;
+
+std::vector<DWORD> BitmapPixels(HBITMAP bitmap, int width, int height) {
+  std::vector<DWORD> pixels(static_cast<size_t>(width) * height, 0);
+  BITMAPINFO request = {};
+  request.bmiHeader.biSize = sizeof request.bmiHeader;
+  request.bmiHeader.biWidth = width;
+  request.bmiHeader.biHeight = -height;
+  request.bmiHeader.biPlanes = 1;
+  request.bmiHeader.biBitCount = 32;
+  HDC screen = GetDC(nullptr);
+  if (GetDIBits(screen, bitmap, 0, height, pixels.data(), &request, DIB_RGB_COLORS) != height) pixels.clear();
+  ReleaseDC(nullptr, screen);
+  for (DWORD& pixel : pixels) pixel &= 0xFFFFFF;
+  return pixels;
+}
+
+// An icon's pixels and its size (it is square).
+std::vector<DWORD> IconPixels(HICON icon, int& size) {
+  std::vector<DWORD> pixels;
+  ICONINFO info = {};
+  size = 0;
+  if (!GetIconInfo(icon, &info)) return pixels;
+  BITMAP bitmap = {};
+  if (info.hbmColor && GetObjectW(info.hbmColor, sizeof bitmap, &bitmap) && bitmap.bmWidth == bitmap.bmHeight) {
+    size = bitmap.bmWidth;
+    pixels = BitmapPixels(info.hbmColor, size, size);
+    std::vector<DWORD> mask = BitmapPixels(info.hbmMask, size, size);
+    for (size_t i = 0; i < pixels.size() && i < mask.size(); ++i)
+      if (mask[i]) pixels[i] = kClear;
+  }
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return pixels;
+}
+
+// The first cell of an animation strip drawn at `size`, magenta clear.
+std::vector<DWORD> StripCell(UINT bitmapId, int size) {
+  HBITMAP strip = static_cast<HBITMAP>(LoadImageW(winkit::WindowModule().ResourceInstance(), MAKEINTRESOURCEW(bitmapId),
+                                                  IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  BITMAP bitmap = {};
+  std::vector<DWORD> cell;
+  if (strip && GetObjectW(strip, sizeof bitmap, &bitmap) && bitmap.bmHeight == size) {
+    std::vector<DWORD> pixels = BitmapPixels(strip, bitmap.bmWidth, size);
+    for (int y = 0; y < size && !pixels.empty(); ++y)
+      for (int x = 0; x < size; ++x) {
+        DWORD pixel = pixels[static_cast<size_t>(y) * bitmap.bmWidth + x];
+        cell.push_back(pixel == 0xFF00FF ? kClear : pixel);
+      }
+  }
+  if (strip) DeleteObject(strip);
+  return cell;
+}
+
+// The pixels of the entry of icon `iconId` drawn at `size`, or nothing.
+std::vector<DWORD> DrawnIcon(UINT iconId, int size) {
+  HMODULE resources = winkit::WindowModule().ResourceInstance();
+  HRSRC group = FindResourceW(resources, MAKEINTRESOURCEW(iconId), MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */);
+  BYTE* directory = group ? static_cast<BYTE*>(LockResource(LoadResource(resources, group))) : nullptr;
+  int entry = directory ? LookupIconIdFromDirectoryEx(directory, TRUE, size, size, 0) : 0;
+  HRSRC image = entry ? FindResourceW(resources, MAKEINTRESOURCEW(entry), MAKEINTRESOURCEW(3) /* RT_ICON */) : nullptr;
+  std::vector<DWORD> pixels;
+  if (!image || SizeofResource(resources, image) < sizeof(BITMAPINFOHEADER)) return pixels;
+  const BYTE* data = static_cast<const BYTE*>(LockResource(LoadResource(resources, image)));
+  const BITMAPINFOHEADER* header = reinterpret_cast<const BITMAPINFOHEADER*>(data);
+  if (header->biWidth != size || header->biBitCount != 32) return pixels;
+  const DWORD* bottomUp = reinterpret_cast<const DWORD*>(data + header->biSize);
+  for (int y = size - 1; y >= 0; --y)
+    for (int x = 0; x < size; ++x) {
+      DWORD pixel = bottomUp[y * size + x];
+      pixels.push_back(pixel >> 24 ? pixel & 0xFFFFFF : kClear);
+    }
+  return pixels;
+}
+
 std::wstring StatusText(HWND status) {
   wchar_t text[512] = {};
   SendMessageW(status, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text));
@@ -201,6 +277,34 @@ class MainFrame : public ::testing::Test {
   tovemo::MainFrameWindow m_frame{m_host};
 };
 
+// At each size the tray is asked for, its icons and all four frames have
+// that size: the drawn sizes pixel for pixel from their drawing, the sizes
+// between and above scaled from the next larger drawing.
+TEST(TrayIconArt, LoadsAtTheAskedSizeFromTheDrawingOfThatSizeOrTheNextLarger) {
+  for (int size : {16, 20, 24, 32, 28, 40}) {
+    SCOPED_TRACE(size);
+    tovemo::TrayIcon tray;
+    ASSERT_TRUE(tray.LoadIcons(size));
+    ASSERT_EQ(tray.FrameCount(), 4u);
+    const bool drawn = tovemo::TrayArtFor(size).drawnSize == size;
+    const struct {
+      HICON icon;
+      std::vector<DWORD> drawing;
+    } art[] = {{tray.OfflineIcon(), drawn ? DrawnIcon(IDI_TRAY_OFFLINE, size) : std::vector<DWORD>()},
+               {tray.OnlineIcon(), drawn ? DrawnIcon(IDI_TRAY_ONLINE, size) : std::vector<DWORD>()},
+               {tray.Frame(0), drawn ? StripCell(tovemo::TrayArtFor(size).bitmapId, size) : std::vector<DWORD>()},
+               {tray.Frame(3), std::vector<DWORD>()}};
+    for (const auto& one : art) {
+      int loadedSize = 0;
+      std::vector<DWORD> pixels = IconPixels(one.icon, loadedSize);
+      EXPECT_EQ(loadedSize, size);
+      if (drawn && !one.drawing.empty()) {
+        EXPECT_TRUE(pixels == one.drawing);
+      }
+    }
+  }
+}
+
 TEST_F(MainFrame, LaysOutNetBarSplitterAndStatusBarAndAnswersTheProbe) {
   ASSERT_NO_FATAL_FAILURE(testdpi::ExpectTheRunsDpi());
   ASSERT_NO_FATAL_FAILURE(CreateFrame());
@@ -251,15 +355,23 @@ TEST_F(MainFrame, LaysOutNetBarSplitterAndStatusBarAndAnswersTheProbe) {
   EXPECT_EQ(m_frame.Tray().Tip(), winkit::LoadResourceString(IDS_TRAY_OFFLINE));
   EXPECT_EQ(m_frame.Tray().CurrentIcon(), m_frame.Tray().OfflineIcon());
   EXPECT_EQ(m_frame.Tray().FrameCount(), 4u);
-  // The animation's frames at the notification area's icon size, as the state icons.
-  for (HICON icon : {m_frame.Tray().Frame(0), m_frame.Tray().OfflineIcon()}) {
-    ICONINFO info = {};
-    ASSERT_TRUE(GetIconInfo(icon, &info));
-    BITMAP bitmap = {};
-    GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof(bitmap), &bitmap);
-    EXPECT_EQ(bitmap.bmWidth, GetSystemMetrics(SM_CXSMICON));
-    if (info.hbmColor) DeleteObject(info.hbmColor);
-    if (info.hbmMask) DeleteObject(info.hbmMask);
+  // The system asks for the DPI's icon size (16 at 96, 24 at 144), and the
+  // state icons and the animation's frames are the art drawn at that size,
+  // pixel for pixel (a stretched smaller drawing would differ).
+  const int traySize = GetSystemMetrics(SM_CXSMICON);
+  EXPECT_EQ(traySize, winkit::ScaleForDpi(16));
+  const struct {
+    HICON icon;
+    std::vector<DWORD> drawn;
+  } trayArt[] = {{m_frame.Tray().OfflineIcon(), DrawnIcon(IDI_TRAY_OFFLINE, traySize)},
+                 {m_frame.Tray().OnlineIcon(), DrawnIcon(IDI_TRAY_ONLINE, traySize)},
+                 {m_frame.Tray().Frame(0), StripCell(tovemo::TrayArtFor(traySize).bitmapId, traySize)}};
+  for (const auto& art : trayArt) {
+    int size = 0;
+    std::vector<DWORD> pixels = IconPixels(art.icon, size);
+    EXPECT_EQ(size, traySize);
+    ASSERT_FALSE(art.drawn.empty());
+    EXPECT_TRUE(pixels == art.drawn);
   }
 
   // Never smaller than 640 x 400 at 96 DPI, scaled above.
