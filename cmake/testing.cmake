@@ -16,12 +16,15 @@ add_library(test_support STATIC EXCLUDE_FROM_ALL
   ${test_support_dir}/screen.cpp ${test_support_dir}/temp_folder.cpp)
 target_include_directories(test_support PUBLIC ${test_support_dir})
 target_link_libraries(test_support PUBLIC GTest::gtest gdi32)
+# The test programs' entry (gtest's run, its result kept for tools/wine_test.py).
+add_library(test_main STATIC EXCLUDE_FROM_ALL ${test_support_dir}/test_main.cpp)
+target_link_libraries(test_main PUBLIC GTest::gtest)
 
 # tovemo_add_test(<name> SOURCES ... LIBS ...): one test executable of an area.
 function(tovemo_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest test_main)
   # LOCKS: what the tests share with other executables' tests (a file, a
   # registry value), so ctest never runs two holders at once.
   set(properties TIMEOUT 120)

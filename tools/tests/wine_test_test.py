@@ -1,0 +1,81 @@
+"""tools/wine_test.py's statuses: how a test process ended reaches ctest as
+it ended, except a SIGKILL after the program's main had returned, where the
+program's own result counts. The loader is a stand-in that plays the
+program: it writes the result file as the test programs' main does (the
+path comes as a Z: path), then ends in one way."""
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WINE_TEST = os.path.join(HERE, "..", "wine_test.py")
+
+LOADER = r'''#!/bin/sh
+# <program> <returned: a number or "none"> <end: exit-N or kill-SIGNAL>
+returned=$2 end=$3
+echo "[  PASSED  ] 1 test."
+if [ "$returned" != none ]; then
+  path=$(printf '%s' "$TOVEMO_TEST_RESULT" | sed 's/^Z://; s/\\/\//g')
+  echo "$returned" >"$path"
+fi
+case $end in
+  exit-*) exit "${end#exit-}" ;;
+  kill-*) kill -s "${end#kill-}" $$ ;;
+esac
+'''
+
+
+class WineTestStatus(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.loader = os.path.join(self.folder.name, "loader.sh")
+        with open(self.loader, "w") as f:
+            f.write(LOADER)
+        os.chmod(self.loader, 0o755)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def run_as(self, returned, end, temp=None):
+        environment = dict(os.environ, TMPDIR=temp) if temp else None
+        done = subprocess.run([sys.executable, "-B", WINE_TEST, self.loader, "program.exe", returned, end],
+                              capture_output=True, text=True, timeout=30, env=environment)
+        return done.returncode, done.stderr
+
+    def test_how_the_process_ended_reaches_ctest(self):
+        cases = [
+            # returned, end, status ctest sees, line on standard error
+            ("0", "exit-0", 0, None),
+            ("1", "exit-1", 1, "[wine_test] exit status 1"),
+            ("none", "exit-1", 1, "[wine_test] exit status 1"),
+            # Wine's server ended the finished process: its result counts.
+            ("0", "kill-KILL", 0, "[wine_test] ended by signal 9 after main returned 0"),
+            ("3", "kill-KILL", 3, "[wine_test] ended by signal 9 after main returned 3"),
+            # Killed before main returned, or by another signal: as it ended.
+            ("none", "kill-KILL", -signal.SIGKILL, "[wine_test] ended by signal 9"),
+            ("0", "kill-SEGV", -signal.SIGSEGV, "[wine_test] ended by signal 11"),
+        ]
+        for returned, end, status, line in cases:
+            with self.subTest(returned=returned, end=end):
+                code, errors = self.run_as(returned, end)
+                self.assertEqual(code, status, errors)
+                if line is None:
+                    self.assertNotIn("[wine_test]", errors)
+                else:
+                    self.assertIn(line, errors)
+                if status == -signal.SIGKILL:
+                    self.assertNotIn("after main returned", errors)
+
+    def test_the_result_file_is_removed(self):
+        temp = os.path.join(self.folder.name, "temp")
+        os.mkdir(temp)
+        for end in ("exit-0", "kill-KILL"):
+            self.run_as("0", end, temp)
+        self.assertEqual(os.listdir(temp), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
