@@ -9,7 +9,12 @@ bool IsSignInUserName(const std::wstring& name) {
   for (wchar_t c : name) {
     if (!IsAsciiLetterOrDigit(c) && c != L'-') return false;
   }
-  return IsAsciiLetterOrDigit(name.front()) && IsAsciiLetterOrDigit(name.back());
+  return IsAsciiLetterOrDigit(name.front()) && IsAsciiLetterOrDigit(name.back()) && !HasHostLabelPrefix(name);
+}
+
+bool HasHostLabelPrefix(const std::wstring& name) {
+  return name.size() >= 4 && (name[0] | 0x20) == L'x' && (name[1] | 0x20) == L'n' && name[2] == L'-' &&
+         name[3] == L'-';
 }
 
 }  // namespace tovemo

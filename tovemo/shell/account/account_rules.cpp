@@ -3,6 +3,7 @@
 #include <wchar.h>
 #include <wctype.h>
 
+#include "skinpak/account_ids.h"
 #include "string_helpers.h"
 #include "user_name_rule.h"
 #include "winkit/window.h"
@@ -41,6 +42,8 @@ bool ValidateUserName(const std::wstring& text, std::wstring& message) {
       message = winkit::LoadResourceString(42105);
     } else if (!IsAsciiLetterOrDigit(text.back())) {
       message = winkit::LoadResourceString(42106);
+    } else if (HasHostLabelPrefix(text)) {
+      message = winkit::LoadResourceString(IDS_USER_NAME_HOST_LABEL);
     } else {
       return true;
     }

@@ -258,6 +258,7 @@ TEST(SignInUserNameRule, Cases) {
       {L"abcd", false},       {L"abcdefghijklmnopqrstuvwxy", false},
       {L"-alice", false},     {L"alice-", false}, {L"al ice", false},
       {L"al.ice", false},     {L"J\u00fcrgen", false}, {L"", false},
+      {L"xn--80ak6aa92e", false}, {L"XN--alice", false}, {L"xn-alice", true}, {L"axn--alice", true},
   };
   for (const Case& c : cases) EXPECT_EQ(tovemo::IsSignInUserName(c.name), c.valid) << c.name;
 }

@@ -30,6 +30,9 @@ TEST(AccountRules, UserNamesBreakTheFirstRuleInOrder) {
       {L"ab cd", 42104, -1},
       {L"-abcd", 42105, -1},
       {L"abcd-", 42106, -1},
+      {L"xn--80ak6aa92e", IDS_USER_NAME_HOST_LABEL, -1},  // shows in a browser as other letters
+      {L"XN--abcd", IDS_USER_NAME_HOST_LABEL, -1},
+      {L"xn-abcd", 0, -1},
       {L"abcde", 0, -1},
       {L"a-b-c", 0, -1},
       {L"Tester-21", 0, -1},
