@@ -62,8 +62,10 @@ class ProcessTest(unittest.TestCase):
                                                         "new": "secret-2"}), ("STATUS", {"code": "6"}))
 
     def test_limits_per_address_are_settings(self):
-        process, _ = self.start("--db", ":memory:", "--attempts-per-address-and-user", "1",
-                                "--connections-per-address", "1")
+        # Each limit in a service of its own: a client has its answer before
+        # the server has closed its end, so with one connection per address
+        # two requests in a row from one address would meet each other.
+        process, _ = self.start("--db", ":memory:", "--attempts-per-address-and-user", "1")
         ports = dict(part.split(b"=") for part in process.stdout.readline().split()[1:])
         node = int(ports[b"node"])
         self.assertEqual(support.ask(node, "SIGNUP", support.signup_fields("alice", "secret-1")),
@@ -71,7 +73,11 @@ class ProcessTest(unittest.TestCase):
         change = {"version": "1", "user": "alice", "old": "secret-1", "new": "secret-2"}
         self.assertEqual(support.ask(node, "PASSWORD", change), ("STATUS", {"code": "6"}))
         self.assertEqual(support.ask(node, "PASSWORD", change, "127.0.0.2"), ("STATUS", {"code": "0"}))
-        # Addresses that have had no connection yet, so none is still closing.
+
+        process, _ = self.start("--db", ":memory:", "--connections-per-address", "1")
+        ports = dict(part.split(b"=") for part in process.stdout.readline().split()[1:])
+        node = int(ports[b"node"])
+        # The held connection is accepted first: it was made first.
         held = support.Client(node, "127.0.0.3")
         self.addCleanup(held.close)
         self.assertEqual(support.ask(node, "CHECK", {"version": "1", "user": "bobby"}, "127.0.0.3"), ("ERROR", {}))
