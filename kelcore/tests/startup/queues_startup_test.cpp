@@ -96,6 +96,18 @@ class ListsAProvider final : public qvIDirectoryProvider {
   std::string m_value;
 };
 
+// The framework's event window of this process: the other test processes on
+// the display have one each too.
+HWND OwnEventWindow() {
+  HWND window = nullptr;
+  while ((window = FindWindowExA(nullptr, window, "CORIX:EventWindow", "CORIX:EventReceiver")) != nullptr) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId()) return window;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 TEST(QueuesAtStartup, TheClassesAreRegisteredAndTheMainQueueIsMadeOnTheMainThread) {
@@ -114,7 +126,7 @@ TEST(QueuesAtStartup, TheClassesAreRegisteredAndTheMainQueueIsMadeOnTheMainThrea
                                                         qvIEventQueueService::kIID, &made),
             KEL_OK);
   EXPECT_TRUE(made) << "made by start-up, before anyone could post";
-  HWND window = FindWindowA("CORIX:EventWindow", "CORIX:EventReceiver");
+  HWND window = OwnEventWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(GetWindowThreadProcessId(window, nullptr), GetCurrentThreadId());
   KEL_Shutdown(services.Detach());
