@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kNextButton = 0x3024;
 
 class LastPage : public winkit::PropertyPage {
  public:

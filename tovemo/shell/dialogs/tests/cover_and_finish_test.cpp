@@ -15,9 +15,7 @@
 
 namespace {
 
-constexpr int kFinishButton = 0x3025;
 constexpr int kBackButton = 0x3023;
-constexpr int kNextButton = 0x3024;
 constexpr int kFileNameBox = 0x47C;  // the open-file dialog's file name
 
 HWND CoverDialog() {

@@ -39,3 +39,21 @@ void Screenshot(HWND window, const wchar_t* name) {
   GetWindowRect(window, &rect);
   testsupport::SaveScreenBmp(rect, std::wstring(folder) + L"\\" + name + L".bmp");
 }
+
+HWND Wizard() {
+  HWND top = TopWindow();
+  return top && !IsMessageBox(top) && CurrentPage(top) ? top : nullptr;
+}
+
+ModalDriver::Step PageWith(HWND& sheet, HWND& page, int id) {
+  return [&sheet, &page, id] {
+    sheet = Wizard();
+    if (!sheet) return false;
+    page = CurrentPage(sheet);
+    return GetDlgItem(page, id) != nullptr;
+  };
+}
+
+ModalDriver::Step WhenEnabled(HWND& sheet, int button) {
+  return [&sheet, button] { return sheet && Enabled(sheet, button); };
+}

@@ -26,6 +26,18 @@ bool Visible(HWND dialog, int id);
 // The current page of a property sheet.
 HWND CurrentPage(HWND sheet);
 
+// A wizard's Next and Finish buttons.
+constexpr int kNextButton = 0x3024;
+constexpr int kFinishButton = 0x3025;
+// The topmost wizard (a sheet with a current page, not a message box); null
+// when there is none.
+HWND Wizard();
+// A step: true once the topmost wizard's current page holds control `id`,
+// and the wizard and the page are in `sheet` and `page`.
+ModalDriver::Step PageWith(HWND& sheet, HWND& page, int id);
+// A step: true once `button` of `sheet` is enabled.
+ModalDriver::Step WhenEnabled(HWND& sheet, int button);
+
 // Saves what the screen shows of `window` as a BMP in the folder named by
 // TOVEMO_SCREENSHOTS (nothing when it is not set).
 void Screenshot(HWND window, const wchar_t* name);

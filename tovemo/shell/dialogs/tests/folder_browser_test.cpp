@@ -22,11 +22,6 @@ namespace {
 // The folder edit of the shell's browser (BIF_EDITBOX).
 constexpr int kBrowserFolderEdit = 14149;
 
-HWND TopSheet() {
-  HWND top = TopWindow();
-  return top && !IsMessageBox(top) && CurrentPage(top) ? top : nullptr;
-}
-
 // What the page got from the browser and what it gave back to the task allocator.
 struct ItemLists {
   std::vector<PIDLIST_ABSOLUTE> returned;
@@ -72,7 +67,7 @@ TEST_F(FolderBrowserTest, TheChosenFolderFillsThePageAndStartsTheNextBrowseWhich
   ModalDriver script(ModalDriver::kStepsNest, 60000);
   script
       .Then([&] {
-        sheet = TopSheet();
+        sheet = Wizard();
         if (!sheet) return false;
         page = CurrentPage(sheet);
         return GetDlgItem(page, IDC_FOLDER) != nullptr;

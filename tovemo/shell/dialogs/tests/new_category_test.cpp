@@ -11,17 +11,10 @@
 
 namespace {
 
-constexpr int kNextButton = 0x3024;
-constexpr int kFinishButton = 0x3025;
-
-HWND TopSheet() {
-  HWND top = TopWindow();
-  return top && !IsMessageBox(top) && CurrentPage(top) ? top : nullptr;
-}
 
 // The album wizard's first page, once it is up with its new-category button.
 bool AlbumPageShown(HWND* album, HWND* page) {
-  *album = TopSheet();
+  *album = Wizard();
   if (!*album) return false;
   *page = CurrentPage(*album);
   return GetDlgItem(*page, IDC_NEW_CATEGORY) != nullptr;
@@ -42,7 +35,7 @@ TEST_F(NewCategoryTest, ACategoryMadeFromTheAlbumPageIsAppendedAndSelected) {
         Click(albumPage, IDC_NEW_CATEGORY);  // the category wizard: the next steps
       })
       .Then([&] {
-        category = TopSheet();
+        category = Wizard();
         if (!category || category == album) return false;
         page = CurrentPage(category);
         return GetDlgItem(page, IDC_DESCRIPTION) != nullptr;
@@ -62,7 +55,7 @@ TEST_F(NewCategoryTest, ACategoryMadeFromTheAlbumPageIsAppendedAndSelected) {
       .Do([&] { PropSheet_PressButton(category, PSBTN_FINISH); })
       .Then([&] {
         // Back on the album wizard once the change has been reported.
-        if (TopSheet() != album) return false;
+        if (Wizard() != album) return false;
         countAfter = static_cast<int>(SendDlgItemMessageW(albumPage, IDC_CATEGORY_LIST, CB_GETCOUNT, 0, 0));
         return countAfter == countBefore + 1;
       })
@@ -103,14 +96,14 @@ TEST_F(NewCategoryTest, WithNoWindowActiveTheCategoryWizardIsOwnedByTheAlbumWiza
         SendMessageW(albumPage, WM_COMMAND, MAKEWPARAM(IDC_NEW_CATEGORY, BN_CLICKED), reinterpret_cast<LPARAM>(button));
       })
       .Then([&] {
-        category = TopSheet();
+        category = Wizard();
         if (!category || category == album) return false;
         owner = GetWindow(category, GW_OWNER);
         albumEnabled = IsWindowEnabled(album) != FALSE;
         PropSheet_PressButton(category, PSBTN_CANCEL);
         return true;
       })
-      .Then([&] { return TopSheet() == album; })
+      .Then([&] { return Wizard() == album; })
       .Do([&] { PropSheet_PressButton(album, PSBTN_CANCEL); });
   tovemo::AlbumWizard wizard(m_host);
   wizard.Run(nullptr);

@@ -19,27 +19,6 @@
 
 namespace {
 
-constexpr int kNextButton = 0x3024;
-constexpr int kFinishButton = 0x3025;
-
-HWND Wizard() {
-  HWND top = TopWindow();
-  return top && !IsMessageBox(top) && CurrentPage(top) ? top : nullptr;
-}
-
-// The wizard once its current page holds control `id`.
-ModalDriver::Step PageWith(HWND& sheet, HWND& page, int id) {
-  return [&sheet, &page, id] {
-    sheet = Wizard();
-    if (!sheet) return false;
-    page = CurrentPage(sheet);
-    return GetDlgItem(page, id) != nullptr;
-  };
-}
-
-ModalDriver::Step WhenEnabled(HWND& sheet, int button) {
-  return [&sheet, button] { return sheet && Enabled(sheet, button); };
-}
 
 // 32-bit pixels (0x00RRGGBB), top-down.
 struct Pixels {
