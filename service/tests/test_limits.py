@@ -258,6 +258,9 @@ class ConnectionBoundsTest(unittest.TestCase):
             self.wait_until(lambda: len(node._waiting) == 1)
             sessions[0].ask("SIGNOUT")
             self.assertEqual(waiting.receive(), ("STATUS", {"code": "0"}))
+            # Its place is free once the server has closed its end, which
+            # comes after the answer: until then the counts below would be off.
+            self.wait_until(lambda: node._serving == 1 and not node._waiting)
         self.assertEqual(len(logs.output), 1, logs.output)
         # As many may wait as may be served; one more is answered at once.
         for port, busy in [(node.server_address[1], b"ERROR\n"), (self.service.web_port, b"HTTP/1.0 503 ")]:
