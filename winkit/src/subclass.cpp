@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "winkit/lock_scope.h"
 #include "winkit/window_impl.h"
 
 namespace winkit {
@@ -25,7 +26,7 @@ class SubclassTable {
   SubclassTable& operator=(const SubclassTable&) = delete;
 
   bool Find(HWND window, Subclassing& found) {
-    Scope scope(m_section);
+    LockScope scope(m_section);
     auto it = m_windows.find(window);
     if (it == m_windows.end()) return false;
     found = it->second;
@@ -34,22 +35,11 @@ class SubclassTable {
   // The record of `window` (made when missing) for a change under the lock.
   template <class Change>
   auto Update(HWND window, Change change) {
-    Scope scope(m_section);
+    LockScope scope(m_section);
     return change(m_windows, window);
   }
 
  private:
-  class Scope {
-   public:
-    explicit Scope(CRITICAL_SECTION& section) : m_section(section) { EnterCriticalSection(&m_section); }
-    ~Scope() { LeaveCriticalSection(&m_section); }
-    Scope(const Scope&) = delete;
-    Scope& operator=(const Scope&) = delete;
-
-   private:
-    CRITICAL_SECTION& m_section;
-  };
-
   CRITICAL_SECTION m_section;
   std::unordered_map<HWND, Subclassing> m_windows;
 };

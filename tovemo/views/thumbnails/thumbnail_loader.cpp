@@ -6,6 +6,7 @@
 #include "kelhelpers/components.h"
 #include "kelhelpers/errors.h"
 #include "thumb_layout.h"
+#include "winkit/lock_scope.h"
 #include "winkit/posted_records.h"
 #include "winkit/thread.h"
 
@@ -13,16 +14,7 @@ namespace tovemo {
 
 namespace {
 
-class LockScope {
- public:
-  explicit LockScope(CRITICAL_SECTION& lock) : m_lock(lock) { EnterCriticalSection(&m_lock); }
-  ~LockScope() { LeaveCriticalSection(&m_lock); }
-  LockScope(const LockScope&) = delete;
-  LockScope& operator=(const LockScope&) = delete;
-
- private:
-  CRITICAL_SECTION& m_lock;
-};
+using winkit::LockScope;
 
 // The thumbnail at exactly the size the grid draws it, so painting copies
 // it 1:1 (the image module rounds where the grid's layout truncates).
