@@ -3,7 +3,8 @@
 Wine for ctest. When it ends with a status other than 0, one line on standard
 error says which ("[wine_test] exit status N"), so the log of a try that
 printed nothing still tells how its process ended; a process ended by a
-signal gets "[wine_test] ended by signal N". A process ended by a
+signal gets "[wine_test] ended by signal N". Either line adds "after main
+returned R" when the program's main had returned R. A process ended by a
 signal ends this one by the same signal, so ctest reports it as before;
 except a SIGKILL after the program's main had returned (it writes its result
 to the file TOVEMO_TEST_RESULT names): that is Wine's server ending a
@@ -50,16 +51,19 @@ def main():
                          "the finished process\n" % returned)
         sys.stderr.flush()
         status = returned
+    # Whether main had returned tells an end in the program from one on the
+    # way out of the process (its DLLs' detach, Wine's exit).
+    after = "" if returned is None else " after main returned %d" % returned
     if status < 0:
         # Which signal, for the log: ctest names only a few of them.
-        sys.stderr.write("[wine_test] ended by signal %d\n" % -status)
+        sys.stderr.write("[wine_test] ended by signal %d%s\n" % (-status, after))
         sys.stderr.flush()
         if -status != signal.SIGKILL:
             signal.signal(-status, signal.SIG_DFL)
         os.kill(os.getpid(), -status)
         return 128 - status
     if status != 0:
-        sys.stderr.write("[wine_test] exit status %d\n" % status)
+        sys.stderr.write("[wine_test] exit status %d%s\n" % (status, after))
         sys.stderr.flush()
     return status
 

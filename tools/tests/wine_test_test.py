@@ -49,14 +49,17 @@ class WineTestStatus(unittest.TestCase):
         cases = [
             # returned, end, status ctest sees, line on standard error
             ("0", "exit-0", 0, None),
-            ("1", "exit-1", 1, "[wine_test] exit status 1"),
-            ("none", "exit-1", 1, "[wine_test] exit status 1"),
+            ("1", "exit-1", 1, "[wine_test] exit status 1 after main returned 1"),
+            ("none", "exit-1", 1, "[wine_test] exit status 1\n"),
+            # The process changed its status on its way out.
+            ("0", "exit-1", 1, "[wine_test] exit status 1 after main returned 0"),
             # Wine's server ended the finished process: its result counts.
             ("0", "kill-KILL", 0, "[wine_test] ended by signal 9 after main returned 0"),
             ("3", "kill-KILL", 3, "[wine_test] ended by signal 9 after main returned 3"),
             # Killed before main returned, or by another signal: as it ended.
             ("none", "kill-KILL", -signal.SIGKILL, "[wine_test] ended by signal 9"),
-            ("0", "kill-SEGV", -signal.SIGSEGV, "[wine_test] ended by signal 11"),
+            ("0", "kill-SEGV", -signal.SIGSEGV, "[wine_test] ended by signal 11 after main returned 0"),
+            ("none", "kill-SEGV", -signal.SIGSEGV, "[wine_test] ended by signal 11\n"),
         ]
         for returned, end, status, line in cases:
             with self.subTest(returned=returned, end=end):
