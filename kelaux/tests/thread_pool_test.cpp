@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bounded.h"
 #include "import_patch.h"
 #include "kelaux/thread_pool.h"
 #include "module_support.h"
@@ -106,6 +107,13 @@ class Gate {
 class Task final : public qvIRunnable {
  public:
   Task(Journal* journal, int32 key, Gate* gate = nullptr) : m_journal(journal), m_key(key), m_gate(gate) {}
+  // A worker releases its task just after running it, when the test may
+  // already have seen the run: the task stays until the pool lets it go.
+  ~Task() {
+    auto until = Clock::now() + kBound;
+    while (m_refs.load() > 1 && Clock::now() < until) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(m_refs.load(), 1u) << "the pool still holds task " << m_key;
+  }
 
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
     return KEL::QueryInterfaceIn(iid, out, {KEL::Iface<qvIRunnable>(this)});
@@ -209,19 +217,8 @@ class ThreadPoolTest : public AuxModuleTest {
   }
   void TearDown() override {
     if (m_pool) {
-      EXPECT_TRUE(FinishesWithin(kBound, [this] { m_pool->Shutdown(); }));
+      EXPECT_TRUE(FinishesWithin(kBound, [pool = m_pool] { pool->Shutdown(); }));
     }
-  }
-
-  static bool FinishesWithin(std::chrono::milliseconds limit, std::function<void()> work) {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread([work, done] {
-      work();
-      *done = true;
-    }).detach();
-    auto until = Clock::now() + limit;
-    while (!*done && Clock::now() < until) std::this_thread::sleep_for(5ms);
-    return *done;
   }
 
   // A started pool with one worker held at `gate` by a task of key 1000.
@@ -294,7 +291,7 @@ TEST_F(ThreadPoolTest, LargestKeyRunsFirst) {
   gate.Open();
   ASSERT_TRUE(journal.WaitForCount(keys.size()));
   EXPECT_EQ(journal.Keys(), (std::vector<int32>{40, 7, 5, 3, 1, -2}));
-  EXPECT_TRUE(FinishesWithin(kBound, [&] { m_pool->Shutdown(); }));
+  EXPECT_TRUE(FinishesWithin(kBound, [pool = m_pool] { pool->Shutdown(); }));
   for (auto& task : tasks) EXPECT_EQ(task->m_refs.load(), 1u);  // each released after its run
 }
 
@@ -335,7 +332,7 @@ TEST_F(ThreadPoolTest, CancelsTakeOnlyQueuedTasks) {
     EXPECT_EQ(ran.front(), 1000);
     ran.erase(ran.begin());
     EXPECT_EQ(ran, c.ran);
-    EXPECT_TRUE(FinishesWithin(kBound, [&] { m_pool->Shutdown(); }));
+    EXPECT_TRUE(FinishesWithin(kBound, [pool = m_pool] { pool->Shutdown(); }));
     for (auto& task : tasks) EXPECT_EQ(task->m_refs.load(), 1u);
   }
 }
@@ -373,7 +370,7 @@ TEST_F(ThreadPoolTest, WithoutTimeOutIdleWorkersStay) {
   ASSERT_EQ(m_pool->Enqueue(&second, 2), KEL_OK);
   ASSERT_TRUE(journal.WaitForCount(2));
   EXPECT_EQ(journal.Threads()[1], worker);
-  ASSERT_TRUE(FinishesWithin(kBound, [&] { m_pool->Shutdown(); }));
+  ASSERT_TRUE(FinishesWithin(kBound, [pool = m_pool] { pool->Shutdown(); }));
   EXPECT_TRUE(ThreadEndsWithin(worker, 5000ms));
 }
 
@@ -404,7 +401,7 @@ TEST_F(ThreadPoolTest, EnqueueManyStartsWorkersUpToTheMaximum) {
   gate.Open();
   ASSERT_TRUE(journal.WaitForCount(21));
   EXPECT_EQ(journal.Keys().back(), 1000);
-  ASSERT_TRUE(FinishesWithin(kBound, [&] { m_pool->Shutdown(); }));
+  ASSERT_TRUE(FinishesWithin(kBound, [pool = m_pool] { pool->Shutdown(); }));
   for (auto& task : tasks) EXPECT_EQ(task->m_refs.load(), 1u);
 }
 
@@ -416,24 +413,12 @@ TEST_F(ThreadPoolTest, ShutdownWaitsForARunningTaskAndDropsTheQueue) {
   Task queued(&journal, 1);
   ASSERT_EQ(m_pool->Enqueue(&queued, 1), KEL_OK);
 
-  std::atomic<bool> returned{false};
-  std::thread stopper([&] {
-    m_pool->Shutdown();
-    returned = true;
-  });
+  BoundedRun stopper([pool = m_pool] { pool->Shutdown(); });
   // Longer than one 2-second slice of the wait.
-  std::this_thread::sleep_for(2500ms);
-  EXPECT_FALSE(returned);
+  EXPECT_FALSE(stopper.WaitFor(2500ms));
   EXPECT_EQ(queued.m_refs.load(), 1u);  // dropped and released at once
   gate.Open();
-  auto until = Clock::now() + kBound;
-  while (!returned && Clock::now() < until) std::this_thread::sleep_for(5ms);
-  EXPECT_TRUE(returned);
-  if (returned) {
-    stopper.join();
-  } else {
-    stopper.detach();
-  }
+  EXPECT_TRUE(stopper.WaitFor(kBound));
   EXPECT_EQ(journal.Keys(), (std::vector<int32>{1000}));
 }
 
@@ -510,7 +495,7 @@ TEST_F(ThreadPoolTest, TheFrameworkShutdownNoticeStopsThePool) {
   ASSERT_EQ(observers->NotifyObservers(nullptr, "something-else", nullptr), KEL_OK);
   ASSERT_EQ(m_pool->Enqueue(&task, 1), KEL_OK);
   ASSERT_TRUE(journal.WaitForCount(1));
-  ASSERT_TRUE(FinishesWithin(kBound, [&] {
+  ASSERT_TRUE(FinishesWithin(kBound, [observers] {
     observers->NotifyObservers(nullptr, "corix-shutdown", nullptr);
   }));
   EXPECT_EQ(m_pool->Enqueue(&task, 1), KEL_E_UNEXPECTED);
@@ -532,25 +517,17 @@ TEST_F(ThreadPoolTest, AStartWhileShutdownWaitsIsRefusedAndShutdownStillEnds) {
   // release says the other thread is inside Shutdown.
   Task marker(nullptr, 7);
   ASSERT_EQ(m_pool->Enqueue(&marker, 7), KEL_OK);
-  auto stopped = std::make_shared<std::atomic<bool>>(false);
-  IThreadPool* pool = m_pool.Get();
-  std::thread stopper([pool, stopped] {
-    pool->Shutdown();
-    *stopped = true;
-  });
-  stopper.detach();
+  BoundedRun stopper([pool = m_pool] { pool->Shutdown(); });
   auto begun = Clock::now() + kBound;
   while (marker.m_refs.load() != 1 && Clock::now() < begun) std::this_thread::sleep_for(5ms);
   ASSERT_EQ(marker.m_refs.load(), 1u) << "Shutdown did not begin";
-  ASSERT_FALSE(*stopped) << "Shutdown waits for the busy worker";
+  ASSERT_FALSE(stopper.WaitFor(0ms)) << "Shutdown waits for the busy worker";
   // Another thread starts the pool again and gives it work meanwhile.
   EXPECT_EQ(m_pool->Start(), KEL_E_UNEXPECTED);
   Task late(&journal, 2);
   EXPECT_EQ(m_pool->Enqueue(&late, 2), KEL_E_UNEXPECTED);
   gate.Open();
-  auto until = Clock::now() + kBound;
-  while (!*stopped && Clock::now() < until) std::this_thread::sleep_for(5ms);
-  ASSERT_TRUE(*stopped) << "Shutdown waited for a worker it had not stopped";
+  ASSERT_TRUE(stopper.WaitFor(kBound)) << "Shutdown waited for a worker it had not stopped";
   EXPECT_EQ(journal.Keys(), (std::vector<int32>{1000}));
 
   // The count is whole again: a new start gets a worker for its work.
@@ -576,7 +553,7 @@ TEST_F(ThreadPoolTest, AWorkerWhoseLockFailsStillLeavesTheCount) {
   ASSERT_EQ(m_pool->Enqueue(&task, 1), KEL_OK);
   ASSERT_TRUE(journal.WaitForCount(1));
   for (DWORD thread : journal.Threads()) EXPECT_TRUE(ThreadEndsWithin(thread, 5000ms));
-  EXPECT_TRUE(FinishesWithin(kBound, [this] { m_pool->Shutdown(); })) << "the failed worker is still counted";
+  EXPECT_TRUE(FinishesWithin(kBound, [pool = m_pool] { pool->Shutdown(); })) << "the failed worker is still counted";
 #endif
 }
 

@@ -105,7 +105,7 @@ TEST(MonitorGuard, WaitReturnsAfterNotifyAll) {
   };
   // Left to a waiter that is stuck when the test fails.
   auto* shared = new Shared;
-  std::future<void> waiter = StartDetached([shared] {
+  BoundedRun waiter([shared] {
     KEL::MonitorGuard guard(shared->monitor);
     guard.Enter();
     shared->waiting = true;
@@ -119,7 +119,7 @@ TEST(MonitorGuard, WaitReturnsAfterNotifyAll) {
     shared->ready = true;
     guard.NotifyAll();
   }
-  ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);
+  ASSERT_TRUE(waiter.WaitFor(10s));
   KEL::DestroyKelMonitor(shared->monitor);
   delete shared;
 }

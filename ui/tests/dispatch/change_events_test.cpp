@@ -2,8 +2,7 @@
 // hidden window, and RepositoryChange fired to the advised sinks on the
 // thread that made the object, in the order of the changes. The window
 // takes only what the listener posted.
-#include <thread>
-
+#include "bounded.h"
 #include "dispatch_support.h"
 
 using fake::Make;
@@ -23,21 +22,7 @@ kel::InterfacePtr<fake::RepositoryDelta> ChangeOfCategory(int64 id) {
 }
 
 // Runs `work` on a thread of its own and waits for it, at most 5 s.
-bool OnOtherThread(const std::function<void()>& work) {
-  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::thread worker([&] {
-    work();
-    SetEvent(done);
-  });
-  bool finished = WaitForSingleObject(done, 5000) == WAIT_OBJECT_0;
-  if (finished) {
-    worker.join();
-  } else {
-    worker.detach();
-  }
-  CloseHandle(done);
-  return finished;
-}
+bool OnOtherThread(const std::function<void()>& work) { return FinishesWithin(std::chrono::seconds(5), work); }
 
 class ChangeEventsTest : public ::testing::Test {
  protected:

@@ -258,7 +258,9 @@ TEST(AtomTable, ConcurrentRequestsAndReleasesOfOneText) {
   while (finished < kThreads && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (finished < kThreads) {
-    for (std::thread& t : threads) t.detach();
+    // Left behind, never detached: the runtime may hand a record of a thread
+    // that has just returned to the next thread it starts (bounded.h).
+    for (std::thread& t : threads) new std::thread(std::move(t));
     FAIL() << "threads did not finish in time";
   }
   for (std::thread& t : threads) t.join();
