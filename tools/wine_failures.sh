@@ -12,10 +12,12 @@
 # - killed at the time limit after gtest printed its pass lines, without a
 #   failure line: the test was done, but the process or a Wine process it
 #   started still held its output open;
-# - killed by a signal or a segmentation fault after gtest printed its pass
-#   lines, without a failure line: the test was done and Wine ended the
-#   process on its way out (an access violation of the program's own is a
-#   Windows exception under Wine and ends it with a status, not a signal);
+# - killed by a signal after the program's main had returned 0 (the line of
+#   wine_test.py says so), without a failure line: the test was done and
+#   Wine's exit faulted on its way out (on i686 a general-protection fault
+#   in the C library under Wine's Unix side; an access violation of the
+#   program's own is a Windows exception under Wine and ends it with a
+#   status, not a signal);
 # - with SERVER_ENDED=1 (the prefix's wineserver ended during the run, and
 #   every test still running blocked): any failure without output, and a
 #   time-out before gtest printed a failure line.
@@ -45,7 +47,7 @@ awk -v early="$early_end" -v server_ended="$server_ended" '
   # "Output:", a rule, the output, "<end of output>", the time, the result).
   /^[0-9]+\/[0-9]+ Test: / { header = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", header); next }
   /^Command: / && header != "" {
-    name = header; header = ""; state = "head"; printed = 0; passes = 0; failures = 0; result = ""; status = ""; signal = ""
+    name = header; header = ""; state = "head"; printed = 0; passes = 0; failures = 0; result = ""; status = ""; signal = ""; returned = ""
     next
   }
   { header = "" }
@@ -56,7 +58,7 @@ awk -v early="$early_end" -v server_ended="$server_ended" '
   state == "output" {
     # The exit-status line of wine_test.py is no output of the test.
     if (index($0, "[wine_test] exit status ") == 1) { status = $4; next }
-    if (index($0, "[wine_test] ended by signal ") == 1) { signal = $5; next }
+    if (index($0, "[wine_test] ended by signal ") == 1) { signal = $5; if ($6 == "after") returned = $9; next }
     if ($0 ~ /[^ \t\r]/) printed = 1
     if (index($0, "[  PASSED  ] ") == 1) passes = 1
     if (index($0, "[  FAILED  ] ") == 1) failures = 1
@@ -73,7 +75,7 @@ awk -v early="$early_end" -v server_ended="$server_ended" '
         print "retry " name
       else if (why == "Timeout" && !failures && (passes || server_ended == 1))
         print "retry " name
-      else if ((why == "Subprocess killed" || why == "SEGFAULT") && !failures && passes)
+      else if ((why == "Subprocess killed" || why == "SEGFAULT") && !failures && passes && returned == "0")
         print "retry " name
       else
         print "fail " name " (" why ")"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs ctest_rounds.sh on a small ctest project whose tests fail their first
 # tries in one way each, and checks that only Wine's ways (no output, exit
-# status 1 and an early end; killed at the time limit, by a signal or by a
-# segmentation fault after gtest's pass lines; time-outs and silent failures of a round in which the
+# status 1 and an early end; killed at the time limit after gtest's pass
+# lines; a segmentation fault after main returned 0; time-outs and silent failures of a round in which the
 # wineserver ended) are run again, that any other failure fails the run
 # without a second try, and what the summary says.
 set -euo pipefail
@@ -48,6 +48,10 @@ cat >"$work/step.sh" <<'STEP'
 count_file=$1; failures=$2; way=$3
 n=$(( $(cat "$count_file" 2>/dev/null || echo 0) + 1 ))
 echo "$n" >"$count_file"
+returned() {
+  path=$(printf '%s' "$TOVEMO_TEST_RESULT" | sed 's/^Z://; s/\\/\//g')
+  echo "$1" >"$path"
+}
 pass_lines() {
   echo "[ RUN      ] Case.Test"
   echo "[       OK ] Case.Test (1 ms)"
@@ -61,8 +65,11 @@ case "$way" in
   quiet_status) exit 66 ;;
   slow_quiet) sleep 3; exit 1 ;;
   hang_after_pass) pass_lines; sleep 30 ;;
-  killed_after_pass) pass_lines; kill -KILL $$ ;;
-  segfault_after_pass) pass_lines; kill -SEGV $$ ;;
+  # After main returned 0 (written where wine_test.py asks, as the test
+  # programs do), then a signal on the way out.
+  segfault_after_pass) pass_lines; returned 0; kill -SEGV $$ ;;
+  segfault_before_return) pass_lines; kill -SEGV $$ ;;
+  segfault_after_failure) echo "[  FAILED  ] 1 test, listed below:"; returned 1; kill -SEGV $$ ;;
   assertion)
     echo "[ RUN      ] Case.Test"
     echo "case_test.cpp:12: Failure"
@@ -93,7 +100,6 @@ cases=(
   "Steady.Passes;0;quiet"
   "Wine.QuietStart;1;quiet"
   "Wine.HangAfterPass;1;hang_after_pass"
-  "Wine.KilledAfterPass;1;killed_after_pass"
   "Wine.SegfaultAfterPass;1;segfault_after_pass"
   # A parameterised test: spaces and brackets in its name.
   "Wine.Param/SegfaultAfterPass  # GetParam() = 1;1;segfault_after_pass"
@@ -105,6 +111,8 @@ cases=(
   "Own.HangAfterFailure;1;hang_after_failure"
   "Own.SlowQuiet;1;slow_quiet"
   "Own.QuietOtherStatus;1;quiet_status"
+  "Own.SegfaultBeforeReturn;1;segfault_before_return"
+  "Own.SegfaultAfterFailure;1;segfault_after_failure"
   "Server.Killed;1;kill_server"
   "Server.Replaced;1;replace_server"
 )
@@ -158,20 +166,21 @@ normal() {
 # Wine's ways, together: each runs again until it passes or has run three times.
 rounds '^(Steady|Wine)\.'
 [ "$status" -ne 0 ] || fail "passed although Wine.QuietAlways never passes"
-for entry in "Steady.Passes 1" "Wine.QuietStart 2" "Wine.HangAfterPass 2" "Wine.KilledAfterPass 2" \
+for entry in "Steady.Passes 1" "Wine.QuietStart 2" "Wine.HangAfterPass 2" \
              "Wine.SegfaultAfterPass 2" "Wine.QuietTwice 3" "Wine.QuietAlways 3"; do
   set -- $entry
   [ "$(tries "$1")" -eq "$2" ] || fail "$1 ran $(tries "$1") times, not $2"
 done
 param="Wine.Param/SegfaultAfterPass  # GetParam() = 1"
 [ "$(tries "$param")" -eq 2 ] || fail "$param ran $(tries "$param") times, not 2"
-want="; 5 only on a second try: Wine.HangAfterPass, Wine.KilledAfterPass, $param, Wine.QuietStart, Wine.SegfaultAfterPass; 1 only on a third try: Wine.QuietTwice; failed: Wine.QuietAlways (the way Wine fails, 3 tries)"
+want="; 4 only on a second try: Wine.HangAfterPass, $param, Wine.QuietStart, Wine.SegfaultAfterPass; 1 only on a third try: Wine.QuietTwice; failed: Wine.QuietAlways (the way Wine fails, 3 tries)"
 [ "$(normal "$said")" = "$want" ] || fail "the summary said '$said', wanted '$want'"
 [ "$(restarts)" -eq 0 ] || fail "the server was started again though it never ended"
 
 # Every other way fails the run after one try, though a second would pass.
 for entry in "Own.Assertion Failed" "Own.Crash SEGFAULT" "Own.HangInTest Timeout" \
-             "Own.HangAfterFailure Timeout" "Own.SlowQuiet Failed" "Own.QuietOtherStatus Failed"; do
+             "Own.HangAfterFailure Timeout" "Own.SlowQuiet Failed" "Own.QuietOtherStatus Failed" \
+             "Own.SegfaultBeforeReturn SEGFAULT" "Own.SegfaultAfterFailure SEGFAULT"; do
   set -- $entry
   rounds "^$1\$"
   [ "$status" -ne 0 ] || fail "$1: the run passed"
