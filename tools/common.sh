@@ -19,7 +19,9 @@ ALL_TARGETS=(i686 x86_64)
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Gecko or Mono installers: the prefix must come up without network. No
 # debugger either: a crashing test fails at once instead of waiting in it.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}
+# Nor the menu builder that Wine starts for every shortcut saved, to copy it
+# into this machine's desktop menus.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d}
 
 # Parallel jobs of the build and of ctest.
 export TOVEMO_JOBS=${TOVEMO_JOBS:-$(nproc)}

@@ -10,6 +10,7 @@ except a SIGKILL after the program's main had returned (it writes its result
 to the file TOVEMO_TEST_RESULT names): that is Wine's server ending a
 finished process, and the program's own result is the status."""
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -26,6 +27,65 @@ def read_result(path):
         return None
 
 
+def write_all(fd, data):
+    while data:
+        data = data[os.write(fd, data):]
+
+
+def copy_until_end(child, reading):
+    """Copies the program's output to ours until the program has ended and
+    what it wrote before its end is read; a later writer is not waited for."""
+    ended = os.pidfd_open(child.pid)
+    try:
+        while True:
+            ready, _, _ = select.select([reading, ended], [], [])
+            if reading in ready:
+                data = os.read(reading, 65536)
+                if not data:
+                    return  # every writer has gone
+                write_all(1, data)
+                continue
+            # Ended: everything it wrote is in the pipe now.
+            os.set_blocking(reading, False)
+            try:
+                while True:
+                    data = os.read(reading, 65536)
+                    if not data:
+                        return
+                    write_all(1, data)
+            except BlockingIOError:
+                return
+    finally:
+        os.close(ended)
+
+
+def writers_of(reading):
+    """The other processes that hold the write end of the pipe `reading`
+    reads, as "pid N (command line)"."""
+    try:
+        pipe = os.readlink("/proc/self/fd/%d" % reading)
+    except OSError:
+        return []
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        if int(pid) == os.getpid():
+            continue
+        try:
+            for fd in os.listdir("/proc/%s/fd" % pid):
+                if os.readlink("/proc/%s/fd/%s" % (pid, fd)) != pipe:
+                    continue
+                with open("/proc/%s/fdinfo/%s" % (pid, fd)) as info:
+                    flags = next(int(line.split()[1], 8) for line in info if line.startswith("flags:"))
+                if flags & 3:
+                    with open("/proc/%s/cmdline" % pid, "rb") as f:
+                        command = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+                    found.append("pid %s (%s)" % (pid, command))
+                    break
+        except (OSError, StopIteration, ValueError):
+            continue
+    return found
+
+
 def main():
     if len(sys.argv) < 3:
         sys.stderr.write("usage: wine_test.py <loader> <program> [arguments]\n")
@@ -37,10 +97,22 @@ def main():
     environment = dict(os.environ, TOVEMO_TEST_RESULT="Z:" + result_file.replace("/", "\\"))
     # ctest ends a test at its time limit with SIGKILL; any other signal is
     # for the test process.
-    child = subprocess.Popen(sys.argv[1:], env=environment)
+    # The program writes into a pipe of ours, which is copied to ctest's
+    # output until the program has ended: a process that Wine started from it
+    # (a helper or a service) inherits that pipe, and would otherwise hold
+    # ctest's output open after the test has ended.
+    reading, writing = os.pipe()
+    child = subprocess.Popen(sys.argv[1:], env=environment, stdout=writing, stderr=writing)
+    os.close(writing)
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(number, lambda received, _frame: child.send_signal(received))
+    copy_until_end(child, reading)
     status = child.wait()
+    holders = writers_of(reading)
+    if holders:
+        sys.stderr.write("[wine_test] the program's output is still held open by %s\n" % "; ".join(holders))
+        sys.stderr.flush()
+    os.close(reading)
     returned = read_result(result_file)
     shutil.rmtree(folder, ignore_errors=True)
     if status == -signal.SIGKILL and returned is not None:

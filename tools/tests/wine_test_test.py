@@ -8,6 +8,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -78,6 +79,41 @@ class WineTestStatus(unittest.TestCase):
         for end in ("exit-0", "kill-KILL"):
             self.run_as("0", end, temp)
         self.assertEqual(os.listdir(temp), [])
+
+
+class WineTestOutput(unittest.TestCase):
+    """The program's output reaches ctest whole, and a process the program
+    left behind does not keep ctest waiting for the output's end."""
+
+    def run_program(self, script):
+        with tempfile.TemporaryDirectory() as folder:
+            loader = os.path.join(folder, "loader.sh")
+            with open(loader, "w") as f:
+                f.write("#!/bin/sh\n" + script)
+            os.chmod(loader, 0o755)
+            started = time.monotonic()
+            # As ctest reads: until every writer of the pipe has gone.
+            done = subprocess.run([sys.executable, "-B", WINE_TEST, loader, "program.exe"],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+            return done.returncode, done.stdout.decode(), time.monotonic() - started
+
+    def test_everything_written_before_the_end_arrives(self):
+        code, output, _ = self.run_program(
+            "i=0; while [ $i -lt 20000 ]; do echo \"line $i of the program\"; i=$((i+1)); done\n"
+            "echo on standard error >&2\nexit 3\n")
+        self.assertEqual(code, 3)
+        lines = output.splitlines()
+        self.assertEqual([l for l in lines if l.startswith("line ")],
+                         ["line %d of the program" % i for i in range(20000)])
+        self.assertIn("on standard error", lines)
+
+    def test_a_process_left_behind_does_not_hold_the_output(self):
+        code, output, spent = self.run_program(
+            "echo \"[  PASSED  ] 1 test.\"\nsleep 20 &\nexit 0\n")
+        self.assertEqual(code, 0)
+        self.assertLess(spent, 10)
+        self.assertIn("[  PASSED  ] 1 test.", output)
+        self.assertRegex(output, r"\[wine_test\] the program's output is still held open by pid \d+ \(sleep 20\)")
 
 
 if __name__ == "__main__":
