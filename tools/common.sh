@@ -16,7 +16,9 @@ export LIBJPEG_TURBO_VERSION=2.1.5
 # cannot execute 32-bit code.
 ALL_TARGETS=(i686 x86_64)
 
-export WINEDEBUG=${WINEDEBUG:--all}
+# Wine's memory layer reports its own failures (a loader that cannot place
+# the shared user data at its fixed address): tools/wine_failures.sh reads them.
+export WINEDEBUG=${WINEDEBUG:--all,err+virtual}
 # No Gecko or Mono installers: the prefix must come up without network. No
 # debugger either: a crashing test fails at once instead of waiting in it.
 # Nor the menu builder that Wine starts for every shortcut saved, to copy it

@@ -4,11 +4,13 @@
 # ways Wine itself fails a test process, else "fail <name> (<reason>)".
 #
 # Wine's ways, and only these, are retried:
-# - no output at all, exit status 1 and an end within EARLY_END seconds
+# - no output but Wine's "failed to map the shared user data" (its loader
+#   found the fixed address of that page taken, the err channel of
+#   "virtual" says so), exit status 1 and an end within EARLY_END seconds
 #   (default 10): the Wine process never reached main (a gtest program
 #   prints at once); the exit-status line of wine_test.py does not count as
-#   output. A silent end with another status (a DLL that failed to load or
-#   to start) or by a signal is the test's;
+#   output. A silent end, one with another status (a DLL that failed to
+#   load or to start) or by a signal is the test's;
 # - killed at the time limit after gtest printed its pass lines, without a
 #   failure line: the test was done, but the process or a Wine process it
 #   started still held its output open;
@@ -47,7 +49,7 @@ awk -v early="$early_end" -v server_ended="$server_ended" '
   # "Output:", a rule, the output, "<end of output>", the time, the result).
   /^[0-9]+\/[0-9]+ Test: / { header = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", header); next }
   /^Command: / && header != "" {
-    name = header; header = ""; state = "head"; printed = 0; passes = 0; failures = 0; result = ""; status = ""; signal = ""; returned = ""
+    name = header; header = ""; state = "head"; printed = 0; passes = 0; failures = 0; result = ""; status = ""; signal = ""; returned = ""; no_user_data = 0
     next
   }
   { header = "" }
@@ -59,6 +61,7 @@ awk -v early="$early_end" -v server_ended="$server_ended" '
     # The exit-status line of wine_test.py is no output of the test.
     if (index($0, "[wine_test] exit status ") == 1) { status = $4; next }
     if (index($0, "[wine_test] ended by signal ") == 1) { signal = $5; if ($6 == "after") returned = $9; next }
+    if (index($0, "err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data") > 0) { no_user_data = 1; next }
     if ($0 ~ /[^ \t\r]/) printed = 1
     if (index($0, "[  PASSED  ] ") == 1) passes = 1
     if (index($0, "[  FAILED  ] ") == 1) failures = 1
@@ -71,7 +74,7 @@ awk -v early="$early_end" -v server_ended="$server_ended" '
       why = (name in reason) ? reason[name] : "Failed"
       if (!printed && server_ended == 1 && why != "Timeout")
         print "retry " name
-      else if (!printed && seconds < early && status == "1")
+      else if (!printed && no_user_data && seconds < early && status == "1")
         print "retry " name
       else if (why == "Timeout" && !failures && (passes || server_ended == 1))
         print "retry " name

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs ctest_rounds.sh on a small ctest project whose tests fail their first
-# tries in one way each, and checks that only Wine's ways (no output, exit
-# status 1 and an early end; killed at the time limit after gtest's pass
+# tries in one way each, and checks that only Wine's ways (no output but
+# Wine's line that it could not map the shared user data, exit status 1 and
+# an early end; killed at the time limit after gtest's pass
 # lines; a segmentation fault after main returned 0; time-outs and silent failures of a round in which the
 # wineserver ended) are run again, that any other failure fails the run
 # without a second try, and what the summary says.
@@ -48,6 +49,9 @@ cat >"$work/step.sh" <<'STEP'
 count_file=$1; failures=$2; way=$3
 n=$(( $(cat "$count_file" 2>/dev/null || echo 0) + 1 ))
 echo "$n" >"$count_file"
+no_user_data() {
+  echo "0024:err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data: c0000018" >&2
+}
 returned() {
   path=$(printf '%s' "$TOVEMO_TEST_RESULT" | sed 's/^Z://; s/\\/\//g')
   echo "$1" >"$path"
@@ -60,10 +64,13 @@ pass_lines() {
 }
 if [ "$n" -gt "$failures" ]; then pass_lines; exit 0; fi
 case "$way" in
-  quiet) exit 1 ;;
+  # Wine's loader could not place the shared user data: its one line, then 1.
+  quiet) no_user_data; exit 1 ;;
+  # Silent, with no word from Wine.
+  silent) exit 1 ;;
   # A DLL of the test that cannot start (Wine ends the process silently).
-  quiet_status) exit 66 ;;
-  slow_quiet) sleep 3; exit 1 ;;
+  quiet_status) no_user_data; exit 66 ;;
+  slow_quiet) sleep 3; no_user_data; exit 1 ;;
   hang_after_pass) pass_lines; sleep 30 ;;
   # After main returned 0 (written where wine_test.py asks, as the test
   # programs do), then a signal on the way out.
@@ -111,6 +118,7 @@ cases=(
   "Own.HangAfterFailure;1;hang_after_failure"
   "Own.SlowQuiet;1;slow_quiet"
   "Own.QuietOtherStatus;1;quiet_status"
+  "Own.Silent;1;silent"
   "Own.SegfaultBeforeReturn;1;segfault_before_return"
   "Own.SegfaultAfterFailure;1;segfault_after_failure"
   "Server.Killed;1;kill_server"
@@ -179,7 +187,7 @@ want="; 4 only on a second try: Wine.HangAfterPass, $param, Wine.QuietStart, Win
 
 # Every other way fails the run after one try, though a second would pass.
 for entry in "Own.Assertion Failed" "Own.Crash SEGFAULT" "Own.HangInTest Timeout" \
-             "Own.HangAfterFailure Timeout" "Own.SlowQuiet Failed" "Own.QuietOtherStatus Failed" \
+             "Own.HangAfterFailure Timeout" "Own.SlowQuiet Failed" "Own.QuietOtherStatus Failed" "Own.Silent Failed" \
              "Own.SegfaultBeforeReturn SEGFAULT" "Own.SegfaultAfterFailure SEGFAULT"; do
   set -- $entry
   rounds "^$1\$"
