@@ -21,8 +21,12 @@ add_library(test_main STATIC EXCLUDE_FROM_ALL ${test_support_dir}/test_main.cpp)
 target_link_libraries(test_main PUBLIC GTest::gtest)
 
 # tovemo_add_test(<name> SOURCES ... LIBS ...): one test executable of an area.
+#
+# ALONE <gtest filter>: those tests run with no other test beside them (ctest's
+# RUN_SERIAL), for tests that drive the keyboard: a window of another test
+# on the same display takes the foreground, and the keys' focus with it.
 function(tovemo_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(T "" "ALONE" "SOURCES;LIBS;LOCKS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} test_support GTest::gtest test_main)
   # LOCKS: what the tests share with other executables' tests (a file, a
@@ -35,6 +39,17 @@ function(tovemo_add_test name)
       message(FATAL_ERROR "${name}: one lock per test executable")
     endif()
     list(APPEND properties RESOURCE_LOCK "${T_LOCKS}")
+  endif()
+  set(filter)
+  if(T_ALONE)
+    set(filter TEST_FILTER "-${T_ALONE}")
+    gtest_discover_tests(${name}
+      TEST_PREFIX "${name}."
+      WORKING_DIRECTORY ${TOVEMO_BIN}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${T_ALONE}"
+      PROPERTIES ${properties} RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
