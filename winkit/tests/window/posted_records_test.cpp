@@ -4,6 +4,7 @@
 
 #include <process.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -19,7 +20,8 @@ constexpr UINT WM_OTHER_RECORD = WM_APP + 31;
 constexpr UINT WM_OBJECT = WM_APP + 32;
 constexpr UINT WM_SENT = WM_APP + 33;
 
-int g_alive = 0;
+// Records are made on worker threads and freed on the window's.
+std::atomic<int> g_alive{0};
 
 struct Record {
   explicit Record(int v) : value(v) { ++g_alive; }
