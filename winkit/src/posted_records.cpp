@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "winkit/lock_scope.h"
 #include "winkit/window_boundary.h"
 
 namespace winkit {
@@ -13,22 +14,10 @@ class Lock {
  public:
   Lock() { InitializeCriticalSectionAndSpinCount(&m_section, 0); }
   ~Lock() { DeleteCriticalSection(&m_section); }
-  void Enter() { EnterCriticalSection(&m_section); }
-  void Leave() { LeaveCriticalSection(&m_section); }
+  CRITICAL_SECTION& Section() { return m_section; }
 
  private:
   CRITICAL_SECTION m_section;
-};
-
-class LockScope {
- public:
-  explicit LockScope(Lock& lock) : m_lock(lock) { m_lock.Enter(); }
-  ~LockScope() { m_lock.Leave(); }
-  LockScope(const LockScope&) = delete;
-  LockScope& operator=(const LockScope&) = delete;
-
- private:
-  Lock& m_lock;
 };
 
 struct Registration {
@@ -63,7 +52,7 @@ namespace internal {
 
 bool RegisterRecord(HWND window, UINT message, void* record, RecordDeleter deleter) {
   Registry& registry = TheRegistry();
-  LockScope scope(registry.lock);
+  LockScope scope(registry.lock.Section());
   try {
     registry.records.emplace(record, Registration{window, message, deleter});
     return true;
@@ -75,7 +64,7 @@ bool RegisterRecord(HWND window, UINT message, void* record, RecordDeleter delet
 
 bool WithdrawRecord(HWND window, UINT message, void* record, RecordDeleter deleter) {
   Registry& registry = TheRegistry();
-  LockScope scope(registry.lock);
+  LockScope scope(registry.lock.Section());
   auto range = registry.records.equal_range(record);
   for (auto found = range.first; found != range.second; ++found) {
     const Registration& entry = found->second;
@@ -108,7 +97,7 @@ bool PostRegistered(HWND window, UINT message, WPARAM wParam, void* record, Reco
 void AnnounceSent(HWND window, UINT message, const void* pointer) {
   if (!pointer) return;
   Registry& registry = TheRegistry();
-  LockScope scope(registry.lock);
+  LockScope scope(registry.lock.Section());
   try {
     registry.sent.push_back(Announcement{window, message, pointer, GetCurrentThreadId()});
   } catch (...) {
@@ -120,7 +109,7 @@ void AnnounceSent(HWND window, UINT message, const void* pointer) {
 void WithdrawSent(HWND window, UINT message, const void* pointer) {
   if (!pointer) return;
   Registry& registry = TheRegistry();
-  LockScope scope(registry.lock);
+  LockScope scope(registry.lock.Section());
   for (size_t i = registry.sent.size(); i-- > 0;) {
     const Announcement& entry = registry.sent[i];
     if (entry.window == window && entry.message == message && entry.pointer == pointer &&
@@ -139,7 +128,7 @@ const void* AcceptSent(HWND window, UINT message, LPARAM lParam) {
   bool crossThread = InSendMessage() != FALSE;
   DWORD self = GetCurrentThreadId();
   Registry& registry = TheRegistry();
-  LockScope scope(registry.lock);
+  LockScope scope(registry.lock.Section());
   for (const Announcement& entry : registry.sent) {
     if (entry.window != window || entry.message != message || entry.pointer != pointer) continue;
     if (crossThread ? entry.thread != self : entry.thread == self) return pointer;
@@ -153,7 +142,7 @@ void DrainPostedRecords(HWND window) {
   std::vector<std::pair<void*, RecordDeleter>> drained;
   {
     Registry& registry = TheRegistry();
-    LockScope scope(registry.lock);
+    LockScope scope(registry.lock.Section());
     for (auto it = registry.records.begin(); it != registry.records.end();) {
       if (it->second.window == window) {
         try {
@@ -176,7 +165,7 @@ void DrainPostedRecords(HWND window) {
 
 size_t PostedRecordCount() {
   Registry& registry = TheRegistry();
-  LockScope scope(registry.lock);
+  LockScope scope(registry.lock.Section());
   return registry.records.size();
 }
 
