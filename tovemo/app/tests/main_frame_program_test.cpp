@@ -72,10 +72,10 @@ bool SeedRepository(const std::wstring& profileFolder, const std::wstring& pictu
   return made;
 }
 
-// A program folder like the build's whose service settings point at the
-// running service.
-std::wstring ProgramFolderFor(const RunningService& service) {
-  const std::wstring folder = ProgramFolderWithout(L"-");
+// A program folder like the build's, made in `into`, whose service settings
+// point at the running service.
+std::wstring ProgramFolderFor(const testsupport::TempFolder& into, const RunningService& service) {
+  const std::wstring folder = ProgramFolderWithout(into, L"-");
   const std::wstring ini = folder + L"tovemo-service.ini";
   WritePrivateProfileStringW(L"service", L"registration_host", L"127.0.0.1", ini.c_str());
   WritePrivateProfileStringW(L"service", L"registration_port", std::to_wstring(service.RegistrationPort()).c_str(),
@@ -152,7 +152,7 @@ class MainFrameProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_service.Ready()) << m_service.Problem();
-    m_folder = ProgramFolderFor(m_service);
+    m_folder = ProgramFolderFor(m_program, m_service);
     ASSERT_TRUE(SeedRepository(m_profile.TovemoFolder(), m_pictures.Path()));
     WriteBytes(m_profile.TovemoFolder() + L"tovemo.ini", kQuietStart);
   }
@@ -172,6 +172,7 @@ class MainFrameProgram : public ::testing::Test {
   RunningService m_service;
   FreshProfile m_profile;
   testsupport::TempFolder m_pictures;
+  testsupport::TempFolder m_program;
   std::wstring m_folder;
 };
 

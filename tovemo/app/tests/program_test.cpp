@@ -21,6 +21,22 @@
 
 using namespace programtest;
 
+// The profiles and program copies (about 90 MB each) go with the test that
+// made them: the temporary folder of a kept prefix is never emptied.
+TEST(Program, TheProfileAndTheProgramCopyAreRemovedWithTheirTest) {
+  std::wstring profileFolder, programFolder;
+  {
+    FreshProfile profile;
+    WriteBytes(profile.TovemoFolder() + L"tovemo.ini", kQuietStart);
+    profileFolder = profile.TovemoFolder();
+    const testsupport::TempFolder into;
+    programFolder = ProgramFolderWithout(into, L"-");
+    ASSERT_TRUE(Exists(programFolder + L"tovemo.exe"));
+  }
+  EXPECT_FALSE(Exists(profileFolder));
+  EXPECT_FALSE(Exists(programFolder));
+}
+
 TEST(Program, ASecondStartBringsTheFirstForwardAndExitsWithZero) {
   for (const wchar_t* mode : {L"hidden", L"minimised"}) {
     SCOPED_TRACE(Utf8(mode));
@@ -63,7 +79,8 @@ TEST(Program, TheSplashShowsItsLabelsAndItsBarReachesFifty) {
     FreshProfile profile;
     WriteBytes(profile.TovemoFolder() + L"tovemo.ini", std::string(kQuietStart) +
                                                          (synchronize ? "synchronize=1\r\n" : "synchronize=0\r\n"));
-    const std::wstring log = NewTempFolder(L"log") + L"tovemo.log";
+    const testsupport::TempFolder logs;
+    const std::wstring log = logs / L"tovemo.log";
     Program program;
     ASSERT_TRUE(program.Start(BinFolder(), BinFolder(), log));
     HWND frame = program.WindowOfClass(L"TovemoMainFrameWindow", kStartLimit);
@@ -110,9 +127,10 @@ TEST(Program, AMissingModuleShowsItsMessageExitsWithOneAndLeavesTheSettingsAlone
     FreshProfile profile;
     const std::wstring ini = profile.TovemoFolder() + L"tovemo.ini";
     WriteBytes(ini, kUserSettings);
-    const std::wstring folder = ProgramFolderWithout(c.missing);
+    const testsupport::TempFolder programFolder, workingFolder;
+    const std::wstring folder = ProgramFolderWithout(programFolder, c.missing);
     // A copy planted in the working folder is not taken in its place.
-    const std::wstring working = NewTempFolder(L"working");
+    const std::wstring working = WithSlash(workingFolder);
     CopyFileW((BinFolder() + c.missing).c_str(), (working + c.missing).c_str(), FALSE);
 
     Program program;
@@ -167,7 +185,8 @@ TEST(Program, AnActionChosenForADamagedDatabaseLetsTheStartUpGoOn) {
   FreshProfile profile;
   const std::wstring database = profile.TovemoFolder() + L"repository.db";
   WriteBytes(database, std::string(4096, '\x5A'));
-  const std::wstring log = NewTempFolder(L"log") + L"tovemo.log";
+  const testsupport::TempFolder logs;
+  const std::wstring log = logs / L"tovemo.log";
 
   WriteBytes(profile.TovemoFolder() + L"tovemo.ini", kQuietStart);
 

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace programtest {
 
 
@@ -25,15 +27,8 @@ inline std::wstring BinFolder() {
   return folder.substr(0, folder.find_last_of(L'\\') + 1);
 }
 
-inline std::wstring NewTempFolder(const wchar_t* tag) {
-  static int counter = 0;
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  std::wstring folder = std::wstring(temp) + L"tovemo-" + tag + L"-" + std::to_wstring(GetCurrentProcessId()) +
-                        L"-" + std::to_wstring(++counter) + L"-" + std::to_wstring(GetTickCount());
-  CreateDirectoryW(folder.c_str(), nullptr);
-  return folder + L"\\";
-}
+// "<folder>\\": a path to write into with a file name after it.
+inline std::wstring WithSlash(const testsupport::TempFolder& folder) { return folder.Path() + L"\\"; }
 
 inline std::string ReadBytes(const std::wstring& path) {
   std::ifstream in(path.c_str(), std::ios::binary);
@@ -74,7 +69,7 @@ inline std::wstring Text(HWND window) {
 // registry for the length of a test; the program reads it at start.
 class FreshProfile {
  public:
-  FreshProfile() : m_appData(NewTempFolder(L"profile")) {
+  FreshProfile() : m_appData(WithSlash(m_folder)) {
     for (Saved& s : m_saved) {
       s.found = RegGetValueW(HKEY_CURRENT_USER, s.key, L"AppData", RRF_RT_ANY | RRF_NOEXPAND, &s.type, s.data,
                              &(s.size = sizeof(s.data))) == ERROR_SUCCESS;
@@ -109,6 +104,7 @@ class FreshProfile {
     DWORD size = 0;
     BYTE data[2048] = {};
   };
+  testsupport::TempFolder m_folder;  // removed after the registry is put back
   std::wstring m_appData;
   Saved m_saved[2] = {{L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"},
                       {L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders"}};
@@ -137,7 +133,11 @@ class Program {
  public:
   ~Program() {
     if (m_info.hProcess) {
-      if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(m_info.hProcess, 99);
+      if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(m_info.hProcess, 99);
+        // Its files are let go only once it has ended; its folders go next.
+        WaitForSingleObject(m_info.hProcess, 10000);
+      }
       CloseHandle(m_info.hProcess);
       CloseHandle(m_info.hThread);
     }
@@ -195,10 +195,11 @@ class Program {
   PROCESS_INFORMATION m_info = {};
 };
 
-// A program folder like the build's, without `missing`.
-inline std::wstring ProgramFolderWithout(const wchar_t* missing) {
+// A program folder like the build's, without `missing`, made in `into`
+// (which removes it when it goes).
+inline std::wstring ProgramFolderWithout(const testsupport::TempFolder& into, const wchar_t* missing) {
   const std::wstring from = BinFolder();
-  const std::wstring to = NewTempFolder(L"program");
+  const std::wstring to = WithSlash(into);
   const wchar_t* patterns[] = {L"*.dll", L"tovemo.exe", L"tovemo-service.ini"};
   for (const wchar_t* pattern : patterns) {
     WIN32_FIND_DATAW data;
