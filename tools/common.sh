@@ -17,7 +17,7 @@ export LIBJPEG_TURBO_VERSION=2.1.5
 ALL_TARGETS=(i686 x86_64)
 
 # Wine's memory layer reports its own failures (a loader that cannot place
-# the shared user data at its fixed address): tools/wine_failures.sh reads them.
+# the shared user data at its fixed address), so a log names them.
 export WINEDEBUG=${WINEDEBUG:--all,err+virtual}
 # No Gecko or Mono installers: the prefix must come up without network. No
 # debugger either: a crashing test fails at once instead of waiting in it.

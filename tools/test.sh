@@ -30,9 +30,8 @@ for t in $targets; do
   log "$t: running the tests ($WINEARCH prefix $WINEPREFIX)"
   started=$(date +%s)
   # A test that failed the way Wine fails a process (tools/wine_failures.sh:
-  # no output with exit status 1 at an early end, killed at the time limit
-  # after its pass lines, a signal after its main returned 0, or its wine
-  # server ended) runs up to twice more;
+  # killed at the time limit after its pass lines, a signal after its main
+  # returned 0, or its wine server ended) runs up to twice more;
   # any other failure fails at once. The summary names every test that
   # passed only on a retry.
   tail_file=$(mktemp)

@@ -4,13 +4,6 @@
 # ways Wine itself fails a test process, else "fail <name> (<reason>)".
 #
 # Wine's ways, and only these, are retried:
-# - no output but Wine's "failed to map the shared user data" (its loader
-#   found the fixed address of that page taken, the err channel of
-#   "virtual" says so), exit status 1 and an end within EARLY_END seconds
-#   (default 10): the Wine process never reached main (a gtest program
-#   prints at once); the exit-status line of wine_test.py does not count as
-#   output. A silent end, one with another status (a DLL that failed to
-#   load or to start) or by a signal is the test's;
 # - killed at the time limit after gtest printed its pass lines, without a
 #   failure line: the test was done, but the process or a Wine process it
 #   started still held its output open;
@@ -28,11 +21,10 @@
 set -euo pipefail
 log=${1:?usage: wine_failures.sh <LastTest.log> <console output>}
 console=${2:?usage: wine_failures.sh <LastTest.log> <console output>}
-early_end=${EARLY_END:-10}
 server_ended=${SERVER_ENDED:-0}
 # ctest ends its console output with "The following tests FAILED:" and a
 # line "<number> - <name> (<reason>)" per failed test; the log has no reason.
-awk -v early="$early_end" -v server_ended="$server_ended" '
+awk -v server_ended="$server_ended" '
   FILENAME == ARGV[1] && /^The following tests FAILED:/ { listing = 1; delete reason; next }
   # The name of a parameterised test holds spaces and brackets ("A/B.C/D
   # # GetParam() = 1"); the reason is the last bracket, and holds neither.
@@ -49,7 +41,7 @@ awk -v early="$early_end" -v server_ended="$server_ended" '
   # "Output:", a rule, the output, "<end of output>", the time, the result).
   /^[0-9]+\/[0-9]+ Test: / { header = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", header); next }
   /^Command: / && header != "" {
-    name = header; header = ""; state = "head"; printed = 0; passes = 0; failures = 0; result = ""; status = ""; signal = ""; returned = ""; no_user_data = 0
+    name = header; header = ""; state = "head"; printed = 0; passes = 0; failures = 0; result = ""; status = ""; signal = ""; returned = ""
     next
   }
   { header = "" }
@@ -61,20 +53,18 @@ awk -v early="$early_end" -v server_ended="$server_ended" '
     # The exit-status line of wine_test.py is no output of the test.
     if (index($0, "[wine_test] exit status ") == 1) { status = $4; next }
     if (index($0, "[wine_test] ended by signal ") == 1) { signal = $5; if ($6 == "after") returned = $9; next }
-    if (index($0, "err:virtual:virtual_alloc_first_teb wine: failed to map the shared user data") > 0) { no_user_data = 1; next }
+    # Error lines of Wine itself are no output of the test either.
+    if ($0 ~ /^([0-9a-f]+:)?err:[A-Za-z0-9_]+:/) next
     if ($0 ~ /[^ \t\r]/) printed = 1
     if (index($0, "[  PASSED  ] ") == 1) passes = 1
     if (index($0, "[  FAILED  ] ") == 1) failures = 1
     next
   }
-  state == "tail" && /^Test time = / { seconds = $4 + 0; next }
   state == "tail" && /^Test (Passed|Failed)\.$/ { result = $0; next }
   state == "tail" && index($0, "\"" name "\" end time: ") == 1 {
     if (result == "Test Failed.") {
       why = (name in reason) ? reason[name] : "Failed"
       if (!printed && server_ended == 1 && why != "Timeout")
-        print "retry " name
-      else if (!printed && no_user_data && seconds < early && status == "1")
         print "retry " name
       else if (why == "Timeout" && !failures && (passes || server_ended == 1))
         print "retry " name

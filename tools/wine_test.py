@@ -9,6 +9,7 @@ signal ends this one by the same signal, so ctest reports it as before;
 except a SIGKILL after the program's main had returned (it writes its result
 to the file TOVEMO_TEST_RESULT names): that is Wine's server ending a
 finished process, and the program's own result is the status."""
+import ctypes
 import os
 import select
 import shutil
@@ -86,6 +87,23 @@ def writers_of(reading):
     return found
 
 
+ADDR_NO_RANDOMIZE = 0x0040000
+
+
+def fixed_layout():
+    """Runs in the child before the loader starts: no address-space
+    randomization. Wine's loader (this machine's has no preloader) is linked
+    at 0x7d000000 and maps the shared user data at the fixed 0x7ffe0000 only
+    after its C library has started; with randomization the kernel puts the
+    loader's heap anywhere in the gigabyte after it (x86_64), and now and
+    then over that page, so the process ends at once with "failed to map the
+    shared user data". Without it the heap starts just after the loader."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    current = libc.personality(0xFFFFFFFF)
+    if current != -1:
+        libc.personality(current | ADDR_NO_RANDOMIZE)
+
+
 def main():
     if len(sys.argv) < 3:
         sys.stderr.write("usage: wine_test.py <loader> <program> [arguments]\n")
@@ -102,7 +120,8 @@ def main():
     # (a helper or a service) inherits that pipe, and would otherwise hold
     # ctest's output open after the test has ended.
     reading, writing = os.pipe()
-    child = subprocess.Popen(sys.argv[1:], env=environment, stdout=writing, stderr=writing)
+    child = subprocess.Popen(sys.argv[1:], env=environment, stdout=writing, stderr=writing,
+                             preexec_fn=fixed_layout)
     os.close(writing)
     for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(number, lambda received, _frame: child.send_signal(received))

@@ -1,16 +1,13 @@
 #!/usr/bin/env bash
 # Runs ctest_rounds.sh on a small ctest project whose tests fail their first
-# tries in one way each, and checks that only Wine's ways (no output but
-# Wine's line that it could not map the shared user data, exit status 1 and
-# an early end; killed at the time limit after gtest's pass
-# lines; a segmentation fault after main returned 0; time-outs and silent failures of a round in which the
-# wineserver ended) are run again, that any other failure fails the run
+# tries in one way each, and checks that only Wine's ways (killed at the time
+# limit after gtest's pass lines; a segmentation fault after main returned 0;
+# time-outs and silent failures of a round in which the wineserver ended) are
+# run again, that any other failure fails the run
 # without a second try, and what the summary says.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
-# "No output" must end within 2 s to count as early.
-export EARLY_END=2
 
 # The wineserver is a stand-in: a sleeping process whose pid is in
 # $FAKE_SERVER, out of ctest's process tree so a time-out does not end it.
@@ -64,12 +61,11 @@ pass_lines() {
 }
 if [ "$n" -gt "$failures" ]; then pass_lines; exit 0; fi
 case "$way" in
-  # Wine's loader could not place the shared user data: its one line, then 1.
+  # Wine's loader could not place the shared user data: its one line, then
+  # 1. The launcher takes away the cause; should it come back, it fails.
   quiet) no_user_data; exit 1 ;;
   # Silent, with no word from Wine.
   silent) exit 1 ;;
-  # A DLL of the test that cannot start (Wine ends the process silently).
-  quiet_status) no_user_data; exit 66 ;;
   slow_quiet) sleep 3; no_user_data; exit 1 ;;
   hang_after_pass) pass_lines; sleep 30 ;;
   # After main returned 0 (written where wine_test.py asks, as the test
@@ -105,19 +101,18 @@ STEP
 # name; failed tries before it passes; the way those tries fail.
 cases=(
   "Steady.Passes;0;quiet"
-  "Wine.QuietStart;1;quiet"
   "Wine.HangAfterPass;1;hang_after_pass"
   "Wine.SegfaultAfterPass;1;segfault_after_pass"
   # A parameterised test: spaces and brackets in its name.
   "Wine.Param/SegfaultAfterPass  # GetParam() = 1;1;segfault_after_pass"
-  "Wine.QuietTwice;2;quiet"
-  "Wine.QuietAlways;9;quiet"
+  "Wine.SegfaultTwice;2;segfault_after_pass"
+  "Wine.SegfaultAlways;9;segfault_after_pass"
+  "Own.QuietStart;1;quiet"
   "Own.Assertion;1;assertion"
   "Own.Crash;1;crash"
   "Own.HangInTest;1;hang_in_test"
   "Own.HangAfterFailure;1;hang_after_failure"
   "Own.SlowQuiet;1;slow_quiet"
-  "Own.QuietOtherStatus;1;quiet_status"
   "Own.Silent;1;silent"
   "Own.SegfaultBeforeReturn;1;segfault_before_return"
   "Own.SegfaultAfterFailure;1;segfault_after_failure"
@@ -173,21 +168,21 @@ normal() {
 
 # Wine's ways, together: each runs again until it passes or has run three times.
 rounds '^(Steady|Wine)\.'
-[ "$status" -ne 0 ] || fail "passed although Wine.QuietAlways never passes"
-for entry in "Steady.Passes 1" "Wine.QuietStart 2" "Wine.HangAfterPass 2" \
-             "Wine.SegfaultAfterPass 2" "Wine.QuietTwice 3" "Wine.QuietAlways 3"; do
+[ "$status" -ne 0 ] || fail "passed although Wine.SegfaultAlways never passes"
+for entry in "Steady.Passes 1" "Wine.HangAfterPass 2" \
+             "Wine.SegfaultAfterPass 2" "Wine.SegfaultTwice 3" "Wine.SegfaultAlways 3"; do
   set -- $entry
   [ "$(tries "$1")" -eq "$2" ] || fail "$1 ran $(tries "$1") times, not $2"
 done
 param="Wine.Param/SegfaultAfterPass  # GetParam() = 1"
 [ "$(tries "$param")" -eq 2 ] || fail "$param ran $(tries "$param") times, not 2"
-want="; 4 only on a second try: Wine.HangAfterPass, $param, Wine.QuietStart, Wine.SegfaultAfterPass; 1 only on a third try: Wine.QuietTwice; failed: Wine.QuietAlways (the way Wine fails, 3 tries)"
+want="; 3 only on a second try: Wine.HangAfterPass, $param, Wine.SegfaultAfterPass; 1 only on a third try: Wine.SegfaultTwice; failed: Wine.SegfaultAlways (the way Wine fails, 3 tries)"
 [ "$(normal "$said")" = "$want" ] || fail "the summary said '$said', wanted '$want'"
 [ "$(restarts)" -eq 0 ] || fail "the server was started again though it never ended"
 
 # Every other way fails the run after one try, though a second would pass.
-for entry in "Own.Assertion Failed" "Own.Crash SEGFAULT" "Own.HangInTest Timeout" \
-             "Own.HangAfterFailure Timeout" "Own.SlowQuiet Failed" "Own.QuietOtherStatus Failed" "Own.Silent Failed" \
+for entry in "Own.QuietStart Failed" "Own.Assertion Failed" "Own.Crash SEGFAULT" "Own.HangInTest Timeout" \
+             "Own.HangAfterFailure Timeout" "Own.SlowQuiet Failed" "Own.Silent Failed" \
              "Own.SegfaultBeforeReturn SEGFAULT" "Own.SegfaultAfterFailure SEGFAULT"; do
   set -- $entry
   rounds "^$1\$"
@@ -197,10 +192,10 @@ for entry in "Own.Assertion Failed" "Own.Crash SEGFAULT" "Own.HangInTest Timeout
 done
 
 # A Wine failure beside one of the test's own: nothing runs again.
-rounds '^(Wine\.QuietStart|Own\.Assertion)$'
+rounds '^(Wine\.SegfaultAfterPass|Own\.Assertion)$'
 [ "$status" -ne 0 ] || fail "the run passed beside Own.Assertion"
-[ "$(tries Wine.QuietStart)" -eq 1 ] || fail "Wine.QuietStart ran again beside a failure of a test's own"
-want="; failed: Own.Assertion (Failed), Wine.QuietStart (the way Wine fails; not run again)"
+[ "$(tries Wine.SegfaultAfterPass)" -eq 1 ] || fail "Wine.SegfaultAfterPass ran again beside a failure of a test's own"
+want="; failed: Own.Assertion (Failed), Wine.SegfaultAfterPass (the way Wine fails; not run again)"
 [ "$said" = "$want" ] || fail "beside Own.Assertion the summary said '$said', wanted '$want'"
 
 # The server ends during a round: that round's time-outs and silent failures

@@ -115,6 +115,17 @@ class WineTestOutput(unittest.TestCase):
         self.assertIn("[  PASSED  ] 1 test.", output)
         self.assertRegex(output, r"\[wine_test\] the program's output is still held open by pid \d+ \(sleep 20\)")
 
+    def test_the_loader_starts_without_address_space_randomization(self):
+        # The heap then starts where the loader's image ends, the same in
+        # every run, instead of anywhere in the gigabyte after it.
+        code, output, _ = self.run_program(
+            "cat /proc/self/personality\ngrep -m1 '\\[heap\\]' /proc/self/maps | cut -d- -f1\n")
+        self.assertEqual(code, 0)
+        personality, heap = output.split()[:2]
+        self.assertTrue(int(personality, 16) & 0x0040000, output)
+        _, again, _ = self.run_program("grep -m1 '\\[heap\\]' /proc/self/maps | cut -d- -f1\n")
+        self.assertEqual(again.split()[0], heap)
+
 
 if __name__ == "__main__":
     unittest.main()
