@@ -22,10 +22,20 @@ void RemoveTree(const std::wstring& path) {
   RemoveDirectoryW(path.c_str());
 }
 
-TempFolder::TempFolder() {
+namespace {
+
+std::wstring TempPath() {
   wchar_t temp[MAX_PATH];
   DWORD length = GetTempPathW(MAX_PATH, temp);
-  std::wstring base(temp, length);
+  return std::wstring(temp, length);
+}
+
+}  // namespace
+
+TempFolder::TempFolder() : TempFolder(TempPath()) {}
+
+TempFolder::TempFolder(const std::wstring& parent) {
+  std::wstring base = parent;
   if (!base.empty() && base.back() == L'\\') base.pop_back();
   static LONG counter = 0;
   for (int attempt = 0; attempt < 1000; ++attempt) {

@@ -10,11 +10,12 @@ namespace testsupport {
 // Removes a file, or a folder with everything in it (read-only ones too).
 void RemoveTree(const std::wstring& path);
 
-// A new empty folder under the temporary folder, removed with everything in
-// it when the holder goes.
+// A new empty folder under the temporary folder (or under `parent`),
+// removed with everything in it when the holder goes.
 class TempFolder {
  public:
   TempFolder();
+  explicit TempFolder(const std::wstring& parent);
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;

@@ -44,6 +44,13 @@ void WINAPI RecordingFree(void* memory) {
 
 std::wstring LastPart(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
 
+// The user's profile folder (C:\users\<name>), which no test changes.
+std::wstring ProfileFolder() {
+  wchar_t folder[MAX_PATH] = {};
+  GetEnvironmentVariableW(L"USERPROFILE", folder, MAX_PATH);
+  return folder;
+}
+
 using FolderBrowserTest = DialogTest;
 
 TEST_F(FolderBrowserTest, TheChosenFolderFillsThePageAndStartsTheNextBrowseWhichCancelLeavesAlone) {
@@ -56,8 +63,11 @@ TEST_F(FolderBrowserTest, TheChosenFolderFillsThePageAndStartsTheNextBrowseWhich
   g_lists.free = reinterpret_cast<void(WINAPI*)(void*)>(free.Original());
   tovemo::LastChosenAlbumFolder().clear();
 
-  enginetest::TempFolder typed;
-  const std::wstring chosen = m_pictures.Path();
+  // Outside the temporary folder, where the other tests make and remove
+  // folders all the time: the browser lists a folder once, and a listing
+  // that a removal beside it cut short lacks the folder for good.
+  const testsupport::TempFolder picked(ProfileFolder()), typed(ProfileFolder());
+  const std::wstring chosen = picked.Path();
   std::wstring title, folderAfterOk, nameAfterOk, startShown, folderAfterCancel;
   HWND sheet = nullptr, page = nullptr, browser = nullptr;
   auto browserOpen = [&] {
