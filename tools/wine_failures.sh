@@ -41,7 +41,7 @@ awk -v server_ended="$server_ended" '
   # "Output:", a rule, the output, "<end of output>", the time, the result).
   /^[0-9]+\/[0-9]+ Test: / { header = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", header); next }
   /^Command: / && header != "" {
-    name = header; header = ""; state = "head"; printed = 0; passes = 0; failures = 0; result = ""; status = ""; signal = ""; returned = ""
+    name = header; header = ""; state = "head"; printed = 0; passes = 0; failures = 0; result = ""; returned = ""
     next
   }
   { header = "" }
@@ -51,8 +51,8 @@ awk -v server_ended="$server_ended" '
   state == "output" && /^<end of output>$/ { state = "tail"; next }
   state == "output" {
     # The exit-status line of wine_test.py is no output of the test.
-    if (index($0, "[wine_test] exit status ") == 1) { status = $4; next }
-    if (index($0, "[wine_test] ended by signal ") == 1) { signal = $5; if ($6 == "after") returned = $9; next }
+    if (index($0, "[wine_test] exit status ") == 1) next
+    if (index($0, "[wine_test] ended by signal ") == 1) { if ($6 == "after") returned = $9; next }
     # Error lines of Wine itself are no output of the test either.
     if ($0 ~ /^([0-9a-f]+:)?err:[A-Za-z0-9_]+:/) next
     if ($0 ~ /[^ \t\r]/) printed = 1
