@@ -7,6 +7,7 @@
 
 #include "winkit/class_factory.h"
 #include "winkit/com_boundary.h"
+#include "winkit/lock_scope.h"
 #include "winkit/registry_script.h"
 
 namespace winkit {
@@ -14,20 +15,6 @@ namespace winkit {
 namespace {
 
 ComModule g_module;
-
-// Holds a critical section for a scope.
-class CriticalSectionScope {
- public:
-  explicit CriticalSectionScope(CRITICAL_SECTION* section) : m_section(section) {
-    EnterCriticalSection(m_section);
-  }
-  ~CriticalSectionScope() { LeaveCriticalSection(m_section); }
-  CriticalSectionScope(const CriticalSectionScope&) = delete;
-  CriticalSectionScope& operator=(const CriticalSectionScope&) = delete;
-
- private:
-  CRITICAL_SECTION* m_section;
-};
 
 void LogFailure(const wchar_t* what, HRESULT hr) {
   wchar_t text[160];
@@ -139,7 +126,7 @@ HRESULT ComModule::GetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   if (!entry) return CLASS_E_CLASSNOTAVAILABLE;
   ClassFactory* factory;
   {
-    CriticalSectionScope scope(&m_lock);
+    LockScope scope(m_lock);
     if (!entry->factory) {
       entry->factory = ClassFactory::Create(entry);
       if (!entry->factory) return E_OUTOFMEMORY;
@@ -156,7 +143,7 @@ HRESULT ComModule::GetTypeLib(ITypeLib** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (!m_initialized) return E_UNEXPECTED;
-  CriticalSectionScope scope(&m_lock);
+  LockScope scope(m_lock);
   if (!m_typeLib) {
     wchar_t path[MAX_PATH];
     HRESULT hr = ModulePath(path, MAX_PATH);
@@ -223,7 +210,7 @@ HRESULT ComModule::GetTypeInfo(REFGUID guid, bool vtable, ITypeInfo** out) {
   HRESULT hr = GetTypeLib(&typeLib);
   if (FAILED(hr)) return hr;
   typeLib->Release();  // the module keeps its own reference
-  CriticalSectionScope scope(&m_lock);
+  LockScope scope(m_lock);
   TypeInfoEntry* entry;
   hr = FindTypeInfo(guid, &entry);
   if (FAILED(hr)) return hr;
@@ -239,7 +226,7 @@ HRESULT ComModule::GetInvokeTypeInfo(REFIID iid, DISPID id, ITypeInfo** out) {
   HRESULT hr = GetTypeLib(&typeLib);
   if (FAILED(hr)) return hr;
   typeLib->Release();
-  CriticalSectionScope scope(&m_lock);
+  LockScope scope(m_lock);
   TypeInfoEntry* entry;
   hr = FindTypeInfo(iid, &entry);
   if (FAILED(hr)) return hr;
