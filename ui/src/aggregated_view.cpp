@@ -8,21 +8,17 @@
 namespace ui {
 
 HRESULT AggregatedView::QueryInner(void* object, REFIID iid, void** out) {
-  IUnknown* inner = static_cast<AggregatedView*>(object)->m_inner;
+  IUnknown* inner = static_cast<AggregatedView*>(object)->m_inner.Get();
   if (!inner) return E_NOINTERFACE;
   return inner->QueryInterface(iid, out);
 }
 
 HRESULT AggregatedView::CreateInner(IUnknown* outer) {
   if (m_inner) return S_OK;
-  return winkit::AggregatedObject<RepositoryView>::Create(outer, &m_inner);
+  return winkit::AggregatedObject<RepositoryView>::Create(outer, m_inner.Receive());
 }
 
-void AggregatedView::ReleaseInner() {
-  IUnknown* inner = m_inner;
-  m_inner = nullptr;
-  if (inner) inner->Release();
-}
+void AggregatedView::ReleaseInner() { m_inner.Reset(); }
 
 winkit::ComPtr<IRepositoryView> AggregatedView::InnerView() const {
   winkit::ComPtr<IRepositoryView> view;

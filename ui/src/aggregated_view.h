@@ -60,7 +60,7 @@ class AggregatedView {
   // passed on by reference.
   static HRESULT RefireAction(winkit::ConnectionPoint& events, IUnknown* self, DISPPARAMS* params);
 
-  IUnknown* m_inner = nullptr;
+  winkit::ComPtr<IUnknown> m_inner;
 
  private:
   template <class T>

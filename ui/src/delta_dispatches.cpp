@@ -119,26 +119,19 @@ const winkit::InterfaceEntry* RepositoryDeltaDispatch::Interfaces() {
   return list;
 }
 
-RepositoryDeltaDispatch::~RepositoryDeltaDispatch() {
-  if (m_delta) m_delta->Release();
-}
-
 HRESULT RepositoryDeltaDispatch::Attach(repos::IRepositoryDelta* delta) {
-  if (delta) delta->AddRef();
-  repos::IRepositoryDelta* old = m_delta;
-  m_delta = delta;
-  if (old) old->Release();
+  m_delta = kel::InterfacePtr<repos::IRepositoryDelta>(delta);
   return S_OK;
 }
 
 STDMETHODIMP RepositoryDeltaDispatch::get_categoryDelta(VARIANT id, IDispatch** out) {
-  return GetDeltaById<CategoryDeltaDispatch>(m_delta, id, &repos::IRepositoryDelta::GetCategoryDelta, out);
+  return GetDeltaById<CategoryDeltaDispatch>(m_delta.Get(), id, &repos::IRepositoryDelta::GetCategoryDelta, out);
 }
 STDMETHODIMP RepositoryDeltaDispatch::get_albumDelta(VARIANT id, IDispatch** out) {
-  return GetDeltaById<AlbumDeltaDispatch>(m_delta, id, &repos::IRepositoryDelta::GetAlbumDelta, out);
+  return GetDeltaById<AlbumDeltaDispatch>(m_delta.Get(), id, &repos::IRepositoryDelta::GetAlbumDelta, out);
 }
 STDMETHODIMP RepositoryDeltaDispatch::get_pictureDelta(VARIANT id, IDispatch** out) {
-  return GetDeltaById<PictureDeltaDispatch>(m_delta, id, &repos::IRepositoryDelta::GetPictureDelta, out);
+  return GetDeltaById<PictureDeltaDispatch>(m_delta.Get(), id, &repos::IRepositoryDelta::GetPictureDelta, out);
 }
 STDMETHODIMP RepositoryDeltaDispatch::get_categoryDeltas(VARIANT* out) {
   return GetList<CategoryDeltaDispatch>(m_delta, &repos::IRepositoryDelta::GetCategoryDeltas, out);

@@ -2,6 +2,7 @@
 // AlbumDeltaDispatch, PictureDeltaDispatch and RepositoryDeltaDispatch.
 #pragma once
 
+#include "kel/interface_ptr.h"
 #include "resource_delta_dispatch.h"
 
 namespace ui {
@@ -82,10 +83,10 @@ class RepositoryDeltaDispatch : public winkit::ComObjectRoot,
 
  protected:
   RepositoryDeltaDispatch() = default;
-  ~RepositoryDeltaDispatch();
+  ~RepositoryDeltaDispatch() = default;
 
  private:
-  repos::IRepositoryDelta* m_delta = nullptr;
+  kel::InterfacePtr<repos::IRepositoryDelta> m_delta;
 };
 
 }  // namespace ui

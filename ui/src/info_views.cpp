@@ -54,15 +54,14 @@ const size_t PictureInfoView::kInnerEventCount = 2;
 STDMETHODIMP CategoryInfoView::get_category(ICategoryDispatch** out) {
   if (!OnUiThread()) return RPC_E_WRONG_THREAD;
   if (!out) return E_POINTER;
-  *out = m_category;
-  if (m_category) m_category->AddRef();
+  *out = winkit::ComPtr<ICategoryDispatch>(m_category).Detach();
   return S_OK;
 }
 
 STDMETHODIMP CategoryInfoView::put_category(ICategoryDispatch* value) {
   if (!OnUiThread()) return RPC_E_WRONG_THREAD;
-  Store(&m_category, value);
-  return LoadObject(m_category);
+  m_category = winkit::ComPtr<ICategoryDispatch>(value);
+  return LoadObject(m_category.Get());
 }
 
 // ---- AlbumInfoView ----
@@ -70,15 +69,14 @@ STDMETHODIMP CategoryInfoView::put_category(ICategoryDispatch* value) {
 STDMETHODIMP AlbumInfoView::get_album(IAlbumDispatch** out) {
   if (!OnUiThread()) return RPC_E_WRONG_THREAD;
   if (!out) return E_POINTER;
-  *out = m_album;
-  if (m_album) m_album->AddRef();
+  *out = winkit::ComPtr<IAlbumDispatch>(m_album).Detach();
   return S_OK;
 }
 
 STDMETHODIMP AlbumInfoView::put_album(IAlbumDispatch* value) {
   if (!OnUiThread()) return RPC_E_WRONG_THREAD;
-  Store(&m_album, value);
-  return LoadObject(m_album);
+  m_album = winkit::ComPtr<IAlbumDispatch>(value);
+  return LoadObject(m_album.Get());
 }
 
 // ---- PictureInfoView ----
@@ -86,16 +84,15 @@ STDMETHODIMP AlbumInfoView::put_album(IAlbumDispatch* value) {
 STDMETHODIMP PictureInfoView::get_picture(IPictureDispatch** out) {
   if (!OnUiThread()) return RPC_E_WRONG_THREAD;
   if (!out) return E_POINTER;
-  *out = m_picture;
-  if (m_picture) m_picture->AddRef();
+  *out = winkit::ComPtr<IPictureDispatch>(m_picture).Detach();
   return S_OK;
 }
 
 STDMETHODIMP PictureInfoView::put_picture(IPictureDispatch* value) {
   if (!OnUiThread()) return RPC_E_WRONG_THREAD;
-  Store(&m_picture, value);
+  m_picture = winkit::ComPtr<IPictureDispatch>(value);
   m_pictureGiven = true;
-  return LoadObject(m_picture);
+  return LoadObject(m_picture.Get());
 }
 
 STDMETHODIMP PictureInfoView::get_AlbumPictureType(ULONG* out) {
@@ -125,7 +122,7 @@ STDMETHODIMP PictureInfoView::put_URL(BSTR value) {
   // A new page shows the picture set and the picture given before.
   if (m_pictureGiven) {
     HandPictureTypeToPage();
-    LoadObject(m_picture);
+    LoadObject(m_picture.Get());
   }
   return S_OK;
 }

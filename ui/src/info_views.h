@@ -34,7 +34,7 @@ class InfoView : public winkit::ComObjectRoot,
     HRESULT hr = CreateInner(this->ControllingUnknown());
     if (FAILED(hr)) return hr;
     // Without the connection the control still shows its page.
-    m_innerSink.Advise(m_inner);
+    m_innerSink.Advise(m_inner.Get());
     return S_OK;
   }
   void FinalRelease() {
@@ -80,15 +80,6 @@ class InfoView : public winkit::ComObjectRoot,
     return LoadIntoPage(argument);
   }
 
-  // Stores `value` in `*field` when it differs (AddRef the new, release the old).
-  template <class O>
-  static void Store(O** field, O* value) {
-    if (*field == value) return;
-    if (value) value->AddRef();
-    if (*field) (*field)->Release();
-    *field = value;
-  }
-
   DWORD m_thread;
   winkit::ConnectionPoint m_events;
   winkit::EventSink<T> m_innerSink;
@@ -103,10 +94,10 @@ class CategoryInfoView : public InfoView<CategoryInfoView, ICategoryInfoView, &I
 
   STDMETHODIMP get_category(ICategoryDispatch** out) override;
   STDMETHODIMP put_category(ICategoryDispatch* value) override;
-  void ReleaseShown() { Store<ICategoryDispatch>(&m_category, nullptr); }
+  void ReleaseShown() { m_category.Reset(); }
 
  private:
-  ICategoryDispatch* m_category = nullptr;
+  winkit::ComPtr<ICategoryDispatch> m_category;
 };
 
 class AlbumInfoView : public InfoView<AlbumInfoView, IAlbumInfoView, &IID_IAlbumInfoView, &CLSID_AlbumInfoView,
@@ -118,10 +109,10 @@ class AlbumInfoView : public InfoView<AlbumInfoView, IAlbumInfoView, &IID_IAlbum
 
   STDMETHODIMP get_album(IAlbumDispatch** out) override;
   STDMETHODIMP put_album(IAlbumDispatch* value) override;
-  void ReleaseShown() { Store<IAlbumDispatch>(&m_album, nullptr); }
+  void ReleaseShown() { m_album.Reset(); }
 
  private:
-  IAlbumDispatch* m_album = nullptr;
+  winkit::ComPtr<IAlbumDispatch> m_album;
 };
 
 class PictureInfoView : public InfoView<PictureInfoView, IPictureInfoView, &IID_IPictureInfoView,
@@ -136,14 +127,14 @@ class PictureInfoView : public InfoView<PictureInfoView, IPictureInfoView, &IID_
   STDMETHODIMP put_AlbumPictureType(ULONG value) override;
   STDMETHODIMP get_picture(IPictureDispatch** out) override;
   STDMETHODIMP put_picture(IPictureDispatch* value) override;
-  void ReleaseShown() { Store<IPictureDispatch>(&m_picture, nullptr); }
+  void ReleaseShown() { m_picture.Reset(); }
 
   HRESULT OnInnerContextMenu(DISPPARAMS* params);
 
  private:
   HRESULT HandPictureTypeToPage();
 
-  IPictureDispatch* m_picture = nullptr;
+  winkit::ComPtr<IPictureDispatch> m_picture;
   bool m_pictureGiven = false;
   ULONG m_albumPictureType = 3;  // _AlbumPicture_All
 };

@@ -17,6 +17,16 @@ namespace ui {
 template <class B, class... A>
 using OutsideMethod = qvresult (__stdcall B::*)(A...);
 
+// The outside object behind a member's holder: a plain pointer or an owned one.
+template <class O>
+O* Outside(O* object) {
+  return object;
+}
+template <class O>
+O* Outside(const kel::InterfacePtr<O>& object) {
+  return object.Get();
+}
+
 // The frame's first steps; S_OK when the member goes on.
 template <class V>
 HRESULT BeginGet(V* out, V cleared, const void* attached) {
@@ -24,11 +34,16 @@ HRESULT BeginGet(V* out, V cleared, const void* attached) {
   *out = cleared;
   return attached ? S_OK : S_FALSE;
 }
+template <class V, class O>
+HRESULT BeginGet(V* out, V cleared, const kel::InterfacePtr<O>& attached) {
+  return BeginGet<V>(out, cleared, attached.Get());
+}
 
 inline HRESULT Done(qvresult rv) { return KEL_FAILED(rv) ? HRESULT(rv) : S_OK; }
 
 template <class O, class B>
-HRESULT GetText(O* object, OutsideMethod<B, qvStringContainer*> get, BSTR* out) {
+HRESULT GetText(const O& holder, OutsideMethod<B, qvStringContainer*> get, BSTR* out) {
+  auto* object = Outside(holder);
   HRESULT hr = BeginGet<BSTR>(out, nullptr, object);
   if (hr != S_OK) return hr;
   Utf8String text;
@@ -38,7 +53,8 @@ HRESULT GetText(O* object, OutsideMethod<B, qvStringContainer*> get, BSTR* out) 
 }
 
 template <class O, class B>
-HRESULT SetText(O* object, OutsideMethod<B, const qvStringContainer*> set, BSTR value) {
+HRESULT SetText(const O& holder, OutsideMethod<B, const qvStringContainer*> set, BSTR value) {
+  auto* object = Outside(holder);
   if (!object) return S_FALSE;
   Utf8String text;
   HRESULT hr = Utf8FromBstr(value, &text);
@@ -47,7 +63,8 @@ HRESULT SetText(O* object, OutsideMethod<B, const qvStringContainer*> set, BSTR 
 }
 
 template <class O, class B>
-HRESULT GetIdText(O* object, OutsideMethod<B, int64*> get, BSTR* out) {
+HRESULT GetIdText(const O& holder, OutsideMethod<B, int64*> get, BSTR* out) {
+  auto* object = Outside(holder);
   HRESULT hr = BeginGet<BSTR>(out, nullptr, object);
   if (hr != S_OK) return hr;
   int64 id = -1;
@@ -57,7 +74,8 @@ HRESULT GetIdText(O* object, OutsideMethod<B, int64*> get, BSTR* out) {
 }
 
 template <class O, class B>
-HRESULT GetBool(O* object, OutsideMethod<B, int32*> get, VARIANT_BOOL* out) {
+HRESULT GetBool(const O& holder, OutsideMethod<B, int32*> get, VARIANT_BOOL* out) {
+  auto* object = Outside(holder);
   HRESULT hr = BeginGet<VARIANT_BOOL>(out, VARIANT_FALSE, object);
   if (hr != S_OK) return hr;
   int32 value = 0;
@@ -68,7 +86,8 @@ HRESULT GetBool(O* object, OutsideMethod<B, int32*> get, VARIANT_BOOL* out) {
 }
 
 template <class O, class B>
-HRESULT GetDate(O* object, OutsideMethod<B, int64*> get, DATE* out) {
+HRESULT GetDate(const O& holder, OutsideMethod<B, int64*> get, DATE* out) {
+  auto* object = Outside(holder);
   HRESULT hr = BeginGet<DATE>(out, 0.0, object);
   if (hr != S_OK) return hr;
   int64 time = 0;
@@ -80,7 +99,8 @@ HRESULT GetDate(O* object, OutsideMethod<B, int64*> get, DATE* out) {
 
 // A number passed through as it is delivered.
 template <class V, class T, class O, class B>
-HRESULT GetNumber(O* object, OutsideMethod<B, T*> get, V* out) {
+HRESULT GetNumber(const O& holder, OutsideMethod<B, T*> get, V* out) {
+  auto* object = Outside(holder);
   HRESULT hr = BeginGet<V>(out, V(0), object);
   if (hr != S_OK) return hr;
   T value = 0;
@@ -93,7 +113,8 @@ HRESULT GetNumber(O* object, OutsideMethod<B, T*> get, V* out) {
 // An outside object that the member returns, as a pooled wrapper of class
 // T (a null answer gives a wrapper with nothing attached).
 template <class T, class X, class O, class B>
-HRESULT GetWrapped(O* object, OutsideMethod<B, X**> get, IDispatch** out) {
+HRESULT GetWrapped(const O& holder, OutsideMethod<B, X**> get, IDispatch** out) {
+  auto* object = Outside(holder);
   HRESULT hr = BeginGet<IDispatch*>(out, nullptr, object);
   if (hr != S_OK) return hr;
   kel::InterfacePtr<X> result;
@@ -104,7 +125,8 @@ HRESULT GetWrapped(O* object, OutsideMethod<B, X**> get, IDispatch** out) {
 
 // A list member: the list wrapped as an array of class T.
 template <class T, class X, class O, class B>
-HRESULT GetList(O* object, OutsideMethod<B, uint32*, X***> get, VARIANT* out) {
+HRESULT GetList(const O& holder, OutsideMethod<B, uint32*, X***> get, VARIANT* out) {
+  auto* object = Outside(holder);
   return GetWrappedArray<T, X>(object != nullptr, out,
                                [&](uint32* count, X*** array) { return (object->*get)(count, array); });
 }

@@ -105,7 +105,7 @@ HRESULT NodeDispatch::FinalConstruct() {
   if (KEL_FAILED(rv)) return rv;
   if (!manager) return E_FAIL;
   rv = manager->CreateInstanceByContractID(net::kNodeContractId, nullptr, net::INode::kIID,
-                                           reinterpret_cast<void**>(&m_node));
+                                           m_node.ReceiveVoid());
   if (KEL_FAILED(rv)) return rv;
   if (!m_node) return E_FAIL;
   rv = m_node->AddListener(&m_listener);
@@ -116,11 +116,9 @@ void NodeDispatch::FinalRelease() {
   if (m_node) {
     // When it returns, no report is on its way to the window any more.
     m_node->RemoveListener(&m_listener);
-    m_node->Release();
-    m_node = nullptr;
+    m_node.Reset();
   }
-  if (m_repository) m_repository->Release();
-  m_repository = nullptr;
+  m_repository.Reset();
   if (m_window) DestroyWindow(m_window);
   m_window = nullptr;
   m_listener.m_window = nullptr;
@@ -133,57 +131,52 @@ void NodeDispatch::FinalRelease() {
 
 // -- settings passed to the node
 
-STDMETHODIMP NodeDispatch::get_Username(BSTR* out) { return GetText(m_node, &net::INode::GetUsername, out); }
-STDMETHODIMP NodeDispatch::put_Username(BSTR value) { return SetText(m_node, &net::INode::SetUsername, value); }
-STDMETHODIMP NodeDispatch::get_password(BSTR* out) { return GetText(m_node, &net::INode::GetPassword, out); }
-STDMETHODIMP NodeDispatch::put_password(BSTR value) { return SetText(m_node, &net::INode::SetPassword, value); }
+STDMETHODIMP NodeDispatch::get_Username(BSTR* out) { return GetText(m_node.Get(), &net::INode::GetUsername, out); }
+STDMETHODIMP NodeDispatch::put_Username(BSTR value) { return SetText(m_node.Get(), &net::INode::SetUsername, value); }
+STDMETHODIMP NodeDispatch::get_password(BSTR* out) { return GetText(m_node.Get(), &net::INode::GetPassword, out); }
+STDMETHODIMP NodeDispatch::put_password(BSTR value) { return SetText(m_node.Get(), &net::INode::SetPassword, value); }
 STDMETHODIMP NodeDispatch::get_LocalAddress(BSTR* out) {
-  return GetText(m_node, &net::INode::GetLocalAddress, out);
+  return GetText(m_node.Get(), &net::INode::GetLocalAddress, out);
 }
 STDMETHODIMP NodeDispatch::put_LocalAddress(BSTR value) {
-  return SetText(m_node, &net::INode::SetLocalAddress, value);
+  return SetText(m_node.Get(), &net::INode::SetLocalAddress, value);
 }
-STDMETHODIMP NodeDispatch::get_LocalPort(USHORT* out) { return GetPort(m_node, &net::INode::GetLocalPort, out); }
-STDMETHODIMP NodeDispatch::put_LocalPort(USHORT value) { return SetPort(m_node, &net::INode::SetLocalPort, value); }
+STDMETHODIMP NodeDispatch::get_LocalPort(USHORT* out) { return GetPort(m_node.Get(), &net::INode::GetLocalPort, out); }
+STDMETHODIMP NodeDispatch::put_LocalPort(USHORT value) { return SetPort(m_node.Get(), &net::INode::SetLocalPort, value); }
 STDMETHODIMP NodeDispatch::get_RemoteAddress(BSTR* out) {
-  return GetText(m_node, &net::INode::GetRemoteAddress, out);
+  return GetText(m_node.Get(), &net::INode::GetRemoteAddress, out);
 }
 STDMETHODIMP NodeDispatch::put_RemoteAddress(BSTR value) {
-  return SetText(m_node, &net::INode::SetRemoteAddress, value);
+  return SetText(m_node.Get(), &net::INode::SetRemoteAddress, value);
 }
-STDMETHODIMP NodeDispatch::get_RemotePort(USHORT* out) { return GetPort(m_node, &net::INode::GetRemotePort, out); }
+STDMETHODIMP NodeDispatch::get_RemotePort(USHORT* out) { return GetPort(m_node.Get(), &net::INode::GetRemotePort, out); }
 STDMETHODIMP NodeDispatch::put_RemotePort(USHORT value) {
-  return SetPort(m_node, &net::INode::SetRemotePort, value);
+  return SetPort(m_node.Get(), &net::INode::SetRemotePort, value);
 }
 STDMETHODIMP NodeDispatch::get_LocalConnectionAddress(BSTR* out) {
-  return GetText(m_node, &net::INode::GetLocalConnectionAddress, out);
+  return GetText(m_node.Get(), &net::INode::GetLocalConnectionAddress, out);
 }
 STDMETHODIMP NodeDispatch::put_LocalConnectionAddress(BSTR value) {
-  return SetText(m_node, &net::INode::SetLocalConnectionAddress, value);
+  return SetText(m_node.Get(), &net::INode::SetLocalConnectionAddress, value);
 }
 STDMETHODIMP NodeDispatch::get_LocalConnectionPort(USHORT* out) {
-  return GetPort(m_node, &net::INode::GetLocalConnectionPort, out);
+  return GetPort(m_node.Get(), &net::INode::GetLocalConnectionPort, out);
 }
 STDMETHODIMP NodeDispatch::put_LocalConnectionPort(USHORT value) {
-  return SetPort(m_node, &net::INode::SetLocalConnectionPort, value);
+  return SetPort(m_node.Get(), &net::INode::SetLocalConnectionPort, value);
 }
 STDMETHODIMP NodeDispatch::get_LocalConnectionHost(BSTR* out) {
-  return GetText(m_node, &net::INode::GetLocalConnectionHost, out);
+  return GetText(m_node.Get(), &net::INode::GetLocalConnectionHost, out);
 }
 
 STDMETHODIMP NodeDispatch::get_Repository(IRepositoryDispatch** out) {
   if (!out) return E_POINTER;
-  *out = m_repository;
-  if (m_repository) m_repository->AddRef();
+  *out = winkit::ComPtr<IRepositoryDispatch>(m_repository).Detach();
   return S_OK;
 }
 
 STDMETHODIMP NodeDispatch::put_Repository(IRepositoryDispatch* value) {
-  if (value == m_repository) return S_OK;
-  if (value) value->AddRef();
-  IRepositoryDispatch* old = m_repository;
-  m_repository = value;
-  if (old) old->Release();
+  m_repository = winkit::ComPtr<IRepositoryDispatch>(value);
   return S_OK;
 }
 
@@ -320,7 +313,7 @@ STDMETHODIMP NodeDispatch::WaitForChangePasswordStatus() { return WaitFor(m_chan
 // -- signing in and out
 
 STDMETHODIMP NodeDispatch::ValidateSignIn(VARIANT_BOOL* valid) {
-  HRESULT hr = BeginGet<VARIANT_BOOL>(valid, VARIANT_FALSE, m_node);
+  HRESULT hr = BeginGet<VARIANT_BOOL>(valid, VARIANT_FALSE, m_node.Get());
   if (hr != S_OK) return hr;
   *valid = KEL_SUCCEEDED(m_node->ValidateSignIn()) ? VARIANT_TRUE : VARIANT_FALSE;
   return S_OK;

@@ -11,11 +11,13 @@
 #include <ocidl.h>
 
 #include <winkit/com_object.h>
+#include <winkit/com_ptr.h>
 #include <winkit/connection_points.h>
 #include <winkit/dispatch_impl.h>
 #include <winkit/provide_class_info.h>
 #include <winkit/support_error_info.h>
 
+#include "kel/interface_ptr.h"
 #include "message_window.h"
 #include "net/node.h"
 #include "ui.h"
@@ -147,8 +149,8 @@ class NodeDispatch : public winkit::ComObjectRoot,
   void NoReconnect();
 
   Listener m_listener;
-  net::INode* m_node = nullptr;
-  IRepositoryDispatch* m_repository = nullptr;
+  kel::InterfacePtr<net::INode> m_node;
+  winkit::ComPtr<IRepositoryDispatch> m_repository;
   HWND m_window = nullptr;
   winkit::ConnectionPoint m_events;
   VARIANT_BOOL m_autoReconnect = VARIANT_TRUE;

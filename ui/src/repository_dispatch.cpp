@@ -52,7 +52,7 @@ RepositoryDispatch::RepositoryDispatch() : m_events(this, DIID__IRepositoryDispa
 }
 
 HRESULT RepositoryDispatch::FinalConstruct() {
-  m_listener = RepositoryListener::Create();
+  m_listener = kel::InterfacePtr<RepositoryListener>::Adopt(RepositoryListener::Create());
   if (!m_listener) return E_OUTOFMEMORY;
   HRESULT hr = CreateMessageWindow(L"TovemoRepositoryMessageWindow", this, &m_window);
   if (FAILED(hr)) return hr;
@@ -63,22 +63,19 @@ HRESULT RepositoryDispatch::FinalConstruct() {
 // The repository stops calling the listener, the listener stops posting
 // and drops what is queued, and only then does the window go.
 void RepositoryDispatch::FinalRelease() {
-  if (m_repository && m_listener) m_repository->RemoveListener(m_listener);
+  if (m_repository && m_listener) m_repository->RemoveListener(m_listener.Get());
   if (m_listener) m_listener->Close();
   if (m_window) DestroyWindow(m_window);
   m_window = nullptr;
   m_events.ReleaseSinks();
-  if (m_repository) m_repository->Release();
-  m_repository = nullptr;
-  if (m_listener) m_listener->Release();
-  m_listener = nullptr;
+  m_repository.Reset();
+  m_listener.Reset();
 }
 
 STDMETHODIMP RepositoryDispatch::get_Handle(void** out) {
-  HRESULT hr = BeginGet<void*>(out, nullptr, m_repository);
+  HRESULT hr = BeginGet<void*>(out, nullptr, m_repository.Get());
   if (hr != S_OK) return hr;
-  m_repository->AddRef();
-  *out = m_repository;
+  *out = kel::InterfacePtr<repos::IRepository>(m_repository).Detach();
   return S_OK;
 }
 
@@ -86,26 +83,22 @@ STDMETHODIMP RepositoryDispatch::get_Handle(void** out) {
 // refuses it is not kept.
 STDMETHODIMP RepositoryDispatch::put_Handle(void* value) {
   repos::IRepository* repository = static_cast<repos::IRepository*>(value);
-  if (repository == m_repository) return S_OK;
-  if (m_repository) m_repository->RemoveListener(m_listener);
-  if (repository) repository->AddRef();
-  repos::IRepository* old = m_repository;
-  m_repository = repository;
-  if (old) old->Release();
+  if (repository == m_repository.Get()) return S_OK;
+  if (m_repository) m_repository->RemoveListener(m_listener.Get());
+  m_repository = kel::InterfacePtr<repos::IRepository>(repository);
   if (!repository) return S_OK;
-  qvresult rv = repository->AddListener(m_listener);
+  qvresult rv = repository->AddListener(m_listener.Get());
   if (KEL_FAILED(rv)) {
-    m_repository = nullptr;
-    repository->Release();
+    m_repository.Reset();
     return rv;
   }
   return S_OK;
 }
 
-STDMETHODIMP RepositoryDispatch::get_id(BSTR* out) { return GetText(m_repository, &repos::IRepository::GetId, out); }
+STDMETHODIMP RepositoryDispatch::get_id(BSTR* out) { return GetText(m_repository.Get(), &repos::IRepository::GetId, out); }
 
 STDMETHODIMP RepositoryDispatch::get_version(ULONG* out) {
-  return GetNumber<ULONG>(m_repository, &repos::IRepository::GetVersion, out);
+  return GetNumber<ULONG>(m_repository.Get(), &repos::IRepository::GetVersion, out);
 }
 
 // The version word as text through the framework's version object; S_FALSE
@@ -133,24 +126,24 @@ STDMETHODIMP RepositoryDispatch::get_versionString(BSTR* out) {
 }
 
 STDMETHODIMP RepositoryDispatch::get_mainCategory(IDispatch** out) {
-  return GetWrapped<CategoryDispatch>(m_repository, &repos::IRepository::GetMainCategory, out);
+  return GetWrapped<CategoryDispatch>(m_repository.Get(), &repos::IRepository::GetMainCategory, out);
 }
 
 STDMETHODIMP RepositoryDispatch::get_category(VARIANT id, IDispatch** out) {
-  return GetById<CategoryDispatch>(m_repository, id, &repos::IRepository::GetCategory, out);
+  return GetById<CategoryDispatch>(m_repository.Get(), id, &repos::IRepository::GetCategory, out);
 }
 
 STDMETHODIMP RepositoryDispatch::get_album(VARIANT id, IDispatch** out) {
-  return GetById<AlbumDispatch>(m_repository, id, &repos::IRepository::GetAlbum, out);
+  return GetById<AlbumDispatch>(m_repository.Get(), id, &repos::IRepository::GetAlbum, out);
 }
 
 STDMETHODIMP RepositoryDispatch::get_picture(VARIANT id, IDispatch** out) {
-  return GetById<PictureDispatch>(m_repository, id, &repos::IRepository::GetPicture, out);
+  return GetById<PictureDispatch>(m_repository.Get(), id, &repos::IRepository::GetPicture, out);
 }
 
 // Every category counts, and the main one, which the repository does not list.
 STDMETHODIMP RepositoryDispatch::get_categoryCount(ULONG* out) {
-  HRESULT hr = BeginGet<ULONG>(out, 0, m_repository);
+  HRESULT hr = BeginGet<ULONG>(out, 0, m_repository.Get());
   if (hr != S_OK) return hr;
   uint32 count = 0;
   qvresult rv = m_repository->GetCategoryCount(repos::kAuthorizeAny, &count);
@@ -194,11 +187,11 @@ STDMETHODIMP RepositoryDispatch::get_categories(VARIANT* out) {
 }
 
 STDMETHODIMP RepositoryDispatch::get_albumCount(ULONG* out) {
-  return GetNumber<ULONG>(m_repository, &repos::IRepository::GetAlbumCount, out);
+  return GetNumber<ULONG>(m_repository.Get(), &repos::IRepository::GetAlbumCount, out);
 }
 
 STDMETHODIMP RepositoryDispatch::get_albums(VARIANT* out) {
-  return GetList<AlbumDispatch>(m_repository, &repos::IRepository::GetAlbums, out);
+  return GetList<AlbumDispatch>(m_repository.Get(), &repos::IRepository::GetAlbums, out);
 }
 
 LRESULT RepositoryDispatch::OnWindowMessage(UINT message, WPARAM, LPARAM lParam, bool* handled) {
@@ -212,21 +205,18 @@ LRESULT RepositoryDispatch::OnWindowMessage(UINT message, WPARAM, LPARAM lParam,
 // sender, is no pointer to follow.
 void RepositoryDispatch::OnRepositoryChange(LPARAM lParam) {
   if (!lParam || !m_listener || !m_listener->Take(lParam)) return;
-  repos::IRepositoryDelta* delta = reinterpret_cast<repos::IRepositoryDelta*>(lParam);
+  // The posted delta carries the reference the listener took.
+  auto delta = kel::InterfacePtr<repos::IRepositoryDelta>::Adopt(reinterpret_cast<repos::IRepositoryDelta*>(lParam));
   // A sink may drop the last reference of this object while it runs.
-  IRepositoryDispatch* self = this;
-  self->AddRef();
-  IDispatch* wrapper;
-  if (SUCCEEDED(MakePooled<RepositoryDeltaDispatch>(delta, &wrapper))) {
+  winkit::ComPtr<IRepositoryDispatch> self(this);
+  winkit::ComPtr<IDispatch> wrapper;
+  if (SUCCEEDED(MakePooled<RepositoryDeltaDispatch>(delta.Get(), wrapper.Receive()))) {
     VARIANT argument;
     VariantInit(&argument);
     V_VT(&argument) = VT_DISPATCH;
-    V_DISPATCH(&argument) = wrapper;
+    V_DISPATCH(&argument) = wrapper.Get();
     m_events.Fire(kRepositoryChangeDispid, &argument, 1);
-    wrapper->Release();
   }
-  delta->Release();
-  self->Release();
 }
 
 }  // namespace ui

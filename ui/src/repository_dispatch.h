@@ -15,13 +15,13 @@
 #include <winkit/provide_class_info.h>
 #include <winkit/support_error_info.h>
 
+#include "kel/interface_ptr.h"
 #include "message_window.h"
+#include "repository_listener.h"
 #include "repos/repository.h"
 #include "ui.h"
 
 namespace ui {
-
-class RepositoryListener;
 
 class RepositoryDispatch : public winkit::ComObjectRoot,
                            public winkit::DispatchImpl<IRepositoryDispatch, &IID_IRepositoryDispatch>,
@@ -62,8 +62,8 @@ class RepositoryDispatch : public winkit::ComObjectRoot,
   LRESULT OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
   void OnRepositoryChange(LPARAM lParam);
 
-  repos::IRepository* m_repository = nullptr;
-  RepositoryListener* m_listener = nullptr;
+  kel::InterfacePtr<repos::IRepository> m_repository;
+  kel::InterfacePtr<RepositoryListener> m_listener;
   HWND m_window = nullptr;
   winkit::ConnectionPoint m_events;
 };

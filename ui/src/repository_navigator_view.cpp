@@ -80,14 +80,14 @@ RepositoryNavigatorView::~RepositoryNavigatorView() { m_events.ReleaseSinks(); }
 HRESULT RepositoryNavigatorView::FinalConstruct() {
   HRESULT hr = CreateInner(ControllingUnknown());
   if (FAILED(hr)) return hr;
-  m_ui = RepositoryNavigatorViewUI::Create();
+  m_ui = winkit::ComPtr<RepositoryNavigatorViewUI>::Adopt(RepositoryNavigatorViewUI::Create());
   if (!m_ui) return E_OUTOFMEMORY;
   m_ui->SetOwner(this);
   winkit::ComPtr<IRepositoryView> view = InnerView();
   if (!view) return E_NOINTERFACE;
-  hr = view->put_ExternalDispatch(static_cast<IRepositoryNavigatorViewUI*>(m_ui));
+  hr = view->put_ExternalDispatch(static_cast<IRepositoryNavigatorViewUI*>(m_ui.Get()));
   if (FAILED(hr)) return hr;
-  m_innerSink.Advise(m_inner);  // without it the page still works
+  m_innerSink.Advise(m_inner.Get());  // without it the page still works
   return S_OK;
 }
 
@@ -95,8 +95,7 @@ void RepositoryNavigatorView::FinalRelease() {
   // Late calls from a page still running reach no navigator.
   if (m_ui) {
     m_ui->SetOwner(nullptr);
-    m_ui->Release();
-    m_ui = nullptr;
+    m_ui.Reset();
   }
   m_innerSink.Unadvise();
   ReleaseInner();

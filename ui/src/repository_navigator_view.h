@@ -11,6 +11,7 @@
 #include <ocidl.h>
 
 #include <winkit/com_object.h>
+#include <winkit/com_ptr.h>
 #include <winkit/connection_points.h>
 #include <winkit/dispatch_impl.h>
 #include <winkit/event_sink.h>
@@ -105,7 +106,7 @@ class RepositoryNavigatorView
   static const winkit::EventSink<RepositoryNavigatorView>::Entry kInnerEvents[];
 
   DWORD m_thread;
-  RepositoryNavigatorViewUI* m_ui = nullptr;
+  winkit::ComPtr<RepositoryNavigatorViewUI> m_ui;
   winkit::ConnectionPoint m_events;
   winkit::EventSink<RepositoryNavigatorView> m_innerSink;
   RepositorySelectionTypeEnum m_selectionType = _RepositorySelection_None;

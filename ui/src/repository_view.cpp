@@ -126,10 +126,8 @@ void RepositoryView::FinalRelease() {
   ReleaseContainer();
   m_events.ReleaseSinks();
   m_repositorySink.Unadvise();
-  if (m_repository) m_repository->Release();
-  m_repository = nullptr;
-  if (m_externalDispatch) m_externalDispatch->Release();
-  m_externalDispatch = nullptr;
+  m_repository.Reset();
+  m_externalDispatch.Reset();
 }
 
 // ---- IRepositoryView ----
@@ -154,17 +152,14 @@ STDMETHODIMP RepositoryView::put_URL(BSTR value) {
 STDMETHODIMP RepositoryView::get_ExternalDispatch(IDispatch** out) {
   if (!OnUiThread()) return RPC_E_WRONG_THREAD;
   if (!out) return E_POINTER;
-  *out = m_externalDispatch;
-  if (m_externalDispatch) m_externalDispatch->AddRef();
+  *out = winkit::ComPtr<IDispatch>(m_externalDispatch).Detach();
   return S_OK;
 }
 
 STDMETHODIMP RepositoryView::put_ExternalDispatch(IDispatch* value) {
   if (!OnUiThread()) return RPC_E_WRONG_THREAD;
-  if (value == m_externalDispatch) return S_OK;
-  if (value) value->AddRef();
-  if (m_externalDispatch) m_externalDispatch->Release();
-  m_externalDispatch = value;
+  if (value == m_externalDispatch.Get()) return S_OK;
+  m_externalDispatch = winkit::ComPtr<IDispatch>(value);
   if (m_external) m_external->SetExternalDispatch(value);
   return S_OK;
 }
@@ -172,20 +167,17 @@ STDMETHODIMP RepositoryView::put_ExternalDispatch(IDispatch* value) {
 STDMETHODIMP RepositoryView::get_Repository(IRepositoryDispatch** out) {
   if (!OnUiThread()) return RPC_E_WRONG_THREAD;
   if (!out) return E_POINTER;
-  *out = m_repository;
-  if (m_repository) m_repository->AddRef();
+  *out = winkit::ComPtr<IRepositoryDispatch>(m_repository).Detach();
   return S_OK;
 }
 
 STDMETHODIMP RepositoryView::put_Repository(IRepositoryDispatch* value) {
   if (!OnUiThread()) return RPC_E_WRONG_THREAD;
-  if (value == m_repository) return S_OK;
+  if (value == m_repository.Get()) return S_OK;
   m_repositorySink.Unadvise();
-  if (value) value->AddRef();
-  if (m_repository) m_repository->Release();
-  m_repository = value;
+  m_repository = winkit::ComPtr<IRepositoryDispatch>(value);
   if (m_repository) {
-    HRESULT hr = m_repositorySink.Advise(m_repository);
+    HRESULT hr = m_repositorySink.Advise(m_repository.Get());
     if (FAILED(hr)) {
       wchar_t text[96];
       wsprintfW(text, L"ui: the view cannot follow the repository's changes (0x%08lX)\n",
@@ -193,7 +185,7 @@ STDMETHODIMP RepositoryView::put_Repository(IRepositoryDispatch* value) {
       OutputDebugStringW(text);
     }
   }
-  if (m_external) m_external->SetRepository(m_repository);
+  if (m_external) m_external->SetRepository(m_repository.Get());
   return S_OK;
 }
 
@@ -246,8 +238,8 @@ STDMETHODIMP RepositoryView::Load(VARIANT argument) {
 
 HRESULT RepositoryView::LoadUrl() {
   if (!m_document || !m_url) return S_OK;
-  html::DocumentHold hold(m_document);
-  return m_document->Load(m_url);
+  winkit::ComPtr<html::Document> document = m_document;  // loading may close the view
+  return document->Load(m_url);
 }
 
 // ---- events ----
@@ -338,10 +330,8 @@ STDMETHODIMP RepositoryView::GetHostInfo(DWORD* flags, DWORD* doubleClick) {
 
 STDMETHODIMP RepositoryView::GetExternal(IDispatch** external) {
   if (!external) return E_POINTER;
-  *external = m_external;
-  if (!m_external) return S_FALSE;
-  m_external->AddRef();
-  return S_OK;
+  *external = winkit::ComPtr<RepositoryViewUI>(m_external).Detach();
+  return *external ? S_OK : S_FALSE;
 }
 
 HRESULT RepositoryView::OnTranslateAccelerator(MSG* message) {
@@ -353,8 +343,8 @@ HRESULT RepositoryView::OnTranslateAccelerator(MSG* message) {
     return S_OK;
   }
   if (m_document) {
-    html::DocumentHold hold(m_document);
-    if (m_document->TranslateAccelerator(message) == S_OK) return S_OK;
+    winkit::ComPtr<html::Document> document = m_document;
+    if (document->TranslateAccelerator(message) == S_OK) return S_OK;
   }
   return S_FALSE;
 }
@@ -373,20 +363,19 @@ void RepositoryView::DestroyControlWindow() {
 HRESULT RepositoryView::OnWindowCreate(HWND window) {
   if (m_document) {
     m_document->Close();
-    m_document->Release();
-    m_document = nullptr;
+    m_document.Reset();
   }
   SetWindowLongPtrW(window, GWL_STYLE, GetWindowLongPtrW(window, GWL_STYLE) & ~(WS_HSCROLL | WS_VSCROLL));
   // The page document, with this control as its UI handler.
-  m_document = html::Document::Create(window, static_cast<winkit::IDocHostUIHandlerDispatch*>(this));
+  m_document = winkit::ComPtr<html::Document>::Adopt(
+      html::Document::Create(window, static_cast<winkit::IDocHostUIHandlerDispatch*>(this)));
   if (!m_document) return E_FAIL;
-  if (m_external) m_external->Release();
-  m_external = RepositoryViewUI::Create();
+  m_external = winkit::ComPtr<RepositoryViewUI>::Adopt(RepositoryViewUI::Create());
   if (!m_external) return E_OUTOFMEMORY;
   m_external->SetOwner(this);
   // The page's scripts see the properties while the page loads.
-  m_external->SetExternalDispatch(m_externalDispatch);
-  m_external->SetRepository(m_repository);
+  m_external->SetExternalDispatch(m_externalDispatch.Get());
+  m_external->SetRepository(m_repository.Get());
   if (m_host) {
     HRESULT hr = m_external->SetRepositoryHost(m_host);
     if (FAILED(hr)) return hr;
@@ -406,21 +395,17 @@ void RepositoryView::OnWindowDestroy() {
   // The connections end with the window.
   m_events.ReleaseSinks();
   m_repositorySink.Unadvise();
-  if (m_repository) m_repository->Release();
-  m_repository = nullptr;
+  m_repository.Reset();
   if (m_external) {
     m_external->SetOwner(nullptr);
     m_external->ClearCallback();
-    m_external->Release();
-    m_external = nullptr;
+    m_external.Reset();
   }
-  if (m_externalDispatch) m_externalDispatch->Release();
-  m_externalDispatch = nullptr;
+  m_externalDispatch.Reset();
   if (m_document) {
-    html::Document* document = m_document;
-    m_document = nullptr;
+    // Taken out of the field first: closing may call back into this view.
+    winkit::ComPtr<html::Document> document = std::move(m_document);
     document->Close();
-    document->Release();
   }
 }
 

@@ -11,6 +11,7 @@
 #include <ocidl.h>
 
 #include <winkit/com_object.h>
+#include <winkit/com_ptr.h>
 #include <winkit/connection_points.h>
 #include <winkit/dispatch_impl.h>
 #include <winkit/doc_host_ui_handler.h>
@@ -157,11 +158,11 @@ class RepositoryView : public winkit::ComObjectRoot,
 
   DWORD m_thread;
   RepositoryViewWindow m_window;
-  html::Document* m_document = nullptr;
-  RepositoryViewUI* m_external = nullptr;
+  winkit::ComPtr<html::Document> m_document;
+  winkit::ComPtr<RepositoryViewUI> m_external;
   BSTR m_url = nullptr;
-  IDispatch* m_externalDispatch = nullptr;
-  IRepositoryDispatch* m_repository = nullptr;
+  winkit::ComPtr<IDispatch> m_externalDispatch;
+  winkit::ComPtr<IRepositoryDispatch> m_repository;
   BSTR m_host = nullptr;
   winkit::ConnectionPoint m_events;
   winkit::EventSink<RepositoryView> m_repositorySink;

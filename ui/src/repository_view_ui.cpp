@@ -9,17 +9,6 @@
 
 namespace ui {
 
-namespace {
-
-template <class I>
-void Assign(I*& field, I* value) {
-  if (value) value->AddRef();
-  if (field) field->Release();
-  field = value;
-}
-
-}  // namespace
-
 const winkit::InterfaceEntry* RepositoryViewUI::Interfaces() {
   static const winkit::InterfaceEntry list[] = {
       winkit::Interface<RepositoryViewUI, IRepositoryViewUI>(IID_IRepositoryViewUI),
@@ -40,14 +29,16 @@ RepositoryViewUI::RepositoryViewUI() : m_host(SysAllocString(L"")) {}
 RepositoryViewUI::~RepositoryViewUI() { SysFreeString(m_host); }
 
 void RepositoryViewUI::FinalRelease() {
-  Assign<IDispatch>(m_external, nullptr);
-  Assign<IRepositoryDispatch>(m_repository, nullptr);
+  m_external.Reset();
+  m_repository.Reset();
   ClearCallback();
 }
 
-void RepositoryViewUI::SetExternalDispatch(IDispatch* external) { Assign(m_external, external); }
+void RepositoryViewUI::SetExternalDispatch(IDispatch* external) { m_external = winkit::ComPtr<IDispatch>(external); }
 
-void RepositoryViewUI::SetRepository(IRepositoryDispatch* repository) { Assign(m_repository, repository); }
+void RepositoryViewUI::SetRepository(IRepositoryDispatch* repository) {
+  m_repository = winkit::ComPtr<IRepositoryDispatch>(repository);
+}
 
 HRESULT RepositoryViewUI::SetRepositoryHost(BSTR host) {
   BSTR copy = SysAllocStringLen(host, SysStringLen(host));
@@ -57,7 +48,7 @@ HRESULT RepositoryViewUI::SetRepositoryHost(BSTR host) {
   return S_OK;
 }
 
-void RepositoryViewUI::ClearCallback() { Assign<IDispatch>(m_callback, nullptr); }
+void RepositoryViewUI::ClearCallback() { m_callback.Reset(); }
 
 STDMETHODIMP RepositoryViewUI::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) {
   HRESULT hr = Dispatch::GetIDsOfNames(iid, names, count, locale, ids);
@@ -68,7 +59,7 @@ STDMETHODIMP RepositoryViewUI::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT c
 STDMETHODIMP RepositoryViewUI::Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
                                       VARIANT* result, EXCEPINFO* exception, UINT* argError) {
   if (m_external) {
-    winkit::ComPtr<IDispatch> external(m_external);  // the call may replace the field
+    winkit::ComPtr<IDispatch> external = m_external;  // the call may replace the field
     HRESULT hr = external->Invoke(id, iid, locale, flags, params, result, exception, argError);
     external.Reset();
     if (hr != DISP_E_MEMBERNOTFOUND && hr != TYPE_E_ELEMENTNOTFOUND) return hr;
@@ -78,8 +69,7 @@ STDMETHODIMP RepositoryViewUI::Invoke(DISPID id, REFIID iid, LCID locale, WORD f
 
 STDMETHODIMP RepositoryViewUI::get_Repository(IDispatch** out) {
   if (!out) return E_POINTER;
-  *out = m_repository;
-  if (m_repository) m_repository->AddRef();
+  *out = winkit::ComPtr<IRepositoryDispatch>(m_repository).Detach();
   return S_OK;
 }
 
@@ -93,8 +83,7 @@ STDMETHODIMP RepositoryViewUI::get_onRepositoryChange(VARIANT* out) {
   if (!out) return E_POINTER;
   VariantInit(out);
   out->vt = VT_DISPATCH;
-  out->pdispVal = m_callback;
-  if (m_callback) m_callback->AddRef();
+  out->pdispVal = winkit::ComPtr<IDispatch>(m_callback).Detach();
   return S_OK;
 }
 
@@ -105,7 +94,7 @@ STDMETHODIMP RepositoryViewUI::put_onRepositoryChange(VARIANT value) {
       ClearCallback();
       return S_OK;
     case VT_DISPATCH:
-      Assign(m_callback, value.pdispVal);
+      m_callback = winkit::ComPtr<IDispatch>(value.pdispVal);
       return S_OK;
     default:
       return DISP_E_TYPEMISMATCH;

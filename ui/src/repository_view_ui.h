@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <winkit/com_object.h>
+#include <winkit/com_ptr.h>
 #include <winkit/dispatch_impl.h>
 
 #include "ui.h"
@@ -29,7 +30,7 @@ class RepositoryViewUI : public winkit::ComObjectRoot,
   void SetRepository(IRepositoryDispatch* repository);
   HRESULT SetRepositoryHost(BSTR host);
   // The page's repository-change callback (not AddRef'd), or null.
-  IDispatch* Callback() const { return m_callback; }
+  IDispatch* Callback() const { return m_callback.Get(); }
   void ClearCallback();
 
   // IDispatch: names of the external dispatch as well.
@@ -68,10 +69,10 @@ class RepositoryViewUI : public winkit::ComObjectRoot,
   typedef winkit::DispatchImpl<IRepositoryViewUI, &IID_IRepositoryViewUI> Dispatch;
 
   RepositoryView* m_owner = nullptr;  // not counted
-  IDispatch* m_external = nullptr;
-  IRepositoryDispatch* m_repository = nullptr;
+  winkit::ComPtr<IDispatch> m_external;
+  winkit::ComPtr<IRepositoryDispatch> m_repository;
   BSTR m_host;
-  IDispatch* m_callback = nullptr;
+  winkit::ComPtr<IDispatch> m_callback;
 };
 
 }  // namespace ui

@@ -9,6 +9,7 @@
 #include <winkit/com_object.h>
 #include <winkit/dispatch_impl.h>
 
+#include "kel/interface_ptr.h"
 #include "members.h"
 #include "repos/repository.h"
 #include "ui.h"
@@ -19,10 +20,7 @@ template <class I, const IID* Iid, class O>
 class ResourceDeltaDispatchImpl : public winkit::ComObjectRoot, public winkit::DispatchImpl<I, Iid> {
  public:
   HRESULT Attach(O* delta) {
-    if (delta) delta->AddRef();
-    O* old = m_delta;
-    m_delta = delta;
-    if (old) old->Release();
+    m_delta = kel::InterfacePtr<O>(delta);
     return S_OK;
   }
   void Recycle() { Attach(nullptr); }
@@ -47,9 +45,7 @@ class ResourceDeltaDispatchImpl : public winkit::ComObjectRoot, public winkit::D
 
  protected:
   ResourceDeltaDispatchImpl() = default;
-  ~ResourceDeltaDispatchImpl() {
-    if (m_delta) m_delta->Release();
-  }
+  ~ResourceDeltaDispatchImpl() = default;
 
   // True exactly when every bit of `mask` is among the change flags.
   HRESULT HasFlags(uint32 mask, VARIANT_BOOL* out) {
@@ -62,7 +58,7 @@ class ResourceDeltaDispatchImpl : public winkit::ComObjectRoot, public winkit::D
     return S_OK;
   }
 
-  O* m_delta = nullptr;
+  kel::InterfacePtr<O> m_delta;
 };
 
 }  // namespace ui

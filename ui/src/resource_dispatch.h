@@ -31,16 +31,11 @@ class ResourceDispatchImpl : public winkit::ComObjectRoot, public winkit::Dispat
   STDMETHODIMP get_Handle(void** out) override {
     HRESULT hr = BeginGet<void*>(out, nullptr, m_object);
     if (hr != S_OK) return hr;
-    m_object->AddRef();
-    *out = m_object;
+    *out = kel::InterfacePtr<O>(m_object).Detach();
     return S_OK;
   }
   STDMETHODIMP put_Handle(void* value) override {
-    O* object = static_cast<O*>(value);
-    if (object) object->AddRef();
-    O* old = m_object;
-    m_object = object;
-    if (old) old->Release();
+    m_object = kel::InterfacePtr<O>(static_cast<O*>(value));
     return S_OK;
   }
 
@@ -75,11 +70,9 @@ class ResourceDispatchImpl : public winkit::ComObjectRoot, public winkit::Dispat
 
  protected:
   ResourceDispatchImpl() = default;
-  ~ResourceDispatchImpl() {
-    if (m_object) m_object->Release();
-  }
+  ~ResourceDispatchImpl() = default;
 
-  O* m_object = nullptr;
+  kel::InterfacePtr<O> m_object;
 };
 
 }  // namespace ui
