@@ -27,52 +27,19 @@ namespace {
 // The row's height: its tallest fitted image.
 int RowHeight(const ThumbItems& items, size_t first, size_t end) {
   int rowHeight = 0;
-  for (size_t i = first; i < end; ++i) {
-    const int w = items[i]->m_width, h = items[i]->m_height;
-    int fitted;
-    if (h > ThumbLayout::kCellHeight && w < h) return ThumbLayout::kCellHeight;
-    if (w >= h && w >= ThumbLayout::kCellWidth)
-      fitted = h * ThumbLayout::kCellWidth / w;
-    else
-      fitted = h;
-    rowHeight = std::max(rowHeight, fitted);
-  }
+  for (size_t i = first; i < end; ++i)
+    rowHeight = std::max(rowHeight, static_cast<int>(ThumbLayout::FittedSize(items[i]->m_width, items[i]->m_height).cy));
   return rowHeight;
 }
 
+// The fitted image centred in its cell: across the cell's width, down the row.
 RECT ImageRect(int w, int h, int x, int y, int rowHeight) {
+  const SIZE size = ThumbLayout::FittedSize(w, h);
   RECT r;
-  if (w < h) {
-    int width, height, top;
-    if (h > rowHeight) {
-      width = w * ThumbLayout::kCellHeight / h;
-      height = rowHeight;
-      top = y;
-    } else {
-      width = w;
-      height = h;
-      top = y + (rowHeight - h) / 2;
-    }
-    r.left = x + (ThumbLayout::kCellWidth - width) / 2;
-    r.top = top;
-    r.right = r.left + width;
-    r.bottom = top + height;
-  } else {
-    int width, height, left;
-    if (w > ThumbLayout::kCellWidth) {
-      width = ThumbLayout::kCellWidth;
-      height = h * ThumbLayout::kCellWidth / w;
-      left = x;
-    } else {
-      width = w;
-      height = h;
-      left = x + (ThumbLayout::kCellWidth - w) / 2;
-    }
-    r.left = left;
-    r.top = y + (rowHeight - height) / 2;
-    r.right = left + width;
-    r.bottom = r.top + height;
-  }
+  r.left = x + (ThumbLayout::kCellWidth - size.cx) / 2;
+  r.top = y + (rowHeight - size.cy) / 2;
+  r.right = r.left + size.cx;
+  r.bottom = r.top + size.cy;
   return r;
 }
 

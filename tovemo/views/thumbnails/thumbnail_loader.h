@@ -32,7 +32,6 @@ struct ThumbnailRecord {
     return bitmap;
   }
   HBITMAP m_bitmap = nullptr;
-  uint32 m_reserved = 0;
   int64 m_pictureId = -1;
 };
 
