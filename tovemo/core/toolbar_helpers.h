@@ -5,14 +5,16 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "skinpak/frames_ids.h"
+
 namespace tovemo {
 
-constexpr UINT kLayoutButtonCommand = 33302;
+constexpr UINT kLayoutButtonCommand = ID_PICTURES_DROPDOWN;
 
 // TB_AUTOSIZE, then the window sized to TB_GETMAXSIZE (no move, no z-order
 // change, no activation).
 void AutoSizeToolBar(HWND toolbar);
-// The text of button 33302; `length` -1 takes the whole text. Whether the
+// The text of the layout button (the picture modes' drop-down); `length` -1 takes the whole text. Whether the
 // toolbar accepted it.
 bool SetLayoutButtonText(const wchar_t* text, int length, HWND toolbar);
 // An image list of `bitmapId` with the cells and image size of the toolbar's

@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include "open_url.h"
+#include "picture_modes.h"
 #include "skinpak/frames_ids.h"
 #include "skinpak/resource_ids.h"
 #include "toolbar_helpers.h"
@@ -202,12 +203,7 @@ LRESULT PictureInfoPane::OnDropDown(int, NMHDR* header, bool& handled) {
     handled = false;
     return 0;
   }
-  winkit::UniqueMenu menu = winkit::LoadResourceMenu(IDM_PICTURE_MODES);
-  HMENU popup = menu ? GetSubMenu(menu.Get(), 0) : nullptr;
-  POINT point = {};
-  if (!popup || !winkit::ToolbarDropPoint(m_toolbar, ID_PICTURES_DROPDOWN, point)) return TBDDRET_DEFAULT;
-  if (m_mode) CheckMenuRadioItem(popup, ID_PICTURES_ALL, ID_PICTURES_UNSHARED, m_mode, MF_BYCOMMAND);
-  winkit::TrackPopup(popup, TPM_LEFTBUTTON, point, GetParent(m_hwnd));
+  ShowPictureModesMenu(m_toolbar, m_mode, GetParent(m_hwnd));
   return TBDDRET_DEFAULT;
 }
 
@@ -238,8 +234,7 @@ LRESULT PictureInfoPane::OnBarSelection(int, NMHDR*, bool&) {
 }
 
 LRESULT PictureInfoPane::OnNextMode(WORD, WORD, HWND, bool&) {
-  UINT next = (m_mode == ID_PICTURES_ALL || m_mode == ID_PICTURES_SHARED) ? m_mode + 1 : ID_PICTURES_ALL;
-  RequestMode(next, true);
+  RequestMode(NextPictureMode(m_mode), true);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "kelhelpers/errors.h"
+#include "picture_modes.h"
 #include "repos/repository.h"
 #include "skinpak/resource_ids.h"
 #include "winkit/dpi.h"
@@ -11,7 +12,6 @@
 #include "ui_palette.h"
 #include "view_messages.h"
 #include "winkit/message_map.h"
-#include "winkit/popup_menu.h"
 
 namespace tovemo {
 
@@ -104,10 +104,7 @@ LRESULT ThumbViewWindow::OnSelectionChanged(UINT, WPARAM wParam, LPARAM lParam, 
 }
 
 LRESULT ThumbViewWindow::OnNextMode(WORD, WORD, HWND, bool&) {
-  const UINT current = m_pendingMode ? m_pendingMode : m_mode;
-  RequestMode(current == ID_PICTURES_ALL ? ID_PICTURES_SHARED
-              : current == ID_PICTURES_SHARED ? ID_PICTURES_UNSHARED
-                                              : ID_PICTURES_ALL);
+  RequestMode(NextPictureMode(m_pendingMode ? m_pendingMode : m_mode));
   return 0;
 }
 
@@ -132,13 +129,7 @@ LRESULT ThumbViewWindow::OnDropDown(int, NMHDR* header, bool& handled) {
     handled = false;
     return 0;
   }
-  winkit::UniqueMenu menu = winkit::LoadResourceMenu(IDM_PICTURE_MODES);
-  HMENU popup = menu ? GetSubMenu(menu.Get(), 0) : nullptr;
-  if (!popup) return TBDDRET_DEFAULT;
-  if (m_mode) CheckMenuRadioItem(popup, ID_PICTURES_ALL, ID_PICTURES_UNSHARED, m_mode, MF_BYCOMMAND);
-  POINT point;
-  if (winkit::ToolbarDropPoint(m_toolbar, ID_PICTURES_DROPDOWN, point))
-    winkit::TrackPopup(popup, TPM_LEFTBUTTON, point, GetParent(m_hwnd));
+  ShowPictureModesMenu(m_toolbar, m_mode, GetParent(m_hwnd));
   return TBDDRET_DEFAULT;
 }
 
