@@ -184,7 +184,7 @@ void Application::PrepareVersionTexts() {
     KEL_StringFree(&text);
     if (!converted) return;
     m_versionText = wide;
-    m_longVersionText = FormatWith(winkit::LoadResourceString(104), m_versionText, kBuild);
+    m_longVersionText = FormatWith(winkit::LoadResourceString(IDS_VERSION_WITH_BUILD), m_versionText, kBuild);
   } catch (...) {
     // The texts stay empty; the start-up goes on.
     KEL::ReportException("tovemo", "making the version texts");
@@ -194,8 +194,8 @@ void Application::PrepareVersionTexts() {
 void Application::PrepareSplash() {
   m_splash->Create(winkit::LoadResourceString(IDS_SPLASH_TITLE));
   m_splash->SetBitmap();
-  m_splash->PlaceControls(winkit::LoadResourceString(102), FormatWith(winkit::LoadResourceString(103), m_longVersionText),
-                          winkit::LoadResourceString(105));
+  m_splash->PlaceControls(winkit::LoadResourceString(IDS_SPLASH_NAME), FormatWith(winkit::LoadResourceString(IDS_ABOUT_VERSION), m_longVersionText),
+                          winkit::LoadResourceString(IDS_ABOUT_COPYRIGHT));
 }
 
 void Application::StartUp(IStatus** status, MainFrameWindow& mainFrame, int showState) {

@@ -21,6 +21,7 @@
 #include "service_address.h"
 #include "settings.h"
 #include "sign_up_quota.h"
+#include "skinpak/startup_ids.h"
 #include "startup_choice_dialog.h"
 #include "string_helpers.h"
 #include "ui/exports.h"
@@ -88,25 +89,25 @@ StartupJob::StartupJob(Application& application, MainFrameWindow& frame, int sho
 
 void StartupJob::Run() {
   IProgressMonitor* monitor = Monitor();
-  StartTaskOn(monitor, 43003, kTotalUnits);
+  StartTaskOn(monitor, IDS_STARTUP_TASK, kTotalUnits);
 
   SetStepLabelOn(monitor, 0);
   AuthorizeInFirewall();  // never stops the start-up
   Worked(2);
 
-  SetStepLabelOn(monitor, 43004);
+  SetStepLabelOn(monitor, IDS_STARTUP_STEP_MODULES);
   static const char* const kModules[] = {"db.dll", "image.dll", "repos.dll", "net.dll"};
   for (const char* name : kModules) RegisterProgramModule(name);
   Worked(4);
 
-  SetStepLabelOn(monitor, 43005);
+  SetStepLabelOn(monitor, IDS_STARTUP_STEP_SETTINGS);
   m_application.GetSettings().Load();
   Worked(2);
 
-  SetStepLabelOn(monitor, 43006);
+  SetStepLabelOn(monitor, IDS_STARTUP_STEP_REPOSITORY);
   DataStep(monitor);
 
-  SetStepLabelOn(monitor, 43012);
+  SetStepLabelOn(monitor, IDS_STARTUP_STEP_NETWORK);
   NodeStep(monitor);
 
   SetStepLabelOn(monitor, 0);
@@ -115,13 +116,13 @@ void StartupJob::Run() {
   m_application.SetApplicationWindow(window);
   Worked(8);
 
-  SetStepLabelOn(monitor, m_application.GetSettings().m_synchronize ? 43009 : 43010);
+  SetStepLabelOn(monitor, m_application.GetSettings().m_synchronize ? IDS_STARTUP_STEP_SYNCHRONIZE : IDS_STARTUP_STEP_ALBUMS);
   RepositoryStartStep(monitor);
 
   ShowFrame();
   Worked(2);
 
-  SetStepLabelOn(monitor, 43011);
+  SetStepLabelOn(monitor, IDS_STARTUP_STEP_NAVIGATOR);
   NavigatorStep(monitor);
 
   if (monitor) monitor->FinishTask();  // its failure ignored
@@ -153,7 +154,7 @@ void StartupJob::ShowFrame() {
 
 void StartupJob::NavigatorStep(IProgressMonitor* parent) {
   kel::InterfacePtr<IProgressMonitor> sub = CreateSubMonitor(parent, 6, 0);
-  StartTaskOn(sub.Get(), 43011, 6);
+  StartTaskOn(sub.Get(), IDS_STARTUP_STEP_NAVIGATOR, 6);
   RepositoryNavigatorWindow* navigator = KEL::CheckedDeref(m_frame.Navigator());
   IRepositoryNavigatorView* view = KEL::CheckedDeref(navigator->View());
   KEL::CheckResult(view->Load());
@@ -165,7 +166,7 @@ void StartupJob::NavigatorStep(IProgressMonitor* parent) {
 void StartupJob::DataStep(IProgressMonitor* parent) {
   kel::InterfacePtr<IProgressMonitor> sub = CreateSubMonitor(parent, 10, 0);
   IProgressMonitor* s = sub.Get();
-  StartTaskOn(s, 43006, 11);
+  StartTaskOn(s, IDS_STARTUP_STEP_REPOSITORY, 11);
 
   kel::InterfacePtr<qvIFile> profile = DirectoryFile("AppData");
   AppendName(profile.Get(), "Tovemo");
@@ -174,11 +175,11 @@ void StartupJob::DataStep(IProgressMonitor* parent) {
   if (!exists) KEL::CheckResult(profile->Create(1, 0x644));
   AddUnits(s, 2);
 
-  SetStepLabelOn(s, 43007);
+  SetStepLabelOn(s, IDS_STARTUP_STEP_DATABASE);
   OpenDataService(profile.Get());
   AddUnits(s, 4);
 
-  SetStepLabelOn(s, 43008);
+  SetStepLabelOn(s, IDS_STARTUP_STEP_OPEN_REPOSITORY);
   OpenRepository(profile.Get());
   AddUnits(s, 4);
   FinishMonitor(sub);
@@ -221,7 +222,7 @@ void StartupJob::OpenRepository(qvIFile* profileFolder) {
 void StartupJob::NodeStep(IProgressMonitor* parent) {
   kel::InterfacePtr<IProgressMonitor> sub = CreateSubMonitor(parent, 6, 0);
   IProgressMonitor* s = sub.Get();
-  StartTaskOn(s, 43012, 10);
+  StartTaskOn(s, IDS_STARTUP_STEP_NETWORK, 10);
 
   winkit::ComPtr<INodeDispatch> node;
   KEL::CheckResult(UICreateNode(node.Receive()));

@@ -4,12 +4,13 @@
 
 #include "kelhelpers/components.h"
 #include "kelhelpers/strings.h"
+#include "skinpak/progress_ids.h"
 #include "string_helpers.h"
 
 namespace tovemo {
 namespace {
 
-constexpr UINT kCollageText = 42525;
+constexpr UINT kCollageText = IDS_TASK_COLLAGE;
 constexpr int kPictures = 4;
 
 // Folder files the shell keeps beside the pictures.

@@ -4,15 +4,16 @@
 #include "kelaux/path.h"
 #include "kelhelpers/boundary.h"
 #include "kelhelpers/strings.h"
+#include "skinpak/progress_ids.h"
 #include "string_helpers.h"
 
 namespace tovemo {
 namespace {
 
-constexpr UINT kSynchronizeText = 43013;
-constexpr UINT kCategoryViewText = 43015;
-constexpr UINT kAlbumLocationText = 43016;
-constexpr UINT kAlbumRelocateText = 43017;
+constexpr UINT kSynchronizeText = IDS_TASK_SYNCHRONIZE;
+constexpr UINT kCategoryViewText = IDS_TASK_UPDATE_CATEGORY;
+constexpr UINT kAlbumLocationText = IDS_TASK_CHECK_ALBUM_FOLDER;
+constexpr UINT kAlbumRelocateText = IDS_TASK_MOVE_ALBUM;
 
 // The label steps: a 100-unit task on the monitor (or a null one) labelled
 // with `step`; the monitor is released without FinishTask.

@@ -13,7 +13,7 @@
 namespace tovemo {
 namespace {
 
-constexpr UINT kWaitText = 40012;
+constexpr UINT kWaitText = IDS_PLEASE_WAIT;
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "kelcore.h"
 #include "net_bar.h"
 #include "open_url.h"
+#include "skinpak/frame_ids.h"
 #include "tray_icon.h"
 #include "ui/exports.h"
 #include "winkit/event_sink.h"
@@ -41,8 +42,8 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
                         public winkit::MessageFilter,
                         public winkit::IdleHandler {
  public:
-  static constexpr UINT kResourceId = 106;
-  static constexpr UINT kStatusBarId = 59393;
+  static constexpr UINT kResourceId = IDR_MAIN_FRAME;
+  static constexpr UINT kStatusBarId = ID_VIEW_STATUS_BAR;
   static constexpr UINT kNetBarId = 0xE800;
   static constexpr UINT kSplitterId = 0xE900;
   static constexpr UINT kNavigatorId = 0xE901;

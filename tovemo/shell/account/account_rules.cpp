@@ -26,22 +26,22 @@ std::wstring TrimText(const std::wstring& text) {
 bool ValidateUserName(const std::wstring& text, std::wstring& message) {
   message.clear();
   if (text.empty()) {
-    message = winkit::LoadResourceString(42101);
+    message = winkit::LoadResourceString(IDS_USER_NAME_EMPTY);
   } else if (text.size() < kMinNameLength) {
-    message = FormatResource(42102, static_cast<long>(kMinNameLength));
+    message = FormatResource(IDS_USER_NAME_TOO_SHORT, static_cast<long>(kMinNameLength));
   } else if (text.size() > kMaxNameLength) {
-    message = FormatResource(42103, static_cast<long>(kMaxNameLength));
+    message = FormatResource(IDS_USER_NAME_TOO_LONG, static_cast<long>(kMaxNameLength));
   } else {
     for (wchar_t c : text) {
       if (!IsNameCharacter(c)) {
-        message = winkit::LoadResourceString(42104);
+        message = winkit::LoadResourceString(IDS_USER_NAME_CHARACTERS);
         return false;
       }
     }
     if (!IsAsciiLetterOrDigit(text.front())) {
-      message = winkit::LoadResourceString(42105);
+      message = winkit::LoadResourceString(IDS_USER_NAME_FIRST);
     } else if (!IsAsciiLetterOrDigit(text.back())) {
-      message = winkit::LoadResourceString(42106);
+      message = winkit::LoadResourceString(IDS_USER_NAME_LAST);
     } else if (HasHostLabelPrefix(text)) {
       message = winkit::LoadResourceString(IDS_USER_NAME_HOST_LABEL);
     } else {
@@ -54,11 +54,11 @@ bool ValidateUserName(const std::wstring& text, std::wstring& message) {
 bool ValidatePassword(const std::wstring& text, std::wstring& message) {
   message.clear();
   if (text.empty()) {
-    message = winkit::LoadResourceString(42001);
+    message = winkit::LoadResourceString(IDS_PASSWORD_EMPTY);
   } else if (text.size() < kMinPasswordLength) {
-    message = FormatResource(42004, static_cast<long>(kMinPasswordLength));
+    message = FormatResource(IDS_PASSWORD_TOO_SHORT, static_cast<long>(kMinPasswordLength));
   } else if (text.size() > kMaxPasswordLength) {
-    message = FormatResource(42005, static_cast<long>(kMaxPasswordLength));
+    message = FormatResource(IDS_PASSWORD_TOO_LONG, static_cast<long>(kMaxPasswordLength));
   } else {
     return true;
   }

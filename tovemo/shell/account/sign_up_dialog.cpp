@@ -200,7 +200,7 @@ bool SignUpFormPane::ValidateForm() {
   if (!ValidatePassword(password, message)) {
     failed = IDC_PASSWORD;
   } else if (again != password) {
-    message = winkit::LoadResourceString(42006);
+    message = winkit::LoadResourceString(IDS_PASSWORDS_DIFFER);
     failed = IDC_PASSWORD_AGAIN;
   }
   WipeText(password);
@@ -208,13 +208,13 @@ bool SignUpFormPane::ValidateForm() {
   if (!failed) {
     std::wstring email = TrimmedField(m_hwnd, IDC_EMAIL);
     if (email.empty()) {
-      message = winkit::LoadResourceString(42107);
+      message = winkit::LoadResourceString(IDS_EMAIL_EMPTY);
       failed = IDC_EMAIL;
     } else if (!ValidateEmailAddress(email)) {
-      message = winkit::LoadResourceString(42108);
+      message = winkit::LoadResourceString(IDS_EMAIL_INVALID);
       failed = IDC_EMAIL;
     } else if (!SameTextIgnoringCase(TrimmedField(m_hwnd, IDC_EMAIL_AGAIN), email)) {
-      message = winkit::LoadResourceString(42109);
+      message = winkit::LoadResourceString(IDS_EMAILS_DIFFER);
       failed = IDC_EMAIL_AGAIN;
     }
   }

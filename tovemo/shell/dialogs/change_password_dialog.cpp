@@ -25,9 +25,9 @@ namespace {
 PasswordFieldCheck CheckLength(int field, const std::wstring& text, UINT emptyId) {
   if (text.empty()) return {field, emptyId, 0};
   if (text.size() < ChangePasswordDialog::kMinLength)
-    return {field, 42004, static_cast<int>(ChangePasswordDialog::kMinLength)};
+    return {field, IDS_PASSWORD_TOO_SHORT, static_cast<int>(ChangePasswordDialog::kMinLength)};
   if (text.size() > ChangePasswordDialog::kMaxLength)
-    return {field, 42005, static_cast<int>(ChangePasswordDialog::kMaxLength)};
+    return {field, IDS_PASSWORD_TOO_LONG, static_cast<int>(ChangePasswordDialog::kMaxLength)};
   return {};
 }
 
@@ -37,11 +37,11 @@ constexpr int kStatusNotRead = 99;
 
 PasswordFieldCheck CheckPasswordFields(const std::wstring& oldPassword, const std::wstring& newPassword,
                                        const std::wstring& again) {
-  PasswordFieldCheck check = CheckLength(IDC_OLD_PASSWORD, oldPassword, 42002);
+  PasswordFieldCheck check = CheckLength(IDC_OLD_PASSWORD, oldPassword, IDS_PASSWORD_CURRENT_EMPTY);
   if (check.field) return check;
-  check = CheckLength(IDC_NEW_PASSWORD, newPassword, 42003);
+  check = CheckLength(IDC_NEW_PASSWORD, newPassword, IDS_PASSWORD_NEW_EMPTY);
   if (check.field) return check;
-  if (again != newPassword) return {IDC_NEW_PASSWORD_AGAIN, 42006, 0};
+  if (again != newPassword) return {IDC_NEW_PASSWORD_AGAIN, IDS_PASSWORDS_DIFFER, 0};
   return {};
 }
 
@@ -159,7 +159,7 @@ void ChangePasswordDialog::SendChange() {
 
   NodeStateEnum state = _NodeState_Offline;
   if (FAILED(node->get_State(&state)) || state != _NodeState_Online) {
-    ShowMessage(m_hwnd, 42010, kProgramCaptionId, MB_OK | MB_ICONERROR);
+    ShowMessage(m_hwnd, IDS_PASSWORD_SIGN_IN_FIRST, kProgramCaptionId, MB_OK | MB_ICONERROR);
     return;
   }
   BSTR name = nullptr;
@@ -167,7 +167,7 @@ void ChangePasswordDialog::SendChange() {
   if (SUCCEEDED(node->get_Username(&name)) && name) userName.assign(name, SysStringLen(name));
   SysFreeString(name);
   if (userName.empty()) {
-    ShowMessage(m_hwnd, 42011, kProgramCaptionId, MB_OK | MB_ICONERROR);
+    ShowMessage(m_hwnd, IDS_PASSWORD_CHANGE_NOT_SENT, kProgramCaptionId, MB_OK | MB_ICONERROR);
     return;
   }
   {
@@ -175,7 +175,7 @@ void ChangePasswordDialog::SendChange() {
                  oldPassword = NewBstr(m_oldPassword, winkit::Bstr::kSecret),
                  newPassword = NewBstr(m_newPassword, winkit::Bstr::kSecret);
     if (FAILED(node->ChangePassword(user.Get(), oldPassword.Get(), newPassword.Get()))) {
-      ShowMessage(m_hwnd, 42011, kProgramCaptionId, MB_OK | MB_ICONERROR);
+      ShowMessage(m_hwnd, IDS_PASSWORD_CHANGE_NOT_SENT, kProgramCaptionId, MB_OK | MB_ICONERROR);
       return;
     }
   }
@@ -197,14 +197,14 @@ void ChangePasswordDialog::SendChange() {
       settings->m_password = m_newPassword;
     }
     WipeString(m_newPassword);
-    ShowMessage(m_hwnd, 42008, 42007, MB_OK | MB_ICONINFORMATION);
+    ShowMessage(m_hwnd, IDS_PASSWORD_CHANGED, IDS_PASSWORD_CHANGED_TITLE, MB_OK | MB_ICONINFORMATION);
     EndDialog(IDOK);
     return;
   }
   WipeString(m_newPassword);
   std::wstring text;
   if (status == kStatusNotRead)
-    text = winkit::LoadResourceString(42009);
+    text = winkit::LoadResourceString(IDS_PASSWORD_CHANGE_FAILED);
   else
     GetOperationStatusText(status, userName, text);
   if (status == 1 || status == 2) {

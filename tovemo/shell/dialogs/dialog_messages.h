@@ -9,9 +9,11 @@
 #include <functional>
 #include <string>
 
+#include "skinpak/resource_ids.h"
+
 namespace tovemo {
 
-constexpr UINT kProgramCaptionId = 106;
+constexpr UINT kProgramCaptionId = IDS_PROGRAM_TITLE;
 
 // String `textId` in a message box; captionId 0 gives an empty caption.
 int ShowMessage(HWND owner, UINT textId, UINT captionId, UINT flags);

@@ -9,13 +9,14 @@
 
 #include "kel/base.h"
 #include "repos/resources.h"
+#include "skinpak/navigator_ids.h"
 
 namespace tovemo {
 
-constexpr UINT kAccessPublicCommand = 33211;
-constexpr UINT kAccessPasswordCommand = 33212;
-constexpr UINT kAccessRequestCommand = 33213;
-constexpr UINT kAccessPrivateCommand = 33214;
+constexpr UINT kAccessPublicCommand = ID_ACCESS_PUBLIC;
+constexpr UINT kAccessPasswordCommand = ID_ACCESS_PASSWORD;
+constexpr UINT kAccessRequestCommand = ID_ACCESS_REQUEST;
+constexpr UINT kAccessPrivateCommand = ID_ACCESS_PRIVATE;
 
 // The command of an access method, or 0 for another value.
 UINT AccessMethodCommand(uint32 method);
