@@ -1,4 +1,6 @@
 import logging
+import os
+import re
 import socket
 import threading
 import time
@@ -197,6 +199,31 @@ class SessionTest(NodeServerTest):
         started = time.monotonic()
         ask(self.port, "CHECK", {"version": "1", "user": "alice"})
         self.assertGreaterEqual(time.monotonic() - started, 0.3)
+
+
+
+class SignInCodesTest(unittest.TestCase):
+    """The codes the service ends a sign-in with are those of the program's
+    one list of sign-in statuses, as statuses the service may send."""
+
+    LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "engines", "include", "net",
+                        "sign_in_statuses.h")
+    NAMES = {"SIGNIN_BAD_VERSION": "BadVersion", "SIGNIN_BAD_USER": "BadUser", "SIGNIN_BAD_SESSION": "BadSession",
+             "SIGNIN_TOO_MANY": "TooManyAttempts", "SIGNIN_ERROR": "Error"}
+
+    def statuses(self):
+        with open(self.LIST) as f:
+            rows = re.findall(r"X\((\w+), (-?\d+), (true|false),", f.read())
+        return {name: (int(code), sent == "true") for name, code, sent in rows}
+
+    def test_every_code_of_the_service_is_a_status_it_may_send(self):
+        statuses = self.statuses()
+        self.assertIn("Success", statuses)  # the list was read
+        constants = {name: value for name, value in vars(support.node_server).items() if name.startswith("SIGNIN_")}
+        self.assertEqual(set(constants), set(self.NAMES))
+        for constant, value in constants.items():
+            with self.subTest(constant):
+                self.assertEqual(statuses[self.NAMES[constant]], (value, True))
 
 
 if __name__ == "__main__":

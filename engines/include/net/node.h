@@ -12,6 +12,7 @@
 #pragma once
 
 #include "kel/ibase.h"
+#include "net/sign_in_statuses.h"
 
 struct qvStringContainer;
 
@@ -49,19 +50,12 @@ enum : int32 {
   kOperationError = 99
 };
 
-// Why a node went offline (the type library's NodeSignInStatusEnum);
-// TooManyAttempts as for the operations.
+// Why a node went offline (kSignInUnknown, kSignInSuccess, ... kSignInError:
+// the list of net/sign_in_statuses.h); TooManyAttempts as for the operations.
 enum : int32 {
-  kSignInUnknown = -1,
-  kSignInSuccess = 0,
-  kSignInCancel = 1,
-  kSignInNoConnection = 2,
-  kSignInBadVersion = 3,
-  kSignInBadUser = 4,
-  kSignInBadSession = 5,
-  kSignInNoProxy = 6,
-  kSignInTooManyAttempts = 7,
-  kSignInError = 99
+#define NET_SIGN_IN_CODE(name, code, ...) kSignIn##name = code,
+  NET_SIGN_IN_STATUSES(NET_SIGN_IN_CODE)
+#undef NET_SIGN_IN_CODE
 };
 
 // Link levels of OnOnline: lost while signed in (the node is restoring

@@ -21,17 +21,11 @@ int32 KnownOperationCode(int64 code) {
 }
 
 int32 KnownSignInCode(int64 code) {
-  switch (code) {
-    case kSignInNoConnection:
-    case kSignInBadVersion:
-    case kSignInBadUser:
-    case kSignInBadSession:
-    case kSignInNoProxy:
-    case kSignInTooManyAttempts:
-      return static_cast<int32>(code);
-    default:
-      return kSignInError;
-  }
+#define NET_SIGN_IN_SENT(name, number, sent, ...) \
+  if (sent && code == number) return kSignIn##name;
+  NET_SIGN_IN_STATUSES(NET_SIGN_IN_SENT)
+#undef NET_SIGN_IN_SENT
+  return kSignInError;
 }
 
 int32 ExchangeStatus(const std::string& host, uint16 port, const std::string& request,

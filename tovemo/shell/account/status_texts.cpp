@@ -1,6 +1,7 @@
 #include "status_texts.h"
 
 #include "account_rules.h"
+#include "net/sign_in_statuses.h"
 #include "skinpak/account_ids.h"
 #include "ui/exports.h"
 #include "winkit/window.h"
@@ -14,37 +15,16 @@ struct SignInTexts {
   UINT line;
 };
 
-// Every status has its own entry (the compiler names one that is missing);
-// a sign-in that ended well or was cancelled has nothing to say.
+// The texts of a status from the list; a sign-in that ended well or was
+// cancelled has nothing to say.
 bool FindSignIn(long code, SignInTexts& out) {
-  if (code < _NodeSignIn_Unknown || code > _NodeSignIn_Error) return false;
-  switch (static_cast<NodeSignInStatusEnum>(code)) {
-    case _NodeSignIn_Unknown:
-    case _NodeSignIn_Success:
-    case _NodeSignIn_Cancel:
-      return false;
-    case _NodeSignIn_NoConnection:
-      out = {IDS_SIGN_IN_TEXT_NO_CONNECTION, IDS_SIGN_IN_LINE_NO_CONNECTION};
-      return true;
-    case _NodeSignIn_BadVersion:
-      out = {IDS_SIGN_IN_TEXT_BAD_VERSION, IDS_SIGN_IN_LINE_BAD_VERSION};
-      return true;
-    case _NodeSignIn_BadUser:
-      out = {IDS_SIGN_IN_TEXT_BAD_USER, IDS_SIGN_IN_LINE_BAD_USER};
-      return true;
-    case _NodeSignIn_BadSession:
-      out = {IDS_SIGN_IN_TEXT_BAD_SESSION, IDS_SIGN_IN_LINE_BAD_SESSION};
-      return true;
-    case _NodeSignIn_NoProxy:
-      out = {IDS_SIGN_IN_TEXT_NO_PROXY, IDS_SIGN_IN_LINE_NO_PROXY};
-      return true;
-    case _NodeSignIn_TooManyAttempts:
-      out = {IDS_SIGN_IN_TEXT_TOO_MANY_ATTEMPTS, IDS_SIGN_IN_LINE_TOO_MANY_ATTEMPTS};
-      return true;
-    case _NodeSignIn_Error:
-      out = {IDS_SIGN_IN_TEXT_ERROR, IDS_SIGN_IN_LINE_ERROR};
-      return true;
+#define TOVEMO_SIGN_IN_TEXTS(name, number, sent, delay, text, line) \
+  if (code == number) {                                             \
+    out = {text, line};                                             \
+    return text != 0;                                               \
   }
+  NET_SIGN_IN_STATUSES(TOVEMO_SIGN_IN_TEXTS)
+#undef TOVEMO_SIGN_IN_TEXTS
   return false;
 }
 

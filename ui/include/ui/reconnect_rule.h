@@ -5,40 +5,30 @@
 
 #include <windows.h>
 
+#include "net/sign_in_statuses.h"
 #include "ui.h"
 
 namespace ui {
 
-// The service counts sign-in attempts per address and per user name over
-// this window and refuses those past its limits. It counts no refused
-// attempt, so once the window has passed since a refusal, every attempt
-// that led to it has left the count.
-inline constexpr DWORD kAttemptWindowMs = 300000;
+// The window over which the service counts sign-in attempts.
+inline constexpr DWORD kAttemptWindowMs = NET_SIGN_IN_ATTEMPT_WINDOW_MS;
+
+// The type library's NodeSignInStatusEnum names every status of the list,
+// with its code.
+#define UI_SIGN_IN_ENUM_MATCHES(name, code, ...) \
+  static_assert(_NodeSignIn_##name == code, "NodeSignInStatusEnum differs from net/sign_in_statuses.h");
+NET_SIGN_IN_STATUSES(UI_SIGN_IN_ENUM_MATCHES)
+#undef UI_SIGN_IN_ENUM_MATCHES
 
 // The delay after a sign-in ended with a NodeSignInStatusEnum `code`; 0 for
-// none. Every status has its own entry; a code the enum does not name is
-// taken as an error, as the node takes a code it does not know.
+// none. A code the list does not name is taken as an error, as the node
+// takes a code it does not know.
 constexpr DWORD ReconnectDelay(long code) {
-  constexpr DWORD kAfterError = 300000;
-  if (code < _NodeSignIn_Unknown || code > _NodeSignIn_Error) return kAfterError;
-  switch (static_cast<NodeSignInStatusEnum>(code)) {
-    case _NodeSignIn_Success:
-    case _NodeSignIn_Cancel:
-    case _NodeSignIn_BadVersion:
-    case _NodeSignIn_BadUser:
-    case _NodeSignIn_BadSession:
-      return 0;
-    case _NodeSignIn_NoConnection:
-      return 45000;
-    case _NodeSignIn_NoProxy:
-      return 30000;
-    case _NodeSignIn_TooManyAttempts:
-      return kAttemptWindowMs;
-    case _NodeSignIn_Unknown:
-    case _NodeSignIn_Error:
-      break;
-  }
-  return kAfterError;
+#define UI_SIGN_IN_DELAY(name, number, sent, delay, ...) \
+  if (code == number) return delay;
+  NET_SIGN_IN_STATUSES(UI_SIGN_IN_DELAY)
+#undef UI_SIGN_IN_DELAY
+  return NET_SIGN_IN_RECONNECT_AFTER_ERROR_MS;
 }
 
 }  // namespace ui

@@ -31,17 +31,13 @@ const NodeCodeFamily kFamilies[] = {
       {"_NodeOperation_BadPassword", net::kOperationBadPassword},
       {"_NodeOperation_TooManyAttempts", net::kOperationTooManyAttempts},
       {"_NodeOperation_Error", net::kOperationError}}},
+    // The sign-in statuses from their one list.
     {"NodeSignInStatusEnum",
-     {{"_NodeSignIn_Unknown", net::kSignInUnknown},
-      {"_NodeSignIn_Success", net::kSignInSuccess},
-      {"_NodeSignIn_Cancel", net::kSignInCancel},
-      {"_NodeSignIn_NoConnection", net::kSignInNoConnection},
-      {"_NodeSignIn_BadVersion", net::kSignInBadVersion},
-      {"_NodeSignIn_BadUser", net::kSignInBadUser},
-      {"_NodeSignIn_BadSession", net::kSignInBadSession},
-      {"_NodeSignIn_NoProxy", net::kSignInNoProxy},
-      {"_NodeSignIn_TooManyAttempts", net::kSignInTooManyAttempts},
-      {"_NodeSignIn_Error", net::kSignInError}}},
+     {
+#define SIGN_IN_MEMBER(name, code, ...) {"_NodeSignIn_" #name, net::kSignIn##name},
+         NET_SIGN_IN_STATUSES(SIGN_IN_MEMBER)
+#undef SIGN_IN_MEMBER
+     }},
 };
 
 // Name to value of every member of the library's enum `name`.
