@@ -4,12 +4,19 @@
 
 #include <string>
 
+#include "repos/constants.h"
+
 namespace ui {
 
 namespace {
 
 const wchar_t* const kAlbumSuffixes[] = {L"c1", L"c2", L"c3", L"c4"};
-const wchar_t* const kPictureSuffixes[] = {L"n1", L"n2", L"b1", L"b2", L"f", L"o"};
+// The picture kinds' suffixes (repos/constants.h), as wide text.
+const wchar_t* const kPictureSuffixes[] = {
+#define UI_IMAGE_KIND_SUFFIX(name, code, side, cached, suffix) L"" suffix,
+    REPOS_IMAGE_KINDS(UI_IMAGE_KIND_SUFFIX)
+#undef UI_IMAGE_KIND_SUFFIX
+};
 
 // An ID as the resource objects give it: decimal digits of a value that
 // fits a signed 64-bit integer. Anything else ("../1", CR/LF, "-1")
@@ -28,7 +35,7 @@ bool IsDecimalId(const wchar_t* text, UINT length) {
 
 const wchar_t* ImageSuffix(ImageOwner owner, long kind) {
   if (owner == ImageOwner::kAlbum) return kind >= 0 && kind < 4 ? kAlbumSuffixes[kind] : nullptr;
-  return kind >= 0 && kind < 6 ? kPictureSuffixes[kind] : nullptr;
+  return kind >= 0 && kind < repos::kImageKindCount ? kPictureSuffixes[kind] : nullptr;
 }
 
 const wchar_t* CustomImageSuffix(ImageOwner owner, bool second) {

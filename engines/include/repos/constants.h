@@ -33,17 +33,32 @@ enum : uint32 { kPicturesShared = 1, kPicturesUnshared = 2, kPicturesAll = 3 };
 enum : int32 { kSortByName = 0, kSortBySize = 1, kSortByModificationTime = 2 };
 enum : int32 { kSortAscending = 0, kSortDescending = 1 };
 
-// Image kinds of a picture and the box each is fitted into (never enlarged);
-// the original is the picture at its own size. Thumbnails, small
-// thumbnails, small normal and normal images are cached.
+// Image kinds of a picture, in the one list that the repository, the
+// node's image requests and the pages' image addresses read:
+//   X(name, code, side of the square box it is fitted into, never enlarged
+//     (0: the picture at its own size), kept in the image cache, the suffix
+//     of its address)
+#define REPOS_IMAGE_KINDS(X)              \
+  X(Normal, 0, 640, true, "n1")           \
+  X(SmallNormal, 1, 320, true, "n2")      \
+  X(Thumbnail, 2, 120, true, "b1")        \
+  X(SmallThumbnail, 3, 60, true, "b2")    \
+  X(Full, 4, 1600, false, "f")            \
+  X(Original, 5, 0, false, "o")
+
 enum : int32 {
-  kImageNormal = 0,          // 640 x 640
-  kImageSmallNormal = 1,     // 320 x 320
-  kImageThumbnail = 2,       // 120 x 120
-  kImageSmallThumbnail = 3,  // 60 x 60
-  kImageFull = 4,            // 1600 x 1600
-  kImageOriginal = 5,
+#define REPOS_IMAGE_KIND_CODE(name, code, ...) kImage##name = code,
+  REPOS_IMAGE_KINDS(REPOS_IMAGE_KIND_CODE)
+#undef REPOS_IMAGE_KIND_CODE
 };
+
+// The address suffixes of the kinds, by code.
+inline constexpr const char* kImageKindSuffixes[] = {
+#define REPOS_IMAGE_KIND_SUFFIX(name, code, side, cached, suffix) suffix,
+    REPOS_IMAGE_KINDS(REPOS_IMAGE_KIND_SUFFIX)
+#undef REPOS_IMAGE_KIND_SUFFIX
+};
+inline constexpr int32 kImageKindCount = sizeof(kImageKindSuffixes) / sizeof(kImageKindSuffixes[0]);
 
 // Variants of IPicture::GetCustomImageSize: fitted without enlarging, or
 // fitted so that it fills the box (enlarged when smaller).

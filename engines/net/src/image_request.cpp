@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "repos/constants.h"
+
 namespace net {
 
 namespace {
@@ -67,13 +69,12 @@ bool ParseImageTarget(const std::string& target, ImageRequest& request) {
     return request.kind >= 0 && !sized;
   }
   if (parts[2] == "p") {
-    static const char* const kImages[] = {"n1", "n2", "b1", "b2", "f", "o"};
     request.object = ImageRequest::kPicture;
     if (suffix == "c1" || suffix == "c2") {
       request.variant = suffix == "c1" ? 0 : 1;
       return sized && Size(parts[5], request);
     }
-    request.kind = IndexOf(kImages, 6, suffix);
+    request.kind = IndexOf(repos::kImageKindSuffixes, repos::kImageKindCount, suffix);
     return request.kind >= 0 && !sized;
   }
   return false;

@@ -109,7 +109,8 @@ qvresult Picture::GetImageSize(int32 kind, uint32* width, uint32* height) {
     const engines::Size box = KindBox(kind);
     const engines::Size size =
         kind == kImageSmallThumbnail
-            ? engines::FitInto(record.m_width, record.m_height, 120, 120, true)
+            ? engines::FitInto(record.m_width, record.m_height, KindBox(kImageThumbnail).m_width,
+                               KindBox(kImageThumbnail).m_height, true)
             : engines::FitInto(record.m_width, record.m_height, box.m_width, box.m_height, true);
     const engines::Size fitted =
         kind == kImageSmallThumbnail ? engines::FitInto(size.m_width, size.m_height, box.m_width, box.m_height, true)

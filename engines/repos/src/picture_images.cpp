@@ -69,20 +69,23 @@ kel::InterfacePtr<image::IImage> FromFile(Store& store, const std::wstring& path
 }  // namespace
 
 engines::Size KindBox(int32 kind) {
-  switch (kind) {
-    case kImageNormal: return {640, 640};
-    case kImageSmallNormal: return {320, 320};
-    case kImageThumbnail: return {120, 120};
-    case kImageSmallThumbnail: return {60, 60};
-    case kImageFull: return {1600, 1600};
-    default: return {0, 0};
-  }
+#define REPOS_KIND_BOX(name, code, side, ...) \
+  if (kind == code) return {side, side};
+  REPOS_IMAGE_KINDS(REPOS_KIND_BOX)
+#undef REPOS_KIND_BOX
+  return {0, 0};
 }
 
-bool IsCachedKind(int32 kind) { return kind >= kImageNormal && kind <= kImageSmallThumbnail; }
+bool IsCachedKind(int32 kind) {
+#define REPOS_KIND_CACHED(name, code, side, cached, ...) \
+  if (kind == code) return cached;
+  REPOS_IMAGE_KINDS(REPOS_KIND_CACHED)
+#undef REPOS_KIND_CACHED
+  return false;
+}
 
 void CheckKind(int32 kind) {
-  if (kind < kImageNormal || kind > kImageOriginal) KEL::ThrowInvalidArg();
+  if (kind < 0 || kind >= kImageKindCount) KEL::ThrowInvalidArg();
 }
 
 kel::InterfacePtr<image::IImage> PictureImage(Store& store, const PictureRecord& picture, int32 kind) {
