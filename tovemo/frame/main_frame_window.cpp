@@ -21,6 +21,7 @@
 #include "service_address.h"
 #include "settings.h"
 #include "shell_messages.h"
+#include "sign_in_flow.h"
 #include "sign_in_sheet.h"
 #include "skinpak/frame_ids.h"
 #include "skinpak/resource_ids.h"
@@ -423,30 +424,29 @@ LRESULT MainFrameWindow::OnSignInResult(UINT, WPARAM wParam, LPARAM, bool&) {
   if (m_nodeCleanedUp) return 0;
   const long status = static_cast<long>(wParam);
   INodeDispatch* node = m_host.Node();
-  if (status == _NodeSignIn_Success) {
-    if (!m_host.AccountSettings().m_webaddr || !IsWindowVisible(m_hwnd) || !node) return 0;
-    winkit::Bstr name;
-    if (FAILED(node->get_Username(name.Receive()))) return 0;
-    std::wstring userName = name.Text();
-    if (!userName.empty()) RunWebAddressTip(m_host, userName);
-    return 0;
-  }
-  if (status == _NodeSignIn_BadUser) {
-    RunSignInSheet(m_host, m_hwnd, status);
-    return 0;
-  }
   long reconnects = -1;
-  if (node && FAILED(node->get_ReconnectCount(&reconnects))) reconnects = -1;
-  if (node && reconnects >= 0) return 0;  // a reconnect is pending: it tells the user itself
-  // Refused past the attempt limits with no retry to come: the user signs in
-  // again from the sheet, which says why.
-  if (status == _NodeSignIn_TooManyAttempts) {
-    RunSignInSheet(m_host, m_hwnd, status);
-    return 0;
-  }
-  std::wstring text;
-  if (GetSignInStatusText(status, text)) {
-    MessageBoxW(m_hwnd, text.c_str(), winkit::LoadResourceString(IDS_PROGRAM_TITLE).c_str(), MB_ICONERROR);
+  if (node && status != _NodeSignIn_Success && FAILED(node->get_ReconnectCount(&reconnects))) reconnects = -1;
+  const bool offersTip = m_host.AccountSettings().m_webaddr && IsWindowVisible(m_hwnd) && node;
+  switch (ReactionToSignIn(status, node && reconnects >= 0, offersTip)) {
+    case SignInReaction::kNothing:
+      break;
+    case SignInReaction::kWebAddressTip: {
+      winkit::Bstr name;
+      if (FAILED(node->get_Username(name.Receive()))) break;
+      std::wstring userName = name.Text();
+      if (!userName.empty()) RunWebAddressTip(m_host, userName);
+      break;
+    }
+    case SignInReaction::kSignInSheet:
+      RunSignInSheet(m_host, m_hwnd, status);
+      break;
+    case SignInReaction::kStatusMessage: {
+      std::wstring text;
+      if (GetSignInStatusText(status, text)) {
+        MessageBoxW(m_hwnd, text.c_str(), winkit::LoadResourceString(IDS_PROGRAM_TITLE).c_str(), MB_ICONERROR);
+      }
+      break;
+    }
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // The frame's rules without a window: command states by node state and by
 // the navigator's selection, the album wizard's category, the hot key and
-// the tray's rows and art by size, and the rename's two calls.
+// the tray's rows and art by size, the rename's two calls and what the
+// frame does when a sign-in ends.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include "hot_key.h"
 #include "main_frame_window.h"
 #include "rename_resource.h"
+#include "sign_in_flow.h"
 #include "skinpak/account_ids.h"
 #include "skinpak/frame_ids.h"
 #include "tray_icon.h"
@@ -117,6 +119,40 @@ TEST(FrameRules, HotKeySettingBecomesModifiersWithoutTheExtendedFlag) {
     EXPECT_EQ(tovemo::HotKeyFromSetting(c.setting, combination), c.registers) << std::hex << c.setting;
     EXPECT_EQ(combination.modifiers, c.modifiers) << std::hex << c.setting;
     EXPECT_EQ(combination.virtualKey, c.key) << std::hex << c.setting;
+  }
+}
+
+// What the frame does when a sign-in ends: the tip after a success when
+// offered, the sheet for a user name refused (even with a retry to come) and
+// for a refusal past the attempt limits with none, otherwise the status's
+// message unless a retry is to come or the status has none.
+TEST(FrameRules, SignInReactionFollowsTheStatusAndThePendingRetry) {
+  using R = tovemo::SignInReaction;
+  struct Case {
+    long status;
+    R noRetry, retryPending;
+  };
+  const Case cases[] = {
+      {-1, R::kNothing, R::kNothing},  // a code no list knows
+      {1, R::kNothing, R::kNothing},   // cancelled
+      {2, R::kStatusMessage, R::kNothing},
+      {3, R::kStatusMessage, R::kNothing},
+      {4, R::kSignInSheet, R::kSignInSheet},
+      {5, R::kStatusMessage, R::kNothing},
+      {6, R::kStatusMessage, R::kNothing},
+      {7, R::kSignInSheet, R::kNothing},
+      {99, R::kStatusMessage, R::kNothing},
+      {42, R::kNothing, R::kNothing},
+  };
+  for (const Case& c : cases) {
+    for (bool tip : {false, true}) {
+      EXPECT_EQ(tovemo::ReactionToSignIn(c.status, false, tip), c.noRetry) << c.status << " tip " << tip;
+      EXPECT_EQ(tovemo::ReactionToSignIn(c.status, true, tip), c.retryPending) << c.status << " tip " << tip;
+    }
+  }
+  for (bool retry : {false, true}) {
+    EXPECT_EQ(tovemo::ReactionToSignIn(0, retry, true), R::kWebAddressTip);
+    EXPECT_EQ(tovemo::ReactionToSignIn(0, retry, false), R::kNothing);
   }
 }
 

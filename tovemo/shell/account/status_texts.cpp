@@ -41,6 +41,11 @@ bool GetSignInStatusText(long code, std::wstring& out) {
   return FindSignIn(code, entry) && Loaded(entry.text, out);
 }
 
+bool HasSignInStatusText(long code) {
+  SignInTexts entry;
+  return FindSignIn(code, entry);
+}
+
 bool GetSignInStatusLine(long code, std::wstring& out) {
   out.clear();
   SignInTexts entry;

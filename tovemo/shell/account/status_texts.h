@@ -11,6 +11,8 @@ namespace tovemo {
 
 // The message of a sign-in status (NodeSignInStatusEnum).
 bool GetSignInStatusText(long code, std::wstring& out);
+// Whether a sign-in status has a message, read without loading it.
+bool HasSignInStatusText(long code);
 // Its short line, for the net bar.
 bool GetSignInStatusLine(long code, std::wstring& out);
 // The message of an operation status (NodeOperationStatusEnum); BadUser
