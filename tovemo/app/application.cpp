@@ -76,18 +76,15 @@ HWND Application::SplashHandle() const { return m_splash->Handle(); }
 
 void Application::SetRepository(repos::IRepository* repository) {
   m_repository = kel::InterfacePtr<repos::IRepository>(repository);
-  m_services->PublishRecords();
 }
 void Application::SetRepositoryDispatch(IRepositoryDispatch* dispatch) {
   m_repositoryDispatch = winkit::ComPtr<IRepositoryDispatch>(dispatch);
 }
 void Application::SetNode(INodeDispatch* node) {
   m_node = winkit::ComPtr<INodeDispatch>(node);
-  m_services->PublishRecords();
 }
 void Application::SetApplicationWindow(HWND window) {
   m_applicationWindow = window;
-  m_services->PublishRecords();
 }
 void Application::SetLocalConnectionHost(BSTR host) {
   SysFreeString(m_localConnectionHost);
@@ -201,7 +198,6 @@ void Application::PrepareSplash() {
 void Application::StartUp(IStatus** status, MainFrameWindow& mainFrame, int showState) {
   *status = nullptr;
   m_services->LoadServiceAddress();
-  m_services->PublishRecords();
   PrepareVersionTexts();
   try {
     kel::InterfacePtr<qvIFile> file = DirectoryFile("CurProcD");
@@ -251,7 +247,6 @@ void Application::EndSession() {
 void Application::Shutdown() {
   EndSession();
   m_applicationWindow = nullptr;
-  m_services->WithdrawRecords();
   m_repository.Reset();
   m_repositoryDispatch.Reset();
   m_node.Reset();

@@ -1,7 +1,6 @@
 #include "application_services.h"
 
 #include "application.h"
-#include "shell_services.h"
 #include "ui_palette.h"
 #include "kelhelpers/boundary.h"
 
@@ -9,7 +8,7 @@ namespace tovemo {
 
 ApplicationServices::ApplicationServices(Application& application) : m_application(application) {}
 
-ApplicationServices::~ApplicationServices() { WithdrawRecords(); }
+ApplicationServices::~ApplicationServices() = default;
 
 INodeDispatch* ApplicationServices::Node() { return m_application.Node(); }
 
@@ -49,22 +48,5 @@ std::wstring ApplicationServices::LongVersionText() { return m_application.LongV
 uint32_t ApplicationServices::OwnVersion() { return Application::kVersion; }
 
 void ApplicationServices::LoadServiceAddress() { m_service.Load(ServiceAddress::DefaultFile()); }
-
-void ApplicationServices::PublishRecords() {
-  ShellServices& shell = CurrentShell();
-  shell.settings = &m_application.GetSettings();
-  shell.palette = m_application.Palette();
-  shell.node = m_application.Node();
-  m_published = true;
-}
-
-void ApplicationServices::WithdrawRecords() {
-  if (!m_published) return;
-  ShellServices& shell = CurrentShell();
-  shell.node = nullptr;
-  shell.palette = nullptr;
-  shell.settings = nullptr;
-  m_published = false;
-}
 
 }  // namespace tovemo

@@ -1,10 +1,8 @@
 // The application side of what the program's windows take from it: the
 // program host of the windows and dialogs (with the account windows' and
-// the frame's parts), the hosted views' environment, and the process-wide
-// record the dialogs read (the shell record). Everything is read from the
-// one Application at the time of the call, so the windows always see what
-// the application holds now; the record is filled as the application gets
-// its pieces and cleared at teardown.
+// the frame's parts) and the hosted views' environment. Everything is read
+// from the one Application at the time of the call, so the windows always
+// see what the application holds now.
 #pragma once
 
 #include <windows.h>
@@ -54,17 +52,10 @@ class ApplicationServices : public FrameHost, public ViewEnvironment {
   void LoadServiceAddress();
   ServiceAddress& MutableService() { return m_service; }
 
-  // The dialogs' shell record (node, settings, palette), refilled from the
-  // application's current pieces.
-  void PublishRecords();
-  // The record emptied.
-  void WithdrawRecords();
-
  private:
   Application& m_application;
   ServiceAddress m_service;
   std::unique_ptr<UiPalette> m_ownPalette;
-  bool m_published = false;
 };
 
 }  // namespace tovemo

@@ -16,7 +16,6 @@
 #include "album_view_frame.h"
 #include "application.h"
 #include "application_services.h"
-#include "shell_services.h"
 #include "category_view_frame.h"
 #include "frames_test_support.h"
 #include "hosted_view.h"
@@ -381,9 +380,8 @@ TEST_F(Wiring, TheCoverCommandRunsTheCoverPictureDialogForTheAlbum) {
 namespace {
 
 // The application is the one implementation behind the host the windows
-// get and the record the dialogs read: what it holds now, emptied at
-// shutdown.
-TEST_F(Wiring, TheApplicationFillsTheSharedRecordsAsItGetsItsPiecesAndEmptiesThemAtShutdown) {
+// and dialogs get: what it holds now, emptied at shutdown.
+TEST_F(Wiring, TheHostGivesTheApplicationsPiecesAsItGetsThemAndNoneAfterShutdown) {
   tovemo::ApplicationServices& services = m_app.Services();
   EXPECT_EQ(services.Repository(), m_repository.Repository());
   EXPECT_EQ(&services.Palette(), &m_palette);
@@ -395,15 +393,11 @@ TEST_F(Wiring, TheApplicationFillsTheSharedRecordsAsItGetsItsPiecesAndEmptiesThe
   HWND window = frames_test::TestParent(100, 100);
   m_app.SetApplicationWindow(window);
   EXPECT_EQ(services.ApplicationWindow(), window);
-  tovemo::ShellServices& shell = tovemo::CurrentShell();
-  EXPECT_EQ(shell.settings, &m_app.GetSettings());
-  EXPECT_EQ(shell.palette, &m_palette);
-  EXPECT_EQ(shell.node, nullptr);
+  EXPECT_EQ(services.Node(), nullptr);
 
   m_app.Shutdown();
   EXPECT_EQ(services.ApplicationWindow(), nullptr);
-  EXPECT_EQ(shell.settings, nullptr);
-  EXPECT_EQ(shell.palette, nullptr);
+  EXPECT_EQ(services.Node(), nullptr);
   EXPECT_EQ(services.Repository(), nullptr);
   EXPECT_EQ(m_app.RepositoryDispatch(), nullptr);
   DestroyWindow(window);

@@ -34,7 +34,6 @@
 #include "repository_navigator_window.h"
 #include "running_service.h"
 #include "shell_messages.h"
-#include "shell_services.h"
 #include "skinpak/account_ids.h"
 #include "skinpak/frame_ids.h"
 #include "skinpak/resource_ids.h"
@@ -215,10 +214,6 @@ class MainFrame : public ::testing::Test {
     HRESULT made = S_OK;
     m_host.m_node = frametest::MakeNode(m_service.NodePort(), &made);
     ASSERT_TRUE(m_host.m_node) << std::hex << made;
-    tovemo::ShellServices& shell = tovemo::CurrentShell();
-    shell.node = m_host.m_node.Get();
-    shell.settings = &m_host.m_settings;
-    shell.palette = &m_host.m_palette;
     winkit::WindowModule().AddMessageLoop(&m_loop);
     g_opened.clear();
   }
@@ -231,7 +226,6 @@ class MainFrame : public ::testing::Test {
     }
     if (m_frame.IsWindow()) DestroyWindow(m_frame.Handle());
     PumpUntil([] { return false; }, 50);
-    tovemo::CurrentShell() = tovemo::ShellServices();
     winkit::WindowModule().RemoveMessageLoop();
     tovemo::SetInfoViewMaker(nullptr);
     tovemo::SetInfoViewPager(nullptr);

@@ -13,6 +13,7 @@
 #include "kelhelpers/errors.h"
 #include "kelhelpers/strings.h"
 #include "palette_colours.h"
+#include "ui_palette.h"
 #include "path_text.h"
 #include "repos/repository.h"
 #include "skinpak/resource_ids.h"
@@ -188,7 +189,7 @@ LRESULT AlbumPage::OnColourStatic(UINT, WPARAM wParam, LPARAM lParam, bool& hand
     handled = false;
     return 0;
   }
-  return ColourStatic(reinterpret_cast<HDC>(wParam), kErrorTextColour,
+  return ColourStatic(reinterpret_cast<HDC>(wParam), Host().Palette().Colour(kErrorTextColour),
                       static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
 }
 

@@ -4,6 +4,7 @@
 #include "kelhelpers/errors.h"
 #include "kelhelpers/strings.h"
 #include "palette_colours.h"
+#include "ui_palette.h"
 #include "repos/repository.h"
 #include "skinpak/resource_ids.h"
 #include "string_helpers.h"
@@ -88,7 +89,8 @@ LRESULT CategoryNamePage::OnKillActive() {
 
 // --- Access ----------------------------------------------------------------
 
-CategoryAccessPage::CategoryAccessPage() : PropertyPage(IDD_CATEGORY_ACCESS_PAGE, IDS_CATEGORY_ACCESS_TITLE) {}
+CategoryAccessPage::CategoryAccessPage(ProgramHost& host)
+    : PropertyPage(IDD_CATEGORY_ACCESS_PAGE, IDS_CATEGORY_ACCESS_TITLE), m_host(host) {}
 
 CategoryAccessPage::~CategoryAccessPage() { WipeString(m_password); }
 
@@ -147,7 +149,7 @@ LRESULT CategoryAccessPage::OnColourStatic(UINT, WPARAM wParam, LPARAM lParam, b
     handled = false;
     return 0;
   }
-  return ColourStatic(reinterpret_cast<HDC>(wParam), kErrorTextColour,
+  return ColourStatic(reinterpret_cast<HDC>(wParam), m_host.Palette().Colour(kErrorTextColour),
                       static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
 }
 

@@ -7,6 +7,7 @@
 
 #include "kel/base.h"
 #include "kel/interface_ptr.h"
+#include "program_host.h"
 #include "winkit/property_sheet.h"
 
 namespace repos {
@@ -42,7 +43,7 @@ class CategoryAccessPage : public winkit::PropertyPage {
   static constexpr size_t kPasswordLimit = 128;
   static constexpr size_t kHintLimit = 512;
 
-  CategoryAccessPage();
+  explicit CategoryAccessPage(ProgramHost& host);
   ~CategoryAccessPage() override;
   void SetDescription(repos::ICategoryInfo* info) { m_info = kel::InterfacePtr<repos::ICategoryInfo>(info); }
 
@@ -63,6 +64,7 @@ class CategoryAccessPage : public winkit::PropertyPage {
   void EnablePasswordControls();
   void UpdateWarning();
 
+  ProgramHost& m_host;
   kel::InterfacePtr<repos::ICategoryInfo> m_info;
   int m_choice = 0;
   std::wstring m_password;

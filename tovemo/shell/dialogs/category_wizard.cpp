@@ -12,6 +12,7 @@ namespace tovemo {
 CategoryWizard::CategoryWizard(ProgramHost& host)
     : SheetWindow(IDS_NEW_CATEGORY),
       m_host(host),
+      m_access(host),
       m_finish(host, IDD_CATEGORY_FINISH_PAGE, IDS_CATEGORY_FINISH_TITLE, [this](repos::IRepository* repository) {
         return kel::InterfacePtr<IRepositoryOperation>(new CreateCategoryOperation(repository, m_info.Get()));
       }) {

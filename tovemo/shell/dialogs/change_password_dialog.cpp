@@ -7,9 +7,9 @@
 #include "kelcore.h"
 #include "kelhelpers/errors.h"
 #include "palette_colours.h"
+#include "ui_palette.h"
 #include "settings.h"
 #include "shell_messages.h"
-#include "shell_services.h"
 #include "skinpak/resource_ids.h"
 #include "status_texts.h"
 #include "string_helpers.h"
@@ -81,7 +81,7 @@ LRESULT ChangePasswordDialog::OnColourStatic(UINT, WPARAM wParam, LPARAM lParam,
     return 0;
   }
   HDC dc = reinterpret_cast<HDC>(wParam);
-  SetTextColor(dc, PaletteColour(kErrorTextColour));
+  SetTextColor(dc, m_host.Palette().Colour(kErrorTextColour));
   SetBkMode(dc, TRANSPARENT);
   return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }
@@ -154,8 +154,8 @@ void ChangePasswordDialog::SendChange() {
   WipeString(m_newPassword);
   m_oldPassword = winkit::WindowText(Item(IDC_OLD_PASSWORD));
   m_newPassword = winkit::WindowText(Item(IDC_NEW_PASSWORD));
-  if (!CurrentShell().node) return;
-  winkit::ComPtr<INodeDispatch> node(CurrentShell().node);
+  if (!m_host.Node()) return;
+  winkit::ComPtr<INodeDispatch> node(m_host.Node());
 
   NodeStateEnum state = _NodeState_Offline;
   if (FAILED(node->get_State(&state)) || state != _NodeState_Online) {
@@ -192,10 +192,9 @@ void ChangePasswordDialog::SendChange() {
   node->get_ChangePasswordStatus(&status);
   WipeString(m_oldPassword);
   if (status == 0) {
-    if (Settings* settings = CurrentShell().settings) {
-      WipeString(settings->m_password);
-      settings->m_password = m_newPassword;
-    }
+    Settings& settings = m_host.AccountSettings();
+    WipeString(settings.m_password);
+    settings.m_password = m_newPassword;
     WipeString(m_newPassword);
     ShowMessage(m_hwnd, IDS_PASSWORD_CHANGED, IDS_PASSWORD_CHANGED_TITLE, MB_OK | MB_ICONINFORMATION);
     EndDialog(IDOK);

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "program_host.h"
+#include "account_host.h"
 #include "winkit/dialog.h"
 
 namespace tovemo {
@@ -29,7 +29,7 @@ class ChangePasswordDialog : public winkit::Dialog {
   static constexpr size_t kMinLength = 5;
   static constexpr size_t kMaxLength = 24;
 
-  explicit ChangePasswordDialog(ProgramHost& host) : m_host(host) {}
+  explicit ChangePasswordDialog(AccountHost& host) : m_host(host) {}
   ~ChangePasswordDialog() override;
 
   INT_PTR Run(HWND owner);
@@ -49,7 +49,7 @@ class ChangePasswordDialog : public winkit::Dialog {
   void EnterBusy();
   void LeaveBusy();
 
-  ProgramHost& m_host;
+  AccountHost& m_host;
   std::wstring m_oldPassword;
   std::wstring m_newPassword;
   bool m_busy = false;

@@ -7,7 +7,6 @@
 #include "dialog_messages.h"
 #include "hot_key.h"
 #include "settings.h"
-#include "shell_services.h"
 #include "skinpak/resource_ids.h"
 #include "ui.h"
 #include "kelhelpers/errors.h"
@@ -16,19 +15,9 @@
 
 namespace tovemo {
 
-namespace {
-
-Settings& TheSettings() {
-  Settings* settings = CurrentShell().settings;
-  if (!settings) KEL::ThrowComError(KEL_E_POINTER);
-  return *settings;
-}
-
-}  // namespace
-
 // --- General ---------------------------------------------------------------
 
-GeneralPage::GeneralPage() : PropertyPage(IDD_OPTIONS_GENERAL) {}
+GeneralPage::GeneralPage(AccountHost& host) : PropertyPage(IDD_OPTIONS_GENERAL), m_host(host) {}
 
 bool GeneralPage::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                        LRESULT& result) {
@@ -47,7 +36,7 @@ bool GeneralPage::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam,
 }
 
 void GeneralPage::Fill() {
-  Settings& settings = TheSettings();
+  Settings& settings = m_host.AccountSettings();
   m_autoCheckUpdates = settings.m_auto_check_updates;
   m_autoSignIn = settings.m_auto_sign_in;
   m_savePassword = settings.m_save_password;
@@ -80,7 +69,7 @@ LRESULT GeneralPage::OnCheckBox(WORD, WORD id, HWND, bool&) {
 
 LRESULT GeneralPage::OnClearAccount(WORD, WORD, HWND, bool&) {
   return GuardedAnswer(m_hwnd, 0, [&]() -> LRESULT {
-    Settings& settings = TheSettings();
+    Settings& settings = m_host.AccountSettings();
     settings.m_username.clear();
     WipeString(settings.m_password);
     settings.ClearRecentUserNames();
@@ -90,7 +79,7 @@ LRESULT GeneralPage::OnClearAccount(WORD, WORD, HWND, bool&) {
 
 LRESULT GeneralPage::OnApply() {
   return GuardedAnswer(m_hwnd, PSNRET_INVALID_NOCHANGEPAGE, [&]() -> LRESULT {
-    Settings& settings = TheSettings();
+    Settings& settings = m_host.AccountSettings();
     m_autoCheckUpdates = winkit::IsChecked(m_hwnd, IDC_AUTO_CHECK_UPDATES);
     m_autoStart = winkit::IsChecked(m_hwnd, IDC_AUTO_START);
     m_autoSignIn = winkit::IsChecked(m_hwnd, IDC_AUTO_SIGN_IN);
@@ -116,7 +105,7 @@ LRESULT GeneralPage::OnApply() {
     if (!m_savePassword) WipeString(settings.m_password);
     settings.m_auto_reconnect = m_autoReconnect;
     settings.m_synchronize = m_synchronize;
-    if (INodeDispatch* node = CurrentShell().node) node->put_AutoReconnect(m_autoReconnect ? VARIANT_TRUE : VARIANT_FALSE);
+    if (INodeDispatch* node = m_host.Node()) node->put_AutoReconnect(m_autoReconnect ? VARIANT_TRUE : VARIANT_FALSE);
     if (shortcutFailed) {
       ShowMessage(m_hwnd, IDS_AUTO_START_FAILED, kProgramCaptionId, MB_OK | MB_ICONERROR);
       return PSNRET_INVALID_NOCHANGEPAGE;
@@ -127,7 +116,7 @@ LRESULT GeneralPage::OnApply() {
 
 // --- Network ---------------------------------------------------------------
 
-NetworkPage::NetworkPage() : PropertyPage(IDD_OPTIONS_NETWORK) {}
+NetworkPage::NetworkPage(AccountHost& host) : PropertyPage(IDD_OPTIONS_NETWORK), m_host(host) {}
 
 bool NetworkPage::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                        LRESULT& result) {
@@ -158,7 +147,7 @@ bool NetworkPage::EditHoldsPort() const {
 }
 
 void NetworkPage::Fill() {
-  Settings& settings = TheSettings();
+  Settings& settings = m_host.AccountSettings();
   m_port = settings.m_localport;
   m_random = settings.m_random_port;
   m_filling = true;
@@ -213,12 +202,12 @@ LRESULT NetworkPage::OnApply() {
       winkit::SetDialogUnsigned(m_hwnd, IDC_LOCAL_PORT, 0);
       m_filling = false;
     }
-    Settings& settings = TheSettings();
+    Settings& settings = m_host.AccountSettings();
     m_port = port;
     m_random = random;
     settings.m_localport = static_cast<uint16_t>(m_port);
     settings.m_random_port = m_random;
-    if (INodeDispatch* node = CurrentShell().node) node->put_LocalPort(static_cast<USHORT>(m_random ? 0 : m_port));
+    if (INodeDispatch* node = m_host.Node()) node->put_LocalPort(static_cast<USHORT>(m_random ? 0 : m_port));
     return PSNRET_NOERROR;
   });
 }
@@ -232,7 +221,7 @@ bool RegisterActivationHotKey(HWND window, uint32_t value) {
   return RegisterHotKey(window, kActivationHotKeyId, combination.modifiers, combination.virtualKey) != FALSE;
 }
 
-HotkeyPage::HotkeyPage(ProgramHost& host) : PropertyPage(IDD_OPTIONS_HOTKEY), m_host(host) {}
+HotkeyPage::HotkeyPage(AccountHost& host) : PropertyPage(IDD_OPTIONS_HOTKEY), m_host(host) {}
 
 bool HotkeyPage::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                       LRESULT& result) {
@@ -245,7 +234,7 @@ bool HotkeyPage::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, 
 }
 
 void HotkeyPage::Fill() {
-  m_hotkey = TheSettings().m_activate_app;
+  m_hotkey = m_host.AccountSettings().m_activate_app;
   SendDlgItemMessageW(m_hwnd, IDC_HOTKEY, HKM_SETHOTKEY, LOWORD(m_hotkey), 0);
 }
 
@@ -263,7 +252,7 @@ LRESULT HotkeyPage::OnHotkeyChanged(WORD, WORD, HWND, bool&) {
 
 LRESULT HotkeyPage::OnApply() {
   return GuardedAnswer(m_hwnd, PSNRET_INVALID_NOCHANGEPAGE, [&]() -> LRESULT {
-    Settings& settings = TheSettings();
+    Settings& settings = m_host.AccountSettings();
     uint32_t chosen = LOWORD(SendDlgItemMessageW(m_hwnd, IDC_HOTKEY, HKM_GETHOTKEY, 0, 0));
     uint32_t old = settings.m_activate_app;
     if (chosen == old) return PSNRET_NOERROR;

@@ -7,18 +7,16 @@
 
 #include <stdint.h>
 
-#include "program_host.h"
+#include "account_host.h"
 #include "winkit/property_sheet.h"
 
 namespace tovemo {
-
-class Settings;
 
 // Start with Windows, updates, sign-in, saved password, reconnect and
 // synchronise; a button that forgets the saved account at once.
 class GeneralPage : public winkit::PropertyPage {
  public:
-  GeneralPage();
+  explicit GeneralPage(AccountHost& host);
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   LRESULT OnApply() override;
   void OnReset() override;
@@ -29,6 +27,7 @@ class GeneralPage : public winkit::PropertyPage {
   LRESULT OnClearAccount(WORD code, WORD id, HWND control, bool& handled);
   void Fill();
 
+  AccountHost& m_host;
   bool m_autoCheckUpdates = false;
   bool m_autoStart = false;
   bool m_autoSignIn = false;
@@ -40,7 +39,7 @@ class GeneralPage : public winkit::PropertyPage {
 // The local port: a free one at every start, or a fixed one (1-65535).
 class NetworkPage : public winkit::PropertyPage {
  public:
-  NetworkPage();
+  explicit NetworkPage(AccountHost& host);
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   LRESULT OnApply() override;
   void OnReset() override;
@@ -56,6 +55,7 @@ class NetworkPage : public winkit::PropertyPage {
   void Fill();
   bool EditHoldsPort() const;  // a number above 0
 
+  AccountHost& m_host;
   uint32_t m_port = 0;
   bool m_random = true;
   bool m_filling = false;
@@ -64,7 +64,7 @@ class NetworkPage : public winkit::PropertyPage {
 // The global hot key that brings the program to the front.
 class HotkeyPage : public winkit::PropertyPage {
  public:
-  explicit HotkeyPage(ProgramHost& host);
+  explicit HotkeyPage(AccountHost& host);
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   LRESULT OnApply() override;
   void OnReset() override;
@@ -74,7 +74,7 @@ class HotkeyPage : public winkit::PropertyPage {
   LRESULT OnHotkeyChanged(WORD code, WORD id, HWND control, bool& handled);
   void Fill();
 
-  ProgramHost& m_host;
+  AccountHost& m_host;
   uint32_t m_hotkey = 0;
 };
 

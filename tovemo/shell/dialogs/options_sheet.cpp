@@ -1,7 +1,6 @@
 #include "options_sheet.h"
 
 #include "settings.h"
-#include "shell_services.h"
 #include "skinpak/resource_ids.h"
 #include "winkit/message_map.h"
 
@@ -11,16 +10,14 @@ namespace {
 constexpr WORD kApplyNowId = 0x3021;
 }
 
-OptionsSheet::OptionsSheet(ProgramHost& host) : SheetWindow(IDS_OPTIONS), m_hotkey(host) {
+OptionsSheet::OptionsSheet(AccountHost& host)
+    : SheetWindow(IDS_OPTIONS), m_general(host), m_network(host), m_hotkey(host), m_host(host) {
   AddPage(&m_general);
   AddPage(&m_network);
   AddPage(&m_hotkey);
 }
 
-INT_PTR OptionsSheet::Run(HWND owner) {
-  if (!CurrentShell().settings) return -1;
-  return DoModal(owner);
-}
+INT_PTR OptionsSheet::Run(HWND owner) { return DoModal(owner); }
 
 bool OptionsSheet::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                                         LRESULT& result) {
@@ -34,7 +31,7 @@ bool OptionsSheet::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam
 LRESULT OptionsSheet::OnOkOrApply(WORD code, WORD id, HWND control, bool&) {
   // The sheet's own processing applies the pages (and may close the sheet).
   LRESULT result = CallOwnProcedure(WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
-  if (Settings* settings = CurrentShell().settings) settings->Save();
+  m_host.AccountSettings().Save();
   return result;
 }
 

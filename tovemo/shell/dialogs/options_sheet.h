@@ -12,10 +12,9 @@ namespace tovemo {
 
 class OptionsSheet : public winkit::SheetWindow {
  public:
-  explicit OptionsSheet(ProgramHost& host);
+  explicit OptionsSheet(AccountHost& host);
 
-  // Runs the sheet modally over `owner`; PropertySheet's result, -1 when
-  // the application has no settings.
+  // Runs the sheet modally over `owner`; PropertySheet's result.
   INT_PTR Run(HWND owner);
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -26,6 +25,7 @@ class OptionsSheet : public winkit::SheetWindow {
   GeneralPage m_general;
   NetworkPage m_network;
   HotkeyPage m_hotkey;
+  AccountHost& m_host;
 };
 
 }  // namespace tovemo

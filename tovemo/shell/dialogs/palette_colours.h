@@ -1,5 +1,5 @@
-// The palette colours the dialogs draw their coloured texts in: those of the
-// application's palette, or its fixed colours when there is none yet.
+// The palette colour the dialogs draw their warnings in, and the answer
+// that draws a coloured text.
 #pragma once
 
 #include <windows.h>
@@ -8,10 +8,8 @@ namespace tovemo {
 
 constexpr int kErrorTextColour = 33;
 
-COLORREF PaletteColour(int index);
-
-// The answer to WM_CTLCOLORSTATIC for a coloured text: its colour on a
+// The answer to WM_CTLCOLORSTATIC for a coloured text: `colour` on a
 // transparent background, over `brush`.
-LRESULT ColourStatic(HDC dc, int colourIndex, HBRUSH brush);
+LRESULT ColourStatic(HDC dc, COLORREF colour, HBRUSH brush);
 
 }  // namespace tovemo

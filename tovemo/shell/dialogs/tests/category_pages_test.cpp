@@ -54,7 +54,7 @@ class CategoryPagesTest : public DialogTest {
 
   kel::InterfacePtr<repos::ICategoryInfo> m_info;
   tovemo::CategoryNamePage m_name;
-  tovemo::CategoryAccessPage m_access;
+  tovemo::CategoryAccessPage m_access{m_host};
   LastPage m_last;
   winkit::SheetWindow m_sheet{IDS_NEW_CATEGORY};
 };

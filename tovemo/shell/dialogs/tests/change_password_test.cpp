@@ -71,10 +71,10 @@ class ChangePasswordTest : public DialogTest {
     ASSERT_TRUE(m_service.Ready()) << m_service.Problem();
     m_settings.UseFile(m_profile / L"tovemo.ini");
     ASSERT_TRUE(m_settings.Load());
-    tovemo::CurrentShell().settings = &m_settings;
+    m_host.SetSettings(&m_settings);
     m_host.SetApplicationWindow(m_application.Get());
     ASSERT_EQ(UICreateNode(m_node.Receive()), S_OK);
-    tovemo::CurrentShell().node = m_node.Get();
+    m_host.SetNode(m_node.Get());
     BSTR host = SysAllocString(L"127.0.0.1");
     m_node->put_RemoteAddress(host);
     m_node->put_LocalAddress(host);
@@ -83,7 +83,7 @@ class ChangePasswordTest : public DialogTest {
     m_node->put_LocalPort(0);
   }
   void TearDown() override {
-    tovemo::CurrentShell().node = nullptr;
+    m_host.SetNode(nullptr);
     if (m_node) m_node->Shutdown();
     m_node.Reset();
     DialogTest::TearDown();

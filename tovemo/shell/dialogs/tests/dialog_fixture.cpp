@@ -37,7 +37,8 @@ void DialogTest::SetUp() {
 }
 
 void DialogTest::TearDown() {
-  tovemo::CurrentShell() = tovemo::ShellServices();
+  m_host.SetNode(nullptr);
+  m_host.SetSettings(nullptr);
   m_host.SetRepository(nullptr);
   m_host.SetApplicationWindow(nullptr);
   RepositoryTest::TearDown();

@@ -39,16 +39,16 @@ class OptionsSheetTest : public DialogTest {
     m_file = m_profile / L"tovemo.ini";
     m_settings.UseFile(m_file);
     ASSERT_TRUE(m_settings.Load());
-    tovemo::CurrentShell().settings = &m_settings;
+    m_host.SetSettings(&m_settings);
     ASSERT_EQ(UICreateNode(m_node.Receive()), S_OK);
-    tovemo::CurrentShell().node = m_node.Get();
+    m_host.SetNode(m_node.Get());
     m_host.SetApplicationWindow(m_application.Get());
     tovemo::DeleteAutoStartShortcut();
   }
   void TearDown() override {
     UnregisterHotKey(m_application.Get(), tovemo::kActivationHotKeyId);
     tovemo::DeleteAutoStartShortcut();
-    tovemo::CurrentShell().node = nullptr;
+    m_host.SetNode(nullptr);
     if (m_node) m_node->Shutdown();
     m_node.Reset();
     DialogTest::TearDown();
