@@ -4,39 +4,39 @@
 
 namespace tovemo {
 
-int ThumbLayout::Columns(int width) {
-  int columns = (width - kColumnGap) / (kCellWidth + 2 * kImageMargin + kColumnGap);
+int ThumbLayout::Columns(int width) const {
+  int columns = (width - kColumnGap) / (m_cell + 2 * kImageMargin + kColumnGap);
   return columns < 1 ? 1 : columns;
 }
 
-int ThumbLayout::Spacing(int width, int columns) {
-  return (width - columns * (kCellWidth + 2 * kImageMargin)) / (columns + 1);
+int ThumbLayout::Spacing(int width, int columns) const {
+  return (width - columns * (m_cell + 2 * kImageMargin)) / (columns + 1);
 }
 
-SIZE ThumbLayout::FittedSize(int width, int height) {
+SIZE ThumbLayout::FittedSize(int width, int height) const {
   if (width < height) {
-    if (height > kCellHeight) return {width * kCellHeight / height, kCellHeight};
+    if (height > m_cell) return {width * m_cell / height, m_cell};
     return {width, height};
   }
-  if (width > kCellWidth) return {kCellWidth, height * kCellWidth / width};
+  if (width > m_cell) return {m_cell, height * m_cell / width};
   return {width, height};
 }
 
 namespace {
 
 // The row's height: its tallest fitted image.
-int RowHeight(const ThumbItems& items, size_t first, size_t end) {
+int RowHeight(const ThumbLayout& layout, const ThumbItems& items, size_t first, size_t end) {
   int rowHeight = 0;
   for (size_t i = first; i < end; ++i)
-    rowHeight = std::max(rowHeight, static_cast<int>(ThumbLayout::FittedSize(items[i]->m_width, items[i]->m_height).cy));
+    rowHeight = std::max(rowHeight, static_cast<int>(layout.FittedSize(items[i]->m_width, items[i]->m_height).cy));
   return rowHeight;
 }
 
 // The fitted image centred in its cell: across the cell's width, down the row.
-RECT ImageRect(int w, int h, int x, int y, int rowHeight) {
-  const SIZE size = ThumbLayout::FittedSize(w, h);
+RECT ImageRect(const ThumbLayout& layout, int w, int h, int x, int y, int rowHeight) {
+  const SIZE size = layout.FittedSize(w, h);
   RECT r;
-  r.left = x + (ThumbLayout::kCellWidth - size.cx) / 2;
+  r.left = x + (layout.Cell() - size.cx) / 2;
   r.top = y + (rowHeight - size.cy) / 2;
   r.right = r.left + size.cx;
   r.bottom = r.top + size.cy;
@@ -45,17 +45,18 @@ RECT ImageRect(int w, int h, int x, int y, int rowHeight) {
 
 }  // namespace
 
-int LayOutItems(ThumbItems& items, const RECT& client, int columns, int spacing, std::vector<int>& rowHeights) {
+int LayOutItems(const ThumbLayout& layout, ThumbItems& items, const RECT& client, int columns, int spacing,
+                std::vector<int>& rowHeights) {
   rowHeights.clear();
   if (items.empty() || columns < 1) return 0;
-  const int step = spacing + ThumbLayout::kCellWidth + 2 * ThumbLayout::kImageMargin;
+  const int step = spacing + layout.Cell() + 2 * ThumbLayout::kImageMargin;
   int y = client.top + ThumbLayout::kTopMargin + ThumbLayout::kImageMargin;
   for (size_t first = 0; first < items.size(); first += columns) {
     const size_t end = std::min(items.size(), first + columns);
-    const int rowHeight = RowHeight(items, first, end);
+    const int rowHeight = RowHeight(layout, items, first, end);
     for (size_t i = first; i < end; ++i) {
       const int x = client.left + spacing + ThumbLayout::kImageMargin + static_cast<int>(i - first) * step;
-      RECT cell = ImageRect(items[i]->m_width, items[i]->m_height, x, y, rowHeight);
+      RECT cell = ImageRect(layout, items[i]->m_width, items[i]->m_height, x, y, rowHeight);
       InflateRect(&cell, ThumbLayout::kImageMargin, ThumbLayout::kImageMargin);
       items[i]->m_cell = cell;
     }

@@ -1,6 +1,7 @@
-// The geometry of a thumbnail grid: columns by width, cells of at most
-// 120 x 120 laid out row by row, the rows that show at a scroll position.
-// Plain functions over items, so tests drive them without a window.
+// The geometry of a thumbnail grid: columns by width, square cells (120 x
+// 120, the repository's thumbnail box, unless a layout is given another
+// side) laid out row by row, the rows that show at a scroll position. Plain
+// functions over items, so tests drive them without a window.
 #pragma once
 
 #include <windows.h>
@@ -13,28 +14,35 @@
 
 namespace tovemo {
 
-struct ThumbLayout {
+class ThumbLayout {
+ public:
   static constexpr int kTopMargin = 20;
   static constexpr int kColumnGap = 10;
   static constexpr int kRowGap = 20;
-  static constexpr int kCellWidth = 120;
-  static constexpr int kCellHeight = 120;
   static constexpr int kImageMargin = 6;
   // Height a row takes beyond its image height: two margins and the gap.
   static constexpr int kRowExtra = 2 * kImageMargin + kRowGap;
+  static constexpr int kDefaultCell = 120;
 
-  // (width - 10) / 142 (a cell, its two image margins and a gap), at least 1.
-  static int Columns(int width);
-  static int Spacing(int width, int columns);
-  // The size a picture of w x h is drawn at: fitted into 120 x 120, never enlarged.
-  static SIZE FittedSize(int width, int height);
+  explicit ThumbLayout(int cell = kDefaultCell) : m_cell(cell) {}
+  int Cell() const { return m_cell; }
+
+  // (width - 10) / (cell + 22: the cell, its two image margins and a gap), at least 1.
+  int Columns(int width) const;
+  int Spacing(int width, int columns) const;
+  // The size a picture of w x h is drawn at: fitted into the cell, never enlarged.
+  SIZE FittedSize(int width, int height) const;
+
+ private:
+  int m_cell;
 };
 
 typedef std::deque<std::unique_ptr<ThumbItem>> ThumbItems;
 
 // Lays every item out; fills the row heights and answers the content height
 // (0 without items). `client` gives the origin.
-int LayOutItems(ThumbItems& items, const RECT& client, int columns, int spacing, std::vector<int>& rowHeights);
+int LayOutItems(const ThumbLayout& layout, ThumbItems& items, const RECT& client, int columns, int spacing,
+                std::vector<int>& rowHeights);
 
 // Top of a row's cell area (the scroll position that shows it at the top):
 // 0 for row 0, else 20 + the rows above with their margins and gap.

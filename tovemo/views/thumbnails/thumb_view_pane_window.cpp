@@ -25,7 +25,7 @@ KEL_LogModule* ThumbLog() {
 }  // namespace
 
 ThumbViewPaneWindow::ThumbViewPaneWindow(ProgramHost& host, bool showsShared)
-    : m_host(host), m_showsShared(showsShared), m_activeLook(showsShared) {}
+    : m_host(host), m_showsShared(showsShared), m_activeLook(showsShared), m_loader(m_layout) {}
 
 ThumbViewPaneWindow::~ThumbViewPaneWindow() {
   m_loader.Stop();
@@ -115,12 +115,12 @@ void ThumbViewPaneWindow::ComputeColumns(int width) {
     m_spacing = ThumbLayout::kColumnGap;
     return;
   }
-  m_columns = ThumbLayout::Columns(width);
-  m_spacing = ThumbLayout::Spacing(width, m_columns);
+  m_columns = m_layout.Columns(width);
+  m_spacing = m_layout.Spacing(width, m_columns);
 }
 
 void ThumbViewPaneWindow::LayOut() {
-  m_contentHeight = LayOutItems(m_items, ClientRect(), m_columns, m_spacing, m_rowHeights);
+  m_contentHeight = LayOutItems(m_layout, m_items, ClientRect(), m_columns, m_spacing, m_rowHeights);
 }
 
 void ThumbViewPaneWindow::UpdateScrollRange(bool toEnd) {
@@ -158,7 +158,7 @@ LRESULT ThumbViewPaneWindow::OnVScroll(UINT, WPARAM wParam, LPARAM, bool&) {
 
 LRESULT ThumbViewPaneWindow::OnMouseWheel(UINT, WPARAM wParam, LPARAM, bool&) {
   const short delta = static_cast<short>(HIWORD(wParam));
-  Scroll(kScrollByPixels, delta > 0 ? -ThumbLayout::kCellHeight : ThumbLayout::kCellHeight);
+  Scroll(kScrollByPixels, delta > 0 ? -m_layout.Cell() : m_layout.Cell());
   return 0;
 }
 

@@ -161,6 +161,7 @@ class ThumbViewPaneWindow : public winkit::WindowImpl<ThumbViewPaneWindow>, publ
 
   ProgramHost& m_host;
   const bool m_showsShared;
+  const ThumbLayout m_layout;
   int m_columns = 0;
   int m_spacing = 10;
   int m_lastWidth = 0;

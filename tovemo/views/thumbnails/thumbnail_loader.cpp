@@ -18,14 +18,14 @@ using winkit::LockScope;
 
 // The thumbnail at exactly the size the grid draws it, so painting copies
 // it 1:1 (the image module rounds where the grid's layout truncates).
-kel::InterfacePtr<image::IImage> AtGridSize(image::IImage* thumbnail, repos::IPicture* picture) {
+kel::InterfacePtr<image::IImage> AtGridSize(const ThumbLayout& layout, image::IImage* thumbnail, repos::IPicture* picture) {
   kel::InterfacePtr<image::IImage> result(thumbnail);
   uint32 width = 0, height = 0, pictureWidth = 0, pictureHeight = 0;
   if (thumbnail->GetWidth(&width) < 0 || thumbnail->GetHeight(&height) < 0) return result;
   if (picture->GetImageWidth(&pictureWidth) < 0 || picture->GetImageHeight(&pictureHeight) < 0) return result;
   if (pictureWidth == 0 || pictureHeight == 0 || pictureWidth > 0x7FFFFFFF || pictureHeight > 0x7FFFFFFF)
     return result;
-  const SIZE fitted = ThumbLayout::FittedSize(static_cast<int>(pictureWidth), static_cast<int>(pictureHeight));
+  const SIZE fitted = layout.FittedSize(static_cast<int>(pictureWidth), static_cast<int>(pictureHeight));
   if (fitted.cx <= 0 || fitted.cy <= 0) return result;
   if (static_cast<uint32>(fitted.cx) == width && static_cast<uint32>(fitted.cy) == height) return result;
   // Only a rounding step apart: anything further is another picture's size.
@@ -47,7 +47,9 @@ kel::InterfacePtr<image::IImage> AtGridSize(image::IImage* thumbnail, repos::IPi
 
 }  // namespace
 
-ThumbnailLoader::ThumbnailLoader() { InitializeCriticalSectionAndSpinCount(&m_lock, 0); }
+ThumbnailLoader::ThumbnailLoader(const ThumbLayout& layout) : m_layout(layout) {
+  InitializeCriticalSectionAndSpinCount(&m_lock, 0);
+}
 
 ThumbnailLoader::~ThumbnailLoader() {
   Stop();
@@ -185,7 +187,7 @@ std::unique_ptr<ThumbnailRecord> ThumbnailLoader::Build(HDC reference, repos::IP
   KEL::CheckResult(picture->GetId(&record->m_pictureId));
   kel::InterfacePtr<image::IImage> thumbnail;
   if (picture->GetImage(repos::kImageThumbnail, thumbnail.Receive()) < 0 || !thumbnail) return record;
-  kel::InterfacePtr<image::IImage> sized = AtGridSize(thumbnail.Get(), picture);
+  kel::InterfacePtr<image::IImage> sized = AtGridSize(m_layout, thumbnail.Get(), picture);
   record->m_bitmap = CreateBitmapFromImage(reference, sized.Get());
   return record;
 }

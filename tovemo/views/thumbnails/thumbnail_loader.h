@@ -16,6 +16,7 @@
 
 #include "kel/interface_ptr.h"
 #include "repos/resources.h"
+#include "thumb_layout.h"
 #include "winkit/thread.h"
 
 namespace tovemo {
@@ -40,7 +41,8 @@ class ThumbnailLoader {
   static constexpr int kThreadCount = 3;
   static constexpr DWORD kWaitMs = 500;
 
-  ThumbnailLoader();
+  // Sizes each thumbnail to the cells of `layout`.
+  explicit ThumbnailLoader(const ThumbLayout& layout);
   ~ThumbnailLoader();
   ThumbnailLoader(const ThumbnailLoader&) = delete;
   ThumbnailLoader& operator=(const ThumbnailLoader&) = delete;
@@ -68,6 +70,7 @@ class ThumbnailLoader {
   bool IdleLocked() const;
   void ReportIdleLocked();
 
+  const ThumbLayout m_layout;
   CRITICAL_SECTION m_lock;
   HANDLE m_stopEvent = nullptr;
   HANDLE m_workEvent = nullptr;

@@ -24,9 +24,9 @@ TEST(ThumbLayoutTest, ColumnsAndSpacingFollowTheWidth) {
   };
   for (const ColumnCase& c : cases) {
     SCOPED_TRACE(c.width);
-    const int columns = ThumbLayout::Columns(c.width);
+    const int columns = ThumbLayout().Columns(c.width);
     EXPECT_EQ(columns, c.columns);
-    EXPECT_EQ(ThumbLayout::Spacing(c.width, columns), c.spacing);
+    EXPECT_EQ(ThumbLayout().Spacing(c.width, columns), c.spacing);
   }
 }
 
@@ -63,7 +63,7 @@ TEST(ThumbLayoutTest, PicturesFitTheirCellWithoutEnlarging) {
     SCOPED_TRACE(testing::Message() << c.picture.cx << "x" << c.picture.cy);
     ThumbItems items = ItemsOfSizes({c.picture});
     std::vector<int> rows;
-    const int content = LayOutItems(items, client, 4, 24, rows);
+    const int content = LayOutItems(ThumbLayout(), items, client, 4, 24, rows);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], c.rowHeight);
     EXPECT_EQ(content, 20 + c.rowHeight + 32);
@@ -73,8 +73,8 @@ TEST(ThumbLayoutTest, PicturesFitTheirCellWithoutEnlarging) {
     // Centred in the 120-pixel slot of column 0 (x = 24 + 6), on the row's top.
     EXPECT_EQ(image.left, 30 + (120 - c.drawn.cx) / 2);
     EXPECT_EQ(image.top, 26 + (c.rowHeight - c.drawn.cy) / 2);
-    EXPECT_EQ(ThumbLayout::FittedSize(c.picture.cx, c.picture.cy).cx, c.drawn.cx);
-    EXPECT_EQ(ThumbLayout::FittedSize(c.picture.cx, c.picture.cy).cy, c.drawn.cy);
+    EXPECT_EQ(ThumbLayout().FittedSize(c.picture.cx, c.picture.cy).cx, c.drawn.cx);
+    EXPECT_EQ(ThumbLayout().FittedSize(c.picture.cx, c.picture.cy).cy, c.drawn.cy);
   }
 }
 
@@ -89,7 +89,7 @@ TEST(ThumbLayoutTest, RowsStackWithTheirMarginsAndGap) {
   ThumbItems items = ItemsOfSizes({{400, 300}, {50, 30}, {300, 400}});
   std::vector<int> rows;
   const RECT client = {0, 0, 294, 300};
-  const int content = LayOutItems(items, client, 2, 10, rows);
+  const int content = LayOutItems(ThumbLayout(), items, client, 2, 10, rows);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], 90);
   EXPECT_EQ(rows[1], 120);
@@ -100,7 +100,7 @@ TEST(ThumbLayoutTest, RowsStackWithTheirMarginsAndGap) {
   EXPECT_EQ(RowScrollTop(rows, 0), 0);
   EXPECT_EQ(RowScrollTop(rows, 1), 20 + 90 + 32);
   ThumbItems empty;
-  EXPECT_EQ(LayOutItems(empty, client, 0, 10, rows), 0);
+  EXPECT_EQ(LayOutItems(ThumbLayout(), empty, client, 0, 10, rows), 0);
   EXPECT_TRUE(rows.empty());
 }
 
