@@ -4,6 +4,7 @@
 #include "kel/interface_ptr.h"
 #include "members.h"
 #include "message_wait.h"
+#include "net/node.h"
 #include "node_account_copy.h"
 #include "repos/repository.h"
 #include "ui/reconnect_rule.h"
@@ -12,6 +13,19 @@
 namespace ui {
 
 namespace {
+
+// The node's link levels as the type library's online statuses, which
+// number them apart (no "lost" there: a link lost is an unknown status).
+NodeOnlineStatusEnum OnlineStatusOfLink(LONG level) {
+  switch (level) {
+    case net::kLinkLow:
+      return _NodeOnline_Low;
+    case net::kLinkHigh:
+      return _NodeOnline_High;
+    default:
+      return _NodeOnline_Unknown;
+  }
+}
 
 constexpr wchar_t kWindowClass[] = L"TovemoNodeMessageWindow";
 constexpr DISPID kSignUpStatusEvent = 0x3E9;
@@ -443,7 +457,7 @@ void NodeDispatch::OnOnline(LONG level) {
   if (!m_silent && (m_state == _NodeState_SignIn || m_state == _NodeState_CancelSignIn)) {
     SetState(_NodeState_SignInStatus);
   }
-  m_onlineStatus = level == 1 ? _NodeOnline_Low : level == 2 ? _NodeOnline_High : _NodeOnline_Unknown;
+  m_onlineStatus = OnlineStatusOfLink(level);
   SetState(_NodeState_Online);
 }
 
