@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "account_host.h"
-#include "account_rules.h"
 #include "album_view_frame_container.h"
 #include "category_info_pane.h"
 #include "category_view_frame.h"
@@ -62,6 +61,7 @@ const winkit::UpdateUi::Entry MainFrameWindow::kUpdateUiEntries[] = {
 
 MainFrameWindow::MainFrameWindow(FrameHost& host)
     : m_host(host),
+      m_signIn(host),
       m_updateUi(kUpdateUiEntries, sizeof kUpdateUiEntries / sizeof kUpdateUiEntries[0]),
       m_sink(this, DIID__INodeDispatchEvents, kNodeEvents, 1),
       m_netBar(host),
@@ -293,7 +293,7 @@ bool MainFrameWindow::OnIdle() {
       CloseNow();
       return false;
     }
-    if (m_pendingVersion && m_uiEnabled && IsWindowEnabled(m_hwnd) && !m_nodeCleanedUp) {
+    if (m_pendingVersion && m_uiEnabled && IsWindowEnabled(m_hwnd) && !m_signIn.CleanedUp()) {
       const uint32_t packed = m_pendingVersion;
       m_pendingVersion = 0;
       tovemo::OnVersionCheckResult(m_host, m_hwnd, 1, static_cast<LPARAM>(packed), m_host.OwnVersion());
@@ -351,19 +351,7 @@ LRESULT MainFrameWindow::OnTimer(UINT, WPARAM wParam, LPARAM, bool& handled) {
 }
 
 void MainFrameWindow::AutoSignIn() {
-  INodeDispatch* node = m_host.Node();
-  if (!node || m_nodeCleanedUp) return;
-  const Settings& settings = m_host.AccountSettings();
-  UINT command = ID_NET_SIGN_IN_SHEET;
-  if (!settings.m_username.empty() && !settings.m_password.empty()) {
-    winkit::Bstr name = NewBstr(settings.m_username);
-    winkit::Bstr password = NewBstr(settings.m_password, winkit::Bstr::kSecret);
-    node->put_Username(name.Get());
-    node->put_password(password.Get());
-    VARIANT_BOOL valid = VARIANT_FALSE;
-    if (SUCCEEDED(node->ValidateSignIn(&valid)) && valid) command = ID_NET_SIGN_IN_SAVED;
-  }
-  PostMessageW(m_hwnd, WM_COMMAND, command, 0);
+  if (const UINT command = m_signIn.AutoSignInCommand()) PostMessageW(m_hwnd, WM_COMMAND, command, 0);
 }
 
 void MainFrameWindow::StartVersionCheck() {
@@ -406,33 +394,22 @@ HRESULT MainFrameWindow::OnStateChange(DISPPARAMS*) {
   NodeStateEnum state = _NodeState_Offline;
   if (FAILED(node->get_State(&state))) return S_OK;
   ApplyNodeState(state);
-  if (state != _NodeState_SignInStatus) return S_OK;
-  NodeSignInStatusEnum status = _NodeSignIn_Success;
-  if (FAILED(node->get_SignInStatus(&status))) return S_OK;
-  if (status == _NodeSignIn_BadUser) {
-    Settings& settings = m_host.AccountSettings();
-    WipeText(settings.m_password);
-    settings.m_password.clear();
-    node->put_password(nullptr);
-  }
-  PostMessageW(m_hwnd, WM_SIGNINRESULT, static_cast<WPARAM>(status), 0);
+  long status = _NodeSignIn_Success;
+  if (m_signIn.TakeEndedSignIn(state, status)) PostMessageW(m_hwnd, WM_SIGNINRESULT, static_cast<WPARAM>(status), 0);
   return S_OK;
 }
 
 LRESULT MainFrameWindow::OnSignInResult(UINT, WPARAM wParam, LPARAM, bool&) {
   // Its clean-up dispatches the thread's messages: no window opens then.
-  if (m_nodeCleanedUp) return 0;
+  if (m_signIn.CleanedUp()) return 0;
   const long status = static_cast<long>(wParam);
-  INodeDispatch* node = m_host.Node();
-  long reconnects = -1;
-  if (node && status != _NodeSignIn_Success && FAILED(node->get_ReconnectCount(&reconnects))) reconnects = -1;
-  const bool offersTip = m_host.AccountSettings().m_webaddr && IsWindowVisible(m_hwnd) && node;
-  switch (ReactionToSignIn(status, node && reconnects >= 0, offersTip)) {
+  switch (m_signIn.ReactionTo(status, IsWindowVisible(m_hwnd) != FALSE)) {
     case SignInReaction::kNothing:
       break;
     case SignInReaction::kWebAddressTip: {
       winkit::Bstr name;
-      if (FAILED(node->get_Username(name.Receive()))) break;
+      INodeDispatch* node = m_host.Node();
+      if (!node || FAILED(node->get_Username(name.Receive()))) break;
       std::wstring userName = name.Text();
       if (!userName.empty()) RunWebAddressTip(m_host, userName);
       break;
@@ -468,7 +445,7 @@ LRESULT MainFrameWindow::OnInstanceProbe(UINT, WPARAM wParam, LPARAM, bool&) {
 
 LRESULT MainFrameWindow::OnVersionCheckResult(UINT, WPARAM wParam, LPARAM lParam, bool&) {
   const uint32_t packed = static_cast<uint32_t>(lParam);
-  if (wParam != 1 || packed <= m_host.OwnVersion() || m_nodeCleanedUp) return 0;
+  if (wParam != 1 || packed <= m_host.OwnVersion() || m_signIn.CleanedUp()) return 0;
   // Not over a modal window the user types into: the keys would go to the offer.
   if (!m_uiEnabled || !IsWindowEnabled(m_hwnd)) {
     m_pendingVersion = packed;
@@ -616,14 +593,8 @@ void MainFrameWindow::CloseNow() {
   m_closing = true;
   m_closePending = false;
   m_uiEnabled = false;
-  CleanUpNode();
+  m_signIn.CleanUp();
   DestroyWindow(m_hwnd);
-}
-
-void MainFrameWindow::CleanUpNode() {
-  if (m_nodeCleanedUp) return;
-  m_nodeCleanedUp = true;
-  if (INodeDispatch* node = m_host.Node()) node->Cleanup();
 }
 
 LRESULT MainFrameWindow::OnQueryEndSession(UINT, WPARAM, LPARAM, bool&) { return TRUE; }
@@ -633,44 +604,10 @@ LRESULT MainFrameWindow::OnEndSession(UINT, WPARAM wParam, LPARAM, bool&) {
   // The session ends: the process may go any moment after this answer,
   // and the message loop never ends.
   // What the user would lose first; the frame's own clean-up after.
-  CleanUpNodeWithin(kEndSessionNodeMs);
+  m_signIn.CleanUpWithin(kEndSessionNodeMs);
   m_host.EndSession();
   CleanUp();
   return 0;
-}
-
-void MainFrameWindow::CleanUpNodeWithin(DWORD boundMs) {
-  if (m_nodeCleanedUp) return;
-  m_nodeCleanedUp = true;
-  INodeDispatch* node = m_host.Node();
-  if (!node) return;
-  NodeStateEnum state = _NodeState_Offline;
-  if (FAILED(node->get_State(&state)) || state == _NodeState_Offline) {
-    node->Cleanup();  // only drops a pending reconnect
-    return;
-  }
-  if (state == _NodeState_SignIn) {
-    node->CancelSignIn();
-  } else {
-    node->SignOut();
-  }
-  // The node's reports come through this thread's messages.
-  const DWORD started = GetTickCount();
-  for (;;) {
-    if (FAILED(node->get_State(&state)) || state == _NodeState_Offline) return;
-    const DWORD spent = GetTickCount() - started;
-    if (spent >= boundMs) return;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, boundMs - spent, QS_ALLINPUT);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-      if (message.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(message.wParam));
-        return;
-      }
-      TranslateMessage(&message);
-      DispatchMessageW(&message);
-    }
-  }
 }
 
 LRESULT MainFrameWindow::OnDestroy(UINT, WPARAM, LPARAM, bool& handled) {

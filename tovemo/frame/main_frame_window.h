@@ -18,6 +18,7 @@
 #include "kelcore.h"
 #include "net_bar.h"
 #include "open_url.h"
+#include "sign_in_flow.h"
 #include "skinpak/frame_ids.h"
 #include "tray_icon.h"
 #include "ui/exports.h"
@@ -187,11 +188,6 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   // WM_CLOSE's work: node clean-up, then the window goes.
   void CloseNow();
   void CloseOwnedModalWindows();
-  // The node's clean-up; once, whether the close or the end of the session asks.
-  void CleanUpNode();
-  // The end of the session's form: the node signs out for at most
-  // `boundMs`, then is left to the application's shutdown.
-  void CleanUpNodeWithin(DWORD boundMs);
   // The destroy clean-up; runs once however often it is asked.
   void CleanUp();
   void StartVersionCheck();
@@ -201,6 +197,7 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   static const winkit::UpdateUi::Entry kUpdateUiEntries[];
 
   FrameHost& m_host;
+  SignInFlow m_signIn;
   winkit::FrameLayout m_layout;
   winkit::UpdateUi m_updateUi;
   winkit::EventSink<MainFrameWindow> m_sink;
@@ -230,7 +227,6 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   bool m_closePending = false;
   bool m_uiEnabled = true;
   bool m_cleanedUp = false;
-  bool m_nodeCleanedUp = false;
   bool m_hotKeyRegistered = false;
   bool m_loopRegistered = false;
   kel::InterfacePtr<qvIThread> m_versionThread;
