@@ -107,7 +107,7 @@ int Application::Run(int showState) {
   int result = 1;
   kel::InterfacePtr<IStatus> status;
   bool started = true;
-  // The makers the frame's panes take exist before the frame does.
+  // The services the frame's views take are the host's before the frame exists.
   PublishViewWiring();
   std::unique_ptr<MainFrameWindow> frame(new MainFrameWindow(*m_services));
   try {
@@ -156,7 +156,7 @@ int Application::Run(int showState) {
 }
 
 void Application::PublishViewWiring() {
-  if (!m_viewWiring) m_viewWiring.reset(new ViewWiring(*m_services, *m_services));
+  if (!m_viewWiring) m_viewWiring.reset(new ViewWiring(*m_services));
   m_viewWiring->Publish();
 }
 

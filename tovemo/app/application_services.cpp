@@ -28,6 +28,16 @@ UiPalette& ApplicationServices::Palette() {
 
 HWND ApplicationServices::ApplicationWindow() { return m_application.ApplicationWindow(); }
 
+bool ApplicationServices::PublishFrameServices(ViewServices* services) {
+  if (m_frameServices && m_frameServices != services) return false;
+  m_frameServices = services;
+  return true;
+}
+
+void ApplicationServices::WithdrawFrameServices(ViewServices* services) {
+  if (m_frameServices == services) m_frameServices = nullptr;
+}
+
 IDispatch* ApplicationServices::RepositoryDispatch() { return m_application.RepositoryDispatch(); }
 
 BSTR ApplicationServices::LocalConnectionHost() { return m_application.LocalConnectionHost(); }

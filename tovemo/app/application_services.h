@@ -1,8 +1,9 @@
 // The application side of what the program's windows take from it: the
 // program host of the windows and dialogs (with the account windows' and
-// the frame's parts) and the hosted views' environment. Everything is read
-// from the one Application at the time of the call, so the windows always
-// see what the application holds now.
+// the frame's parts, and the view frames' services the wiring publishes)
+// and the hosted views' environment. Everything is read from the one
+// Application at the time of the call, so the windows always see what the
+// application holds now.
 #pragma once
 
 #include <windows.h>
@@ -34,6 +35,13 @@ class ApplicationServices : public FrameHost, public ViewEnvironment {
   UiPalette& Palette() override;
   const ServiceAddress& Service() override { return m_service; }
   HWND ApplicationWindow() override;
+  // The published services (the program's ViewWiring), or null.
+  ViewServices* FrameServices() override { return m_frameServices; }
+  // One set of services at a time: false, and nothing changes, while
+  // others are published. Withdrawing any but the published ones does
+  // nothing.
+  bool PublishFrameServices(ViewServices* services);
+  void WithdrawFrameServices(ViewServices* services);
 
   // The hosted views' environment.
   IDispatch* RepositoryDispatch() override;
@@ -56,6 +64,7 @@ class ApplicationServices : public FrameHost, public ViewEnvironment {
   Application& m_application;
   ServiceAddress m_service;
   std::unique_ptr<UiPalette> m_ownPalette;
+  ViewServices* m_frameServices = nullptr;
 };
 
 }  // namespace tovemo

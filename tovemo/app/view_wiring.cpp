@@ -1,38 +1,17 @@
 #include "view_wiring.h"
 
-#include <map>
-#include <memory>
-
 #include "album_view_frame.h"
+#include "application_services.h"
 #include "cover_picture_dialog.h"
 #include "thumbnail_tab_view.h"
 #include "ui.h"
 #include "ui/exports.h"
 #include "view_host.h"
+#include "view_operations.h"
 #include "winkit/ax_host.h"
 
 namespace tovemo {
 namespace {
-
-ViewWiring* g_published = nullptr;
-ViewEnvironment* g_environment = nullptr;
-
-// The page state of each hosted view by its host window, so the pager
-// knows the page shown. The host window itself must stay the host's own
-// (its control is found through its window procedure), so an entry is
-// dropped once its window is gone, on the next use of the table; a new
-// host that gets a handle again replaces the old entry.
-std::map<HWND, std::unique_ptr<ViewHost>>& Views() {
-  static std::map<HWND, std::unique_ptr<ViewHost>> views;
-  return views;
-}
-
-void DropGoneViews() {
-  auto& views = Views();
-  for (auto it = views.begin(); it != views.end();) {
-    it = IsWindow(it->first) ? std::next(it) : views.erase(it);
-  }
-}
 
 // The ui view object of a kind, as IUnknown.
 HRESULT CreateInfoView(InfoViewKind kind, IUnknown** view) {
@@ -62,43 +41,31 @@ HRESULT CreateInfoView(InfoViewKind kind, IUnknown** view) {
 
 }  // namespace
 
-ViewWiring::ViewWiring(ViewEnvironment& environment, ProgramHost& host)
-    : m_environment(environment), m_host(host) {}
+ViewWiring::ViewWiring(ApplicationServices& services) : m_services(services) {}
 
 ViewWiring::~ViewWiring() { Withdraw(); }
 
 bool ViewWiring::Publish() {
   if (m_published) return true;
-  if (g_published) return false;
-  g_published = this;
-  g_environment = &m_environment;
-  SetViewOperations(this);
-  SetInfoViewMaker(&ViewWiring::MakeView);
-  SetInfoViewPager(&ViewWiring::ShowPage);
-  SetThumbnailViewMaker(&MakeThumbnailTabView);
+  if (!m_services.PublishFrameServices(this)) return false;
   m_published = true;
   return true;
 }
 
 void ViewWiring::Withdraw() {
   if (!m_published) return;
-  SetThumbnailViewMaker(nullptr);
-  SetInfoViewPager(nullptr);
-  SetInfoViewMaker(nullptr);
-  SetViewOperations(nullptr);
-  g_environment = nullptr;
-  g_published = nullptr;
+  m_services.WithdrawFrameServices(this);
   m_published = false;
   DropGoneViews();
 }
 
 void ViewWiring::RunRepositoryOperation(IRepositoryOperation* operation, HWND owner) {
-  RunUnderProgressDialog(m_host, operation, owner);
+  RunUnderProgressDialog(m_services, operation, owner);
 }
 
 void ViewWiring::RunCoverPictureDialog(repos::IAlbum* album, HWND owner) {
   if (!album) return;
-  CoverPictureDialog dialog(m_host, album);
+  CoverPictureDialog dialog(m_services, album);
   dialog.Run(owner);
 }
 
@@ -106,7 +73,6 @@ HRESULT ViewWiring::MakeView(const HostedViewRequest& request, HWND* host, IUnkn
   if (!host || !view) return E_POINTER;
   *host = nullptr;
   *view = nullptr;
-  if (!g_environment) return CLASS_E_CLASSNOTAVAILABLE;
   try {
     IUnknown* control = nullptr;
     HRESULT hr = CreateInfoView(request.kind, &control);
@@ -114,14 +80,14 @@ HRESULT ViewWiring::MakeView(const HostedViewRequest& request, HWND* host, IUnkn
     if (!control) return E_POINTER;
     DropGoneViews();
     // The pane keeps the control; the host window holds it too.
-    std::unique_ptr<ViewHost> hosted(new ViewHost(g_environment));
+    std::unique_ptr<ViewHost> hosted(new ViewHost(&m_services));
     HWND window = hosted->Create(request.parent, control, request.pageId, nullptr, request.id);
     if (!window) {
       control->Release();
       return E_FAIL;
     }
     if (ViewHost::IsInPlaceActive(control)) winkit::AxAddMessageFilter(window);
-    Views()[window] = std::move(hosted);
+    m_views[window] = std::move(hosted);
     *host = window;
     *view = control;
     return S_OK;
@@ -132,8 +98,8 @@ HRESULT ViewWiring::MakeView(const HostedViewRequest& request, HWND* host, IUnkn
 
 HRESULT ViewWiring::ShowPage(HWND host, UINT pageId) {
   DropGoneViews();
-  auto found = Views().find(host);
-  if (found == Views().end()) return E_INVALIDARG;
+  auto found = m_views.find(host);
+  if (found == m_views.end()) return E_INVALIDARG;
   try {
     return found->second->ShowPage(pageId);
   } catch (...) {
@@ -141,9 +107,23 @@ HRESULT ViewWiring::ShowPage(HWND host, UINT pageId) {
   }
 }
 
+std::unique_ptr<AlbumTabView> ViewWiring::MakeThumbnailView(ProgramHost& host) {
+  try {
+    return MakeThumbnailTabView(host);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 size_t ViewWiring::LiveViews() {
   DropGoneViews();
-  return Views().size();
+  return m_views.size();
+}
+
+void ViewWiring::DropGoneViews() {
+  for (auto it = m_views.begin(); it != m_views.end();) {
+    it = IsWindow(it->first) ? std::next(it) : m_views.erase(it);
+  }
 }
 
 }  // namespace tovemo

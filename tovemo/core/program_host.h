@@ -1,8 +1,9 @@
 // What the program's windows and dialogs take from the running application:
-// the repository it opened, the palette they paint with and the application
-// window (the main frame). The application implements it and the main frame
-// hands it to the views and dialogs it makes; the host must outlive every
-// window given it. User-interface thread only.
+// the repository it opened, the palette they paint with, the application
+// window (the main frame) and the services of the view frames. The
+// application implements it and the main frame hands it to the views and
+// dialogs it makes; the host must outlive every window given it.
+// User-interface thread only.
 #pragma once
 
 #include <windows.h>
@@ -14,6 +15,7 @@ struct IRepository;
 namespace tovemo {
 
 class UiPalette;
+class ViewServices;
 
 class ProgramHost {
  public:
@@ -23,6 +25,10 @@ class ProgramHost {
   virtual UiPalette& Palette() = 0;
   // The main frame, or null while it does not exist.
   virtual HWND ApplicationWindow() = 0;
+  // What the view frames and their panes take from the program
+  // (views/frames/view_services.h); null where the program has not wired
+  // them.
+  virtual ViewServices* FrameServices() = 0;
 };
 
 }  // namespace tovemo

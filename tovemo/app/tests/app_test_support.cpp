@@ -41,7 +41,7 @@ class ProgramEnvironment : public ::testing::Environment {
   qvIServiceManager* m_services = nullptr;
 };
 
-::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
+::testing::Environment* const g_registered = ::testing::AddGlobalTestEnvironment(new ProgramEnvironment);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // The program's view makers with the real view frames: ui's information
 // views hosted with skinpak's pages over a real repository, the pager, the
 // palette, the operations under the progress dialog and the cover dialog,
-// and the thumbnail tab; all published by the wiring and withdrawn again.
+// and the thumbnail tab; all published by the wiring as the application
+// host's frame services and withdrawn again.
 #include <windows.h>
 #include <ocidl.h>
 
@@ -30,7 +31,7 @@
 #include "ui.h"
 #include "ui/exports.h"
 #include "ui_palette.h"
-#include "view_operations.h"
+#include "view_services.h"
 #include "view_wiring.h"
 #include "winkit/ax_host.h"
 #include "winkit/com_ptr.h"
@@ -159,14 +160,14 @@ class Wiring : public ::testing::Test {
     ASSERT_EQ(dispatch->put_Handle(m_repository.Repository()), S_OK);
     m_app.SetRepositoryDispatch(dispatch.Get());
     m_app.SetLocalConnectionHost(SysAllocString(L"127.0.0.1:4711"));
-    m_wiring.reset(new tovemo::ViewWiring(m_app.Services(), m_app.Services()));
+    m_wiring.reset(new tovemo::ViewWiring(m_app.Services()));
     ASSERT_TRUE(m_wiring->Publish());
     m_parent = frames_test::TestParent(760, 420);
   }
   void TearDown() override {
     DestroyWindow(m_parent);
     PumpPending(50);
-    EXPECT_EQ(tovemo::ViewWiring::LiveViews(), 0u) << "a hosted view outlived its window";
+    EXPECT_EQ(m_wiring->LiveViews(), 0u) << "a hosted view outlived its window";
     m_wiring.reset();
   }
   RECT Client() const {
@@ -183,18 +184,18 @@ class Wiring : public ::testing::Test {
 };
 
 TEST_F(Wiring, PublishingMakesEachPieceTheProgramsAndWithdrawingTakesThemBack) {
-  EXPECT_EQ(tovemo::PublishedViewOperations(), m_wiring.get());
+  EXPECT_EQ(m_app.Services().FrameServices(), m_wiring.get());
   // Only one wiring at a time.
-  tovemo::ViewWiring second(m_app.Services(), m_app.Services());
+  tovemo::ViewWiring second(m_app.Services());
   EXPECT_FALSE(second.Publish());
-  EXPECT_EQ(tovemo::PublishedViewOperations(), m_wiring.get());
+  EXPECT_EQ(m_app.Services().FrameServices(), m_wiring.get());
 
   m_wiring->Withdraw();
-  EXPECT_EQ(tovemo::PublishedViewOperations(), nullptr);
+  EXPECT_EQ(m_app.Services().FrameServices(), nullptr);
   HWND host = reinterpret_cast<HWND>(1);
   IUnknown* view = reinterpret_cast<IUnknown*>(1);
   tovemo::HostedViewRequest request = {tovemo::InfoViewKind::kCategory, 10004, m_parent, 1};
-  EXPECT_EQ(tovemo::MakeInfoView(request, &host, &view), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(tovemo::MakeInfoView(m_app.Services(), request, &host, &view), CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(host, nullptr);
   EXPECT_EQ(view, nullptr);
   // Without a maker a pane cannot be made, so neither can its frame.
@@ -204,7 +205,7 @@ TEST_F(Wiring, PublishingMakesEachPieceTheProgramsAndWithdrawingTakesThemBack) {
 
   // The second wiring may take over now.
   EXPECT_TRUE(second.Publish());
-  EXPECT_EQ(tovemo::PublishedViewOperations(), &second);
+  EXPECT_EQ(m_app.Services().FrameServices(), &second);
   second.Withdraw();
 }
 
@@ -217,7 +218,7 @@ TEST_F(Wiring, TheCategoryFrameHostsUisCategoryViewWithTheApplicationsRepository
   wchar_t className[64] = {};
   GetClassNameW(host, className, 64);
   EXPECT_STREQ(className, winkit::kAxHostClass);
-  EXPECT_EQ(tovemo::ViewWiring::LiveViews(), 1u);
+  EXPECT_EQ(m_wiring->LiveViews(), 1u);
 
   ICategoryInfoView* view = nullptr;
   ASSERT_EQ(winkit::AxGetControl(host, IID_ICategoryInfoView, reinterpret_cast<void**>(&view)), S_OK);
@@ -247,7 +248,7 @@ TEST_F(Wiring, TheCategoryFrameHostsUisCategoryViewWithTheApplicationsRepository
 
   DestroyWindow(frame.Handle());
   PumpPending(50);
-  EXPECT_EQ(tovemo::ViewWiring::LiveViews(), 0u);
+  EXPECT_EQ(m_wiring->LiveViews(), 0u);
 }
 
 TEST_F(Wiring, TheAlbumPaneShowsTheAlbumAndThePagerSwitchesItsPageOnce) {
@@ -275,12 +276,12 @@ TEST_F(Wiring, TheAlbumPaneShowsTheAlbumAndThePagerSwitchesItsPageOnce) {
     return Take(url);
   };
   EXPECT_EQ(urlNow(), base + L"10003");
-  EXPECT_EQ(tovemo::ShowInfoViewPage(host, 10003), 1) << "the page shown already";
-  EXPECT_EQ(tovemo::ShowInfoViewPage(host, 10004), 0);
+  EXPECT_EQ(tovemo::ShowInfoViewPage(m_app.Services(), host, 10003), 1) << "the page shown already";
+  EXPECT_EQ(tovemo::ShowInfoViewPage(m_app.Services(), host, 10004), 0);
   EXPECT_EQ(urlNow(), base + L"10004");
-  EXPECT_EQ(tovemo::ShowInfoViewPage(host, 10004), 1);
+  EXPECT_EQ(tovemo::ShowInfoViewPage(m_app.Services(), host, 10004), 1);
   // A window that is not a hosted view of the program.
-  EXPECT_EQ(tovemo::ShowInfoViewPage(m_parent, 10003), E_INVALIDARG);
+  EXPECT_EQ(tovemo::ShowInfoViewPage(m_app.Services(), m_parent, 10003), E_INVALIDARG);
   view->Release();
   DestroyWindow(pane.Handle());
   PumpPending(50);
@@ -345,7 +346,7 @@ TEST_F(Wiring, OperationsRunUnderTheProgressDialogAndOnlyFailuresAreReported) {
           return true;
         },
         10000);
-    tovemo::PublishedViewOperations()->RunRepositoryOperation(operation.Get(), m_parent);
+    m_app.Services().FrameServices()->RunRepositoryOperation(operation.Get(), m_parent);
     PumpPending(100);
     EXPECT_EQ(operation->runs, 1);
     EXPECT_EQ(!reported.empty(), c.reported) << frames_test::Utf8(reported);
@@ -365,13 +366,13 @@ TEST_F(Wiring, TheCoverCommandRunsTheCoverPictureDialogForTheAlbum) {
         return true;
       },
       10000);
-  tovemo::PublishedViewOperations()->RunCoverPictureDialog(m_repository.Album(), m_parent);
+  m_app.Services().FrameServices()->RunCoverPictureDialog(m_repository.Album(), m_parent);
   EXPECT_TRUE(shown);
   EXPECT_EQ(owner, m_parent);
   EXPECT_TRUE(ticker.Done());
   // Without an album nothing opens.
   shown = false;
-  tovemo::PublishedViewOperations()->RunCoverPictureDialog(nullptr, m_parent);
+  m_app.Services().FrameServices()->RunCoverPictureDialog(nullptr, m_parent);
   EXPECT_FALSE(shown);
 }
 

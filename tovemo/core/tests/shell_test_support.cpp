@@ -19,6 +19,6 @@ class ShellEnvironment : public ::testing::Environment {
   void TearDown() override { CoUninitialize(); }
 };
 
-::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
+::testing::Environment* const g_registered = ::testing::AddGlobalTestEnvironment(new ShellEnvironment);
 
 }  // namespace

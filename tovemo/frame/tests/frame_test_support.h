@@ -29,6 +29,7 @@ class TestFrameHost : public tovemo::FrameHost {
   tovemo::UiPalette& Palette() override { return m_palette; }
   const tovemo::ServiceAddress& Service() override { return m_service; }
   HWND ApplicationWindow() override { return m_appWindow; }
+  tovemo::ViewServices* FrameServices() override { return m_frameServices; }
   std::wstring LongVersionText() override { return L"6.5 (build 1025, test)"; }
   uint32_t OwnVersion() override { return 0x00060005; }
   tovemo::ViewEnvironment* Views() override { return nullptr; }
@@ -47,6 +48,7 @@ class TestFrameHost : public tovemo::FrameHost {
   tovemo::UiPalette m_palette;
   tovemo::ServiceAddress m_service;
   HWND m_appWindow = nullptr;
+  tovemo::ViewServices* m_frameServices = nullptr;  // not owned
   int m_endSessions = 0;
   DWORD m_endSessionAt = 0;
   std::wstring m_settingsFile;

@@ -206,9 +206,7 @@ class MainFrame : public ::testing::Test {
     ASSERT_TRUE(m_seed.Ready());
     while (m_seed.Changes().Next(300)) {
     }
-    tovemo::SetInfoViewMaker(&frames_test::MakeFakeInfoView);
-    tovemo::SetInfoViewPager(&frames_test::FakeShowPage);
-    tovemo::SetThumbnailViewMaker(&tovemo::MakeThumbnailTabView);
+    m_host.m_frameServices = &m_views;
     m_host.m_repository = m_seed.Repository();
     m_host.UseService(m_service.WebPort(), m_service.RegistrationPort());
     HRESULT made = S_OK;
@@ -227,9 +225,7 @@ class MainFrame : public ::testing::Test {
     if (m_frame.IsWindow()) DestroyWindow(m_frame.Handle());
     PumpUntil([] { return false; }, 50);
     winkit::WindowModule().RemoveMessageLoop();
-    tovemo::SetInfoViewMaker(nullptr);
-    tovemo::SetInfoViewPager(nullptr);
-    tovemo::SetThumbnailViewMaker(nullptr);
+    m_host.m_frameServices = nullptr;
   }
 
   void CreateFrame() {
@@ -267,6 +263,9 @@ class MainFrame : public ::testing::Test {
   RunningService m_service{g_serviceOptions};
   frames_test::SeededRepository m_seed{2};
   frametest::TestFrameHost m_host;
+  // The fake information views with the program's thumbnail tab; the
+  // operations under the progress dialog.
+  frames_test::FakeViewServices m_views{m_host, &tovemo::MakeThumbnailTabView, nullptr};
   winkit::MessageLoop m_loop;
   tovemo::MainFrameWindow m_frame{m_host};
 };

@@ -4,7 +4,7 @@
 #include "picture_info_pane.h"
 #include "ui.h"
 #include "ui/exports.h"
-#include "view_operations.h"
+#include "view_services.h"
 #include "winkit/dialog.h"
 
 namespace tovemo {
@@ -48,10 +48,10 @@ void AlbumInfoPane::OnViewAction(long action, const VARIANT* argument) {
     void* handle = nullptr;
     wrapper->get_Handle(&handle);
     repos::IAlbum* album = static_cast<repos::IAlbum*>(handle);
-    ViewOperations* operations = PublishedViewOperations();
+    ViewServices* services = Host().FrameServices();
     wrapper->Release();
     if (!album) return;
-    if (operations) operations->RunCoverPictureDialog(album, winkit::ModalOwnerFrom(m_hwnd));
+    if (services) services->RunCoverPictureDialog(album, winkit::ModalOwnerFrom(m_hwnd));
     album->Release();  // get_Handle hands out a reference
   }
 }

@@ -4,6 +4,7 @@
 #include "skinpak/frames_ids.h"
 #include "string_helpers.h"
 #include "toolbar_helpers.h"
+#include "view_services.h"
 #include "winkit/message_map.h"
 #include "winkit/posted_records.h"
 #include "winkit/window.h"
@@ -12,7 +13,6 @@ namespace tovemo {
 namespace {
 
 constexpr DWORD kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-ThumbnailViewMaker g_thumbnails = nullptr;
 
 bool NameOf(repos::IResource* resource, std::wstring& text) {
   text.clear();
@@ -25,10 +25,6 @@ bool NameOf(repos::IResource* resource, std::wstring& text) {
 }
 
 }  // namespace
-
-void SetThumbnailViewMaker(ThumbnailViewMaker maker) {
-  g_thumbnails = maker;
-}
 
 std::wstring AlbumCaption(repos::IAlbum* album) {
   std::wstring albumName;
@@ -56,8 +52,9 @@ bool AlbumViewFrame::CreateContent() {
   m_headerImages.Reset(LoadImageListFromResource(IDB_ALBUM_HEADER_ICON, 16));
   if (!m_headerImages) return false;
   Header().SetImageList(m_headerImages.Get(), 0);
-  if (!g_thumbnails) return false;
-  m_thumbnails = g_thumbnails(ViewFrameWindow::Host());
+  ViewServices* services = ViewFrameWindow::Host().FrameServices();
+  if (!services) return false;
+  m_thumbnails = services->MakeThumbnailView(ViewFrameWindow::Host());
   if (!m_thumbnails) return false;
   m_thumbnailWindow = m_thumbnails->CreateView(m_hwnd, kChildStyle);
   if (!m_thumbnailWindow) return false;

@@ -16,15 +16,14 @@ namespace tovemo {
 constexpr UINT WM_SHOWPICTURE = 0x8C83;
 
 // The thumbnail tab's view as the frame needs it: its window and the album
-// binding. Made by the published maker (the thumbnail view container).
+// binding. Made by the host's services (ViewServices::MakeThumbnailView,
+// the thumbnail view container in the program).
 class AlbumTabView {
  public:
   virtual ~AlbumTabView() = default;
   virtual HWND CreateView(HWND parent, DWORD style) = 0;
   virtual bool SetAlbum(repos::IAlbum* album) = 0;
 };
-typedef std::unique_ptr<AlbumTabView> (*ThumbnailViewMaker)(ProgramHost& host);
-void SetThumbnailViewMaker(ThumbnailViewMaker maker);
 
 // The breadcrumb "category > album": only the album part when the category
 // cannot be read, empty when the album's name cannot be read.

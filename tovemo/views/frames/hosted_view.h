@@ -1,14 +1,17 @@
-// The HTML information views the panes host. A pane asks the published
-// maker for its view: the program's maker creates the ui view object
-// (UICreateCategoryInfoView, UICreateAlbumInfoView, UICreatePictureInfoView)
-// and hosts it in an ActiveX host window with its page (ViewHost::Create);
-// without a maker a pane cannot be created.
+// The HTML information views the panes host. A pane asks its host's
+// services (ViewServices::MakeView) for its view: the program's maker
+// creates the ui view object (UICreateCategoryInfoView,
+// UICreateAlbumInfoView, UICreatePictureInfoView) and hosts it in an
+// ActiveX host window with its page (ViewHost::Create); without services
+// a pane cannot be created.
 #pragma once
 
 #include <windows.h>
 #include <unknwn.h>
 
 namespace tovemo {
+
+class ProgramHost;
 
 enum class InfoViewKind { kCategory, kAlbum, kPicture };
 
@@ -19,18 +22,12 @@ struct HostedViewRequest {
   UINT id;
 };
 
-// On success the host window (a child of the parent) and the view object
-// (one reference for the caller, answering the kind's view interface and
-// IConnectionPointContainer for its events).
-typedef HRESULT (*InfoViewMaker)(const HostedViewRequest& request, HWND* host, IUnknown** view);
+// The view of the host's services (ViewServices::MakeView):
+// CLASS_E_CLASSNOTAVAILABLE without services, E_FAIL (and neither) when a
+// success left out the window or the view.
+HRESULT MakeInfoView(ProgramHost& host, const HostedViewRequest& request, HWND* window, IUnknown** view);
 
-void SetInfoViewMaker(InfoViewMaker maker);
-HRESULT MakeInfoView(const HostedViewRequest& request, HWND* host, IUnknown** view);
-
-// Shows another page in a hosted view; 1 when it is shown already, 0 on
-// success, or the failure (ViewHost::ShowPage).
-typedef HRESULT (*InfoViewPager)(HWND host, UINT pageId);
-void SetInfoViewPager(InfoViewPager pager);
-HRESULT ShowInfoViewPage(HWND host, UINT pageId);
+// ViewServices::ShowPage of the host's services; E_NOTIMPL without them.
+HRESULT ShowInfoViewPage(ProgramHost& host, HWND window, UINT pageId);
 
 }  // namespace tovemo

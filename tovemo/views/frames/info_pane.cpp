@@ -23,8 +23,8 @@ const winkit::EventSink<InfoPaneBase>::Entry InfoPaneBase::kEvents[] = {
     {InfoPaneBase::kActionEvent, &InfoPaneBase::OnActionEvent},
 };
 
-InfoPaneBase::InfoPaneBase(const IID& events, InfoViewKind kind, UINT pageId)
-    : m_kind(kind), m_pageId(pageId), m_sink(this, events, kEvents, 1) {}
+InfoPaneBase::InfoPaneBase(ProgramHost& host, const IID& events, InfoViewKind kind, UINT pageId)
+    : m_programHost(host), m_kind(kind), m_pageId(pageId), m_sink(this, events, kEvents, 1) {}
 
 InfoPaneBase::~InfoPaneBase() {
   m_sink.Unadvise();
@@ -50,7 +50,7 @@ void InfoPaneBase::ApplyResource() {
 LRESULT InfoPaneBase::OnCreate(UINT, WPARAM, LPARAM, bool&) {
   if (FAILED(CreateDispatch(&m_dispatch)) || !m_dispatch) return -1;
   HostedViewRequest request = {m_kind, m_pageId, m_hwnd, 1};
-  if (FAILED(MakeInfoView(request, &m_host, &m_view))) return -1;
+  if (FAILED(MakeInfoView(m_programHost, request, &m_host, &m_view))) return -1;
   if (FAILED(m_sink.Advise(m_view))) return -1;
   return 0;
 }

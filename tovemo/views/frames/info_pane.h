@@ -2,7 +2,7 @@
 // ("TovemoViewContainerWindow") hosting ui's HTML information view over a
 // dispatch wrapper of the bound resource. A pane whose tab is not current
 // only marks itself dirty and hands the resource to the view when its tab
-// becomes current. The hosted view comes from the published maker
+// becomes current. The hosted view comes from the host's services
 // (hosted_view.h); its Action events arrive through a connection point.
 #pragma once
 
@@ -23,7 +23,7 @@ class InfoPaneBase : public winkit::WindowImpl<InfoPaneBase> {
   static winkit::WindowClassInfo ClassInfo() { return {L"TovemoViewContainerWindow", 0, COLOR_WINDOW + 1}; }
   static constexpr DISPID kActionEvent = 0x1F6;
 
-  InfoPaneBase(const IID& events, InfoViewKind kind, UINT pageId);
+  InfoPaneBase(ProgramHost& host, const IID& events, InfoViewKind kind, UINT pageId);
   ~InfoPaneBase() override;
 
   bool Active() const { return m_active; }
@@ -65,6 +65,7 @@ class InfoPaneBase : public winkit::WindowImpl<InfoPaneBase> {
 
   static const winkit::EventSink<InfoPaneBase>::Entry kEvents[];
 
+  ProgramHost& m_programHost;
   InfoViewKind m_kind;
   UINT m_pageId;
   bool m_active = false;
@@ -79,7 +80,7 @@ template <class R>
 class InfoPane : public InfoPaneBase, public ResourceListener<R> {
  public:
   InfoPane(ProgramHost& host, const IID& events, InfoViewKind kind, UINT pageId)
-      : InfoPaneBase(events, kind, pageId), ResourceListener<R>(host) {}
+      : InfoPaneBase(host, events, kind, pageId), ResourceListener<R>(host) {}
 
   HWND GetWindow() override { return Handle(); }
   // The listener mixin first, then the pane's own map.

@@ -143,7 +143,7 @@ LRESULT PictureInfoPane::OnCreate(UINT, WPARAM, LPARAM, bool&) {
   RECT bar = {0, 0, 0, kPictureBarHeight};
   if (!m_bar.Create(m_hwnd, &bar, nullptr, kChildStyle, 0, kBarId)) return -1;
   HostedViewRequest request = {InfoViewKind::kPicture, kPictureInfoPage, m_hwnd, 2};
-  if (FAILED(MakeInfoView(request, &m_host, &m_view))) return -1;
+  if (FAILED(MakeInfoView(Host(), request, &m_host, &m_view))) return -1;
   if (FAILED(m_sink.Advise(m_view))) return -1;
   SetUpToolbar();
   RequestMode(ID_PICTURES_ALL, true);
@@ -264,7 +264,7 @@ LRESULT PictureInfoPane::OnShare(WORD, WORD id, HWND, bool&) {
 }
 
 LRESULT PictureInfoPane::OnPage(WORD, WORD id, HWND, bool&) {
-  if (m_host) ShowInfoViewPage(m_host, id == ID_INFO_PAGE_1 ? kPictureInfoPage : kPictureLargePage);
+  if (m_host) ShowInfoViewPage(Host(), m_host, id == ID_INFO_PAGE_1 ? kPictureInfoPage : kPictureLargePage);
   return 0;
 }
 

@@ -1,5 +1,6 @@
-// What the program publishes for the frames: the operations runner and the
-// maker of hosted views.
+// What the frames reach through their host's services: the operations
+// runner and the maker and pager of hosted views, with what stands in
+// where the host has no services.
 #include "hosted_view.h"
 #include "kel/interface_ptr.h"
 #include "kelcore.h"
@@ -8,18 +9,15 @@
 #include "one_call_operations.h"
 #include "progress_dialog.h"
 #include "view_operations.h"
+#include "view_services.h"
 
 namespace tovemo {
 namespace {
 
-ViewOperations* g_operations = nullptr;
-InfoViewMaker g_maker = nullptr;
-InfoViewPager g_pager = nullptr;
-
-// The published runner, or the program's progress dialog.
+// The services' runner, or the program's progress dialog.
 void RunOperation(ProgramHost& host, IRepositoryOperation* operation, HWND owner) {
-  if (g_operations) {
-    g_operations->RunRepositoryOperation(operation, owner);
+  if (ViewServices* services = host.FrameServices()) {
+    services->RunRepositoryOperation(operation, owner);
     return;
   }
   RunUnderProgressDialog(host, operation, owner);
@@ -30,14 +28,6 @@ void RunOperation(ProgramHost& host, IRepositoryOperation* operation, HWND owner
 void RunUnderProgressDialog(ProgramHost& host, IRepositoryOperation* operation, HWND owner) {
   ProgressDialog dialog(host, true);
   dialog.RunRepositoryOperation(host.Repository(), operation, owner);
-}
-
-ViewOperations* PublishedViewOperations() {
-  return g_operations;
-}
-
-void SetViewOperations(ViewOperations* operations) {
-  g_operations = operations;
 }
 
 bool RunCategoryViewOperation(ProgramHost& host, repos::ICategory* category, HWND owner) {
@@ -60,32 +50,26 @@ void RunAlbumRelocateOperation(ProgramHost& host, repos::IAlbum* album, IPath* f
   RunOperation(host, operation.Get(), owner);
 }
 
-void SetInfoViewMaker(InfoViewMaker maker) {
-  g_maker = maker;
-}
-
-HRESULT MakeInfoView(const HostedViewRequest& request, HWND* host, IUnknown** view) {
-  if (!host || !view) return E_POINTER;
-  *host = nullptr;
+HRESULT MakeInfoView(ProgramHost& host, const HostedViewRequest& request, HWND* window, IUnknown** view) {
+  if (!window || !view) return E_POINTER;
+  *window = nullptr;
   *view = nullptr;
-  if (!g_maker) return CLASS_E_CLASSNOTAVAILABLE;
-  HRESULT hr = g_maker(request, host, view);
-  if (SUCCEEDED(hr) && (!*host || !*view)) {
+  ViewServices* services = host.FrameServices();
+  if (!services) return CLASS_E_CLASSNOTAVAILABLE;
+  HRESULT hr = services->MakeView(request, window, view);
+  if (SUCCEEDED(hr) && (!*window || !*view)) {
     if (*view) (*view)->Release();
-    if (*host) DestroyWindow(*host);
-    *host = nullptr;
+    if (*window) DestroyWindow(*window);
+    *window = nullptr;
     *view = nullptr;
     hr = E_FAIL;
   }
   return hr;
 }
 
-void SetInfoViewPager(InfoViewPager pager) {
-  g_pager = pager;
-}
-
-HRESULT ShowInfoViewPage(HWND host, UINT pageId) {
-  return g_pager ? g_pager(host, pageId) : E_NOTIMPL;
+HRESULT ShowInfoViewPage(ProgramHost& host, HWND window, UINT pageId) {
+  ViewServices* services = host.FrameServices();
+  return services ? services->ShowPage(window, pageId) : E_NOTIMPL;
 }
 
 }  // namespace tovemo

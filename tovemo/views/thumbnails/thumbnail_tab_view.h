@@ -1,6 +1,7 @@
 // The thumbnail view as the album frame's first tab: the frame makes it
-// through the maker the program publishes (SetThumbnailViewMaker with
-// MakeThumbnailTabView) and binds the frame's album to it.
+// through its host's services (the program's ViewServices answer
+// MakeThumbnailView with MakeThumbnailTabView) and binds the frame's album
+// to it.
 #pragma once
 
 #include <memory>

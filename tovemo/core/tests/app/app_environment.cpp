@@ -52,7 +52,7 @@ class Environment : public ::testing::Environment {
   HMODULE m_skin = nullptr;
 };
 
-::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);
+::testing::Environment* const g_registered = ::testing::AddGlobalTestEnvironment(new Environment);
 
 }  // namespace
 

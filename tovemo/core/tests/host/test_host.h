@@ -1,7 +1,7 @@
-// The program host of the tests: a repository and an application window
-// that a test sets as it needs (none at first), and a palette filled from
-// the system on first use, as the program's would be, unless the test gives
-// one of its own.
+// The program host of the tests: a repository, an application window and
+// the view frames' services that a test sets as it needs (none at first),
+// and a palette filled from the system on first use, as the program's
+// would be, unless the test gives one of its own.
 #pragma once
 
 #include <windows.h>
@@ -33,12 +33,15 @@ class TestHost : public tovemo::ProgramHost {
     return *m_own;
   }
   HWND ApplicationWindow() override { return m_window; }
+  tovemo::ViewServices* FrameServices() override { return m_services; }
 
   // The host keeps its own reference; null withdraws.
   void SetRepository(repos::IRepository* repository) {
     m_repository = kel::InterfacePtr<repos::IRepository>(repository);
   }
   void SetApplicationWindow(HWND window) { m_window = window; }
+  // Not owned: the test keeps them; null withdraws.
+  void SetFrameServices(tovemo::ViewServices* services) { m_services = services; }
   // Null goes back to the host's own.
   void SetPalette(tovemo::UiPalette* palette) { m_palette = palette; }
 
@@ -47,6 +50,7 @@ class TestHost : public tovemo::ProgramHost {
   tovemo::UiPalette* m_palette = nullptr;
   std::unique_ptr<tovemo::UiPalette> m_own;
   HWND m_window = nullptr;
+  tovemo::ViewServices* m_services = nullptr;
 };
 
 }  // namespace testsupport

@@ -58,7 +58,7 @@ class AccountEnvironment : public ::testing::Environment {
   HMODULE m_skin = nullptr;
 };
 
-::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new AccountEnvironment);
+::testing::Environment* const g_registered = ::testing::AddGlobalTestEnvironment(new AccountEnvironment);
 
 std::wstring TempFile(const wchar_t* prefix) {
   wchar_t folder[MAX_PATH], name[MAX_PATH];

@@ -50,6 +50,8 @@ class TestHost : public tovemo::AccountHost {
   tovemo::UiPalette& Palette() override { return m_palette; }
   const tovemo::ServiceAddress& Service() override { return m_service; }
   HWND ApplicationWindow() override { return m_appWindow; }
+  // The account windows make no view frames.
+  tovemo::ViewServices* FrameServices() override { return nullptr; }
 
   // The settings file read back from disk.
   std::wstring IniValue(const wchar_t* section, const wchar_t* key);

@@ -27,7 +27,7 @@ class DialogEnvironment : public ::testing::Environment {
   HMODULE m_skin = nullptr;
 };
 
-::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new DialogEnvironment);
+::testing::Environment* const g_registered = ::testing::AddGlobalTestEnvironment(new DialogEnvironment);
 
 }  // namespace
 

@@ -23,6 +23,7 @@ class DialogHost : public tovemo::AccountHost {
   repos::IRepository* Repository() override { return m_base.Repository(); }
   tovemo::UiPalette& Palette() override { return m_base.Palette(); }
   HWND ApplicationWindow() override { return m_base.ApplicationWindow(); }
+  tovemo::ViewServices* FrameServices() override { return m_base.FrameServices(); }
   INodeDispatch* Node() override { return m_node; }
   tovemo::Settings& AccountSettings() override { return m_settings ? *m_settings : m_ownSettings; }
   const tovemo::ServiceAddress& Service() override { return m_service; }

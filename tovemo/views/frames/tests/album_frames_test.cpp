@@ -36,10 +36,7 @@ class AlbumFramesTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(m_repository.Ready());
     frames_test::Host().SetRepository(m_repository.Repository());
-    tovemo::SetInfoViewMaker(&frames_test::MakeFakeInfoView);
-    tovemo::SetInfoViewPager(&frames_test::FakeShowPage);
-    tovemo::SetThumbnailViewMaker(&frames_test::MakeFakeThumbnails);
-    tovemo::SetViewOperations(&m_operations);
+    frames_test::Host().SetFrameServices(&m_services);
     tovemo::SetFolderChooser(&ChooseTestFolder);
     m_parent = frames_test::TestParent(640, 420);
     RECT rect = {0, 0, 640, 420};
@@ -50,10 +47,7 @@ class AlbumFramesTest : public ::testing::Test {
     DestroyWindow(m_parent);
     PumpPending(50);
     tovemo::SetFolderChooser(nullptr);
-    tovemo::SetViewOperations(nullptr);
-    tovemo::SetThumbnailViewMaker(nullptr);
-    tovemo::SetInfoViewPager(nullptr);
-    tovemo::SetInfoViewMaker(nullptr);
+    frames_test::Host().SetFrameServices(nullptr);
     frames_test::Host().SetRepository(nullptr);
   }
   // The next change set, reaching every album listener through its own
@@ -64,6 +58,7 @@ class AlbumFramesTest : public ::testing::Test {
 
   frames_test::SeededRepository m_repository{6};
   frames_test::RecordingOperations m_operations;
+  frames_test::FakeViewServices m_services{frames_test::Host(), &frames_test::MakeFakeThumbnails, &m_operations};
   HWND m_parent = nullptr;
   tovemo::AlbumViewFrameContainerWindow m_container{frames_test::Host()};
 };

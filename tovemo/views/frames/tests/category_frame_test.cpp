@@ -57,8 +57,7 @@ class CategoryFrameTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(m_repository.Ready());
     frames_test::Host().SetRepository(m_repository.Repository());
-    tovemo::SetInfoViewMaker(&frames_test::MakeFakeInfoView);
-    tovemo::SetViewOperations(&m_operations);
+    frames_test::Host().SetFrameServices(&m_services);
     m_parent = frames_test::TestParent(600, 300);
     RECT rect = {0, 0, 600, 300};
     ASSERT_NE(m_frame.Create(m_parent, &rect, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS), nullptr);
@@ -69,8 +68,7 @@ class CategoryFrameTest : public ::testing::Test {
     DestroyWindow(m_parent);
     DestroyWindow(m_app.Handle());
     PumpPending(50);
-    tovemo::SetViewOperations(nullptr);
-    tovemo::SetInfoViewMaker(nullptr);
+    frames_test::Host().SetFrameServices(nullptr);
     frames_test::Host().SetApplicationWindow(nullptr);
     frames_test::Host().SetRepository(nullptr);
   }
@@ -80,6 +78,7 @@ class CategoryFrameTest : public ::testing::Test {
 
   frames_test::SeededRepository m_repository{2};
   frames_test::RecordingOperations m_operations;
+  frames_test::FakeViewServices m_services{frames_test::Host(), nullptr, &m_operations};
   HWND m_parent = nullptr;
   tovemo::CategoryViewFrame m_frame{frames_test::Host()};
   AppWindow m_app;
@@ -168,7 +167,7 @@ TEST_F(CategoryFrameTest, TheHeaderShowsBehindItsToolbarAtTheSystemDpi) {
 }
 
 TEST(CategoryFrame, WithoutAViewMakerTheFrameIsNotCreated) {
-  tovemo::SetInfoViewMaker(nullptr);
+  frames_test::Host().SetFrameServices(nullptr);
   HWND parent = frames_test::TestParent();
   tovemo::CategoryViewFrame frame(frames_test::Host());
   RECT rect = {0, 0, 300, 200};
@@ -295,7 +294,9 @@ TEST_F(CategoryFrameTest, TheViewsAlbumActionOpensAnAlbumOnlyForAValidId) {
 }
 
 TEST_F(CategoryFrameTest, WithoutARunnerTheCommandRunsTheOperationUnderTheProgressDialog) {
-  tovemo::SetViewOperations(nullptr);
+  // The pane has its view already; without the host's services the
+  // command has no runner.
+  frames_test::Host().SetFrameServices(nullptr);
   m_frame.SetResource(m_repository.Category());
   // A new picture in the album's folder: the category's view task finds it.
   EXPECT_TRUE(testsupport::WriteBmp(m_repository.PictureFolder() + L"\\new.bmp", 20, 20, RGB(1, 2, 3)));

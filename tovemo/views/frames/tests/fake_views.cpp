@@ -1,13 +1,14 @@
 #include "fake_views.h"
 
 #include "repository_fixture.h"
+#include "view_operations.h"
 
 namespace frames_test {
 namespace {
 
 std::vector<FakeViewRecord*> g_views;
 std::vector<UINT> g_pages;
-FakeThumbnailView* g_thumbnails = nullptr;
+FakeThumbnailView* g_lastThumbnails = nullptr;
 
 template <class I>
 class FakeView : public I, public winkit::ConnectionPointContainerImpl, public FakeViewRecord {
@@ -111,9 +112,11 @@ class FakePictureView final : public FakeView<IPictureInfoView> {
 };
 
 LRESULT CALLBACK ThumbnailProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (g_thumbnails && window == g_thumbnails->window) {
-    if (message == WM_COMMAND) g_thumbnails->commands.push_back(LOWORD(wParam));
-    if (message == tovemo::WM_ACTIVATEVIEW || message == tovemo::WM_DEACTIVATEVIEW) g_thumbnails->events.push_back(message);
+  if (g_lastThumbnails && window == g_lastThumbnails->window) {
+    if (message == WM_COMMAND) g_lastThumbnails->commands.push_back(LOWORD(wParam));
+    if (message == tovemo::WM_ACTIVATEVIEW || message == tovemo::WM_DEACTIVATEVIEW) {
+      g_lastThumbnails->events.push_back(message);
+    }
     if (message == tovemo::WM_GETVIEWWINDOW) return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -210,7 +213,7 @@ HRESULT FakeShowPage(HWND, UINT pageId) {
 }
 
 FakeThumbnailView::~FakeThumbnailView() {
-  if (g_thumbnails == this) g_thumbnails = nullptr;
+  if (g_lastThumbnails == this) g_lastThumbnails = nullptr;
 }
 
 HWND FakeThumbnailView::CreateView(HWND parent, DWORD style) {
@@ -237,12 +240,12 @@ bool FakeThumbnailView::SetAlbum(repos::IAlbum* album) {
 
 std::unique_ptr<tovemo::AlbumTabView> MakeFakeThumbnails(tovemo::ProgramHost&) {
   auto view = std::make_unique<FakeThumbnailView>();
-  g_thumbnails = view.get();
+  g_lastThumbnails = view.get();
   return view;
 }
 
 FakeThumbnailView* LastThumbnails() {
-  return g_thumbnails;
+  return g_lastThumbnails;
 }
 
 void RecordingOperations::RunRepositoryOperation(IRepositoryOperation* operation, HWND owner) {
@@ -253,6 +256,18 @@ void RecordingOperations::RunRepositoryOperation(IRepositoryOperation* operation
 void RecordingOperations::RunCoverPictureDialog(repos::IAlbum* album, HWND owner) {
   owners.push_back(owner);
   covers.push_back(NameOf(album));
+}
+
+void FakeViewServices::RunRepositoryOperation(IRepositoryOperation* operation, HWND owner) {
+  if (m_operations) {
+    m_operations->RunRepositoryOperation(operation, owner);
+  } else {
+    tovemo::RunUnderProgressDialog(m_host, operation, owner);
+  }
+}
+
+void FakeViewServices::RunCoverPictureDialog(repos::IAlbum* album, HWND owner) {
+  if (m_operations) m_operations->RunCoverPictureDialog(album, owner);
 }
 
 }  // namespace frames_test

@@ -1,7 +1,8 @@
 // Stand-ins for what other parts of the program give the frames: the
 // information view objects with their event connection points (made by the
-// test's view maker in a plain child window), a thumbnail tab view, and a
-// recording runner of the repository operations.
+// test's view maker in a plain child window), a thumbnail tab view, a
+// recording runner of the repository operations, and the services of a
+// test host that hand them out.
 #pragma once
 
 #include <windows.h>
@@ -14,7 +15,7 @@
 #include "album_view_frame.h"
 #include "hosted_view.h"
 #include "ui.h"
-#include "view_operations.h"
+#include "view_services.h"
 #include "winkit/connection_points.h"
 
 namespace frames_test {
@@ -67,14 +68,41 @@ FakeThumbnailView* LastThumbnails();
 
 // Runs each operation at once on this thread (where the progress dialog
 // would run it on the repository's worker) and keeps its result.
-class RecordingOperations : public tovemo::ViewOperations {
+class RecordingOperations {
  public:
-  void RunRepositoryOperation(IRepositoryOperation* operation, HWND owner) override;
-  void RunCoverPictureDialog(repos::IAlbum* album, HWND owner) override;
+  void RunRepositoryOperation(IRepositoryOperation* operation, HWND owner);
+  void RunCoverPictureDialog(repos::IAlbum* album, HWND owner);
 
   std::vector<qvresult> results;
   std::vector<std::string> covers;
   std::vector<HWND> owners;  // of every run, in order
+};
+
+// The view frames' services of a test host: the fake views and pager above,
+// the thumbnail tab of `thumbnails` (none when null) and the operations of
+// `operations`. Without a runner the operations run under the program's
+// progress dialog against `host` and the cover command does nothing, as
+// they do where a host has no services.
+class FakeViewServices : public tovemo::ViewServices {
+ public:
+  typedef std::unique_ptr<tovemo::AlbumTabView> (*ThumbnailMaker)(tovemo::ProgramHost& host);
+  FakeViewServices(tovemo::ProgramHost& host, ThumbnailMaker thumbnails, RecordingOperations* operations)
+      : m_host(host), m_thumbnails(thumbnails), m_operations(operations) {}
+
+  void RunRepositoryOperation(IRepositoryOperation* operation, HWND owner) override;
+  void RunCoverPictureDialog(repos::IAlbum* album, HWND owner) override;
+  HRESULT MakeView(const tovemo::HostedViewRequest& request, HWND* host, IUnknown** view) override {
+    return MakeFakeInfoView(request, host, view);
+  }
+  HRESULT ShowPage(HWND host, UINT pageId) override { return FakeShowPage(host, pageId); }
+  std::unique_ptr<tovemo::AlbumTabView> MakeThumbnailView(tovemo::ProgramHost& host) override {
+    return m_thumbnails ? m_thumbnails(host) : nullptr;
+  }
+
+ private:
+  tovemo::ProgramHost& m_host;
+  ThumbnailMaker m_thumbnails;
+  RecordingOperations* m_operations;
 };
 
 }  // namespace frames_test

@@ -70,7 +70,7 @@ class FramesEnvironment : public ::testing::Environment {
   qvIServiceManager* m_services = nullptr;
 };
 
-::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new FramesEnvironment);
+::testing::Environment* const g_registered = ::testing::AddGlobalTestEnvironment(new FramesEnvironment);
 
 LRESULT CALLBACK ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(window, message, wParam, lParam);
