@@ -12,15 +12,15 @@ bool Check(qvresult rv, const char* what) {
   return false;
 }
 
-kel::InterfacePtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const wchar_t* folder) {
-  kel::InterfacePtr<IPathService> paths;
+kelcore::InterfacePtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const wchar_t* folder) {
+  kelcore::InterfacePtr<IPathService> paths;
   KEL::ServiceByCid(KEL_PATH_SERVICE_CID, paths.Receive());
   KEL::LocalWideString wide(folder);
   KEL::LocalString text;
   KEL_WStringToString(&wide.Get(), KEL_ENCODING_UTF8, text.Ptr());
-  kel::InterfacePtr<IPath> path;
-  kel::InterfacePtr<repos::IAlbumInfo> info;
-  kel::InterfacePtr<repos::IAlbum> album;
+  kelcore::InterfacePtr<IPath> path;
+  kelcore::InterfacePtr<repos::IAlbumInfo> info;
+  kelcore::InterfacePtr<repos::IAlbum> album;
   if (!Check(paths->CreateFromString(&text.Get(), path.Receive()), "path")) return album;
   KEL::CreateByCid(repos::kAlbumInfoCid, info.Receive());
   info->SetLocation(path.Get());

@@ -9,4 +9,4 @@
 // Whether rv succeeded; prints what failed otherwise.
 bool Check(qvresult rv, const char* what);
 // A new album over the folder in the main category, or null.
-kel::InterfacePtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const wchar_t* folder);
+kelcore::InterfacePtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const wchar_t* folder);

@@ -55,11 +55,11 @@ class Listener final : public net::INodeListener {
 };
 
 bool Register(qvIServiceManager* services, const char* name) {
-  kel::InterfacePtr<qvIProperties> directory;
+  kelcore::InterfacePtr<qvIProperties> directory;
   services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID, directory.ReceiveVoid());
-  kel::InterfacePtr<qvIComponentRegistrar> registrar;
+  kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
   KEL_GetRegistrar(registrar.Receive());
-  kel::InterfacePtr<qvIFile> file;
+  kelcore::InterfacePtr<qvIFile> file;
   directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid());
   KEL::LocalString leaf(name);
   file->AppendNative(&leaf.Get());
@@ -68,12 +68,12 @@ bool Register(qvIServiceManager* services, const char* name) {
 
 // A new album of the folder with every picture shared; its id, or -1.
 int64 SharedAlbum(repos::IRepository* repository, const wchar_t* folder) {
-  kel::InterfacePtr<repos::IAlbum> album = AlbumOf(repository, folder);
+  kelcore::InterfacePtr<repos::IAlbum> album = AlbumOf(repository, folder);
   if (!album) return -1;
   uint32 count = 0;
   repos::IPicture** array = nullptr;
   if (!Check(album->GetPictures(repos::kPicturesAll, &count, &array), "GetPictures")) return -1;
-  kel::InterfacePtr<repos::IRepositoryTransaction> transaction;
+  kelcore::InterfacePtr<repos::IRepositoryTransaction> transaction;
   repository->BeginTransaction(transaction.Receive());
   bool shared = true;
   for (uint32 i = 0; i < count; ++i) {
@@ -101,15 +101,15 @@ int wmain(int argc, wchar_t** argv) {
     for (const char* name : {"kelaux.dll", "image.dll", "repos.dll", "net.dll"}) {
       if (!Register(services, name)) return 1;
     }
-    kel::InterfacePtr<repos::IRepository> repository;
+    kelcore::InterfacePtr<repos::IRepository> repository;
     KEL::CreateByCid(repos::kRepositoryCid, repository.Receive());
     KEL::LocalWideString profilePath(argv[2]);
-    kel::InterfacePtr<qvILocalFile> profile;
+    kelcore::InterfacePtr<qvILocalFile> profile;
     KEL_NewFile(&profilePath.Get(), 0, profile.Receive());
     if (!repository || !Check(repository->Open(profile.Get(), 0, 0), "Open")) return 1;
     const int64 albumId = SharedAlbum(repository.Get(), argv[1]);
 
-    kel::InterfacePtr<net::INode> node;
+    kelcore::InterfacePtr<net::INode> node;
     KEL::CreateByCid(net::kNodeCid, node.Receive());
     Listener listener;
     auto text = [](const wchar_t* wide) {

@@ -50,25 +50,25 @@ size_t PrivateBytes() {
   return total;
 }
 
-kel::InterfacePtr<qvILocalFile> FileAt(const wchar_t* path) {
+kelcore::InterfacePtr<qvILocalFile> FileAt(const wchar_t* path) {
   KEL::LocalWideString text(path);
-  kel::InterfacePtr<qvILocalFile> file;
+  kelcore::InterfacePtr<qvILocalFile> file;
   KEL_NewFile(&text.Get(), 0, file.Receive());
   return file;
 }
 
-std::vector<kel::InterfacePtr<repos::IPicture>> PicturesOf(repos::IAlbum* album) {
+std::vector<kelcore::InterfacePtr<repos::IPicture>> PicturesOf(repos::IAlbum* album) {
   uint32 count = 0;
   repos::IPicture** array = nullptr;
-  std::vector<kel::InterfacePtr<repos::IPicture>> out;
+  std::vector<kelcore::InterfacePtr<repos::IPicture>> out;
   if (!Check(album->GetPictures(repos::kPicturesAll, &count, &array), "GetPictures")) return out;
-  for (uint32 i = 0; i < count; ++i) out.push_back(kel::InterfacePtr<repos::IPicture>::Adopt(array[i]));
+  for (uint32 i = 0; i < count; ++i) out.push_back(kelcore::InterfacePtr<repos::IPicture>::Adopt(array[i]));
   KEL_Free(array);
   return out;
 }
 
 // Seconds for `threads` threads to get `total` thumbnails, going round the list.
-double Thumbnails(const std::vector<kel::InterfacePtr<repos::IPicture>>& pictures, size_t total, int threads,
+double Thumbnails(const std::vector<kelcore::InterfacePtr<repos::IPicture>>& pictures, size_t total, int threads,
                   std::atomic<int>& failures) {
   std::atomic<size_t> next{0};
   const double start = Now();
@@ -76,7 +76,7 @@ double Thumbnails(const std::vector<kel::InterfacePtr<repos::IPicture>>& picture
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&] {
       for (size_t i; (i = next++) < total;) {
-        kel::InterfacePtr<image::IImage> image;
+        kelcore::InterfacePtr<image::IImage> image;
         if (KEL_FAILED(pictures[i % pictures.size()]->GetImage(repos::kImageThumbnail, image.Receive()))) ++failures;
       }
     });
@@ -97,23 +97,23 @@ int wmain(int argc, wchar_t** argv) {
   if (!Check(KEL_Init(&services, nullptr, nullptr, nullptr, 0), "KEL_Init")) return 1;
   int status = 1;
   {
-    kel::InterfacePtr<qvIProperties> directory;
+    kelcore::InterfacePtr<qvIProperties> directory;
     services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID, directory.ReceiveVoid());
-    kel::InterfacePtr<qvIComponentRegistrar> registrar;
+    kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
     KEL_GetRegistrar(registrar.Receive());
     for (const char* name : {"kelaux.dll", "image.dll", "repos.dll"}) {
-      kel::InterfacePtr<qvIFile> file;
+      kelcore::InterfacePtr<qvIFile> file;
       directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid());
       KEL::LocalString leaf(name);
       file->AppendNative(&leaf.Get());
       if (!Check(registrar->AutoRegister(file.Get()), name)) return 1;
     }
-    kel::InterfacePtr<repos::IRepository> repository;
+    kelcore::InterfacePtr<repos::IRepository> repository;
     KEL::CreateByCid(repos::kRepositoryCid, repository.Receive());
     if (!Check(repository->Open(FileAt(argv[2]).Get(), 0, 0), "Open")) return 1;
 
-    kel::InterfacePtr<repos::IAlbum> album = AlbumOf(repository.Get(), argv[1]);
-    std::vector<kel::InterfacePtr<repos::IPicture>> pictures;
+    kelcore::InterfacePtr<repos::IAlbum> album = AlbumOf(repository.Get(), argv[1]);
+    std::vector<kelcore::InterfacePtr<repos::IPicture>> pictures;
     if (album) pictures = PicturesOf(album.Get());
     if (!pictures.empty()) {
       std::atomic<int> failures{0};
@@ -128,8 +128,8 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (argc > 4 && status == 0) {
       const size_t before = PrivateBytes();
-      kel::InterfacePtr<repos::IAlbum> big = AlbumOf(repository.Get(), argv[4]);
-      std::vector<kel::InterfacePtr<repos::IPicture>> held;
+      kelcore::InterfacePtr<repos::IAlbum> big = AlbumOf(repository.Get(), argv[4]);
+      std::vector<kelcore::InterfacePtr<repos::IPicture>> held;
       if (big) held = PicturesOf(big.Get());
       std::printf("big_album_pictures %zu\n", held.size());
       std::printf("big_album_private_mb %.1f\n", PrivateBytes() / (1024.0 * 1024.0));

@@ -90,7 +90,7 @@ qvresult MultiStatus::AddChild(IStatus* status) {
 qvresult MultiStatus::AddChildrenOf(IStatus* status) {
   if (!status) return KEL_OK;
   try {
-    kel::InterfacePtr<IMultiStatus> multi;
+    kelcore::InterfacePtr<IMultiStatus> multi;
     if (KEL_FAILED(status->QueryInterface(IMultiStatus::kIID, multi.ReceiveVoid()))) return KEL_OK;
     ChildBlock children;
     KEL::CheckResult(multi->GetChildren(&children.m_count, &children.m_array));
@@ -105,7 +105,7 @@ qvresult MultiStatus::AddChildrenOf(IStatus* status) {
 
 qvresult MultiStatus::AddFlattened(IStatus* status) {
   if (!status) return KEL_OK;
-  kel::InterfacePtr<IMultiStatus> multi;
+  kelcore::InterfacePtr<IMultiStatus> multi;
   if (KEL_SUCCEEDED(status->QueryInterface(IMultiStatus::kIID, multi.ReceiveVoid()))) {
     return AddChildrenOf(status);
   }

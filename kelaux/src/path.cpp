@@ -338,7 +338,7 @@ qvresult Path::AppendText(const qvStringContainer* text, IPath** out) {
   return KEL::Guarded([&] {
     std::string segment = TextOf(text);
     if (segment.find_first_of("/\\:") != std::string::npos) {
-      kel::InterfacePtr<IPath> parsed = kel::InterfacePtr<IPath>::Adopt(Make(ParsePathText(segment)));
+      kelcore::InterfacePtr<IPath> parsed = kelcore::InterfacePtr<IPath>::Adopt(Make(ParsePathText(segment)));
       *out = AppendPath(parsed.Get());
     } else if (segment.empty() || segment == ".") {
       *out = Self();
@@ -363,13 +363,13 @@ IPath* Path::AppendPath(IPath* other) {
   if (!other) return Self();
   PathParts theirs = PartsOf(other);
   if (theirs.m_segments.empty()) return Self();
-  kel::InterfacePtr<IPath> result;
+  kelcore::InterfacePtr<IPath> result;
   if (m_parts.m_segments.empty() && !IsRootPath()) {
     KEL::CheckResult(other->MakeRelative(result.Receive()));
     return result.Detach();
   }
   if (IsRootPath()) {
-    kel::InterfacePtr<IPath> onDevice;
+    kelcore::InterfacePtr<IPath> onDevice;
     KEL::LocalString device;
     AssignText(device.Ptr(), m_parts.m_device);
     KEL::CheckResult(other->WithDevice(device.Ptr(), onDevice.Receive()));

@@ -22,7 +22,7 @@ IPath* SharedRootPath() { return g_rootPath; }
 
 void CreateSharedRootPath() {
   Path* fresh = new Path;
-  kel::InterfacePtr<IPath> root(fresh);
+  kelcore::InterfacePtr<IPath> root(fresh);
   KEL::LocalString slash("/");
   KEL::CheckResult(fresh->InitFromString(slash.Ptr()));
   IPath* previous = g_rootPath;

@@ -168,7 +168,7 @@ qvresult ThreadPool::Start() {
     guard.Lock();
     if (m_shuttingDown) return KEL_E_UNEXPECTED;  // a Shutdown waits for its workers
     if (!m_stopped) return KEL_OK;
-    kel::InterfacePtr<qvIObserverService> observers;
+    kelcore::InterfacePtr<qvIObserverService> observers;
     KEL::ServiceByContract(KEL_OBSERVER_SERVICE_CONTRACTID, nullptr, qvIObserverService::kIID,
                            observers.ReceiveVoid());
     KEL::CheckResult(observers->AddObserver(static_cast<qvIObserver*>(this), kShutdownTopic, false));

@@ -94,15 +94,15 @@ class AuxModuleTest : public ::testing::Test {
 
   // The factory's CreateInstance for class `cid`.
   static qvresult CreateRaw(const qvID& cid, qvIBase* outer, const qvID& iid, void** out) {
-    kel::InterfacePtr<qvIFactory> factory;
+    kelcore::InterfacePtr<qvIFactory> factory;
     qvresult rv = s_module->GetClassObject(s_manager, cid, qvIFactory::kIID, factory.ReceiveVoid());
     if (KEL_FAILED(rv)) return rv;
     return factory->CreateInstance(outer, iid, out);
   }
 
   template <class I>
-  static kel::InterfacePtr<I> Create(const qvID& cid) {
-    kel::InterfacePtr<I> object;
+  static kelcore::InterfacePtr<I> Create(const qvID& cid) {
+    kelcore::InterfacePtr<I> object;
     EXPECT_EQ(CreateRaw(cid, nullptr, I::kIID, object.ReceiveVoid()), KEL_OK);
     return object;
   }

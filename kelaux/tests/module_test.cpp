@@ -31,7 +31,7 @@ TEST_F(ModuleEntry, RegistersEveryRowOfTheTableInOrder) {
 
 TEST_F(ModuleEntry, InitialisesThroughTheRegistrarWithoutEagerFactories) {
   const qvID cid = KEL_VERSION_CID;
-  kel::InterfacePtr<qvIFactory> factory;
+  kelcore::InterfacePtr<qvIFactory> factory;
   ASSERT_EQ(s_module->GetClassObject(s_manager, cid, qvIFactory::kIID, factory.ReceiveVoid()), KEL_OK);
   EXPECT_GE(s_manager->m_registrarQueries, 1);
   EXPECT_TRUE(s_manager->m_factories.empty());
@@ -66,7 +66,7 @@ TEST_P(EveryComponent, FollowsTheConstructorProtocol) {
   const AuxComponent& component = kAuxComponents[GetParam()];
   SCOPED_TRACE(component.m_description);
 
-  kel::InterfacePtr<qvIBase> object;
+  kelcore::InterfacePtr<qvIBase> object;
   ASSERT_EQ(CreateRaw(component.m_cid, nullptr, qvIBase::kIID, object.ReceiveVoid()), KEL_OK);
   ASSERT_TRUE(object);
 
@@ -84,7 +84,7 @@ TEST_P(EveryComponent, FollowsTheConstructorProtocol) {
 
   EXPECT_EQ(CreateRaw(component.m_cid, nullptr, qvIBase::kIID, nullptr), KEL_E_POINTER);
   // The base interface is the object's identity.
-  kel::InterfacePtr<qvIBase> again;
+  kelcore::InterfacePtr<qvIBase> again;
   ASSERT_EQ(object->QueryInterface(qvIBase::kIID, again.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(again.Get(), object.Get());
 }

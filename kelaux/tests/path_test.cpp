@@ -12,14 +12,14 @@ namespace {
 
 class PathTest : public AuxModuleTest {
  protected:
-  static kel::InterfacePtr<IPathService> Service() {
+  static kelcore::InterfacePtr<IPathService> Service() {
     const qvID cid = KEL_PATH_SERVICE_CID;
     return Create<IPathService>(cid);
   }
 
-  static kel::InterfacePtr<IPath> Parse(const char* text) {
+  static kelcore::InterfacePtr<IPath> Parse(const char* text) {
     KEL::LocalString source(text);
-    kel::InterfacePtr<IPath> path;
+    kelcore::InterfacePtr<IPath> path;
     EXPECT_EQ(Service()->CreateFromString(source.Ptr(), path.Receive()), KEL_OK) << text;
     return path;
   }
@@ -73,25 +73,25 @@ class PathTest : public AuxModuleTest {
     EXPECT_EQ(path->GetHash(&hash), KEL_OK);
     return hash;
   }
-  static kel::InterfacePtr<IPath> AppendText(IPath* path, const char* text) {
+  static kelcore::InterfacePtr<IPath> AppendText(IPath* path, const char* text) {
     KEL::LocalString segment(text);
-    kel::InterfacePtr<IPath> result;
+    kelcore::InterfacePtr<IPath> result;
     EXPECT_EQ(path->AppendText(segment.Ptr(), result.Receive()), KEL_OK);
     return result;
   }
-  static kel::InterfacePtr<IPath> Append(IPath* path, IPath* other) {
-    kel::InterfacePtr<IPath> result;
+  static kelcore::InterfacePtr<IPath> Append(IPath* path, IPath* other) {
+    kelcore::InterfacePtr<IPath> result;
     EXPECT_EQ(path->Append(other, result.Receive()), KEL_OK);
     return result;
   }
-  static kel::InterfacePtr<IPath> Op(IPath* path, qvresult (__stdcall IPath::*op)(IPath**)) {
-    kel::InterfacePtr<IPath> result;
+  static kelcore::InterfacePtr<IPath> Op(IPath* path, qvresult (__stdcall IPath::*op)(IPath**)) {
+    kelcore::InterfacePtr<IPath> result;
     EXPECT_EQ((path->*op)(result.Receive()), KEL_OK);
     return result;
   }
-  static kel::InterfacePtr<IPath> CountOp(IPath* path, qvresult (__stdcall IPath::*op)(int32, IPath**),
+  static kelcore::InterfacePtr<IPath> CountOp(IPath* path, qvresult (__stdcall IPath::*op)(int32, IPath**),
                                    int32 count) {
-    kel::InterfacePtr<IPath> result;
+    kelcore::InterfacePtr<IPath> result;
     EXPECT_EQ((path->*op)(count, result.Receive()), KEL_OK);
     return result;
   }
@@ -139,7 +139,7 @@ TEST_F(PathTest, ParsesDeviceFlagsAndSegments) {
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.text);
-    kel::InterfacePtr<IPath> path = Parse(c.text);
+    kelcore::InterfacePtr<IPath> path = Parse(c.text);
     ASSERT_TRUE(path);
     EXPECT_EQ(Device(path.Get()), c.device);
     EXPECT_EQ(Segments(path.Get()), c.segments);
@@ -155,30 +155,30 @@ TEST_F(PathTest, PrintsWithEitherSeparator) {
 }
 
 TEST_F(PathTest, UncOnlyWithoutDevice) {
-  kel::InterfacePtr<IPath> withDevice = Parse("C://x");
+  kelcore::InterfacePtr<IPath> withDevice = Parse("C://x");
   EXPECT_EQ(Str(withDevice.Get()), "C://x");
   EXPECT_FALSE(Is(&IPath::IsUNC, withDevice.Get()));
 
-  kel::InterfacePtr<IPath> relative = Parse("/a");
-  kel::InterfacePtr<IPath> unc;
+  kelcore::InterfacePtr<IPath> relative = Parse("/a");
+  kelcore::InterfacePtr<IPath> unc;
   ASSERT_EQ(relative->SetUNC(1, unc.Receive()), KEL_OK);
   EXPECT_EQ(Str(unc.Get()), "//a");
-  kel::InterfacePtr<IPath> same;
+  kelcore::InterfacePtr<IPath> same;
   ASSERT_EQ(unc->SetUNC(1, same.Receive()), KEL_OK);
   EXPECT_EQ(same.Get(), unc.Get());
-  kel::InterfacePtr<IPath> back;
+  kelcore::InterfacePtr<IPath> back;
   ASSERT_EQ(unc->SetUNC(0, back.Receive()), KEL_OK);
   EXPECT_EQ(Str(back.Get()), "/a");
 
   // Setting UNC drops the device.
-  kel::InterfacePtr<IPath> fromDevice;
+  kelcore::InterfacePtr<IPath> fromDevice;
   ASSERT_EQ(Parse("C:/a")->SetUNC(1, fromDevice.Receive()), KEL_OK);
   EXPECT_EQ(Str(fromDevice.Get()), "//a");
 }
 
 TEST_F(PathTest, EqualityAndHashIgnoreOnlyTheTrailingSlash) {
-  kel::InterfacePtr<IPath> plain = Parse("/a/b");
-  kel::InterfacePtr<IPath> trailing = Parse("/a/b/");
+  kelcore::InterfacePtr<IPath> plain = Parse("/a/b");
+  kelcore::InterfacePtr<IPath> trailing = Parse("/a/b/");
   EXPECT_TRUE(Equal(plain.Get(), trailing.Get()));
   EXPECT_EQ(Hash(plain.Get()), Hash(trailing.Get()));
   EXPECT_TRUE(Equal(plain.Get(), plain.Get()));
@@ -197,25 +197,25 @@ TEST_F(PathTest, EqualityAndHashIgnoreOnlyTheTrailingSlash) {
 }
 
 TEST_F(PathTest, EmptyAndRoot) {
-  kel::InterfacePtr<IPath> empty = Parse("");
+  kelcore::InterfacePtr<IPath> empty = Parse("");
   EXPECT_TRUE(Is(&IPath::IsEmpty, empty.Get()));
   EXPECT_FALSE(Is(&IPath::IsRoot, empty.Get()));
 
-  kel::InterfacePtr<IPath> slash = Parse("/");
+  kelcore::InterfacePtr<IPath> slash = Parse("/");
   EXPECT_FALSE(Is(&IPath::IsEmpty, slash.Get()));
   EXPECT_TRUE(Is(&IPath::IsRoot, slash.Get()));
 
-  kel::InterfacePtr<IPath> unc = Parse("//");
+  kelcore::InterfacePtr<IPath> unc = Parse("//");
   EXPECT_TRUE(Is(&IPath::IsEmpty, unc.Get()));
   EXPECT_FALSE(Is(&IPath::IsRoot, unc.Get()));
 
-  kel::InterfacePtr<IPath> a = Parse("a");
+  kelcore::InterfacePtr<IPath> a = Parse("a");
   EXPECT_FALSE(Is(&IPath::IsEmpty, a.Get()));
   EXPECT_FALSE(Is(&IPath::IsRoot, a.Get()));
 
-  kel::InterfacePtr<IPath> root;
+  kelcore::InterfacePtr<IPath> root;
   ASSERT_EQ(Service()->GetRoot(root.Receive()), KEL_OK);
-  kel::InterfacePtr<IPath> again;
+  kelcore::InterfacePtr<IPath> again;
   ASSERT_EQ(Service()->GetRoot(again.Receive()), KEL_OK);
   EXPECT_EQ(root.Get(), again.Get());
   EXPECT_TRUE(Is(&IPath::IsRoot, root.Get()));
@@ -223,27 +223,27 @@ TEST_F(PathTest, EmptyAndRoot) {
 }
 
 TEST_F(PathTest, Extensions) {
-  kel::InterfacePtr<IPath> picture = Parse("/a/pic.old.jpg");
+  kelcore::InterfacePtr<IPath> picture = Parse("/a/pic.old.jpg");
   KEL::LocalString extension;
   ASSERT_EQ(picture->GetExtension(extension.Ptr()), KEL_OK);
   EXPECT_EQ(Text(extension.Get()), "jpg");
   EXPECT_EQ(Str(Op(picture.Get(), &IPath::RemoveExtension).Get()), "/a/pic.old");
 
   KEL::LocalString bak("bak");
-  kel::InterfacePtr<IPath> added;
+  kelcore::InterfacePtr<IPath> added;
   ASSERT_EQ(picture->AddExtension(bak.Ptr(), added.Receive()), KEL_OK);
   EXPECT_EQ(Str(added.Get()), "/a/pic.old.jpg.bak");
 
   // A folder (trailing slash) has no extension and takes none.
-  kel::InterfacePtr<IPath> folder = Parse("/a/b.c/");
+  kelcore::InterfacePtr<IPath> folder = Parse("/a/b.c/");
   KEL::LocalString none("x");
   ASSERT_EQ(folder->GetExtension(none.Ptr()), KEL_OK);
   EXPECT_EQ(Text(none.Get()), "");
-  kel::InterfacePtr<IPath> same;
+  kelcore::InterfacePtr<IPath> same;
   ASSERT_EQ(folder->AddExtension(bak.Ptr(), same.Receive()), KEL_OK);
   EXPECT_EQ(same.Get(), folder.Get());
 
-  kel::InterfacePtr<IPath> plain = Parse("/a/readme");
+  kelcore::InterfacePtr<IPath> plain = Parse("/a/readme");
   EXPECT_EQ(Op(plain.Get(), &IPath::RemoveExtension).Get(), plain.Get());
 }
 
@@ -251,22 +251,22 @@ TEST_F(PathTest, TrailingSlashAndAbsoluteness) {
   EXPECT_EQ(Str(Op(Parse("/a").Get(), &IPath::AddTrailingSlash).Get()), "/a/");
   EXPECT_EQ(Str(Op(Parse("").Get(), &IPath::AddTrailingSlash).Get()), "/");
   EXPECT_EQ(Str(Op(Parse("C:").Get(), &IPath::AddTrailingSlash).Get()), "C:/");
-  kel::InterfacePtr<IPath> slash = Parse("/");
+  kelcore::InterfacePtr<IPath> slash = Parse("/");
   EXPECT_EQ(Op(slash.Get(), &IPath::AddTrailingSlash).Get(), slash.Get());
   EXPECT_EQ(Str(Op(Parse("//s/x/").Get(), &IPath::RemoveTrailingSlash).Get()), "//s/x");
-  kel::InterfacePtr<IPath> noSlash = Parse("a");
+  kelcore::InterfacePtr<IPath> noSlash = Parse("a");
   EXPECT_EQ(Op(noSlash.Get(), &IPath::RemoveTrailingSlash).Get(), noSlash.Get());
 
   EXPECT_EQ(Str(Op(Parse("a/b").Get(), &IPath::MakeAbsolute).Get()), "/a/b");
   EXPECT_EQ(Str(Op(Parse("../a").Get(), &IPath::MakeAbsolute).Get()), "/a");
   EXPECT_EQ(Str(Op(Parse("./a").Get(), &IPath::MakeAbsolute).Get()), "/a");
   EXPECT_EQ(Str(Op(Parse("//s/a/").Get(), &IPath::MakeRelative).Get()), "s/a/");
-  kel::InterfacePtr<IPath> relative = Parse("a");
+  kelcore::InterfacePtr<IPath> relative = Parse("a");
   EXPECT_EQ(Op(relative.Get(), &IPath::MakeRelative).Get(), relative.Get());
 }
 
 TEST_F(PathTest, AppendingTexts) {
-  kel::InterfacePtr<IPath> ab = Parse("/a/b");
+  kelcore::InterfacePtr<IPath> ab = Parse("/a/b");
   EXPECT_EQ(Str(AppendText(ab.Get(), "..").Get()), "/a");
   EXPECT_EQ(Str(AppendText(ab.Get(), "c").Get()), "/a/b/c");
   EXPECT_EQ(Str(AppendText(Parse("/a/").Get(), "c").Get()), "/a/c");
@@ -299,17 +299,17 @@ TEST_F(PathTest, AppendingPaths) {
     SCOPED_TRACE(std::string(c.base) + " + " + c.other);
     EXPECT_EQ(Str(Append(Parse(c.base).Get(), Parse(c.other).Get()).Get()), c.result);
   }
-  kel::InterfacePtr<IPath> a = Parse("/a");
+  kelcore::InterfacePtr<IPath> a = Parse("/a");
   EXPECT_EQ(Append(a.Get(), nullptr).Get(), a.Get());
   EXPECT_EQ(Append(a.Get(), Parse("/").Get()).Get(), a.Get());
 
-  kel::InterfacePtr<IPath> root;
+  kelcore::InterfacePtr<IPath> root;
   ASSERT_EQ(Service()->GetRoot(root.Receive()), KEL_OK);
   EXPECT_EQ(Str(Append(root.Get(), Parse("x").Get()).Get()), "/x");
 }
 
 TEST_F(PathTest, SegmentOperations) {
-  kel::InterfacePtr<IPath> abc = Parse("/a/b/c/");
+  kelcore::InterfacePtr<IPath> abc = Parse("/a/b/c/");
   struct Case {
     const char* name;
     qvresult (__stdcall IPath::*op)(int32, IPath**);
@@ -347,7 +347,7 @@ TEST_F(PathTest, SegmentOperations) {
 }
 
 TEST_F(PathTest, NegativeSegmentIndexesAreRefused) {
-  kel::InterfacePtr<IPath> abc = Parse("/a/b/c");
+  kelcore::InterfacePtr<IPath> abc = Parse("/a/b/c");
   KEL::LocalString segment("kept");
   EXPECT_EQ(abc->GetSegment(-1, segment.Ptr()), KEL_E_INVALIDARG);
   EXPECT_EQ(Text(segment.Get()), "kept");
@@ -379,8 +379,8 @@ TEST_F(PathTest, Prefixes) {
 }
 
 TEST_F(PathTest, CloneIsANewEqualPath) {
-  kel::InterfacePtr<IPath> path = Parse("C:/a/b/");
-  kel::InterfacePtr<IPath> clone = Op(path.Get(), &IPath::Clone);
+  kelcore::InterfacePtr<IPath> path = Parse("C:/a/b/");
+  kelcore::InterfacePtr<IPath> clone = Op(path.Get(), &IPath::Clone);
   EXPECT_NE(clone.Get(), path.Get());
   EXPECT_EQ(Str(clone.Get()), "C:/a/b/");
   EXPECT_TRUE(Equal(clone.Get(), path.Get()));
@@ -388,7 +388,7 @@ TEST_F(PathTest, CloneIsANewEqualPath) {
 
 TEST_F(PathTest, InitialisesOnceOnly) {
   const qvID cid = KEL_PATH_CID;
-  kel::InterfacePtr<IPathInit> init = Create<IPathInit>(cid);
+  kelcore::InterfacePtr<IPathInit> init = Create<IPathInit>(cid);
   ASSERT_TRUE(init);
   KEL::LocalString first("/first");
   KEL::LocalString second("/second");
@@ -403,15 +403,15 @@ TEST_F(PathTest, InitialisesOnceOnly) {
   EXPECT_EQ(init->InitFromFile(file), KEL_E_ALREADY_INITIALIZED);
   file->Release();
 
-  kel::InterfacePtr<IPath> path;
+  kelcore::InterfacePtr<IPath> path;
   ASSERT_EQ(init->QueryInterface(IPath::kIID, path.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(Str(path.Get()), "/first");
 }
 
 TEST_F(PathTest, TheSharedRootCannotBeInitialisedAgain) {
-  kel::InterfacePtr<IPath> root;
+  kelcore::InterfacePtr<IPath> root;
   ASSERT_EQ(Service()->GetRoot(root.Receive()), KEL_OK);
-  kel::InterfacePtr<IPathInit> init;
+  kelcore::InterfacePtr<IPathInit> init;
   ASSERT_EQ(root->QueryInterface(IPathInit::kIID, init.ReceiveVoid()), KEL_OK);
   KEL::LocalString other("/elsewhere/else");
   EXPECT_EQ(init->InitFromString(other.Ptr()), KEL_E_ALREADY_INITIALIZED);
@@ -424,7 +424,7 @@ TEST_F(PathTest, TheSharedRootCannotBeInitialisedAgain) {
 TEST_F(PathTest, DeviceAndPathTakeTheDeviceAsGiven) {
   KEL::LocalString device("D:");
   KEL::LocalString text("x\\y:z\\");
-  kel::InterfacePtr<IPath> path;
+  kelcore::InterfacePtr<IPath> path;
   ASSERT_EQ(Service()->CreateFromDeviceAndString(device.Ptr(), text.Ptr(), path.Receive()), KEL_OK);
   EXPECT_EQ(Device(path.Get()), "D:");
   EXPECT_EQ(Segments(path.Get()), (Strings{"x", "y:z"}));
@@ -432,10 +432,10 @@ TEST_F(PathTest, DeviceAndPathTakeTheDeviceAsGiven) {
   EXPECT_EQ(Str(path.Get()), "D:x/y:z/");
 
   KEL::LocalString other("E:");
-  kel::InterfacePtr<IPath> moved;
+  kelcore::InterfacePtr<IPath> moved;
   ASSERT_EQ(path->WithDevice(other.Ptr(), moved.Receive()), KEL_OK);
   EXPECT_EQ(Str(moved.Get()), "E:x/y:z/");
-  kel::InterfacePtr<IPath> same;
+  kelcore::InterfacePtr<IPath> same;
   ASSERT_EQ(path->WithDevice(device.Ptr(), same.Receive()), KEL_OK);
   EXPECT_EQ(same.Get(), path.Get());
 }
@@ -444,12 +444,12 @@ TEST_F(PathTest, LocalFilesBothWays) {
   qvILocalFile* file = nullptr;
   KEL::LocalWideString native(L"C:\\photos\\2006\\pic.jpg");
   ASSERT_EQ(KEL_NewFile(native.Ptr(), 0, &file), KEL_OK);
-  kel::InterfacePtr<IPath> path;
+  kelcore::InterfacePtr<IPath> path;
   ASSERT_EQ(Service()->CreateFromFile(file, path.Receive()), KEL_OK);
   file->Release();
   EXPECT_EQ(Str(path.Get()), "C:/photos/2006/pic.jpg");
 
-  kel::InterfacePtr<qvILocalFile> back;
+  kelcore::InterfacePtr<qvILocalFile> back;
   ASSERT_EQ(path->GetLocalFile(1, back.Receive()), KEL_OK);
   KEL::LocalWideString backPath;
   ASSERT_EQ(back->GetPath(backPath.Ptr()), KEL_OK);
@@ -460,7 +460,7 @@ TEST_F(PathTest, LocalFilesBothWays) {
 }
 
 TEST_F(PathTest, ServiceChecksTexts) {
-  kel::InterfacePtr<IPathService> service = Service();
+  kelcore::InterfacePtr<IPathService> service = Service();
   struct Case {
     const char* text;
     bool segment;
@@ -482,7 +482,7 @@ TEST_F(PathTest, ServiceChecksTexts) {
 }
 
 TEST_F(PathTest, NullOutPointersAndReservedOperations) {
-  kel::InterfacePtr<IPathService> service = Service();
+  kelcore::InterfacePtr<IPathService> service = Service();
   KEL::LocalString text("a");
   EXPECT_EQ(service->CreateFromString(text.Ptr(), nullptr), KEL_E_POINTER);
   EXPECT_EQ(service->GetRoot(nullptr), KEL_E_POINTER);
@@ -491,13 +491,13 @@ TEST_F(PathTest, NullOutPointersAndReservedOperations) {
   EXPECT_EQ(service->Reserved(nullptr, nullptr), KEL_E_POINTER);
   EXPECT_EQ(service->Reserved(nullptr, &out), KEL_E_NOTIMPL);
 
-  kel::InterfacePtr<IPath> path = Parse("/a");
+  kelcore::InterfacePtr<IPath> path = Parse("/a");
   EXPECT_EQ(path->GetString(nullptr), KEL_E_POINTER);
   EXPECT_EQ(path->Clone(nullptr), KEL_E_POINTER);
   EXPECT_EQ(path->AppendText(text.Ptr(), nullptr), KEL_E_POINTER);
   EXPECT_EQ(path->Reserved(nullptr), KEL_E_NOTIMPL);
 
-  kel::InterfacePtr<qvIBase> base;
+  kelcore::InterfacePtr<qvIBase> base;
   EXPECT_EQ(path->QueryInterface(qvIBase::kIID, base.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(path->QueryInterface(IPathService::kIID, base.ReceiveVoid()), KEL_E_NOINTERFACE);
 }

@@ -67,9 +67,9 @@ class RecordingMonitor final : public IProgressMonitor {
 
 class ProgressTest : public AuxModuleTest {
  protected:
-  static kel::InterfacePtr<ISubProgressMonitor> NewSub(IProgressMonitor* parent, int32 units, int32 flags = 0) {
+  static kelcore::InterfacePtr<ISubProgressMonitor> NewSub(IProgressMonitor* parent, int32 units, int32 flags = 0) {
     const qvID cid = KEL_SUB_PROGRESS_MONITOR_CID;
-    kel::InterfacePtr<ISubProgressMonitor> sub = Create<ISubProgressMonitor>(cid);
+    kelcore::InterfacePtr<ISubProgressMonitor> sub = Create<ISubProgressMonitor>(cid);
     if (sub && parent) {
       EXPECT_EQ(sub->Attach(parent, units, flags), KEL_OK);
     }
@@ -87,7 +87,7 @@ class ProgressTest : public AuxModuleTest {
 
 TEST_F(ProgressTest, NullMonitorKeepsOnlyTheCancelFlag) {
   const qvID cid = KEL_NULL_PROGRESS_MONITOR_CID;
-  kel::InterfacePtr<IProgressMonitor> monitor = Create<IProgressMonitor>(cid);
+  kelcore::InterfacePtr<IProgressMonitor> monitor = Create<IProgressMonitor>(cid);
   ASSERT_TRUE(monitor);
   int32 cancel = -1;
   EXPECT_EQ(monitor->GetCancelRequested(&cancel), KEL_OK);
@@ -104,7 +104,7 @@ TEST_F(ProgressTest, NullMonitorKeepsOnlyTheCancelFlag) {
 
 TEST_F(ProgressTest, TenParentUnitsOverThreeOwnUnits) {
   RecordingMonitor parent;
-  kel::InterfacePtr<ISubProgressMonitor> sub = NewSub(&parent, 10);
+  kelcore::InterfacePtr<ISubProgressMonitor> sub = NewSub(&parent, 10);
   Start(sub.Get(), "copy", 3);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(sub->AddProgress(1), KEL_OK);
   EXPECT_EQ(parent.m_units, (std::vector<int32>{3, 3, 4}));
@@ -117,7 +117,7 @@ TEST_F(ProgressTest, TenParentUnitsOverThreeOwnUnits) {
 
 TEST_F(ProgressTest, FinishTopsUpAndTheNextTaskGetsAFullShare) {
   RecordingMonitor parent;
-  kel::InterfacePtr<ISubProgressMonitor> sub = NewSub(&parent, 10);
+  kelcore::InterfacePtr<ISubProgressMonitor> sub = NewSub(&parent, 10);
   Start(sub.Get(), "scan", 4);
   sub->AddProgress(1);  // 2.5: sends 2, carries 0.5
   EXPECT_EQ(sub->FinishTask(), KEL_OK);
@@ -133,7 +133,7 @@ TEST_F(ProgressTest, FinishTopsUpAndTheNextTaskGetsAFullShare) {
 
 TEST_F(ProgressTest, ZeroUnitTaskForwardsEverythingAtFinish) {
   RecordingMonitor parent;
-  kel::InterfacePtr<ISubProgressMonitor> sub = NewSub(&parent, 6);
+  kelcore::InterfacePtr<ISubProgressMonitor> sub = NewSub(&parent, 6);
   Start(sub.Get(), "", 0);
   sub->AddProgress(5);
   EXPECT_TRUE(parent.m_units.empty());
@@ -143,7 +143,7 @@ TEST_F(ProgressTest, ZeroUnitTaskForwardsEverythingAtFinish) {
 
 TEST_F(ProgressTest, NestedTaskIsAbsorbedUntilItsFinish) {
   RecordingMonitor parent;
-  kel::InterfacePtr<ISubProgressMonitor> sub = NewSub(&parent, 10);
+  kelcore::InterfacePtr<ISubProgressMonitor> sub = NewSub(&parent, 10);
   Start(sub.Get(), "outer", 10);
   sub->AddProgress(2);
   Start(sub.Get(), "inner", 100);
@@ -160,9 +160,9 @@ TEST_F(ProgressTest, NestedTaskIsAbsorbedUntilItsFinish) {
 
 TEST_F(ProgressTest, ChainOfSubMonitors) {
   RecordingMonitor root;
-  kel::InterfacePtr<ISubProgressMonitor> outer = NewSub(&root, 10);
+  kelcore::InterfacePtr<ISubProgressMonitor> outer = NewSub(&root, 10);
   Start(outer.Get(), "job", 2);  // 5 root units per outer unit
-  kel::InterfacePtr<ISubProgressMonitor> inner = NewSub(outer.Get(), 1);
+  kelcore::InterfacePtr<ISubProgressMonitor> inner = NewSub(outer.Get(), 1);
   Start(inner.Get(), "step", 4);  // a quarter outer unit per inner unit
   for (int i = 0; i < 3; ++i) inner->AddProgress(1);
   EXPECT_TRUE(root.m_units.empty());
@@ -188,7 +188,7 @@ TEST_F(ProgressTest, StepLabelFlags) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     RecordingMonitor parent;
-    kel::InterfacePtr<ISubProgressMonitor> sub = NewSub(&parent, 4, c.flags);
+    kelcore::InterfacePtr<ISubProgressMonitor> sub = NewSub(&parent, 4, c.flags);
     int32 flags = -1;
     EXPECT_EQ(sub->GetFlags(&flags), KEL_OK);
     EXPECT_EQ(flags, c.flags);
@@ -202,7 +202,7 @@ TEST_F(ProgressTest, StepLabelFlags) {
 
 TEST_F(ProgressTest, PrefixNeedsATaskLabel) {
   RecordingMonitor parent;
-  kel::InterfacePtr<ISubProgressMonitor> sub = NewSub(&parent, 4, 0);
+  kelcore::InterfacePtr<ISubProgressMonitor> sub = NewSub(&parent, 4, 0);
   EXPECT_EQ(sub->SetFlags(KEL_SUBPROGRESS_PREFIX_TASK), KEL_OK);
   Start(sub.Get(), "", 2);
   Step(sub.Get(), "alone");
@@ -214,7 +214,7 @@ TEST_F(ProgressTest, PrefixNeedsATaskLabel) {
 
 TEST_F(ProgressTest, CancelGoesThroughTheParent) {
   RecordingMonitor parent;
-  kel::InterfacePtr<ISubProgressMonitor> sub = NewSub(&parent, 4);
+  kelcore::InterfacePtr<ISubProgressMonitor> sub = NewSub(&parent, 4);
   int32 cancel = -1;
   EXPECT_EQ(sub->GetCancelRequested(&cancel), KEL_OK);
   EXPECT_EQ(cancel, 0);
@@ -226,7 +226,7 @@ TEST_F(ProgressTest, CancelGoesThroughTheParent) {
 
 TEST_F(ProgressTest, UnattachedMonitor) {
   const qvID cid = KEL_SUB_PROGRESS_MONITOR_CID;
-  kel::InterfacePtr<ISubProgressMonitor> sub = Create<ISubProgressMonitor>(cid);
+  kelcore::InterfacePtr<ISubProgressMonitor> sub = Create<ISubProgressMonitor>(cid);
   Start(sub.Get(), "task", 3);
   EXPECT_EQ(sub->AddProgress(2), KEL_OK);
   EXPECT_EQ(Step(sub.Get(), "x"), KEL_E_POINTER);
@@ -239,7 +239,7 @@ TEST_F(ProgressTest, UnattachedMonitor) {
 
 TEST_F(ProgressTest, ParentFailureLeavesTheCountersAlone) {
   RecordingMonitor parent;
-  kel::InterfacePtr<ISubProgressMonitor> sub = NewSub(&parent, 4);
+  kelcore::InterfacePtr<ISubProgressMonitor> sub = NewSub(&parent, 4);
   Start(sub.Get(), "t", 4);
   parent.m_failNext = true;
   EXPECT_EQ(sub->AddProgress(1), KEL_E_NOT_AVAILABLE);
@@ -251,14 +251,14 @@ TEST_F(ProgressTest, ParentFailureLeavesTheCountersAlone) {
 TEST_F(ProgressTest, AttachThroughTheInitInterfaceHoldsTheParent) {
   RecordingMonitor first, second;
   const qvID cid = KEL_SUB_PROGRESS_MONITOR_CID;
-  kel::InterfacePtr<ISubProgressMonitorInit> init = Create<ISubProgressMonitorInit>(cid);
+  kelcore::InterfacePtr<ISubProgressMonitorInit> init = Create<ISubProgressMonitorInit>(cid);
   ASSERT_TRUE(init);
   EXPECT_EQ(init->Attach(&first, 2, 0), KEL_OK);
   EXPECT_EQ(first.m_refs, 2u);
   EXPECT_EQ(init->Attach(&second, 6, 0), KEL_OK);
   EXPECT_EQ(first.m_refs, 1u);
   EXPECT_EQ(second.m_refs, 2u);
-  kel::InterfacePtr<IProgressMonitor> monitor;
+  kelcore::InterfacePtr<IProgressMonitor> monitor;
   ASSERT_EQ(init->QueryInterface(IProgressMonitor::kIID, monitor.ReceiveVoid()), KEL_OK);
   Start(monitor.Get(), "t", 3);
   monitor->FinishTask();

@@ -19,19 +19,19 @@ TEST(Registration, EveryComponentByContractAndClassId) {
   qvIServiceManager* services = nullptr;
   ASSERT_EQ(KEL_Init(&services, nullptr, nullptr, nullptr, 0), KEL_OK);
   {
-  kel::InterfacePtr<qvIProperties> directory;
+  kelcore::InterfacePtr<qvIProperties> directory;
   ASSERT_EQ(services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
                                              directory.ReceiveVoid()),
             KEL_OK);
-  kel::InterfacePtr<qvIFile> file;
+  kelcore::InterfacePtr<qvIFile> file;
   ASSERT_EQ(directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid()), KEL_OK);
   KEL::LocalString name("kelaux.dll");
   ASSERT_EQ(file->AppendNative(&name.Get()), KEL_OK);
-  kel::InterfacePtr<qvIComponentRegistrar> registrar;
+  kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
   ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
   ASSERT_EQ(registrar->AutoRegister(file.Get()), KEL_OK);
 
-  kel::InterfacePtr<qvIComponentManager> manager;
+  kelcore::InterfacePtr<qvIComponentManager> manager;
   ASSERT_EQ(KEL_GetComponents(manager.Receive()), KEL_OK);
   for (int row = 0; row < 12; ++row) {
     const AuxComponent& component = kAuxComponents[row];
@@ -40,7 +40,7 @@ TEST(Registration, EveryComponentByContractAndClassId) {
     EXPECT_EQ(registrar->IsContractIDRegistered(component.m_contractId, &registered), KEL_OK);
     EXPECT_TRUE(registered);
 
-    kel::InterfacePtr<qvIBase> byContract, byCid;
+    kelcore::InterfacePtr<qvIBase> byContract, byCid;
     EXPECT_EQ(manager->CreateInstanceByContractID(component.m_contractId, nullptr, qvIBase::kIID,
                                                   byContract.ReceiveVoid()),
               KEL_OK);

@@ -48,9 +48,9 @@ class SharedInputStreamTest : public AuxModuleTest {
   }
 
   Counted m_owner;
-  kel::InterfacePtr<qvIInputStream> m_stream;
-  kel::InterfacePtr<qvISeekableStream> m_seekable;
-  kel::InterfacePtr<ISharedInputStreamInit> m_init;
+  kelcore::InterfacePtr<qvIInputStream> m_stream;
+  kelcore::InterfacePtr<qvISeekableStream> m_seekable;
+  kelcore::InterfacePtr<ISharedInputStreamInit> m_init;
 };
 
 TEST_F(SharedInputStreamTest, Seeks) {
@@ -134,7 +134,7 @@ TEST_F(SharedInputStreamTest, ReadsToTheEnd) {
 
 TEST_F(SharedInputStreamTest, WithoutBytesNothingIsRead) {
   const qvID cid = KEL_SHARED_INPUT_STREAM_CID;
-  kel::InterfacePtr<qvIInputStream> empty = Create<qvIInputStream>(cid);
+  kelcore::InterfacePtr<qvIInputStream> empty = Create<qvIInputStream>(cid);
   char buffer[4];
   uint32 read = 99;
   EXPECT_EQ(empty->Read(buffer, 4, &read), KEL_OK);
@@ -241,13 +241,13 @@ TEST_F(SharedInputStreamTest, KeepsItsOwnerWhileItLives) {
 }
 
 TEST_F(SharedInputStreamTest, AnswersItsInterfacesWithOneIdentity) {
-  kel::InterfacePtr<qvIBase> fromStream, fromSeekable, fromInit;
+  kelcore::InterfacePtr<qvIBase> fromStream, fromSeekable, fromInit;
   ASSERT_EQ(m_stream->QueryInterface(qvIBase::kIID, fromStream.ReceiveVoid()), KEL_OK);
   ASSERT_EQ(m_seekable->QueryInterface(qvIBase::kIID, fromSeekable.ReceiveVoid()), KEL_OK);
   ASSERT_EQ(m_init->QueryInterface(qvIBase::kIID, fromInit.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(fromStream.Get(), fromSeekable.Get());
   EXPECT_EQ(fromStream.Get(), fromInit.Get());
-  kel::InterfacePtr<qvIBase> other;
+  kelcore::InterfacePtr<qvIBase> other;
   EXPECT_EQ(m_stream->QueryInterface(qvIOutputStream::kIID, other.ReceiveVoid()), KEL_E_NOINTERFACE);
   EXPECT_EQ(other.Get(), nullptr);
 }

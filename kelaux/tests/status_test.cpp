@@ -10,13 +10,13 @@ namespace {
 
 class StatusTest : public AuxModuleTest {
  protected:
-  static kel::InterfacePtr<IStatus> NewStatus(qvID cid) { return Create<IStatus>(cid); }
-  static kel::InterfacePtr<IMultiStatus> NewMulti() {
+  static kelcore::InterfacePtr<IStatus> NewStatus(qvID cid) { return Create<IStatus>(cid); }
+  static kelcore::InterfacePtr<IMultiStatus> NewMulti() {
     const qvID cid = KEL_MULTI_STATUS_CID;
     return Create<IMultiStatus>(cid);
   }
-  static kel::InterfacePtr<IStatus> WithSeverity(int32 severity) {
-    kel::InterfacePtr<IStatus> status = NewStatus(KEL_STATUS_CID);
+  static kelcore::InterfacePtr<IStatus> WithSeverity(int32 severity) {
+    kelcore::InterfacePtr<IStatus> status = NewStatus(KEL_STATUS_CID);
     status->SetSeverity(severity);
     return status;
   }
@@ -57,7 +57,7 @@ TEST_F(StatusTest, InitialValuesOfEachKind) {
   };
   for (const Initial& kind : kinds) {
     SCOPED_TRACE(kind.name);
-    kel::InterfacePtr<IStatus> status = NewStatus(kind.cid);
+    kelcore::InterfacePtr<IStatus> status = NewStatus(kind.cid);
     ASSERT_TRUE(status);
     EXPECT_EQ(Severity(status.Get()), kind.severity);
     qvresult code = 1;
@@ -73,13 +73,13 @@ TEST_F(StatusTest, InitialValuesOfEachKind) {
 }
 
 TEST_F(StatusTest, HasSeverityMasksTheSeverity) {
-  kel::InterfacePtr<IStatus> error = NewStatus(KEL_ERROR_STATUS_CID);
+  kelcore::InterfacePtr<IStatus> error = NewStatus(KEL_ERROR_STATUS_CID);
   int32 has = -1;
   EXPECT_EQ(error->HasSeverity(1, &has), KEL_OK);
   EXPECT_EQ(has, 1);
   EXPECT_EQ(error->HasSeverity(4, &has), KEL_OK);
   EXPECT_EQ(has, 0);
-  kel::InterfacePtr<IStatus> cancel = NewStatus(KEL_CANCEL_STATUS_CID);
+  kelcore::InterfacePtr<IStatus> cancel = NewStatus(KEL_CANCEL_STATUS_CID);
   EXPECT_EQ(cancel->HasSeverity(4, &has), KEL_OK);
   EXPECT_EQ(has, 1);
   EXPECT_EQ(cancel->HasSeverity(3, &has), KEL_OK);
@@ -87,13 +87,13 @@ TEST_F(StatusTest, HasSeverityMasksTheSeverity) {
 }
 
 TEST_F(StatusTest, NullOutPointersAreRefused) {
-  kel::InterfacePtr<IStatus> status = NewStatus(KEL_STATUS_CID);
+  kelcore::InterfacePtr<IStatus> status = NewStatus(KEL_STATUS_CID);
   EXPECT_EQ(status->GetSeverity(nullptr), KEL_E_POINTER);
   EXPECT_EQ(status->GetCode(nullptr), KEL_E_POINTER);
   EXPECT_EQ(status->GetMessage(nullptr), KEL_E_POINTER);
   EXPECT_EQ(status->IsSuccess(nullptr), KEL_E_POINTER);
   EXPECT_EQ(status->HasSeverity(1, nullptr), KEL_E_POINTER);
-  kel::InterfacePtr<IMultiStatus> multi = NewMulti();
+  kelcore::InterfacePtr<IMultiStatus> multi = NewMulti();
   uint32 count = 0;
   IStatus** array = nullptr;
   EXPECT_EQ(multi->GetChildren(nullptr, &array), KEL_E_POINTER);
@@ -101,7 +101,7 @@ TEST_F(StatusTest, NullOutPointersAreRefused) {
 }
 
 TEST_F(StatusTest, MessageIsCopiedInAndOut) {
-  kel::InterfacePtr<IStatus> status = NewStatus(KEL_STATUS_CID);
+  kelcore::InterfacePtr<IStatus> status = NewStatus(KEL_STATUS_CID);
   {
     KEL::LocalString message("disk full");
     EXPECT_EQ(status->SetMessage(message.Ptr()), KEL_OK);
@@ -117,10 +117,10 @@ TEST_F(StatusTest, MessageIsCopiedInAndOut) {
 }
 
 TEST_F(StatusTest, ErrorStatusInitAnswersForBothIds) {
-  kel::InterfacePtr<IStatus> error = NewStatus(KEL_ERROR_STATUS_CID);
+  kelcore::InterfacePtr<IStatus> error = NewStatus(KEL_ERROR_STATUS_CID);
   const qvID statusCid = KEL_STATUS_CID;
   for (const qvID& iid : {IErrorStatusInit::kIID, statusCid}) {
-    kel::InterfacePtr<IErrorStatusInit> init;
+    kelcore::InterfacePtr<IErrorStatusInit> init;
     ASSERT_EQ(error->QueryInterface(iid, init.ReceiveVoid()), KEL_OK);
     EXPECT_EQ(init->SetCode(KEL_E_FILE_NOT_FOUND), KEL_OK);
     qvresult code = 0;
@@ -129,7 +129,7 @@ TEST_F(StatusTest, ErrorStatusInitAnswersForBothIds) {
     error->SetCode(KEL_E_FAIL);
   }
   // A plain status has no such interface.
-  kel::InterfacePtr<IStatus> plain = NewStatus(KEL_STATUS_CID);
+  kelcore::InterfacePtr<IStatus> plain = NewStatus(KEL_STATUS_CID);
   void* out = reinterpret_cast<void*>(1);
   EXPECT_EQ(plain->QueryInterface(IErrorStatusInit::kIID, &out), KEL_E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
@@ -137,8 +137,8 @@ TEST_F(StatusTest, ErrorStatusInitAnswersForBothIds) {
 }
 
 TEST_F(StatusTest, MultiStatusKeepsTheHighestSeverityUntilSetSeverity) {
-  kel::InterfacePtr<IMultiStatus> multi = NewMulti();
-  kel::InterfacePtr<IStatus> cancel = WithSeverity(4), error = WithSeverity(3), ok = WithSeverity(0);
+  kelcore::InterfacePtr<IMultiStatus> multi = NewMulti();
+  kelcore::InterfacePtr<IStatus> cancel = WithSeverity(4), error = WithSeverity(3), ok = WithSeverity(0);
   EXPECT_EQ(multi->AddChild(cancel.Get()), KEL_OK);
   EXPECT_EQ(multi->AddChild(error.Get()), KEL_OK);
   EXPECT_EQ(Severity(multi.Get()), 4);
@@ -154,13 +154,13 @@ TEST_F(StatusTest, MultiStatusKeepsTheHighestSeverityUntilSetSeverity) {
 }
 
 TEST_F(StatusTest, ChildrenInOrderWithReferences) {
-  kel::InterfacePtr<IMultiStatus> multi = NewMulti();
+  kelcore::InterfacePtr<IMultiStatus> multi = NewMulti();
   EXPECT_TRUE(Children(multi.Get()).empty());
   EXPECT_EQ(multi->AddChild(nullptr), KEL_OK);
   EXPECT_TRUE(Children(multi.Get()).empty());
   EXPECT_EQ(Severity(multi.Get()), 0);
 
-  kel::InterfacePtr<IStatus> a = WithSeverity(0), b = WithSeverity(1);
+  kelcore::InterfacePtr<IStatus> a = WithSeverity(0), b = WithSeverity(1);
   multi->AddChild(a.Get());
   multi->AddChild(b.Get());
   multi->AddChild(a.Get());
@@ -171,13 +171,13 @@ TEST_F(StatusTest, ChildrenInOrderWithReferences) {
 }
 
 TEST_F(StatusTest, AddFlattenedTakesOneLevel) {
-  kel::InterfacePtr<IMultiStatus> inner = NewMulti();
-  kel::InterfacePtr<IMultiStatus> nested = NewMulti();
-  kel::InterfacePtr<IStatus> x = WithSeverity(3), y = WithSeverity(0);
+  kelcore::InterfacePtr<IMultiStatus> inner = NewMulti();
+  kelcore::InterfacePtr<IMultiStatus> nested = NewMulti();
+  kelcore::InterfacePtr<IStatus> x = WithSeverity(3), y = WithSeverity(0);
   inner->AddChild(x.Get());
   inner->AddChild(nested.Get());
 
-  kel::InterfacePtr<IMultiStatus> multi = NewMulti();
+  kelcore::InterfacePtr<IMultiStatus> multi = NewMulti();
   EXPECT_EQ(multi->AddFlattened(inner.Get()), KEL_OK);
   EXPECT_EQ(Children(multi.Get()), (std::vector<IStatus*>{x.Get(), nested.Get()}));
   EXPECT_EQ(Severity(multi.Get()), 3);
@@ -186,7 +186,7 @@ TEST_F(StatusTest, AddFlattenedTakesOneLevel) {
   EXPECT_EQ(Children(multi.Get()), (std::vector<IStatus*>{x.Get(), nested.Get(), y.Get()}));
 
   // AddChildrenOf adds nothing for a plain status.
-  kel::InterfacePtr<IMultiStatus> other = NewMulti();
+  kelcore::InterfacePtr<IMultiStatus> other = NewMulti();
   EXPECT_EQ(other->AddChildrenOf(y.Get()), KEL_OK);
   EXPECT_TRUE(Children(other.Get()).empty());
   EXPECT_EQ(other->AddChildrenOf(inner.Get()), KEL_OK);
@@ -213,8 +213,8 @@ class UnreadableStatus final : public IStatus {
 };
 
 TEST_F(StatusTest, SetChildrenReplacesTheList) {
-  kel::InterfacePtr<IMultiStatus> multi = NewMulti();
-  kel::InterfacePtr<IStatus> old = WithSeverity(0), a = WithSeverity(3), b = WithSeverity(1);
+  kelcore::InterfacePtr<IMultiStatus> multi = NewMulti();
+  kelcore::InterfacePtr<IStatus> old = WithSeverity(0), a = WithSeverity(3), b = WithSeverity(1);
   multi->AddChild(old.Get());
   IStatus* list[] = {a.Get(), b.Get()};
   EXPECT_EQ(multi->SetChildren(2, list), KEL_OK);
@@ -226,8 +226,8 @@ TEST_F(StatusTest, SetChildrenReplacesTheList) {
 }
 
 TEST_F(StatusTest, SetChildrenChangesNothingOnAFailure) {
-  kel::InterfacePtr<IMultiStatus> multi = NewMulti();
-  kel::InterfacePtr<IStatus> kept = WithSeverity(1), high = WithSeverity(4);
+  kelcore::InterfacePtr<IMultiStatus> multi = NewMulti();
+  kelcore::InterfacePtr<IStatus> kept = WithSeverity(1), high = WithSeverity(4);
   multi->AddChild(kept.Get());
   UnreadableStatus unreadable;
 
@@ -246,7 +246,7 @@ TEST_F(StatusTest, SetChildrenChangesNothingOnAFailure) {
 }
 
 TEST_F(StatusTest, AddChildWithUnreadableSeverityKeepsTheChild) {
-  kel::InterfacePtr<IMultiStatus> multi = NewMulti();
+  kelcore::InterfacePtr<IMultiStatus> multi = NewMulti();
   UnreadableStatus unreadable;
   EXPECT_EQ(multi->AddChild(&unreadable), KEL_E_NOT_AVAILABLE);
   EXPECT_EQ(Children(multi.Get()), (std::vector<IStatus*>{&unreadable}));

@@ -152,14 +152,14 @@ bool ThreadEndsWithin(DWORD id, std::chrono::milliseconds limit) {
 class StandInObserverService final : public qvIObserverService, public qvIFactory {
  public:
   static void RegisterUnlessPresent() {
-    kel::InterfacePtr<qvIServiceManager> services;
+    kelcore::InterfacePtr<qvIServiceManager> services;
     ASSERT_EQ(KEL_GetServices(services.Receive()), KEL_OK);
-    kel::InterfacePtr<qvIObserverService> present;
+    kelcore::InterfacePtr<qvIObserverService> present;
     if (KEL_SUCCEEDED(services->GetServiceByContractID(KEL_OBSERVER_SERVICE_CONTRACTID,
                                                        qvIObserverService::kIID, present.ReceiveVoid()))) {
       return;
     }
-    kel::InterfacePtr<qvIComponentRegistrar> registrar;
+    kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
     ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
     static StandInObserverService* service = new StandInObserverService;  // lives as long as the process
     const qvID cid = KEL_OBSERVER_SERVICE_CID;
@@ -229,7 +229,7 @@ class ThreadPoolTest : public AuxModuleTest {
     ASSERT_TRUE(gate.WaitForWaiters(1));
   }
 
-  kel::InterfacePtr<IThreadPool> m_pool;
+  kelcore::InterfacePtr<IThreadPool> m_pool;
 };
 
 TEST_F(ThreadPoolTest, SettingsStartAsDocumented) {
@@ -249,9 +249,9 @@ TEST_F(ThreadPoolTest, SettingsStartAsDocumented) {
   EXPECT_EQ(value, 250);
   EXPECT_EQ(m_pool->GetMaxThreads(nullptr), KEL_E_POINTER);
 
-  kel::InterfacePtr<qvIRunnable> runnable;
+  kelcore::InterfacePtr<qvIRunnable> runnable;
   EXPECT_EQ(m_pool->QueryInterface(qvIRunnable::kIID, runnable.ReceiveVoid()), KEL_OK);
-  kel::InterfacePtr<qvIObserver> observer;
+  kelcore::InterfacePtr<qvIObserver> observer;
   EXPECT_EQ(m_pool->QueryInterface(qvIObserver::kIID, observer.ReceiveVoid()), KEL_OK);
 }
 
@@ -484,9 +484,9 @@ TEST_F(ThreadPoolTest, AWorkerThatCannotStartLeavesNoTaskBehind) {
 
 TEST_F(ThreadPoolTest, TheFrameworkShutdownNoticeStopsThePool) {
   ASSERT_EQ(m_pool->Start(), KEL_OK);
-  kel::InterfacePtr<qvIServiceManager> services;
+  kelcore::InterfacePtr<qvIServiceManager> services;
   ASSERT_EQ(KEL_GetServices(services.Receive()), KEL_OK);
-  kel::InterfacePtr<qvIObserverService> observers;
+  kelcore::InterfacePtr<qvIObserverService> observers;
   ASSERT_EQ(services->GetServiceByContractID(KEL_OBSERVER_SERVICE_CONTRACTID, qvIObserverService::kIID,
                                              observers.ReceiveVoid()),
             KEL_OK);
@@ -502,7 +502,7 @@ TEST_F(ThreadPoolTest, TheFrameworkShutdownNoticeStopsThePool) {
 
   // Any notice that reaches the observer stops a started pool.
   ASSERT_EQ(m_pool->Start(), KEL_OK);
-  kel::InterfacePtr<qvIObserver> observer;
+  kelcore::InterfacePtr<qvIObserver> observer;
   ASSERT_EQ(m_pool->QueryInterface(qvIObserver::kIID, observer.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(observer->Observe(nullptr, "anything", nullptr), KEL_OK);
   EXPECT_EQ(m_pool->Enqueue(&task, 1), KEL_E_UNEXPECTED);

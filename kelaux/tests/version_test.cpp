@@ -9,9 +9,9 @@ namespace {
 
 class VersionTest : public AuxModuleTest {
  protected:
-  static kel::InterfacePtr<IVersion> NewVersion(uint32 value = 0) {
+  static kelcore::InterfacePtr<IVersion> NewVersion(uint32 value = 0) {
     const qvID cid = KEL_VERSION_CID;
-    kel::InterfacePtr<IVersion> version = Create<IVersion>(cid);
+    kelcore::InterfacePtr<IVersion> version = Create<IVersion>(cid);
     if (version && value) version->SetValue(value);
     return version;
   }
@@ -23,7 +23,7 @@ class VersionTest : public AuxModuleTest {
 };
 
 TEST_F(VersionTest, NewVersionIsZero) {
-  kel::InterfacePtr<IVersion> version = NewVersion();
+  kelcore::InterfacePtr<IVersion> version = NewVersion();
   ASSERT_TRUE(version);
   EXPECT_EQ(Value(version.Get()), 0u);
 }
@@ -45,7 +45,7 @@ TEST_F(VersionTest, ParseReadsUpToThreeParts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    kel::InterfacePtr<IVersion> version = NewVersion(0x11111111);
+    kelcore::InterfacePtr<IVersion> version = NewVersion(0x11111111);
     KEL::LocalString text(c.text);
     EXPECT_EQ(version->Parse(text.Ptr(), c.separator), KEL_OK);
     EXPECT_EQ(Value(version.Get()), c.expected);
@@ -55,18 +55,18 @@ TEST_F(VersionTest, ParseReadsUpToThreeParts) {
 TEST_F(VersionTest, TextThatIsNoVersionFailsAndKeepsTheValue) {
   for (const char* bad : {"", "beta", ".1.2", "v1.2.3"}) {
     SCOPED_TRACE(bad);
-    kel::InterfacePtr<IVersion> version = NewVersion(0x01020003);
+    kelcore::InterfacePtr<IVersion> version = NewVersion(0x01020003);
     KEL::LocalString text(bad);
     EXPECT_EQ(version->Parse(text.Ptr(), '.'), KEL_E_INVALIDARG);
     EXPECT_EQ(Value(version.Get()), 0x01020003u);
   }
-  kel::InterfacePtr<IVersion> version = NewVersion();
+  kelcore::InterfacePtr<IVersion> version = NewVersion();
   EXPECT_EQ(version->Parse(nullptr, '.'), KEL_E_POINTER);
 }
 
 TEST_F(VersionTest, PartsAndTheirSetters) {
-  kel::InterfacePtr<IVersion> version = NewVersion();
-  kel::InterfacePtr<IVersionInit> init;
+  kelcore::InterfacePtr<IVersion> version = NewVersion();
+  kelcore::InterfacePtr<IVersionInit> init;
   ASSERT_EQ(version->QueryInterface(IVersionInit::kIID, init.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(init->SetParts(2, 3, 4), KEL_OK);
   EXPECT_EQ(Value(version.Get()), 0x02030004u);
@@ -93,7 +93,7 @@ TEST_F(VersionTest, PartsAndTheirSetters) {
 }
 
 TEST_F(VersionTest, FormatWithTheSeparator) {
-  kel::InterfacePtr<IVersion> version = NewVersion(0x00060005);
+  kelcore::InterfacePtr<IVersion> version = NewVersion(0x00060005);
   KEL::LocalString out("old");
   EXPECT_EQ(version->Format('.', out.Ptr()), KEL_OK);
   EXPECT_EQ(Text(out.Get()), "0.6.5");
@@ -115,20 +115,20 @@ TEST_F(VersionTest, CompareGivesTheFirstDifference) {
       {0x00000000, 0xFF000000, -255},
   };
   for (const Case& c : cases) {
-    kel::InterfacePtr<IVersion> a = NewVersion(c.a), b = NewVersion(c.b);
+    kelcore::InterfacePtr<IVersion> a = NewVersion(c.a), b = NewVersion(c.b);
     int32 result = 99;
     EXPECT_EQ(a->Compare(b.Get(), &result), KEL_OK);
     EXPECT_EQ(result, c.expected) << std::hex << c.a << " " << c.b;
   }
-  kel::InterfacePtr<IVersion> a = NewVersion(1);
+  kelcore::InterfacePtr<IVersion> a = NewVersion(1);
   int32 result = 0;
   EXPECT_EQ(a->Compare(nullptr, &result), KEL_E_POINTER);
   EXPECT_EQ(a->Compare(a.Get(), nullptr), KEL_E_POINTER);
 }
 
 TEST_F(VersionTest, CloneIsIndependent) {
-  kel::InterfacePtr<IVersion> version = NewVersion(0x01020003);
-  kel::InterfacePtr<IVersion> clone;
+  kelcore::InterfacePtr<IVersion> version = NewVersion(0x01020003);
+  kelcore::InterfacePtr<IVersion> clone;
   ASSERT_EQ(version->Clone(clone.Receive()), KEL_OK);
   ASSERT_TRUE(clone);
   EXPECT_NE(clone.Get(), version.Get());

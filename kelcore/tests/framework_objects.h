@@ -9,18 +9,18 @@
 namespace testsupport {
 
 template <class I>
-kel::InterfacePtr<I> NewByContractID(const char* contractId) {
-  kel::InterfacePtr<I> object;
-  kel::InterfacePtr<qvIComponentManager> components;
+kelcore::InterfacePtr<I> NewByContractID(const char* contractId) {
+  kelcore::InterfacePtr<I> object;
+  kelcore::InterfacePtr<qvIComponentManager> components;
   if (KEL_SUCCEEDED(KEL_GetComponents(components.Receive())))
     components->CreateInstanceByContractID(contractId, nullptr, I::kIID, object.ReceiveVoid());
   return object;
 }
 
 template <class I>
-kel::InterfacePtr<I> ServiceByContractID(const char* contractId) {
-  kel::InterfacePtr<I> object;
-  kel::InterfacePtr<qvIServiceManager> services;
+kelcore::InterfacePtr<I> ServiceByContractID(const char* contractId) {
+  kelcore::InterfacePtr<I> object;
+  kelcore::InterfacePtr<qvIServiceManager> services;
   if (KEL_SUCCEEDED(KEL_GetServices(services.Receive())))
     services->GetServiceByContractID(contractId, I::kIID, object.ReceiveVoid());
   return object;

@@ -9,9 +9,9 @@ namespace testsupport {
 
 // Null when the class cannot be made or does not answer T.
 template <class T>
-kel::InterfacePtr<T> MakeComponent(const char* contractId) {
-  kel::InterfacePtr<qvIComponentManager> manager;
-  kel::InterfacePtr<T> object;
+kelcore::InterfacePtr<T> MakeComponent(const char* contractId) {
+  kelcore::InterfacePtr<qvIComponentManager> manager;
+  kelcore::InterfacePtr<T> object;
   if (KEL_SUCCEEDED(KEL_GetComponents(manager.Receive())))
     manager->CreateInstanceByContractID(contractId, nullptr, T::kIID, object.ReceiveVoid());
   return object;

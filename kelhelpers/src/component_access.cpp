@@ -6,7 +6,7 @@
 namespace KEL {
 
 void CreateByCid(const qvID& cid, qvIBase* outer, qvIComponentManager* manager, const qvID& iid, void** out) {
-  kel::InterfacePtr<qvIComponentManager> own;
+  kelcore::InterfacePtr<qvIComponentManager> own;
   if (!manager) {
     CheckResult(KEL_GetComponents(own.Receive()));
     manager = own.Get();
@@ -17,7 +17,7 @@ void CreateByCid(const qvID& cid, qvIBase* outer, qvIComponentManager* manager, 
 }
 
 void ServiceByCid(const qvID& cid, qvIServiceManager* manager, const qvID& iid, void** out) {
-  kel::InterfacePtr<qvIServiceManager> own;
+  kelcore::InterfacePtr<qvIServiceManager> own;
   if (!manager) {
     CheckResult(KEL_GetServices(own.Receive()));
     manager = own.Get();
@@ -28,7 +28,7 @@ void ServiceByCid(const qvID& cid, qvIServiceManager* manager, const qvID& iid, 
 }
 
 void ServiceByContract(const char* contractId, qvIServiceManager* manager, const qvID& iid, void** out) {
-  kel::InterfacePtr<qvIServiceManager> own;
+  kelcore::InterfacePtr<qvIServiceManager> own;
   if (!manager) {
     CheckResult(KEL_GetServices(own.Receive()));
     manager = own.Get();

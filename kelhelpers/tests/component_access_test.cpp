@@ -79,7 +79,7 @@ class RecordingManager final : public qvIComponentManager, public qvIServiceMana
 TEST(ComponentShortcuts, UseTheGivenManager) {
   RecordingManager manager;
   Gadget outer;
-  kel::InterfacePtr<IGadget> gadget;
+  kelcore::InterfacePtr<IGadget> gadget;
   KEL::CreateByCid(kGadgetCid, &outer, &manager, IGadget::kIID, gadget.ReceiveVoid());
   EXPECT_EQ(manager.m_call, "CreateInstance");
   EXPECT_TRUE(manager.m_cid == kGadgetCid);
@@ -129,11 +129,11 @@ class GadgetFactory final : public qvIFactory {
 TEST(ComponentShortcuts, WithoutAManagerUseTheProcesssOne) {
   // Lives as long as the process's manager may hold it.
   static GadgetFactory factory;
-  kel::InterfacePtr<qvIComponentRegistrar> registrar;
+  kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
   ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
   ASSERT_EQ(registrar->RegisterFactory(kGadgetCid, "Gadget", "@test/gadget;1", &factory), KEL_OK);
 
-  kel::InterfacePtr<IGadget> gadget;
+  kelcore::InterfacePtr<IGadget> gadget;
   KEL::CreateByCid(kGadgetCid, gadget.Receive());
   EXPECT_EQ(gadget.Get(), &factory.m_gadget);
   KEL::ServiceByCid(kGadgetCid, gadget.Receive());

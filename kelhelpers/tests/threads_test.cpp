@@ -56,7 +56,7 @@ class CountingRunnable final : public qvIRunnable {
 
 TEST(StartJoinableThread, RunsAndIsJoinable) {
   CountingRunnable runnable;
-  kel::InterfacePtr<qvIThread> thread = kel::InterfacePtr<qvIThread>::Adopt(KEL::StartJoinableThread(&runnable));
+  kelcore::InterfacePtr<qvIThread> thread = kelcore::InterfacePtr<qvIThread>::Adopt(KEL::StartJoinableThread(&runnable));
   ASSERT_TRUE(thread);
   uint32 state = 9, priority = 9, scope = 9;
   EXPECT_EQ(thread->GetState(&state), KEL_OK);
@@ -72,7 +72,7 @@ TEST(StartJoinableThread, RunsAndIsJoinable) {
 
 TEST(StartPoolThread, UsesTheCallersSettingsUnjoinable) {
   auto* runnable = new CountingRunnable;  // may outlive the test on failure
-  kel::InterfacePtr<qvIThread> thread = kel::InterfacePtr<qvIThread>::Adopt(
+  kelcore::InterfacePtr<qvIThread> thread = kelcore::InterfacePtr<qvIThread>::Adopt(
       KEL::StartPoolThread(runnable, 256 * 1024, KEL_PRIORITY_HIGH, KEL_LOCAL_THREAD));
   ASSERT_TRUE(thread);
   uint32 state = 9, priority = 9;

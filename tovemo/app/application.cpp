@@ -75,7 +75,7 @@ Application::~Application() {
 HWND Application::SplashHandle() const { return m_splash->Handle(); }
 
 void Application::SetRepository(repos::IRepository* repository) {
-  m_repository = kel::InterfacePtr<repos::IRepository>(repository);
+  m_repository = kelcore::InterfacePtr<repos::IRepository>(repository);
 }
 void Application::SetRepositoryDispatch(IRepositoryDispatch* dispatch) {
   m_repositoryDispatch = winkit::ComPtr<IRepositoryDispatch>(dispatch);
@@ -105,7 +105,7 @@ int Application::Run(int showState) {
     winkit::WindowModule().AddMessageLoop(&loop);
   }
   int result = 1;
-  kel::InterfacePtr<IStatus> status;
+  kelcore::InterfacePtr<IStatus> status;
   bool started = true;
   // The services the frame's views take are the host's before the frame exists.
   PublishViewWiring();
@@ -168,10 +168,10 @@ void Application::WithdrawViewWiring() {
 void Application::PrepareVersionTexts() {
   try {
     static const qvID kVersionCid = KEL_VERSION_CID;
-    kel::InterfacePtr<IVersionInit> init;
+    kelcore::InterfacePtr<IVersionInit> init;
     KEL::CreateByCid(kVersionCid, init.Receive());
     KEL::CheckResult(KEL::CheckedDeref(init.Get())->SetValue(kVersion));
-    kel::InterfacePtr<IVersion> version;
+    kelcore::InterfacePtr<IVersion> version;
     KEL::CheckResult(init->QueryInterface(IVersion::kIID, version.ReceiveVoid()));
     qvStringContainer text;
     KEL::CheckResult(KEL_StringAlloc(&text, nullptr, 0, 0));
@@ -200,7 +200,7 @@ void Application::StartUp(IStatus** status, MainFrameWindow& mainFrame, int show
   m_services->LoadServiceAddress();
   PrepareVersionTexts();
   try {
-    kel::InterfacePtr<qvIFile> file = DirectoryFile("CurProcD");
+    kelcore::InterfacePtr<qvIFile> file = DirectoryFile("CurProcD");
     qvStringContainer name;
     KEL::CheckResult(KEL_StringAlloc(&name, "skinpak.dll", KEL_STRING_MEASURE, 0));
     const qvresult appended = file->AppendNative(&name);
@@ -220,7 +220,7 @@ void Application::StartUp(IStatus** status, MainFrameWindow& mainFrame, int show
   PrepareSplash();
 
   // The job runs on this thread with the splash as its progress sink.
-  kel::InterfacePtr<StartupJob> job(new StartupJob(*this, mainFrame, showState));
+  kelcore::InterfacePtr<StartupJob> job(new StartupJob(*this, mainFrame, showState));
   m_splash->Run(job.Get());
   job.Reset();
   *status = m_splash->GetResultStatus();

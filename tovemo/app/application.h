@@ -103,7 +103,7 @@ class Application {
   HWND m_applicationWindow = nullptr;
   std::unique_ptr<SplashWindow> m_splash;
   std::wstring m_resourceModulePath;
-  kel::InterfacePtr<repos::IRepository> m_repository;
+  kelcore::InterfacePtr<repos::IRepository> m_repository;
   winkit::ComPtr<IRepositoryDispatch> m_repositoryDispatch;
   BSTR m_localConnectionHost = nullptr;
   winkit::ComPtr<INodeDispatch> m_node;

@@ -7,18 +7,18 @@
 
 namespace tovemo {
 
-kel::InterfacePtr<qvIFile> DirectoryFile(const char* key) {
-  kel::InterfacePtr<qvIProperties> directory;
+kelcore::InterfacePtr<qvIFile> DirectoryFile(const char* key) {
+  kelcore::InterfacePtr<qvIProperties> directory;
   KEL::ServiceByContract("@core/file/directory_service;1", directory.Receive());
-  kel::InterfacePtr<qvIFile> file;
+  kelcore::InterfacePtr<qvIFile> file;
   KEL::CheckResult(KEL::CheckedDeref(directory.Get())->Get(key, qvIFile::kIID, file.ReceiveVoid()));
   KEL::CheckedDeref(file.Get());
   return file;
 }
 
 void RegisterProgramModule(const char* fileName) {
-  kel::InterfacePtr<qvIFile> folder = DirectoryFile("CurProcD");
-  kel::InterfacePtr<qvIFile> file;
+  kelcore::InterfacePtr<qvIFile> folder = DirectoryFile("CurProcD");
+  kelcore::InterfacePtr<qvIFile> file;
   KEL::CheckResult(folder->Clone(file.Receive()));
   KEL::CheckedDeref(file.Get());
   qvStringContainer name;
@@ -26,7 +26,7 @@ void RegisterProgramModule(const char* fileName) {
   const qvresult appended = file->AppendNative(&name);
   KEL_StringFree(&name);
   KEL::CheckResult(appended);
-  kel::InterfacePtr<qvIComponentRegistrar> registrar;
+  kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
   KEL::CheckResult(KEL_GetRegistrar(registrar.Receive()));
   KEL::CheckResult(KEL::CheckedDeref(registrar.Get())->AutoRegister(file.Get()));
 }

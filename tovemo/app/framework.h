@@ -17,6 +17,6 @@ qvIServiceManager* StartFramework();
 void RegisterProgramModule(const char* fileName);
 
 // The directory-service key `key` as a new file object.
-kel::InterfacePtr<qvIFile> DirectoryFile(const char* key);
+kelcore::InterfacePtr<qvIFile> DirectoryFile(const char* key);
 
 }  // namespace tovemo

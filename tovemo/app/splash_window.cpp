@@ -163,10 +163,10 @@ void SplashWindow::Show() {
 }
 
 void SplashWindow::Run(IOperation* operation) {
-  m_operation = kel::InterfacePtr<IOperation>(operation);
+  m_operation = kelcore::InterfacePtr<IOperation>(operation);
   Show();
   m_jobStarted = true;
-  kel::InterfacePtr<IOperation> held = m_operation;
+  kelcore::InterfacePtr<IOperation> held = m_operation;
   if (held) StartSynchronous(held.Get());
 }
 
@@ -180,7 +180,7 @@ void SplashWindow::Close() {
 LRESULT SplashWindow::OnTimer(UINT, WPARAM id, LPARAM, bool&) {
   if (id != kStartTimerId || m_jobStarted) return 0;
   KillTimer(m_hwnd, kStartTimerId);
-  kel::InterfacePtr<IOperation> held = m_operation;
+  kelcore::InterfacePtr<IOperation> held = m_operation;
   if (!held) return 0;
   m_jobStarted = true;
   StartSynchronous(held.Get());

@@ -108,7 +108,7 @@ class SplashWindow : public winkit::WindowImpl<SplashWindow>, public ProgressSin
   HFONT m_labelFont = nullptr;
   AnimateWindowProc m_animateWindow = nullptr;
   HANDLE m_event = nullptr;
-  kel::InterfacePtr<IOperation> m_operation;
+  kelcore::InterfacePtr<IOperation> m_operation;
   bool m_jobStarted = false;
 };
 

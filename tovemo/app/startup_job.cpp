@@ -130,7 +130,7 @@ void StartupJob::Run() {
 
 // The repository's own step labels stay off the splash (flags 1).
 void StartupJob::RepositoryStartStep(IProgressMonitor* parent) {
-  kel::InterfacePtr<IProgressMonitor> sub = CreateSubMonitor(parent, 10, 1);
+  kelcore::InterfacePtr<IProgressMonitor> sub = CreateSubMonitor(parent, 10, 1);
   repos::IRepository* repository = KEL::CheckedDeref(m_application.Repository());
   if (m_application.GetSettings().m_synchronize) {
     KEL::CheckResult(repository->StartWithSynchronize(sub.Get()));
@@ -153,7 +153,7 @@ void StartupJob::ShowFrame() {
 }
 
 void StartupJob::NavigatorStep(IProgressMonitor* parent) {
-  kel::InterfacePtr<IProgressMonitor> sub = CreateSubMonitor(parent, 6, 0);
+  kelcore::InterfacePtr<IProgressMonitor> sub = CreateSubMonitor(parent, 6, 0);
   StartTaskOn(sub.Get(), IDS_STARTUP_STEP_NAVIGATOR, 6);
   RepositoryNavigatorWindow* navigator = KEL::CheckedDeref(m_frame.Navigator());
   IRepositoryNavigatorView* view = KEL::CheckedDeref(navigator->View());
@@ -164,11 +164,11 @@ void StartupJob::NavigatorStep(IProgressMonitor* parent) {
 // The sub-monitors' own reports go straight to them, without the
 // cancellation test; a step that throws leaves its sub-monitor unfinished.
 void StartupJob::DataStep(IProgressMonitor* parent) {
-  kel::InterfacePtr<IProgressMonitor> sub = CreateSubMonitor(parent, 10, 0);
+  kelcore::InterfacePtr<IProgressMonitor> sub = CreateSubMonitor(parent, 10, 0);
   IProgressMonitor* s = sub.Get();
   StartTaskOn(s, IDS_STARTUP_STEP_REPOSITORY, 11);
 
-  kel::InterfacePtr<qvIFile> profile = DirectoryFile("AppData");
+  kelcore::InterfacePtr<qvIFile> profile = DirectoryFile("AppData");
   AppendName(profile.Get(), "Tovemo");
   bool exists = false;
   KEL::CheckResult(profile->Exists(&exists));
@@ -186,7 +186,7 @@ void StartupJob::DataStep(IProgressMonitor* parent) {
 }
 
 void StartupJob::OpenDataService(qvIFile* profileFolder) {
-  kel::InterfacePtr<db::IDataService> service;
+  kelcore::InterfacePtr<db::IDataService> service;
   KEL::CreateByCid(db::kDataServiceCid, service.Receive());
   KEL::CheckedDeref(service.Get());
   KEL::CheckResult(service->Initialize(profileFolder));
@@ -204,7 +204,7 @@ void StartupJob::OpenDataService(qvIFile* profileFolder) {
 }
 
 void StartupJob::OpenRepository(qvIFile* profileFolder) {
-  kel::InterfacePtr<repos::IRepository> repository;
+  kelcore::InterfacePtr<repos::IRepository> repository;
   KEL::CreateByCid(repos::kRepositoryCid, repository.Receive());
   KEL::CheckedDeref(repository.Get());
   m_application.SetRepository(repository.Get());
@@ -220,7 +220,7 @@ void StartupJob::OpenRepository(qvIFile* profileFolder) {
 }
 
 void StartupJob::NodeStep(IProgressMonitor* parent) {
-  kel::InterfacePtr<IProgressMonitor> sub = CreateSubMonitor(parent, 6, 0);
+  kelcore::InterfacePtr<IProgressMonitor> sub = CreateSubMonitor(parent, 6, 0);
   IProgressMonitor* s = sub.Get();
   StartTaskOn(s, IDS_STARTUP_STEP_NETWORK, 10);
 

@@ -45,21 +45,21 @@ void CollageJob::Run() {
   }
 
   if (!m_source) KEL::ThrowComError(KEL_E_POINTER);
-  kel::InterfacePtr<qvILocalFile> folder;
+  kelcore::InterfacePtr<qvILocalFile> folder;
   KEL::CheckResult(m_source->GetLocalFile(0, folder.Receive()));
   if (!folder) KEL::ThrowComError(KEL_E_POINTER);
   bool exists = false, directory = false;
   if (KEL_FAILED(folder->Exists(&exists)) || !exists) return;
   if (KEL_FAILED(folder->IsDirectory(&directory)) || !directory) return;
 
-  kel::InterfacePtr<image::IImageService> images;
+  kelcore::InterfacePtr<image::IImageService> images;
   KEL::ServiceByCid(image::kImageServiceCid, images.Receive());
-  kel::InterfacePtr<image::IImageProcessor> processor;
+  kelcore::InterfacePtr<image::IImageProcessor> processor;
   KEL::ServiceByCid(image::kImageProcessorCid, processor.Receive());
   const uint32 cellWidth = m_width / 2, cellHeight = m_height / 2;
 
-  kel::InterfacePtr<image::IImage> pictures[kPictures];
-  kel::InterfacePtr<qvIEnumerator> entries;
+  kelcore::InterfacePtr<image::IImage> pictures[kPictures];
+  kelcore::InterfacePtr<qvIEnumerator> entries;
   KEL::CheckResult(folder->GetDirectoryEntries(entries.Receive()));
   int count = 0;
   while (count < kPictures) {
@@ -69,14 +69,14 @@ void CollageJob::Run() {
       Worked(12 - 3 * count);
       break;
     }
-    kel::InterfacePtr<qvIBase> entry;
+    kelcore::InterfacePtr<qvIBase> entry;
     KEL::CheckResult(entries->GetNext(entry.Receive()));
-    kel::InterfacePtr<qvIFile> file;
+    kelcore::InterfacePtr<qvIFile> file;
     if (!entry || KEL_FAILED(entry->QueryInterface(qvIFile::kIID, file.ReceiveVoid())) || !file) continue;
     bool isDirectory = false;
     if (KEL_FAILED(file->IsDirectory(&isDirectory)) || isDirectory || IsFolderFile(file.Get())) continue;
 
-    kel::InterfacePtr<image::IImage> scaled;
+    kelcore::InterfacePtr<image::IImage> scaled;
     qvresult rv = images->Scale(file.Get(), m_width, m_height, image::kFilterGood, image::kScaleKeepAspect, 0,
                                 scaled.Receive());
     if (IsPictureFailure(rv)) {
@@ -93,7 +93,7 @@ void CollageJob::Run() {
     Worked(3);
   }
 
-  kel::InterfacePtr<image::IImage> canvas;
+  kelcore::InterfacePtr<image::IImage> canvas;
   KEL::CheckResult(images->CreateImage(m_width, m_height, 32, 0, 0, 0, canvas.Receive()));
   Worked(1);
   const int32 x[kPictures] = {0, static_cast<int32>(m_width - cellWidth), 0, static_cast<int32>(m_width - cellWidth)};

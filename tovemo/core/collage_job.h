@@ -24,10 +24,10 @@ class CollageJob final : public OperationBase {
   void Run() override;
 
  private:
-  kel::InterfacePtr<IPath> m_source;
+  kelcore::InterfacePtr<IPath> m_source;
   const uint32 m_width = 640;
   const uint32 m_height = 640;
-  kel::InterfacePtr<image::IImage> m_result;
+  kelcore::InterfacePtr<image::IImage> m_result;
 };
 
 }  // namespace tovemo

@@ -12,52 +12,52 @@ constexpr qvID kOkStatusCid = KEL_OK_STATUS_CID;
 constexpr qvID kCancelStatusCid = KEL_CANCEL_STATUS_CID;
 constexpr qvID kErrorStatusCid = KEL_ERROR_STATUS_CID;
 
-kel::InterfacePtr<IProgressMonitor> NullMonitor() {
-  kel::InterfacePtr<IProgressMonitor> monitor;
+kelcore::InterfacePtr<IProgressMonitor> NullMonitor() {
+  kelcore::InterfacePtr<IProgressMonitor> monitor;
   KEL::CreateByCid(kNullMonitorCid, monitor.Receive());
   return monitor;
 }
 
 }  // namespace
 
-kel::InterfacePtr<IProgressMonitor> CreateSubMonitor(IProgressMonitor* parent, int32 parentUnits, int32 flags) {
+kelcore::InterfacePtr<IProgressMonitor> CreateSubMonitor(IProgressMonitor* parent, int32 parentUnits, int32 flags) {
   if (!parent) return NullMonitor();
-  kel::InterfacePtr<ISubProgressMonitor> sub;
+  kelcore::InterfacePtr<ISubProgressMonitor> sub;
   KEL::CreateByCid(kSubMonitorCid, sub.Receive());
-  kel::InterfacePtr<ISubProgressMonitorInit> init;
+  kelcore::InterfacePtr<ISubProgressMonitorInit> init;
   KEL::CheckResult(sub->QueryInterface(ISubProgressMonitorInit::kIID, init.ReceiveVoid()));
   KEL::CheckResult(init->Attach(parent, parentUnits, flags));
-  return kel::InterfacePtr<IProgressMonitor>(sub.Get());
+  return kelcore::InterfacePtr<IProgressMonitor>(sub.Get());
 }
 
-kel::InterfacePtr<IProgressMonitor> MonitorOrNull(IProgressMonitor* monitor) {
-  if (monitor) return kel::InterfacePtr<IProgressMonitor>(monitor);
+kelcore::InterfacePtr<IProgressMonitor> MonitorOrNull(IProgressMonitor* monitor) {
+  if (monitor) return kelcore::InterfacePtr<IProgressMonitor>(monitor);
   return NullMonitor();
 }
 
-void FinishMonitor(kel::InterfacePtr<IProgressMonitor>& monitor) {
+void FinishMonitor(kelcore::InterfacePtr<IProgressMonitor>& monitor) {
   if (!monitor) return;
   monitor->FinishTask();
   monitor.Reset();
 }
 
-kel::InterfacePtr<IStatus> StatusFromResult(qvresult code) {
-  kel::InterfacePtr<IStatus> status;
+kelcore::InterfacePtr<IStatus> StatusFromResult(qvresult code) {
+  kelcore::InterfacePtr<IStatus> status;
   if (code >= 0) {
     KEL::CreateByCid(kOkStatusCid, status.Receive());
   } else if (code == KEL_E_CANCELLED) {
     KEL::CreateByCid(kCancelStatusCid, status.Receive());
   } else {
     KEL::CreateByCid(kErrorStatusCid, status.Receive());
-    kel::InterfacePtr<IErrorStatusInit> init;
+    kelcore::InterfacePtr<IErrorStatusInit> init;
     KEL::CheckResult(status->QueryInterface(IErrorStatusInit::kIID, init.ReceiveVoid()));
     KEL::CheckResult(init->SetCode(code));
   }
   return status;
 }
 
-kel::InterfacePtr<qvIComponentRegistrar> GetRegistrar() {
-  kel::InterfacePtr<qvIComponentRegistrar> registrar;
+kelcore::InterfacePtr<qvIComponentRegistrar> GetRegistrar() {
+  kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
   KEL::CheckResult(KEL_GetRegistrar(registrar.Receive()));
   return registrar;
 }

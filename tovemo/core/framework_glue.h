@@ -12,15 +12,15 @@ namespace tovemo {
 
 // Without a parent a NullProgressMonitor; else a SubProgressMonitor attached
 // to `parent` for `parentUnits` of its units with `flags`.
-kel::InterfacePtr<IProgressMonitor> CreateSubMonitor(IProgressMonitor* parent, int32 parentUnits, int32 flags);
+kelcore::InterfacePtr<IProgressMonitor> CreateSubMonitor(IProgressMonitor* parent, int32 parentUnits, int32 flags);
 // `monitor` itself (a new reference), or a new NullProgressMonitor.
-kel::InterfacePtr<IProgressMonitor> MonitorOrNull(IProgressMonitor* monitor);
+kelcore::InterfacePtr<IProgressMonitor> MonitorOrNull(IProgressMonitor* monitor);
 // FinishTask (its failure ignored), then the reference released and cleared.
-void FinishMonitor(kel::InterfacePtr<IProgressMonitor>& monitor);
+void FinishMonitor(kelcore::InterfacePtr<IProgressMonitor>& monitor);
 // >= 0: an OKStatus; 0x80460065: a CancelStatus; any other code an
 // ErrorStatus carrying it.
-kel::InterfacePtr<IStatus> StatusFromResult(qvresult code);
-kel::InterfacePtr<qvIComponentRegistrar> GetRegistrar();
+kelcore::InterfacePtr<IStatus> StatusFromResult(qvresult code);
+kelcore::InterfacePtr<qvIComponentRegistrar> GetRegistrar();
 // KEL_Shutdown when the framework was started (`serviceManager` not null).
 void ShutdownIfStarted(qvIServiceManager* serviceManager);
 

@@ -18,7 +18,7 @@ constexpr UINT kAlbumRelocateText = IDS_TASK_MOVE_ALBUM;
 // The label steps: a 100-unit task on the monitor (or a null one) labelled
 // with `step`; the monitor is released without FinishTask.
 void LabelTask(IProgressMonitor* monitor, const qvStringContainer& step) {
-  kel::InterfacePtr<IProgressMonitor> labelled = MonitorOrNull(monitor);
+  kelcore::InterfacePtr<IProgressMonitor> labelled = MonitorOrNull(monitor);
   KEL::LocalString empty("");
   KEL::CheckResult(labelled->StartTask(&empty.Get(), 100));
   KEL::CheckResult(labelled->SetStepLabel(&step));
@@ -85,7 +85,7 @@ qvresult AlbumRelocateOperation::Run(IProgressMonitor* monitor) {
 
 qvresult CreateCategoryOperation::Run(IProgressMonitor* monitor) {
   return KEL::Guarded([&] {
-    kel::InterfacePtr<repos::ICategory> created;
+    kelcore::InterfacePtr<repos::ICategory> created;
     KEL::CheckResult(KEL::CheckedDeref(m_target.Get())->CreateCategory(m_info.Get(), monitor, created.Receive()));
   });
 }
@@ -96,7 +96,7 @@ qvresult DeleteCategoryOperation::Run(IProgressMonitor* monitor) {
 
 qvresult CreateAlbumOperation::Run(IProgressMonitor* monitor) {
   return KEL::Guarded([&] {
-    kel::InterfacePtr<repos::IAlbum> created;
+    kelcore::InterfacePtr<repos::IAlbum> created;
     KEL::CheckResult(KEL::CheckedDeref(m_target.Get())->CreateAlbum(m_info.Get(), monitor, created.Receive()));
   });
 }

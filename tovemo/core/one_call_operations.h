@@ -31,7 +31,7 @@ class SynchronizeOperation final : public OneCallOperation {
   KEL_METHOD Run(IProgressMonitor* monitor) override;
 
  private:
-  kel::InterfacePtr<repos::IRepository> m_target;
+  kelcore::InterfacePtr<repos::IRepository> m_target;
 };
 
 class CategoryViewOperation final : public OneCallOperation {
@@ -40,7 +40,7 @@ class CategoryViewOperation final : public OneCallOperation {
   KEL_METHOD Run(IProgressMonitor* monitor) override;
 
  private:
-  kel::InterfacePtr<repos::ICategory> m_target;
+  kelcore::InterfacePtr<repos::ICategory> m_target;
 };
 
 class AlbumLocationOperation final : public OneCallOperation {
@@ -49,7 +49,7 @@ class AlbumLocationOperation final : public OneCallOperation {
   KEL_METHOD Run(IProgressMonitor* monitor) override;
 
  private:
-  kel::InterfacePtr<repos::IAlbum> m_target;
+  kelcore::InterfacePtr<repos::IAlbum> m_target;
 };
 
 class AlbumRelocateOperation final : public OneCallOperation {
@@ -58,8 +58,8 @@ class AlbumRelocateOperation final : public OneCallOperation {
   KEL_METHOD Run(IProgressMonitor* monitor) override;
 
  private:
-  kel::InterfacePtr<repos::IAlbum> m_target;
-  kel::InterfacePtr<IPath> m_location;
+  kelcore::InterfacePtr<repos::IAlbum> m_target;
+  kelcore::InterfacePtr<IPath> m_location;
 };
 
 class CreateCategoryOperation final : public OneCallOperation {
@@ -69,8 +69,8 @@ class CreateCategoryOperation final : public OneCallOperation {
   KEL_METHOD Run(IProgressMonitor* monitor) override;
 
  private:
-  kel::InterfacePtr<repos::IRepository> m_target;
-  kel::InterfacePtr<repos::ICategoryInfo> m_info;
+  kelcore::InterfacePtr<repos::IRepository> m_target;
+  kelcore::InterfacePtr<repos::ICategoryInfo> m_info;
 };
 
 class DeleteCategoryOperation final : public OneCallOperation {
@@ -79,7 +79,7 @@ class DeleteCategoryOperation final : public OneCallOperation {
   KEL_METHOD Run(IProgressMonitor* monitor) override;
 
  private:
-  kel::InterfacePtr<repos::ICategory> m_target;
+  kelcore::InterfacePtr<repos::ICategory> m_target;
 };
 
 class CreateAlbumOperation final : public OneCallOperation {
@@ -88,8 +88,8 @@ class CreateAlbumOperation final : public OneCallOperation {
   KEL_METHOD Run(IProgressMonitor* monitor) override;
 
  private:
-  kel::InterfacePtr<repos::IRepository> m_target;
-  kel::InterfacePtr<repos::IAlbumInfo> m_info;
+  kelcore::InterfacePtr<repos::IRepository> m_target;
+  kelcore::InterfacePtr<repos::IAlbumInfo> m_info;
 };
 
 class DeleteAlbumOperation final : public OneCallOperation {
@@ -98,7 +98,7 @@ class DeleteAlbumOperation final : public OneCallOperation {
   KEL_METHOD Run(IProgressMonitor* monitor) override;
 
  private:
-  kel::InterfacePtr<repos::IAlbum> m_target;
+  kelcore::InterfacePtr<repos::IAlbum> m_target;
 };
 
 }  // namespace tovemo

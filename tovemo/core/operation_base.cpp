@@ -11,7 +11,7 @@ qvresult OperationBase::QueryInterface(const qvID& iid, void** out) {
 
 qvresult OperationBase::Execute(IProgressMonitor* monitor) {
   try {
-    m_monitor = kel::InterfacePtr<IProgressMonitor>(monitor);
+    m_monitor = kelcore::InterfacePtr<IProgressMonitor>(monitor);
     Run();
     return KEL_OK;
   } catch (...) {

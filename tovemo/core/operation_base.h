@@ -42,7 +42,7 @@ class OperationBase : public IOperation, public IProgressMonitor {
   IProgressMonitor* Monitor() const { return m_monitor.Get(); }
 
  private:
-  kel::InterfacePtr<IProgressMonitor> m_monitor;
+  kelcore::InterfacePtr<IProgressMonitor> m_monitor;
 };
 
 // FinishTask on a monitor (its failure ignored) when the scope is left by
@@ -57,7 +57,7 @@ class FinishGuard {
   FinishGuard& operator=(const FinishGuard&) = delete;
 
  private:
-  kel::InterfacePtr<IProgressMonitor> m_monitor;
+  kelcore::InterfacePtr<IProgressMonitor> m_monitor;
 };
 
 }  // namespace tovemo

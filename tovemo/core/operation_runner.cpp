@@ -35,7 +35,7 @@ qvresult RunnerBase::Run() {
       code = KEL_E_FAIL;
     }
     if (!handedOver && m_listener) {
-      kel::InterfacePtr<IStatus> status = StatusFromResult(code);
+      kelcore::InterfacePtr<IStatus> status = StatusFromResult(code);
       m_listener->OnDone(status.Get());
     }
   });

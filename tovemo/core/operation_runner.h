@@ -37,8 +37,8 @@ class RunnerBase : public qvIRunnable {
   // True when the work was handed over and will be reported by another.
   virtual bool Execute() = 0;
 
-  kel::InterfacePtr<IProgressMonitor> m_bridge;
-  kel::InterfacePtr<IOperationListener> m_listener;
+  kelcore::InterfacePtr<IProgressMonitor> m_bridge;
+  kelcore::InterfacePtr<IOperationListener> m_listener;
 
  private:
   HANDLE m_done;
@@ -53,7 +53,7 @@ class OperationRunner final : public RunnerBase {
   bool Execute() override;
 
  private:
-  kel::InterfacePtr<IOperation> m_operation;
+  kelcore::InterfacePtr<IOperation> m_operation;
 };
 
 class RepositoryOperationRunner final : public RunnerBase {
@@ -66,8 +66,8 @@ class RepositoryOperationRunner final : public RunnerBase {
   bool Execute() override;
 
  private:
-  kel::InterfacePtr<repos::IRepository> m_repository;
-  kel::InterfacePtr<IRepositoryOperation> m_operation;
+  kelcore::InterfacePtr<repos::IRepository> m_repository;
+  kelcore::InterfacePtr<IRepositoryOperation> m_operation;
 };
 
 }  // namespace tovemo

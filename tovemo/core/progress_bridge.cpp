@@ -149,7 +149,7 @@ qvresult ProgressBridge::FinishTask() {
 
 qvresult ProgressBridge::OnDone(IStatus* status) {
   try {
-    kel::InterfacePtr<IStatus> held(status);
+    kelcore::InterfacePtr<IStatus> held(status);
     {
       KEL::MutexGuard hold(m_mutex);
       hold.Lock();
@@ -163,7 +163,7 @@ qvresult ProgressBridge::OnDone(IStatus* status) {
   }
 }
 
-kel::InterfacePtr<IStatus> ProgressBridge::HeldStatus() {
+kelcore::InterfacePtr<IStatus> ProgressBridge::HeldStatus() {
   KEL::MutexGuard hold(m_mutex);
   hold.Lock();
   return m_status;

@@ -43,7 +43,7 @@ class ProgressBridge final : public IProgressMonitor, public IOperationListener 
   KEL_METHOD OnDone(IStatus* status) override;
 
   // The held status with a new reference, or null.
-  kel::InterfacePtr<IStatus> HeldStatus();
+  kelcore::InterfacePtr<IStatus> HeldStatus();
   bool CancelRequested();
   // The label text of the message being handled now.
   std::wstring LabelText();
@@ -61,7 +61,7 @@ class ProgressBridge final : public IProgressMonitor, public IOperationListener 
   const bool m_synchronous;
   bool m_cancel = false;
   bool m_finishSent = false;
-  kel::InterfacePtr<IStatus> m_status;
+  kelcore::InterfacePtr<IStatus> m_status;
   std::wstring m_label;
 };
 

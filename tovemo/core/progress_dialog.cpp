@@ -18,9 +18,9 @@ constexpr UINT kWaitText = IDS_PLEASE_WAIT;
 }  // namespace
 
 void ProgressDialog::SetOperation(qvIBase* operation, int kind, repos::IRepository* target) {
-  m_operation = kel::InterfacePtr<qvIBase>(operation);
+  m_operation = kelcore::InterfacePtr<qvIBase>(operation);
   m_kind = kind;
-  m_target = kel::InterfacePtr<repos::IRepository>(target);
+  m_target = kelcore::InterfacePtr<repos::IRepository>(target);
 }
 
 INT_PTR ProgressDialog::Run(HWND parent) {
@@ -84,8 +84,8 @@ LRESULT ProgressDialog::OnTimer(UINT, WPARAM wParam, LPARAM, bool& handled) {
 }
 
 bool ProgressDialog::StartOperation() {
-  kel::InterfacePtr<qvIBase> operation = m_operation;
-  kel::InterfacePtr<repos::IRepository> target = m_target;
+  kelcore::InterfacePtr<qvIBase> operation = m_operation;
+  kelcore::InterfacePtr<repos::IRepository> target = m_target;
   // The runner and the bridge keep their own references.
   m_operation.Reset();
   m_target.Reset();
@@ -93,12 +93,12 @@ bool ProgressDialog::StartOperation() {
     case kSynchronous:
     case kThreaded: {
       // An object that is no operation runs as a null one and fails with 0x80004003.
-      kel::InterfacePtr<IOperation> op;
+      kelcore::InterfacePtr<IOperation> op;
       operation->QueryInterface(IOperation::kIID, op.ReceiveVoid());
       return m_kind == kSynchronous ? StartSynchronous(op.Get()) : StartThreaded(op.Get());
     }
     case kRepository: {
-      kel::InterfacePtr<IRepositoryOperation> op;
+      kelcore::InterfacePtr<IRepositoryOperation> op;
       operation->QueryInterface(IRepositoryOperation::kIID, op.ReceiveVoid());
       return StartRepositoryOperation(target.Get(), op.Get());
     }
@@ -161,7 +161,7 @@ void ProgressDialog::Close() {
 
 void ProgressDialog::ReportResult() {
   try {
-    kel::InterfacePtr<IStatus> status = kel::InterfacePtr<IStatus>::Adopt(GetResultStatus());
+    kelcore::InterfacePtr<IStatus> status = kelcore::InterfacePtr<IStatus>::Adopt(GetResultStatus());
     if (!status) return;
     int32 success = 0, severity = 0;
     if (KEL_FAILED(status->IsSuccess(&success)) || success) return;

@@ -66,8 +66,8 @@ class ProgressDialog : public winkit::Dialog, public ProgressSink {
   void ReportResult();
   HWND Bar() const { return Item(kBarId); }
 
-  kel::InterfacePtr<repos::IRepository> m_target;
-  kel::InterfacePtr<qvIBase> m_operation;
+  kelcore::InterfacePtr<repos::IRepository> m_target;
+  kelcore::InterfacePtr<qvIBase> m_operation;
   bool m_cancellable = true;
   const bool m_reportErrors;
   int m_kind = kSynchronous;

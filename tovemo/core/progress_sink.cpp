@@ -74,26 +74,26 @@ bool ProgressSink::Start(Kind kind, IOperation* operation, repos::IRepository* r
   m_resultStatus.Reset();
   m_startFailure = KEL_OK;
   try {
-    kel::InterfacePtr<ProgressBridge> bridge(new ProgressBridge(GetWindow(), kind == Kind::kSynchronous));
+    kelcore::InterfacePtr<ProgressBridge> bridge(new ProgressBridge(GetWindow(), kind == Kind::kSynchronous));
     m_bridge = bridge;
     IProgressMonitor* monitor = bridge.Get();
     IOperationListener* listener = bridge.Get();
     switch (kind) {
       case Kind::kSynchronous: {
-        kel::InterfacePtr<RunnerBase> runner(new OperationRunner(monitor, listener, operation));
+        kelcore::InterfacePtr<RunnerBase> runner(new OperationRunner(monitor, listener, operation));
         runner->Run();
         // The finish came inside the operation, before its status: take it again.
         m_resultStatus = bridge->HeldStatus();
         break;
       }
       case Kind::kThreaded: {
-        kel::InterfacePtr<RunnerBase> runner(new OperationRunner(monitor, listener, operation));
+        kelcore::InterfacePtr<RunnerBase> runner(new OperationRunner(monitor, listener, operation));
         m_runner = runner;
-        m_worker = kel::InterfacePtr<qvIThread>::Adopt(KEL::StartJoinableThread(runner.Get()));
+        m_worker = kelcore::InterfacePtr<qvIThread>::Adopt(KEL::StartJoinableThread(runner.Get()));
         break;
       }
       case Kind::kRepository: {
-        kel::InterfacePtr<RunnerBase> runner(
+        kelcore::InterfacePtr<RunnerBase> runner(
             new RepositoryOperationRunner(monitor, listener, repository, repositoryOperation));
         runner->Run();
         break;
@@ -146,7 +146,7 @@ void ProgressSink::OnFinish() {
 
 void ProgressSink::AbandonOperation() {
   if (!m_bridge) return;
-  kel::InterfacePtr<ProgressBridge> bridge = m_bridge;
+  kelcore::InterfacePtr<ProgressBridge> bridge = m_bridge;
   bridge->SetCancelRequested(1);
   bridge->ClearTarget();
   JoinWorker();
@@ -194,7 +194,7 @@ bool ProgressSink::ProcessProgressMessage(HWND window, UINT message, WPARAM wPar
   if (message == WM_PROGRESSFINISH) {
     // Only the finish of this sink's own bridge, posted or sent.
     IProgressMonitor* posted = winkit::TakeReference<IProgressMonitor>(window, message, lParam);
-    kel::InterfacePtr<IProgressMonitor> held = kel::InterfacePtr<IProgressMonitor>::Adopt(posted);
+    kelcore::InterfacePtr<IProgressMonitor> held = kelcore::InterfacePtr<IProgressMonitor>::Adopt(posted);
     ProgressBridge* sent = posted ? nullptr : winkit::AcceptSentPointer<ProgressBridge>(window, message, lParam);
     bool own = m_bridge && (posted == static_cast<IProgressMonitor*>(m_bridge.Get()) || sent == m_bridge.Get());
     if (own) OnFinish();

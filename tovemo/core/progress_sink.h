@@ -85,10 +85,10 @@ class ProgressSink {
   void SendBusy(bool ended);
 
   ProgramHost& m_host;
-  kel::InterfacePtr<qvIThread> m_worker;
-  kel::InterfacePtr<RunnerBase> m_runner;  // the worker's body, for its done event
-  kel::InterfacePtr<ProgressBridge> m_bridge;
-  kel::InterfacePtr<IStatus> m_resultStatus;
+  kelcore::InterfacePtr<qvIThread> m_worker;
+  kelcore::InterfacePtr<RunnerBase> m_runner;  // the worker's body, for its done event
+  kelcore::InterfacePtr<ProgressBridge> m_bridge;
+  kelcore::InterfacePtr<IStatus> m_resultStatus;
   std::wstring m_taskLabel;
   std::wstring m_stepLabel;
   qvresult m_startFailure = KEL_OK;

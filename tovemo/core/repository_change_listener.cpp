@@ -14,7 +14,7 @@ namespace {
 // delta goes to every listening window, each in a record of its own.
 struct DeltaRecord {
   explicit DeltaRecord(repos::IRepositoryDelta* delta) : m_delta(delta) {}
-  kel::InterfacePtr<repos::IRepositoryDelta> m_delta;
+  kelcore::InterfacePtr<repos::IRepositoryDelta> m_delta;
 };
 
 }  // namespace
@@ -50,14 +50,14 @@ qvresult RepositoryChangeListener::OnRepositoryChange(repos::IRepositoryDelta* d
 
 void RepositoryChangeListener::StartListening() {
   if (m_repository) return;
-  kel::InterfacePtr<repos::IRepository> repository(m_host.Repository());
+  kelcore::InterfacePtr<repos::IRepository> repository(m_host.Repository());
   if (!repository) return;
   if (KEL_SUCCEEDED(repository->AddListener(this))) m_repository = repository;
 }
 
 void RepositoryChangeListener::StopListening() {
   if (!m_repository) return;
-  kel::InterfacePtr<repos::IRepository> repository = m_repository;
+  kelcore::InterfacePtr<repos::IRepository> repository = m_repository;
   m_repository.Reset();
   repository->RemoveListener(this);
 }

@@ -56,7 +56,7 @@ class RepositoryChangeListener : public repos::IRepositoryListener {
 
   ProgramHost& m_host;
   // The repository registered with, so that the same one is left.
-  kel::InterfacePtr<repos::IRepository> m_repository;
+  kelcore::InterfacePtr<repos::IRepository> m_repository;
   bool m_destroyed = false;
 };
 

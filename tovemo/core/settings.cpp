@@ -63,9 +63,9 @@ Settings::Settings(const SavedSecretCodec& codec) : m_codec(codec) {}
 std::wstring Settings::FilePath() const {
   if (!m_file.empty()) return m_file;
   try {
-    kel::InterfacePtr<qvIProperties> directory;
+    kelcore::InterfacePtr<qvIProperties> directory;
     KEL::ServiceByContract("@core/file/directory_service;1", directory.Receive());
-    kel::InterfacePtr<qvIFile> file;
+    kelcore::InterfacePtr<qvIFile> file;
     KEL::CheckResult(directory->Get("AppData", qvIFile::kIID, file.ReceiveVoid()));
     if (!file) return std::wstring();
     KEL::LocalWideString folder(L"Tovemo"), leaf(L"tovemo.ini");

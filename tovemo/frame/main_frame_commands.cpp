@@ -138,7 +138,7 @@ LRESULT MainFrameWindow::OnCopyAddress(WORD, WORD, HWND, bool&) {
 
 LRESULT MainFrameWindow::OnSynchronize(WORD, WORD, HWND, bool&) {
   if (repos::IRepository* repository = m_host.Repository()) {
-    kel::InterfacePtr<IRepositoryOperation> operation(new SynchronizeOperation(repository));
+    kelcore::InterfacePtr<IRepositoryOperation> operation(new SynchronizeOperation(repository));
     ProgressDialog dialog(m_host, true);
     dialog.RunRepositoryOperation(repository, operation.Get(), m_hwnd);
   }
@@ -280,7 +280,7 @@ void MainFrameWindow::RunAlbumWizard(int64_t notifiedCategory) {
   int64_t albumCategory = -1;
   bool albumReadable = false;
   if (notifiedCategory < 0 && !(currentReadable && current >= 0)) {
-    kel::InterfacePtr<repos::IAlbum> album = m_navigator->GetCurrentAlbum();
+    kelcore::InterfacePtr<repos::IAlbum> album = m_navigator->GetCurrentAlbum();
     albumReadable = album && KEL_SUCCEEDED(album->GetCategoryId(&albumCategory));
   }
   AlbumWizard wizard(m_host,
@@ -294,11 +294,11 @@ void MainFrameWindow::OnSelectionChanged() {
   if (!view || FAILED(view->get_SelectionType(&selection))) return;
   if (selection == _RepositorySelection_Category) {
     ShowPane(m_categoryFrame->Handle());
-    kel::InterfacePtr<repos::ICategory> category = m_navigator->GetCurrentCategory();
+    kelcore::InterfacePtr<repos::ICategory> category = m_navigator->GetCurrentCategory();
     m_categoryFrame->SetResource(category.Get());
   } else if (selection == _RepositorySelection_Album) {
     ShowPane(m_albumContainer->Handle());
-    kel::InterfacePtr<repos::IAlbum> album = m_navigator->GetCurrentAlbum();
+    kelcore::InterfacePtr<repos::IAlbum> album = m_navigator->GetCurrentAlbum();
     m_albumContainer->SetResource(album.Get());
   } else {
     ShowMainCategory();
@@ -307,7 +307,7 @@ void MainFrameWindow::OnSelectionChanged() {
 
 void MainFrameWindow::ShowMainCategory() {
   repos::IRepository* repository = m_host.Repository();
-  kel::InterfacePtr<repos::ICategory> main;
+  kelcore::InterfacePtr<repos::ICategory> main;
   if (!repository || KEL_FAILED(repository->GetMainCategory(main.Receive()))) return;
   ShowPane(m_categoryFrame->Handle());
   m_categoryFrame->SetResource(main.Get());
@@ -326,20 +326,20 @@ void MainFrameWindow::DeleteSelection() {
   repos::IRepository* repository = m_host.Repository();
   RepositorySelectionTypeEnum selection = _RepositorySelection_None;
   if (!view || !repository || FAILED(view->get_SelectionType(&selection))) return;
-  kel::InterfacePtr<IRepositoryOperation> operation;
+  kelcore::InterfacePtr<IRepositoryOperation> operation;
   if (selection == _RepositorySelection_Category) {
-    kel::InterfacePtr<repos::ICategory> category = m_navigator->GetCurrentCategory();
+    kelcore::InterfacePtr<repos::ICategory> category = m_navigator->GetCurrentCategory();
     int32 type = -1;
     if (!category || KEL_FAILED(category->GetType(&type)) || type != kUserCategory) return;
     std::wstring name = ResourceName(category.Get());
     if (!ConfirmDelete(name, IDS_DELETE_CATEGORY_NAMED, IDS_DELETE_CATEGORY, IDS_DELETE_CATEGORY_CAPTION)) return;
-    operation = kel::InterfacePtr<IRepositoryOperation>(new DeleteCategoryOperation(category.Get()));
+    operation = kelcore::InterfacePtr<IRepositoryOperation>(new DeleteCategoryOperation(category.Get()));
   } else if (selection == _RepositorySelection_Album) {
-    kel::InterfacePtr<repos::IAlbum> album = m_navigator->GetCurrentAlbum();
+    kelcore::InterfacePtr<repos::IAlbum> album = m_navigator->GetCurrentAlbum();
     if (!album) return;
     std::wstring name = ResourceName(album.Get());
     if (!ConfirmDelete(name, IDS_DELETE_ALBUM_NAMED, IDS_DELETE_ALBUM, IDS_DELETE_ALBUM_CAPTION)) return;
-    operation = kel::InterfacePtr<IRepositoryOperation>(new DeleteAlbumOperation(album.Get()));
+    operation = kelcore::InterfacePtr<IRepositoryOperation>(new DeleteAlbumOperation(album.Get()));
   } else {
     return;
   }
@@ -357,13 +357,13 @@ void MainFrameWindow::RenameSelection() {
   IRepositoryNavigatorView* view = m_navigator->View();
   RepositorySelectionTypeEnum selection = _RepositorySelection_None;
   if (!view || FAILED(view->get_SelectionType(&selection))) return;
-  kel::InterfacePtr<repos::IResource> resource;
+  kelcore::InterfacePtr<repos::IResource> resource;
   UINT failureId = 0;
   if (selection == _RepositorySelection_Category) {
-    resource = kel::InterfacePtr<repos::IResource>(m_navigator->GetCurrentCategory().Get());
+    resource = kelcore::InterfacePtr<repos::IResource>(m_navigator->GetCurrentCategory().Get());
     failureId = IDS_CATEGORY_NOT_RENAMED;
   } else if (selection == _RepositorySelection_Album) {
-    resource = kel::InterfacePtr<repos::IResource>(m_navigator->GetCurrentAlbum().Get());
+    resource = kelcore::InterfacePtr<repos::IResource>(m_navigator->GetCurrentAlbum().Get());
     failureId = IDS_ALBUM_NOT_RENAMED;
   }
   if (!resource) return;

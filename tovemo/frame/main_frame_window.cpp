@@ -357,8 +357,8 @@ void MainFrameWindow::AutoSignIn() {
 void MainFrameWindow::StartVersionCheck() {
   try {
     StopVersionCheck();
-    kel::InterfacePtr<VersionCheckRunner> runner(new VersionCheckRunner(m_hwnd, m_host.Service().VersionUrl()));
-    m_versionThread = kel::InterfacePtr<qvIThread>::Adopt(KEL::StartJoinableThread(runner.Get()));
+    kelcore::InterfacePtr<VersionCheckRunner> runner(new VersionCheckRunner(m_hwnd, m_host.Service().VersionUrl()));
+    m_versionThread = kelcore::InterfacePtr<qvIThread>::Adopt(KEL::StartJoinableThread(runner.Get()));
     m_versionRunner = runner;
   } catch (const std::exception&) {
     KEL::ReportException("tovemo", "starting the version check");

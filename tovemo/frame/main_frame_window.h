@@ -229,8 +229,8 @@ class MainFrameWindow : public winkit::WindowImpl<MainFrameWindow>,
   bool m_cleanedUp = false;
   bool m_hotKeyRegistered = false;
   bool m_loopRegistered = false;
-  kel::InterfacePtr<qvIThread> m_versionThread;
-  kel::InterfacePtr<VersionCheckRunner> m_versionRunner;
+  kelcore::InterfacePtr<qvIThread> m_versionThread;
+  kelcore::InterfacePtr<VersionCheckRunner> m_versionRunner;
 };
 
 }  // namespace tovemo

@@ -56,7 +56,7 @@ STDMETHODIMP AlbumDispatch::put_category(IDispatch* value) {
   if (FAILED(hr)) return hr;
   // A wrapper with nothing attached answers S_FALSE and null.
   if (!handle) return E_INVALIDARG;
-  auto category = kel::InterfacePtr<repos::ICategory>::Adopt(static_cast<repos::ICategory*>(handle));
+  auto category = kelcore::InterfacePtr<repos::ICategory>::Adopt(static_cast<repos::ICategory*>(handle));
   int64 id = -1;
   qvresult rv = category->GetId(&id);
   category.Reset();
@@ -67,7 +67,7 @@ STDMETHODIMP AlbumDispatch::put_category(IDispatch* value) {
 STDMETHODIMP AlbumDispatch::get_location(BSTR* out) {
   HRESULT hr = BeginGet<BSTR>(out, nullptr, m_object);
   if (hr != S_OK) return hr;
-  kel::InterfacePtr<IPath> path;
+  kelcore::InterfacePtr<IPath> path;
   qvresult rv = m_object->GetLocation(path.Receive());
   if (KEL_FAILED(rv)) return rv;
   return PathText(path.Get(), out);

@@ -15,7 +15,7 @@ HRESULT GetDeltaById(repos::IRepositoryDelta* change, const VARIANT& value,
   int64 id;
   hr = VariantToId(value, &id);
   if (FAILED(hr)) return hr;
-  kel::InterfacePtr<X> delta;
+  kelcore::InterfacePtr<X> delta;
   qvresult rv = (change->*get)(id, delta.Receive());
   if (KEL_FAILED(rv)) return rv;
   if (!delta.Get()) return S_OK;
@@ -120,7 +120,7 @@ const winkit::InterfaceEntry* RepositoryDeltaDispatch::Interfaces() {
 }
 
 HRESULT RepositoryDeltaDispatch::Attach(repos::IRepositoryDelta* delta) {
-  m_delta = kel::InterfacePtr<repos::IRepositoryDelta>(delta);
+  m_delta = kelcore::InterfacePtr<repos::IRepositoryDelta>(delta);
   return S_OK;
 }
 

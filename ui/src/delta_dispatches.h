@@ -86,7 +86,7 @@ class RepositoryDeltaDispatch : public winkit::ComObjectRoot,
   ~RepositoryDeltaDispatch() = default;
 
  private:
-  kel::InterfacePtr<repos::IRepositoryDelta> m_delta;
+  kelcore::InterfacePtr<repos::IRepositoryDelta> m_delta;
 };
 
 }  // namespace ui

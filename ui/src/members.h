@@ -23,7 +23,7 @@ O* Outside(O* object) {
   return object;
 }
 template <class O>
-O* Outside(const kel::InterfacePtr<O>& object) {
+O* Outside(const kelcore::InterfacePtr<O>& object) {
   return object.Get();
 }
 
@@ -35,7 +35,7 @@ HRESULT BeginGet(V* out, V cleared, const void* attached) {
   return attached ? S_OK : S_FALSE;
 }
 template <class V, class O>
-HRESULT BeginGet(V* out, V cleared, const kel::InterfacePtr<O>& attached) {
+HRESULT BeginGet(V* out, V cleared, const kelcore::InterfacePtr<O>& attached) {
   return BeginGet<V>(out, cleared, attached.Get());
 }
 
@@ -117,7 +117,7 @@ HRESULT GetWrapped(const O& holder, OutsideMethod<B, X**> get, IDispatch** out) 
   auto* object = Outside(holder);
   HRESULT hr = BeginGet<IDispatch*>(out, nullptr, object);
   if (hr != S_OK) return hr;
-  kel::InterfacePtr<X> result;
+  kelcore::InterfacePtr<X> result;
   qvresult rv = (object->*get)(result.Receive());
   if (KEL_FAILED(rv)) return rv;
   return MakePooled<T>(result.Get(), out);

@@ -8,8 +8,8 @@ namespace ui {
 namespace {
 
 template <class I>
-HRESULT CreateRecord(const char* contractId, kel::InterfacePtr<I>& record) {
-  kel::InterfacePtr<qvIComponentManager> manager;
+HRESULT CreateRecord(const char* contractId, kelcore::InterfacePtr<I>& record) {
+  kelcore::InterfacePtr<qvIComponentManager> manager;
   qvresult rv = KEL_GetComponents(manager.Receive());
   if (KEL_FAILED(rv)) return rv;
   if (!manager) return E_FAIL;
@@ -38,7 +38,7 @@ HRESULT CopyField(R* from, HRESULT (STDMETHODCALLTYPE R::*get)(BSTR*), I* to,
 
 HRESULT CopyAccountInfo(INodeAccountInfoDispatch* record, net::INodeAccountInfo** out) {
   *out = nullptr;
-  kel::InterfacePtr<net::INodeAccountInfo> info;
+  kelcore::InterfacePtr<net::INodeAccountInfo> info;
   HRESULT hr = CreateRecord(net::kNodeAccountInfoContractId, info);
   if (FAILED(hr)) return hr;
   using R = INodeAccountInfoDispatch;
@@ -58,7 +58,7 @@ HRESULT CopyAccountInfo(INodeAccountInfoDispatch* record, net::INodeAccountInfo*
 
 HRESULT CopyAccountCheckInfo(INodeAccountCheckInfoDispatch* record, net::INodeAccountCheckInfo** out) {
   *out = nullptr;
-  kel::InterfacePtr<net::INodeAccountCheckInfo> info;
+  kelcore::InterfacePtr<net::INodeAccountCheckInfo> info;
   HRESULT hr = CreateRecord(net::kNodeAccountCheckInfoContractId, info);
   if (FAILED(hr)) return hr;
   hr = CopyField(record, &INodeAccountCheckInfoDispatch::get_Username, info.Get(),

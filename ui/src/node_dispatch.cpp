@@ -114,7 +114,7 @@ HRESULT NodeDispatch::FinalConstruct() {
   if (FAILED(hr)) return hr;
   m_listener.m_window = m_window;
 
-  kel::InterfacePtr<qvIComponentManager> manager;
+  kelcore::InterfacePtr<qvIComponentManager> manager;
   qvresult rv = KEL_GetComponents(manager.Receive());
   if (KEL_FAILED(rv)) return rv;
   if (!manager) return E_FAIL;
@@ -213,8 +213,8 @@ STDMETHODIMP NodeDispatch::Startup() {
   void* handle = nullptr;
   HRESULT hr = m_repository->get_Handle(&handle);
   if (FAILED(hr)) return hr;
-  kel::InterfacePtr<qvIBase> object = kel::InterfacePtr<qvIBase>::Adopt(static_cast<qvIBase*>(handle));
-  kel::InterfacePtr<repos::IRepository> repository;
+  kelcore::InterfacePtr<qvIBase> object = kelcore::InterfacePtr<qvIBase>::Adopt(static_cast<qvIBase*>(handle));
+  kelcore::InterfacePtr<repos::IRepository> repository;
   if (!object || KEL_FAILED(object->QueryInterface(repos::IRepository::kIID, repository.ReceiveVoid())) ||
       !repository) {
     return kNoRepository;
@@ -274,7 +274,7 @@ void NodeDispatch::Begin(Operation& operation) {
 STDMETHODIMP NodeDispatch::SignUp(INodeAccountInfoDispatch* account) {
   if (!account) return E_POINTER;
   if (!m_node || m_signUp.inProgress) return S_FALSE;
-  kel::InterfacePtr<net::INodeAccountInfo> info;
+  kelcore::InterfacePtr<net::INodeAccountInfo> info;
   HRESULT hr = CopyAccountInfo(account, info.Receive());
   if (FAILED(hr)) return hr;
   qvresult rv = m_node->SignUp(info.Get());
@@ -286,7 +286,7 @@ STDMETHODIMP NodeDispatch::SignUp(INodeAccountInfoDispatch* account) {
 STDMETHODIMP NodeDispatch::CheckAccount(INodeAccountCheckInfoDispatch* account) {
   if (!account) return E_POINTER;
   if (!m_node || m_accountCheck.inProgress) return S_FALSE;
-  kel::InterfacePtr<net::INodeAccountCheckInfo> info;
+  kelcore::InterfacePtr<net::INodeAccountCheckInfo> info;
   HRESULT hr = CopyAccountCheckInfo(account, info.Receive());
   if (FAILED(hr)) return hr;
   qvresult rv = m_node->CheckAccount(info.Get());

@@ -149,7 +149,7 @@ class NodeDispatch : public winkit::ComObjectRoot,
   void NoReconnect();
 
   Listener m_listener;
-  kel::InterfacePtr<net::INode> m_node;
+  kelcore::InterfacePtr<net::INode> m_node;
   winkit::ComPtr<IRepositoryDispatch> m_repository;
   HWND m_window = nullptr;
   winkit::ConnectionPoint m_events;

@@ -34,7 +34,7 @@ STDMETHODIMP PictureDispatch::get_album(IDispatch** out) {
 STDMETHODIMP PictureDispatch::get_location(BSTR* out) {
   HRESULT hr = BeginGet<BSTR>(out, nullptr, m_object);
   if (hr != S_OK) return hr;
-  kel::InterfacePtr<IPath> path;
+  kelcore::InterfacePtr<IPath> path;
   qvresult rv = m_object->GetLocation(path.Receive());
   if (KEL_FAILED(rv)) return rv;
   return PathText(path.Get(), out);
@@ -71,9 +71,9 @@ STDMETHODIMP PictureDispatch::get_imageFormat(BSTR* out) {
   int32 format = 0;
   qvresult rv = m_object->GetImageFormat(&format);
   if (KEL_FAILED(rv)) return rv;
-  kel::InterfacePtr<qvIServiceManager> services;
+  kelcore::InterfacePtr<qvIServiceManager> services;
   if (KEL_FAILED(KEL_GetServices(services.Receive())) || !services.Get()) return S_FALSE;
-  kel::InterfacePtr<image::IImageService> imageService;
+  kelcore::InterfacePtr<image::IImageService> imageService;
   if (KEL_FAILED(services->GetServiceByContractID(kImageServiceContractId, image::IImageService::kIID,
                                                   imageService.ReceiveVoid())) ||
       !imageService.Get()) {

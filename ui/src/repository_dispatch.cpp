@@ -26,7 +26,7 @@ HRESULT GetById(repos::IRepository* repository, const VARIANT& value,
   int64 id;
   hr = VariantToId(value, &id);
   if (FAILED(hr)) return hr;
-  kel::InterfacePtr<X> resource;
+  kelcore::InterfacePtr<X> resource;
   qvresult rv = (repository->*get)(id, resource.Receive());
   if (KEL_FAILED(rv)) return rv;
   return MakePooled<T>(resource.Get(), out);
@@ -52,7 +52,7 @@ RepositoryDispatch::RepositoryDispatch() : m_events(this, DIID__IRepositoryDispa
 }
 
 HRESULT RepositoryDispatch::FinalConstruct() {
-  m_listener = kel::InterfacePtr<RepositoryListener>::Adopt(RepositoryListener::Create());
+  m_listener = kelcore::InterfacePtr<RepositoryListener>::Adopt(RepositoryListener::Create());
   if (!m_listener) return E_OUTOFMEMORY;
   HRESULT hr = CreateMessageWindow(L"TovemoRepositoryMessageWindow", this, &m_window);
   if (FAILED(hr)) return hr;
@@ -75,7 +75,7 @@ void RepositoryDispatch::FinalRelease() {
 STDMETHODIMP RepositoryDispatch::get_Handle(void** out) {
   HRESULT hr = BeginGet<void*>(out, nullptr, m_repository.Get());
   if (hr != S_OK) return hr;
-  *out = kel::InterfacePtr<repos::IRepository>(m_repository).Detach();
+  *out = kelcore::InterfacePtr<repos::IRepository>(m_repository).Detach();
   return S_OK;
 }
 
@@ -85,7 +85,7 @@ STDMETHODIMP RepositoryDispatch::put_Handle(void* value) {
   repos::IRepository* repository = static_cast<repos::IRepository*>(value);
   if (repository == m_repository.Get()) return S_OK;
   if (m_repository) m_repository->RemoveListener(m_listener.Get());
-  m_repository = kel::InterfacePtr<repos::IRepository>(repository);
+  m_repository = kelcore::InterfacePtr<repos::IRepository>(repository);
   if (!repository) return S_OK;
   qvresult rv = repository->AddListener(m_listener.Get());
   if (KEL_FAILED(rv)) {
@@ -109,9 +109,9 @@ STDMETHODIMP RepositoryDispatch::get_versionString(BSTR* out) {
   ULONG word = 0;
   HRESULT hr = get_version(&word);
   if (hr != S_OK) return hr;
-  kel::InterfacePtr<qvIComponentManager> components;
+  kelcore::InterfacePtr<qvIComponentManager> components;
   if (KEL_FAILED(KEL_GetComponents(components.Receive())) || !components.Get()) return S_FALSE;
-  kel::InterfacePtr<IVersion> version;
+  kelcore::InterfacePtr<IVersion> version;
   if (KEL_FAILED(components->CreateInstanceByContractID(kVersionContractId, nullptr, IVersion::kIID,
                                                         version.ReceiveVoid())) ||
       !version.Get()) {
@@ -165,7 +165,7 @@ STDMETHODIMP RepositoryDispatch::get_categories(VARIANT* out) {
   }
   SAFEARRAY* array;
   if (FAILED(CreateVariantArray(uint64(list.Count()) + 1, &array))) return EmptyVariantArray(out);
-  kel::InterfacePtr<repos::ICategory> main;
+  kelcore::InterfacePtr<repos::ICategory> main;
   winkit::ComPtr<IDispatch> mainWrapper;
   if (KEL_FAILED(m_repository->GetMainCategory(main.Receive())) ||
       FAILED(MakePooled<CategoryDispatch>(main.Get(), mainWrapper.Receive()))) {
@@ -206,7 +206,7 @@ LRESULT RepositoryDispatch::OnWindowMessage(UINT message, WPARAM, LPARAM lParam,
 void RepositoryDispatch::OnRepositoryChange(LPARAM lParam) {
   if (!lParam || !m_listener || !m_listener->Take(lParam)) return;
   // The posted delta carries the reference the listener took.
-  auto delta = kel::InterfacePtr<repos::IRepositoryDelta>::Adopt(reinterpret_cast<repos::IRepositoryDelta*>(lParam));
+  auto delta = kelcore::InterfacePtr<repos::IRepositoryDelta>::Adopt(reinterpret_cast<repos::IRepositoryDelta*>(lParam));
   // A sink may drop the last reference of this object while it runs.
   winkit::ComPtr<IRepositoryDispatch> self(this);
   winkit::ComPtr<IDispatch> wrapper;

@@ -62,8 +62,8 @@ class RepositoryDispatch : public winkit::ComObjectRoot,
   LRESULT OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled) override;
   void OnRepositoryChange(LPARAM lParam);
 
-  kel::InterfacePtr<repos::IRepository> m_repository;
-  kel::InterfacePtr<RepositoryListener> m_listener;
+  kelcore::InterfacePtr<repos::IRepository> m_repository;
+  kelcore::InterfacePtr<RepositoryListener> m_listener;
   HWND m_window = nullptr;
   winkit::ConnectionPoint m_events;
 };

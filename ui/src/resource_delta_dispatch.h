@@ -20,7 +20,7 @@ template <class I, const IID* Iid, class O>
 class ResourceDeltaDispatchImpl : public winkit::ComObjectRoot, public winkit::DispatchImpl<I, Iid> {
  public:
   HRESULT Attach(O* delta) {
-    m_delta = kel::InterfacePtr<O>(delta);
+    m_delta = kelcore::InterfacePtr<O>(delta);
     return S_OK;
   }
   void Recycle() { Attach(nullptr); }
@@ -58,7 +58,7 @@ class ResourceDeltaDispatchImpl : public winkit::ComObjectRoot, public winkit::D
     return S_OK;
   }
 
-  kel::InterfacePtr<O> m_delta;
+  kelcore::InterfacePtr<O> m_delta;
 };
 
 }  // namespace ui

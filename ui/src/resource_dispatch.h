@@ -31,11 +31,11 @@ class ResourceDispatchImpl : public winkit::ComObjectRoot, public winkit::Dispat
   STDMETHODIMP get_Handle(void** out) override {
     HRESULT hr = BeginGet<void*>(out, nullptr, m_object);
     if (hr != S_OK) return hr;
-    *out = kel::InterfacePtr<O>(m_object).Detach();
+    *out = kelcore::InterfacePtr<O>(m_object).Detach();
     return S_OK;
   }
   STDMETHODIMP put_Handle(void* value) override {
-    m_object = kel::InterfacePtr<O>(static_cast<O*>(value));
+    m_object = kelcore::InterfacePtr<O>(static_cast<O*>(value));
     return S_OK;
   }
 
@@ -53,10 +53,10 @@ class ResourceDispatchImpl : public winkit::ComObjectRoot, public winkit::Dispat
     if (!out) return E_POINTER;
     *out = nullptr;
     if (!m_object) return MakePooled<Derived, O>(nullptr, out);
-    kel::InterfacePtr<repos::IResource> copy;
+    kelcore::InterfacePtr<repos::IResource> copy;
     qvresult rv = m_object->Duplicate(copy.Receive());
     if (KEL_FAILED(rv)) return rv;
-    kel::InterfacePtr<O> typed;
+    kelcore::InterfacePtr<O> typed;
     if (copy.Get()) {
       rv = copy->QueryInterface(O::kIID, typed.ReceiveVoid());
       if (KEL_FAILED(rv)) return rv;
@@ -72,7 +72,7 @@ class ResourceDispatchImpl : public winkit::ComObjectRoot, public winkit::Dispat
   ResourceDispatchImpl() = default;
   ~ResourceDispatchImpl() = default;
 
-  kel::InterfacePtr<O> m_object;
+  kelcore::InterfacePtr<O> m_object;
 };
 
 }  // namespace ui

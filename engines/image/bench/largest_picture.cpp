@@ -143,10 +143,10 @@ struct Picture {
 
 void Measure(image::IImageService* service, const Picture& picture, uint32 boxWidth, uint32 boxHeight,
              const char* what) {
-  kel::InterfacePtr<qvILocalFile> file;
+  kelcore::InterfacePtr<qvILocalFile> file;
   KEL::LocalWideString text(picture.path.c_str());
   if (KEL_FAILED(KEL_NewFile(&text.Get(), 0, file.Receive()))) return;
-  kel::InterfacePtr<image::IImage> out;
+  kelcore::InterfacePtr<image::IImage> out;
   PeakSampler sampler;
   const ULONGLONG start = GetTickCount64();
   qvresult rv = service->Scale(file.Get(), boxWidth, boxHeight, image::kFilterGood, image::kScaleKeepAspect, 0,
@@ -172,18 +172,18 @@ int Run(int argc, wchar_t** argv) {
   if (!Check(KEL_Init(&services, nullptr, nullptr, nullptr, 0), "KEL_Init")) return 1;
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   {
-    kel::InterfacePtr<qvIProperties> directory;
+    kelcore::InterfacePtr<qvIProperties> directory;
     services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID, directory.ReceiveVoid());
-    kel::InterfacePtr<qvIComponentRegistrar> registrar;
+    kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
     KEL_GetRegistrar(registrar.Receive());
-    kel::InterfacePtr<qvIFile> module;
+    kelcore::InterfacePtr<qvIFile> module;
     directory->Get("CurProcD", qvIFile::kIID, module.ReceiveVoid());
     KEL::LocalString leaf("image.dll");
     module->AppendNative(&leaf.Get());
     if (!Check(registrar->AutoRegister(module.Get()), "registering image.dll")) return 1;
-    kel::InterfacePtr<image::IImageService> service;
+    kelcore::InterfacePtr<image::IImageService> service;
     KEL::ServiceByCid(image::kImageServiceCid, service.Receive());
-    kel::InterfacePtr<image::IImageCodec> codec;
+    kelcore::InterfacePtr<image::IImageCodec> codec;
     service->QueryInterface(image::IImageCodec::kIID, codec.ReceiveVoid());
 
     std::printf("process of %u bits: ceiling %u pixels (32-bit processes: %u); address space in use %.0f MB\n",
@@ -195,7 +195,7 @@ int Run(int argc, wchar_t** argv) {
       const uint32 side = static_cast<uint32>(std::lround(std::sqrt(static_cast<double>(ceiling))));
       std::vector<Picture> pictures;
       {
-        kel::InterfacePtr<image::IImage> source;
+        kelcore::InterfacePtr<image::IImage> source;
         if (!Check(service->CreateImage(side, side, 32, 0, 0, 0, source.Receive()), "CreateImage")) return 1;
         Paint(source.Get(), side);
         void* data = nullptr;

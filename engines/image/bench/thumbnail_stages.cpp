@@ -223,9 +223,9 @@ std::vector<uint8> Reduced(const std::vector<uint8>& data, const Options& option
 
 // The reduced picture as an image of the module (bottom-up or top-down as
 // its header says).
-kel::InterfacePtr<image::IImage> AsImage(image::IImageService* service, const std::vector<uint8>& bgra, uint32 width,
+kelcore::InterfacePtr<image::IImage> AsImage(image::IImageService* service, const std::vector<uint8>& bgra, uint32 width,
                                    uint32 height) {
-  kel::InterfacePtr<image::IImage> out;
+  kelcore::InterfacePtr<image::IImage> out;
   if (!Check(service->CreateImage(width, height, 32, 0, 0, 0, out.Receive()), "CreateImage")) return out;
   BITMAPINFOHEADER* header = nullptr;
   void* bits = nullptr;
@@ -264,22 +264,22 @@ void Compare(image::IImage* a, image::IImage* b, int* largest, double* sum, size
   }
 }
 
-kel::InterfacePtr<qvILocalFile> FileAt(const std::wstring& path) {
+kelcore::InterfacePtr<qvILocalFile> FileAt(const std::wstring& path) {
   KEL::LocalWideString text(path.c_str());
-  kel::InterfacePtr<qvILocalFile> file;
+  kelcore::InterfacePtr<qvILocalFile> file;
   KEL_NewFile(&text.Get(), 0, file.Receive());
   return file;
 }
 
-kel::InterfacePtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const std::wstring& folder) {
-  kel::InterfacePtr<IPathService> paths;
+kelcore::InterfacePtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const std::wstring& folder) {
+  kelcore::InterfacePtr<IPathService> paths;
   KEL::ServiceByCid(KEL_PATH_SERVICE_CID, paths.Receive());
   KEL::LocalWideString wide(folder.c_str());
   KEL::LocalString text;
   KEL_WStringToString(&wide.Get(), KEL_ENCODING_UTF8, text.Ptr());
-  kel::InterfacePtr<IPath> path;
-  kel::InterfacePtr<repos::IAlbumInfo> info;
-  kel::InterfacePtr<repos::IAlbum> album;
+  kelcore::InterfacePtr<IPath> path;
+  kelcore::InterfacePtr<repos::IAlbumInfo> info;
+  kelcore::InterfacePtr<repos::IAlbum> album;
   if (!Check(paths->CreateFromString(&text.Get(), path.Receive()), "path")) return album;
   KEL::CreateByCid(repos::kAlbumInfoCid, info.Receive());
   info->SetLocation(path.Get());
@@ -320,20 +320,20 @@ int Run(int argc, wchar_t** argv) {
   if (!Check(KEL_Init(&services, nullptr, nullptr, nullptr, 0), "KEL_Init")) return 1;
   int status = 0;
   {
-    kel::InterfacePtr<qvIProperties> directory;
+    kelcore::InterfacePtr<qvIProperties> directory;
     services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID, directory.ReceiveVoid());
-    kel::InterfacePtr<qvIComponentRegistrar> registrar;
+    kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
     KEL_GetRegistrar(registrar.Receive());
     for (const char* name : {"kelaux.dll", "db.dll", "image.dll", "repos.dll"}) {
-      kel::InterfacePtr<qvIFile> file;
+      kelcore::InterfacePtr<qvIFile> file;
       directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid());
       KEL::LocalString leaf(name);
       file->AppendNative(&leaf.Get());
       if (!Check(registrar->AutoRegister(file.Get()), name)) return 1;
     }
-    kel::InterfacePtr<image::IImageService> service;
-    kel::InterfacePtr<image::IImageProcessor> processor;
-    kel::InterfacePtr<image::IImageCodec> codec;
+    kelcore::InterfacePtr<image::IImageService> service;
+    kelcore::InterfacePtr<image::IImageProcessor> processor;
+    kelcore::InterfacePtr<image::IImageCodec> codec;
     KEL::ServiceByCid(image::kImageServiceCid, service.Receive());
     KEL::ServiceByCid(image::kImageProcessorCid, processor.Receive());
     service->QueryInterface(image::IImageCodec::kIID, codec.ReceiveVoid());
@@ -392,10 +392,10 @@ int Run(int argc, wchar_t** argv) {
       reducedWidth = w;
       reducedHeight = h;
 
-      kel::InterfacePtr<image::IImage> big = AsImage(service.Get(), reduced, w, h);
-      kel::InterfacePtr<image::IImage> bigFast = AsImage(service.Get(), reducedFast, w, h);
+      kelcore::InterfacePtr<image::IImage> big = AsImage(service.Get(), reduced, w, h);
+      kelcore::InterfacePtr<image::IImage> bigFast = AsImage(service.Get(), reducedFast, w, h);
       if (!big || !bigFast) return 1;
-      kel::InterfacePtr<image::IImage> thumbnail, thumbnailFast;
+      kelcore::InterfacePtr<image::IImage> thumbnail, thumbnailFast;
       start = Now();
       if (!Check(processor->ScaleImage(big.Get(), kBox, kBox, image::kFilterGood, image::kScaleKeepAspect,
                                        thumbnail.Receive()),
@@ -424,7 +424,7 @@ int Run(int argc, wchar_t** argv) {
       t.bitmap.push_back(Now() - start);
       if (bitmap) DeleteObject(bitmap);
 
-      kel::InterfacePtr<image::IImage> whole;
+      kelcore::InterfacePtr<image::IImage> whole;
       start = Now();
       if (!Check(service->Scale(FileAt(path).Get(), kBox, kBox, image::kFilterGood, image::kScaleKeepAspect, 0,
                                 whole.Receive()),
@@ -434,10 +434,10 @@ int Run(int argc, wchar_t** argv) {
     }
 
     // The repository's path, on an album of the folder in a fresh profile.
-    kel::InterfacePtr<repos::IRepository> repository;
+    kelcore::InterfacePtr<repos::IRepository> repository;
     KEL::CreateByCid(repos::kRepositoryCid, repository.Receive());
     if (!Check(repository->Open(FileAt(argv[2]).Get(), 0, 0), "Open")) return 1;
-    kel::InterfacePtr<repos::IAlbum> album = AlbumOf(repository.Get(), folder);
+    kelcore::InterfacePtr<repos::IAlbum> album = AlbumOf(repository.Get(), folder);
     uint32 pictureCount = 0;
     repos::IPicture** pictures = nullptr;
     if (album && Check(album->GetPictures(repos::kPicturesAll, &pictureCount, &pictures), "GetPictures")) {
@@ -446,7 +446,7 @@ int Run(int argc, wchar_t** argv) {
       // in turn: its time less the revisit's is what writing the cache costs.
       for (int pass = 0; pass < 3; ++pass) {
         for (uint32 i = 0; i < used; ++i) {
-          kel::InterfacePtr<image::IImage> thumbnail;
+          kelcore::InterfacePtr<image::IImage> thumbnail;
           const double start = Now();
           const int32 kind = pass == 2 ? repos::kImageSmallThumbnail : repos::kImageThumbnail;
           if (KEL_FAILED(pictures[i]->GetImage(kind, thumbnail.Receive()))) status = 1;

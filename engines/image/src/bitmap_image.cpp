@@ -19,7 +19,7 @@ size_t CheckedBytes(uint64 count, uint64 size) {
   return static_cast<size_t>(count * size);
 }
 
-kel::InterfacePtr<BitmapImage> BitmapImage::Create(uint32 width, uint32 height) {
+kelcore::InterfacePtr<BitmapImage> BitmapImage::Create(uint32 width, uint32 height) {
   CheckImageSize(width, height);
   size_t bytes = CheckedBytes(static_cast<uint64>(width) * height, 4);
   auto* pixels = static_cast<uint8*>(std::calloc(bytes, 1));
@@ -29,7 +29,7 @@ kel::InterfacePtr<BitmapImage> BitmapImage::Create(uint32 width, uint32 height) 
     std::free(pixels);
     KEL::ThrowComError(KEL_E_OUTOFMEMORY);
   }
-  return kel::InterfacePtr<BitmapImage>(object);
+  return kelcore::InterfacePtr<BitmapImage>(object);
 }
 
 BitmapImage::BitmapImage(uint32 width, uint32 height, uint8* pixels)

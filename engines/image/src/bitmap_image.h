@@ -16,7 +16,7 @@ class BitmapImage final : public IImage {
  public:
   // A width x height image with every byte zero; over the module's limits
   // IMAGE_E_TOO_LARGE, no memory E_OUTOFMEMORY (thrown).
-  static kel::InterfacePtr<BitmapImage> Create(uint32 width, uint32 height);
+  static kelcore::InterfacePtr<BitmapImage> Create(uint32 width, uint32 height);
 
   uint32 Width() const { return m_width; }
   uint32 Height() const { return m_height; }

@@ -15,7 +15,7 @@ constexpr size_t kHeaderBytes = 64 * 1024;
 
 }  // namespace
 
-kel::InterfacePtr<BitmapImage> DecodePicture(const uint8* data, size_t size, const DecodeRequest& request) {
+kelcore::InterfacePtr<BitmapImage> DecodePicture(const uint8* data, size_t size, const DecodeRequest& request) {
   if (!data && size) KEL::ThrowComError(KEL_E_POINTER);
   int32 format = DetectFormat(data, size);
   if (format == kNoImageFormat) KEL::ThrowComError(IMAGE_E_UNKNOWN_FORMAT);
@@ -30,7 +30,7 @@ kel::InterfacePtr<BitmapImage> DecodePicture(const uint8* data, size_t size, con
   return sink.Take();
 }
 
-kel::InterfacePtr<BitmapImage> DecodePictureFile(const std::wstring& path, const DecodeRequest& request) {
+kelcore::InterfacePtr<BitmapImage> DecodePictureFile(const std::wstring& path, const DecodeRequest& request) {
   std::vector<uint8> head = ReadFileStart(path, kSignatureBytes);
   if (DetectFormat(head.data(), head.size()) != kFormatJpeg) {
     std::vector<uint8> data = ReadWholeFile(path);

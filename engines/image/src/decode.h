@@ -18,9 +18,9 @@ struct PictureInfo {
 
 // Failures (thrown): IMAGE_E_UNKNOWN_FORMAT, IMAGE_E_CORRUPT,
 // IMAGE_E_TOO_LARGE, E_OUTOFMEMORY.
-kel::InterfacePtr<BitmapImage> DecodePicture(const uint8* data, size_t size, const DecodeRequest& request);
+kelcore::InterfacePtr<BitmapImage> DecodePicture(const uint8* data, size_t size, const DecodeRequest& request);
 // The picture of a file, JPEGs read in pieces; also IMAGE_E_READ_FAILED.
-kel::InterfacePtr<BitmapImage> DecodePictureFile(const std::wstring& path, const DecodeRequest& request);
+kelcore::InterfacePtr<BitmapImage> DecodePictureFile(const std::wstring& path, const DecodeRequest& request);
 // From the header only; also IMAGE_E_READ_FAILED.
 PictureInfo ReadPictureInfo(const std::wstring& path);
 

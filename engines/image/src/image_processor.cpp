@@ -28,7 +28,7 @@ qvresult ImageProcessor::Convert(IImage* source, int32 format, IImage** result) 
     out = nullptr;
     if (format != kConvertDisplay) KEL::ThrowInvalidArg();
     ImageView view = ViewOf(source);
-    kel::InterfacePtr<BitmapImage> copy = BitmapImage::Create(view.m_width, view.m_height);
+    kelcore::InterfacePtr<BitmapImage> copy = BitmapImage::Create(view.m_width, view.m_height);
     const PixelKernels& kernels = Kernels();
     for (uint32 y = 0; y < view.m_height; ++y) kernels.overWhite(view.Row(y), copy->Row(y), view.m_width);
     out = copy.Detach();

@@ -56,7 +56,7 @@ qvresult ImageService::CreateImage(uint32 width, uint32 height, uint32 bitsPerPi
     IImage*& out = engines::Out(result);
     out = nullptr;
     if (bitsPerPixel != 32 || flags != 0 || reserved != 0) KEL::ThrowInvalidArg();
-    kel::InterfacePtr<BitmapImage> image = BitmapImage::Create(width, height);
+    kelcore::InterfacePtr<BitmapImage> image = BitmapImage::Create(width, height);
     if (background) image->Fill(background);
     out = image.Detach();
     return KEL_OK;

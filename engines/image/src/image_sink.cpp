@@ -52,7 +52,7 @@ bool ImageSink::Row(const uint8* bgra) noexcept {
   }
 }
 
-kel::InterfacePtr<BitmapImage> ImageSink::Take() {
+kelcore::InterfacePtr<BitmapImage> ImageSink::Take() {
   KEL::CheckResult(m_code);
   if (!m_image || m_rows != m_inHeight) KEL::ThrowComError(IMAGE_E_CORRUPT);
   return std::move(m_image);

@@ -36,7 +36,7 @@ class ImageSink {
   qvresult Code() const { return m_code; }
   // The finished image; throws the kept failure, or IMAGE_E_CORRUPT when
   // rows are missing.
-  kel::InterfacePtr<BitmapImage> Take();
+  kelcore::InterfacePtr<BitmapImage> Take();
 
  private:
   DecodeRequest m_request;
@@ -46,7 +46,7 @@ class ImageSink {
   uint32 m_inWidth = 0;
   uint32 m_rows = 0;
   uint32 m_inHeight = 0;
-  kel::InterfacePtr<BitmapImage> m_image;
+  kelcore::InterfacePtr<BitmapImage> m_image;
   std::unique_ptr<Resampler> m_resampler;
 };
 

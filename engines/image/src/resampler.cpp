@@ -75,9 +75,9 @@ void Resampler::EmitRow(uint32 outRow) {
   }
 }
 
-kel::InterfacePtr<BitmapImage> ResampleImage(IImage* source, uint32 width, uint32 height, uint32 filter) {
+kelcore::InterfacePtr<BitmapImage> ResampleImage(IImage* source, uint32 width, uint32 height, uint32 filter) {
   ImageView view = ViewOf(source);
-  kel::InterfacePtr<BitmapImage> out = BitmapImage::Create(width, height);
+  kelcore::InterfacePtr<BitmapImage> out = BitmapImage::Create(width, height);
   bool transparent = false;
   for (uint32 y = 0; y < view.m_height && !transparent; ++y) {
     const uint8* row = view.Row(y);

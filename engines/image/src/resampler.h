@@ -39,6 +39,6 @@ class Resampler {
 };
 
 // The whole of `source` scaled into a new image of width x height.
-kel::InterfacePtr<BitmapImage> ResampleImage(IImage* source, uint32 width, uint32 height, uint32 filter);
+kelcore::InterfacePtr<BitmapImage> ResampleImage(IImage* source, uint32 width, uint32 height, uint32 filter);
 
 }  // namespace image

@@ -37,8 +37,8 @@ class FrameworkThread::Body final : public qvIRunnable {
 };
 
 FrameworkThread::FrameworkThread(std::function<void()> body) {
-  m_body = kel::InterfacePtr<Body>(new Body(std::move(body)));
-  m_thread = kel::InterfacePtr<qvIThread>::Adopt(KEL::StartJoinableThread(m_body.Get()));
+  m_body = kelcore::InterfacePtr<Body>(new Body(std::move(body)));
+  m_thread = kelcore::InterfacePtr<qvIThread>::Adopt(KEL::StartJoinableThread(m_body.Get()));
   KEL::CheckResult(m_thread->GetRuntimeThread(&m_runtime));
 }
 

@@ -28,8 +28,8 @@ class FrameworkThread {
 
  private:
   class Body;
-  kel::InterfacePtr<Body> m_body;
-  kel::InterfacePtr<qvIThread> m_thread;
+  kelcore::InterfacePtr<Body> m_body;
+  kelcore::InterfacePtr<qvIThread> m_thread;
   KEL_RuntimeThread* m_runtime = nullptr;
   bool m_joined = false;
 };

@@ -11,11 +11,11 @@ namespace net {
 
 namespace {
 
-using ImagePtr = kel::InterfacePtr<image::IImage>;
+using ImagePtr = kelcore::InterfacePtr<image::IImage>;
 
 template <class I>
-kel::InterfacePtr<I> Service(const qvID& cid) {
-  kel::InterfacePtr<I> service;
+kelcore::InterfacePtr<I> Service(const qvID& cid) {
+  kelcore::InterfacePtr<I> service;
   qvIServiceManager* services = nullptr;
   if (KEL_FAILED(KEL_GetServices(&services)) || !services) return service;
   services->GetService(cid, I::kIID, service.ReceiveVoid());
@@ -46,7 +46,7 @@ int Bitmap(image::IImage* image, ImageAnswer& answer) {
   // colour under them shows, black for most pictures).
   ImagePtr shown;
   if (Transparent(image)) {
-    kel::InterfacePtr<image::IImageProcessor> processor = Service<image::IImageProcessor>(image::kImageProcessorCid);
+    kelcore::InterfacePtr<image::IImageProcessor> processor = Service<image::IImageProcessor>(image::kImageProcessorCid);
     if (!processor) return 503;
     if (FAILED(processor->Convert(image, image::kConvertDisplay, shown.Receive())) || !shown) return 500;
     image = shown.Get();
@@ -57,7 +57,7 @@ int Bitmap(image::IImage* image, ImageAnswer& answer) {
 }
 
 int Scaled(image::IImage* source, uint32 width, uint32 height, ImageAnswer& answer) {
-  kel::InterfacePtr<image::IImageProcessor> processor = Service<image::IImageProcessor>(image::kImageProcessorCid);
+  kelcore::InterfacePtr<image::IImageProcessor> processor = Service<image::IImageProcessor>(image::kImageProcessorCid);
   if (!processor) return 503;
   ImagePtr scaled;
   if (FAILED(processor->ScaleImage(source, width, height, image::kFilterGood, image::kScaleKeepAspect, scaled.Receive())) || !scaled) return 500;
@@ -65,8 +65,8 @@ int Scaled(image::IImage* source, uint32 width, uint32 height, ImageAnswer& answ
 }
 
 // The picture's file, or null.
-kel::InterfacePtr<qvILocalFile> PictureFile(repos::IPicture* picture) {
-  kel::InterfacePtr<qvILocalFile> file;
+kelcore::InterfacePtr<qvILocalFile> PictureFile(repos::IPicture* picture) {
+  kelcore::InterfacePtr<qvILocalFile> file;
   const std::wstring path = PicturePath(picture);
   if (path.empty()) return file;
   KEL::LocalWideString text(path.c_str());
@@ -93,7 +93,7 @@ int ImageResponder::Respond(const std::string& target, ImageAnswer& answer) cons
 }
 
 int ImageResponder::Album(const ImageRequest& request, ImageAnswer& answer) const {
-  kel::InterfacePtr<repos::IAlbum> album;
+  kelcore::InterfacePtr<repos::IAlbum> album;
   if (FAILED(m_repository->GetAlbum(request.id, album.Receive())) || !album) return 404;
   int32 hasCover = 0;
   if (FAILED(album->HasCover(&hasCover)) || !hasCover) return 404;
@@ -104,7 +104,7 @@ int ImageResponder::Album(const ImageRequest& request, ImageAnswer& answer) cons
 }
 
 int ImageResponder::Picture(const ImageRequest& request, ImageAnswer& answer) const {
-  kel::InterfacePtr<repos::IPicture> picture;
+  kelcore::InterfacePtr<repos::IPicture> picture;
   if (FAILED(m_repository->GetPicture(request.id, picture.Receive())) || !picture) return 404;
   if (request.kind == repos::kImageOriginal) {
     answer.file = OriginalFile::Open(picture.Get());
@@ -124,9 +124,9 @@ int ImageResponder::Picture(const ImageRequest& request, ImageAnswer& answer) co
   }
   // Read from the file at the size asked for (a JPEG is decoded at the
   // smallest DCT scale that covers it), like the repository's thumbnails.
-  kel::InterfacePtr<image::IImageService> images = Service<image::IImageService>(image::kImageServiceCid);
+  kelcore::InterfacePtr<image::IImageService> images = Service<image::IImageService>(image::kImageServiceCid);
   if (!images) return 503;
-  kel::InterfacePtr<qvILocalFile> file = PictureFile(picture.Get());
+  kelcore::InterfacePtr<qvILocalFile> file = PictureFile(picture.Get());
   if (!file) return 404;
   qvresult rv = images->Scale(file.Get(), width, height, image::kFilterGood, image::kScaleKeepAspect, 0,
                               image.Receive());

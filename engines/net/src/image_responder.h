@@ -38,7 +38,7 @@ class ImageResponder {
   int Album(const ImageRequest& request, ImageAnswer& answer) const;
   int Picture(const ImageRequest& request, ImageAnswer& answer) const;
 
-  kel::InterfacePtr<repos::IRepository> m_repository;
+  kelcore::InterfacePtr<repos::IRepository> m_repository;
 };
 
 }  // namespace net

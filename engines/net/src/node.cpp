@@ -105,7 +105,7 @@ qvresult Node::Startup(repos::IRepository* repository) {
     if (m_shutDown || m_localConnection) return KEL_E_UNEXPECTED;
     if (!m_unlocks) m_unlocks = std::make_shared<CategoryUnlocks>();
     m_localConnection.reset(new LocalConnection(repository, m_localConnectionAddress, m_localConnectionPort));
-    m_repository = kel::InterfacePtr<repos::IRepository>(repository);
+    m_repository = kelcore::InterfacePtr<repos::IRepository>(repository);
     m_localConnectionAddress = m_localConnection->Address();
     m_localConnectionPort = m_localConnection->Port();
     NET_LOG(NET_LOG_DEBUG, "net: serving images on %s:%u", m_localConnectionAddress.c_str(), m_localConnectionPort);
@@ -145,7 +145,7 @@ qvresult Node::Shutdown() {
 void Node::StopEverything() {
   std::unique_ptr<SignInSession> session, ended;
   std::unique_ptr<LocalConnection> localConnection;
-  kel::InterfacePtr<repos::IRepository> repository;
+  kelcore::InterfacePtr<repos::IRepository> repository;
   {
     Monitor::Hold hold(m_lock);
     m_shutDown = true;

@@ -87,7 +87,7 @@ class Node final : public INode, private SessionReporter {
   // A session whose offline report was made; joined later, off its own thread.
   std::unique_ptr<SignInSession> m_endedSession;
   std::unique_ptr<LocalConnection> m_localConnection;
-  kel::InterfacePtr<repos::IRepository> m_repository;  // for the personal page
+  kelcore::InterfacePtr<repos::IRepository> m_repository;  // for the personal page
   std::shared_ptr<CategoryUnlocks> m_unlocks;         // the same for every session of the run
 };
 

@@ -11,7 +11,7 @@
 namespace net {
 
 std::wstring PicturePath(repos::IPicture* picture) {
-  kel::InterfacePtr<IPath> location;
+  kelcore::InterfacePtr<IPath> location;
   if (KEL_FAILED(picture->GetLocation(location.Receive())) || !location) return std::wstring();
   KEL::LocalString text;
   if (KEL_FAILED(location->GetNativeString(text.Ptr()))) return std::wstring();

@@ -15,26 +15,26 @@ namespace net {
 
 namespace {
 
-using CategoryPtr = kel::InterfacePtr<repos::ICategory>;
-using AlbumPtr = kel::InterfacePtr<repos::IAlbum>;
-using PicturePtr = kel::InterfacePtr<repos::IPicture>;
-using ImagePtr = kel::InterfacePtr<image::IImage>;
+using CategoryPtr = kelcore::InterfacePtr<repos::ICategory>;
+using AlbumPtr = kelcore::InterfacePtr<repos::IAlbum>;
+using PicturePtr = kelcore::InterfacePtr<repos::IPicture>;
+using ImagePtr = kelcore::InterfacePtr<image::IImage>;
 
 constexpr int32 kJpegQuality = 85;
 constexpr uint32 kVisibleAccess = repos::kAuthorizePublic | repos::kAuthorizePassword | repos::kAuthorizeRequest;
 
 // A list as the repository returns it, each element adopted.
 template <class I>
-std::vector<kel::InterfacePtr<I>> Adopted(uint32 count, I** array) {
-  std::vector<kel::InterfacePtr<I>> list;
-  for (uint32 i = 0; i < count && array; ++i) list.push_back(kel::InterfacePtr<I>::Adopt(array[i]));
+std::vector<kelcore::InterfacePtr<I>> Adopted(uint32 count, I** array) {
+  std::vector<kelcore::InterfacePtr<I>> list;
+  for (uint32 i = 0; i < count && array; ++i) list.push_back(kelcore::InterfacePtr<I>::Adopt(array[i]));
   if (array) KEL_Free(array);
   return list;
 }
 
 template <class I>
-kel::InterfacePtr<I> ImageModule(const qvID& cid) {
-  kel::InterfacePtr<I> object;
+kelcore::InterfacePtr<I> ImageModule(const qvID& cid) {
+  kelcore::InterfacePtr<I> object;
   qvIServiceManager* services = nullptr;
   if (KEL_FAILED(KEL_GetServices(&services)) || !services) KEL::ThrowComError(KEL_E_FAIL);
   qvresult got = services->GetService(cid, I::kIID, object.ReceiveVoid());
@@ -132,7 +132,7 @@ int PictureJpeg(repos::IPicture* picture, int32 kind, std::string& body) {
   ImagePtr image;
   KEL::CheckResult(picture->GetImage(kind, image.Receive()));
   if (!image) return 404;
-  kel::InterfacePtr<image::IImageCodec> codec = ImageModule<image::IImageCodec>(image::kImageServiceCid);
+  kelcore::InterfacePtr<image::IImageCodec> codec = ImageModule<image::IImageCodec>(image::kImageServiceCid);
   void* data = nullptr;
   uint32 size = 0;
   KEL::CheckResult(codec->EncodeJpeg(image.Get(), kJpegQuality, &data, &size));

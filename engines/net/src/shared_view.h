@@ -36,10 +36,10 @@ class SharedView {
   bool Unlocks(const Message& ask, std::map<int64, std::string>& tokens) const;
   enum class Access { kHidden, kLocked, kOpen };
   Access VisitorAccess(repos::ICategory* category, const std::map<int64, std::string>& tokens) const;
-  Access AlbumAccess(int64 id, const std::map<int64, std::string>& tokens, kel::InterfacePtr<repos::IAlbum>& album,
-                     kel::InterfacePtr<repos::ICategory>& category) const;
+  Access AlbumAccess(int64 id, const std::map<int64, std::string>& tokens, kelcore::InterfacePtr<repos::IAlbum>& album,
+                     kelcore::InterfacePtr<repos::ICategory>& category) const;
 
-  kel::InterfacePtr<repos::IRepository> m_repository;
+  kelcore::InterfacePtr<repos::IRepository> m_repository;
   const std::string m_user;
   const std::shared_ptr<CategoryUnlocks> m_unlocks;
 };

@@ -29,7 +29,7 @@ struct SessionSettings {
   std::string password;
   std::string localAddress;
   uint16 localPort = 0;
-  kel::InterfacePtr<repos::IRepository> repository;  // null: no personal page
+  kelcore::InterfacePtr<repos::IRepository> repository;  // null: no personal page
   std::shared_ptr<CategoryUnlocks> unlocks;          // the node's, for the personal page
 };
 

@@ -20,7 +20,7 @@ class LocalConnectionTest : public NodeTest {
  protected:
   void SetUp() override {
     NodeTest::SetUp();
-    m_repository = kel::InterfacePtr<repos::IRepository>::Adopt(NewFakeRepository());
+    m_repository = kelcore::InterfacePtr<repos::IRepository>::Adopt(NewFakeRepository());
     ResetFakeRepositoryCounts();
   }
   LocalHost Start() {
@@ -36,13 +36,13 @@ class LocalConnectionTest : public NodeTest {
     return HttpGet(local.port, local.prefix + target, body, type);
   }
   static std::string Expected(uint32 pixel) {
-    kel::InterfacePtr<image::IImage> image = kel::InterfacePtr<image::IImage>::Adopt(NewFakeImage(pixel));
+    kelcore::InterfacePtr<image::IImage> image = kelcore::InterfacePtr<image::IImage>::Adopt(NewFakeImage(pixel));
     std::string file;
     net::BitmapFile(image.Get(), file);
     return file;
   }
 
-  kel::InterfacePtr<repos::IRepository> m_repository;
+  kelcore::InterfacePtr<repos::IRepository> m_repository;
 };
 
 bool IsSecret(const std::string& text) {
@@ -72,8 +72,8 @@ TEST_F(LocalConnectionTest, StartupBindsAtOnceAndServesThePictureImages) {
   EXPECT_EQ(m_node->Startup(m_repository.Get()), KEL_E_UNEXPECTED);
 
   // Every node has a secret of its own.
-  kel::InterfacePtr<qvIBase> object = CreateByContract(net::kNodeContractId);
-  kel::InterfacePtr<net::INode> other;
+  kelcore::InterfacePtr<qvIBase> object = CreateByContract(net::kNodeContractId);
+  kelcore::InterfacePtr<net::INode> other;
   ASSERT_EQ(object->QueryInterface(net::INode::kIID, other.ReceiveVoid()), KEL_OK);
   ASSERT_EQ(other->Startup(m_repository.Get()), KEL_OK);
   LocalHost second = LocalHostOf(other.Get());
@@ -209,7 +209,7 @@ TEST_F(LocalConnectionTest, ChosenAddressAndPort) {
   // A free port: one that was just bound and let go.
   net::INode* other = nullptr;
   {
-    kel::InterfacePtr<qvIBase> object = CreateByContract(net::kNodeContractId);
+    kelcore::InterfacePtr<qvIBase> object = CreateByContract(net::kNodeContractId);
     ASSERT_EQ(object->QueryInterface(net::INode::kIID, reinterpret_cast<void**>(&other)),
               KEL_OK);
   }

@@ -58,22 +58,22 @@ std::vector<Report> RecordingListener::Reports() { return WaitFor(0, 0); }
 void NodeTest::SetUp() {
   ASSERT_EQ(KEL_Init(&m_services, nullptr, nullptr, nullptr, 0), KEL_OK);
   ASSERT_NO_FATAL_FAILURE(Register("net.dll"));
-  kel::InterfacePtr<qvIBase> node = CreateByContract(net::kNodeContractId);
+  kelcore::InterfacePtr<qvIBase> node = CreateByContract(net::kNodeContractId);
   ASSERT_TRUE(node);
   ASSERT_EQ(node->QueryInterface(net::INode::kIID, reinterpret_cast<void**>(&m_node)), KEL_OK);
   ASSERT_EQ(m_node->AddListener(&m_listener), KEL_OK);
 }
 
 void NodeTest::Register(const char* fileName) {
-  kel::InterfacePtr<qvIProperties> directory;
+  kelcore::InterfacePtr<qvIProperties> directory;
   ASSERT_EQ(m_services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
                                                directory.ReceiveVoid()),
             KEL_OK);
-  kel::InterfacePtr<qvIFile> file;
+  kelcore::InterfacePtr<qvIFile> file;
   ASSERT_EQ(directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid()), KEL_OK);
   KEL::LocalString name(fileName);
   ASSERT_EQ(file->AppendNative(&name.Get()), KEL_OK);
-  kel::InterfacePtr<qvIComponentRegistrar> registrar;
+  kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
   ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
   ASSERT_EQ(registrar->AutoRegister(file.Get()), KEL_OK);
 }
@@ -92,9 +92,9 @@ void NodeTest::TearDown() {
   EXPECT_EQ(m_listener.References(), 0);
 }
 
-kel::InterfacePtr<qvIBase> NodeTest::CreateByContract(const char* contractId) {
-  kel::InterfacePtr<qvIComponentManager> manager;
-  kel::InterfacePtr<qvIBase> object;
+kelcore::InterfacePtr<qvIBase> NodeTest::CreateByContract(const char* contractId) {
+  kelcore::InterfacePtr<qvIComponentManager> manager;
+  kelcore::InterfacePtr<qvIBase> object;
   EXPECT_EQ(KEL_GetComponents(manager.Receive()), KEL_OK);
   if (manager) {
     EXPECT_EQ(manager->CreateInstanceByContractID(contractId, nullptr, qvIBase::kIID, object.ReceiveVoid()), KEL_OK);
@@ -113,7 +113,7 @@ void NodeTest::SetAccount(const std::string& user, const std::string& password) 
 }
 
 net::INodeAccountInfo* NodeTest::NewAccount(const std::string& user, const std::string& password) {
-  kel::InterfacePtr<qvIBase> object = CreateByContract(net::kNodeAccountInfoContractId);
+  kelcore::InterfacePtr<qvIBase> object = CreateByContract(net::kNodeAccountInfoContractId);
   net::INodeAccountInfo* account = nullptr;
   if (!object) return nullptr;
   object->QueryInterface(net::INodeAccountInfo::kIID, reinterpret_cast<void**>(&account));
@@ -129,7 +129,7 @@ net::INodeAccountInfo* NodeTest::NewAccount(const std::string& user, const std::
 }
 
 net::INodeAccountCheckInfo* NodeTest::NewCheck(const std::string& user) {
-  kel::InterfacePtr<qvIBase> object = CreateByContract(net::kNodeAccountCheckInfoContractId);
+  kelcore::InterfacePtr<qvIBase> object = CreateByContract(net::kNodeAccountCheckInfoContractId);
   net::INodeAccountCheckInfo* check = nullptr;
   if (!object) return nullptr;
   object->QueryInterface(net::INodeAccountCheckInfo::kIID,

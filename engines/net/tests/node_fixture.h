@@ -80,7 +80,7 @@ class NodeTest : public ::testing::Test {
   // Registers a component module of the program folder.
   void Register(const char* fileName);
   // A new node by contract ID (the framework keeps none).
-  kel::InterfacePtr<qvIBase> CreateByContract(const char* contractId);
+  kelcore::InterfacePtr<qvIBase> CreateByContract(const char* contractId);
   // The node aimed at the service's node server.
   void AimAt(unsigned short port, const char* host = "127.0.0.1");
   void SetAccount(const std::string& user, const std::string& password);

@@ -143,7 +143,7 @@ TEST(FieldRules, UserNamesAndPasswords) {
 }
 
 TEST(BitmapFile, HeaderInfoAndBits) {
-  kel::InterfacePtr<image::IImage> image = kel::InterfacePtr<image::IImage>::Adopt(NewFakeImage(0x00ABCDEF, 3));
+  kelcore::InterfacePtr<image::IImage> image = kelcore::InterfacePtr<image::IImage>::Adopt(NewFakeImage(0x00ABCDEF, 3));
   std::string file;
   ASSERT_TRUE(net::BitmapFile(image.Get(), file));
   ASSERT_EQ(file.size(), 14u + 40u + 3u * 4u);

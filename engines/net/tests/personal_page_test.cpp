@@ -87,7 +87,7 @@ class SeededNodeTest : public NodeTest {
 
   void TearDown() override {
     if (m_node) m_node->Shutdown();
-    m_open = m_family = m_work = m_secret = m_cats = kel::InterfacePtr<repos::IAlbum>();
+    m_open = m_family = m_work = m_secret = m_cats = kelcore::InterfacePtr<repos::IAlbum>();
     if (m_repository) {
       EXPECT_EQ(m_repository->Close(0), KEL_OK);
     }
@@ -98,13 +98,13 @@ class SeededNodeTest : public NodeTest {
   }
 
   int64 Category(const char* name, uint32 access, const char* password = "", const char* hint = "") {
-    kel::InterfacePtr<repos::ICategoryInfo> info = Create<repos::ICategoryInfo>(repos::kCategoryInfoCid);
+    kelcore::InterfacePtr<repos::ICategoryInfo> info = Create<repos::ICategoryInfo>(repos::kCategoryInfoCid);
     if (!info) return -1;
     EXPECT_EQ(info->SetName(Text(name).Get()), KEL_OK);
     EXPECT_EQ(info->SetAuthorizeMethod(access), KEL_OK);
     EXPECT_EQ(info->SetPassword(Text(password).Get()), KEL_OK);
     EXPECT_EQ(info->SetPasswordHint(Text(hint).Get()), KEL_OK);
-    kel::InterfacePtr<repos::ICategory> category;
+    kelcore::InterfacePtr<repos::ICategory> category;
     EXPECT_EQ(m_repository->CreateCategory(info.Get(), nullptr, category.Receive()), KEL_OK);
     int64 id = -1;
     if (category) category->GetId(&id);
@@ -113,7 +113,7 @@ class SeededNodeTest : public NodeTest {
 
   // An album of 800 x 600 pictures, so that the normal size (640) differs
   // from the original.
-  kel::InterfacePtr<repos::IAlbum> Album(const wchar_t* folderName, std::vector<const wchar_t*> files, int64 category,
+  kelcore::InterfacePtr<repos::IAlbum> Album(const wchar_t* folderName, std::vector<const wchar_t*> files, int64 category,
                                    const std::string& name) {
     std::wstring folder = NewFolder(folderName);
     m_folders.push_back(folder);
@@ -125,12 +125,12 @@ class SeededNodeTest : public NodeTest {
     return CreateAlbum(m_repository.Get(), folder, category, name);
   }
 
-  static std::vector<kel::InterfacePtr<repos::IPicture>> Pictures(const kel::InterfacePtr<repos::IAlbum>& album) {
+  static std::vector<kelcore::InterfacePtr<repos::IPicture>> Pictures(const kelcore::InterfacePtr<repos::IAlbum>& album) {
     uint32 count = 0;
     repos::IPicture** array = nullptr;
     EXPECT_EQ(album->GetPictures(repos::kPicturesAll, &count, &array), KEL_OK);
-    std::vector<kel::InterfacePtr<repos::IPicture>> list;
-    for (uint32 i = 0; i < count; ++i) list.push_back(kel::InterfacePtr<repos::IPicture>::Adopt(array[i]));
+    std::vector<kelcore::InterfacePtr<repos::IPicture>> list;
+    for (uint32 i = 0; i < count; ++i) list.push_back(kelcore::InterfacePtr<repos::IPicture>::Adopt(array[i]));
     KEL_Free(array);
     return list;
   }
@@ -145,14 +145,14 @@ class SeededNodeTest : public NodeTest {
     resource->GetId(&id);
     return std::to_string(id);
   }
-  std::string PictureId(const kel::InterfacePtr<repos::IAlbum>& album, size_t i) { return Id(Pictures(album)[i].Get()); }
-  std::string CategoryId(const kel::InterfacePtr<repos::IAlbum>& album) {
+  std::string PictureId(const kelcore::InterfacePtr<repos::IAlbum>& album, size_t i) { return Id(Pictures(album)[i].Get()); }
+  std::string CategoryId(const kelcore::InterfacePtr<repos::IAlbum>& album) {
     int64 id = -1;
     album->GetCategoryId(&id);
     return std::to_string(id);
   }
-  static void SetCategoryPassword(const kel::InterfacePtr<repos::IAlbum>& album, const char* password) {
-    kel::InterfacePtr<repos::ICategory> category;
+  static void SetCategoryPassword(const kelcore::InterfacePtr<repos::IAlbum>& album, const char* password) {
+    kelcore::InterfacePtr<repos::ICategory> category;
     ASSERT_EQ(album->GetCategory(category.Receive()), KEL_OK);
     ASSERT_EQ(category->SetPassword(Text(password).Get()), KEL_OK);
     ASSERT_EQ(category->Commit(), KEL_OK);
@@ -160,8 +160,8 @@ class SeededNodeTest : public NodeTest {
 
   std::wstring m_profile = NewFolder(L"page-profile");
   std::vector<std::wstring> m_folders;
-  kel::InterfacePtr<repos::IRepository> m_repository;
-  kel::InterfacePtr<repos::IAlbum> m_open, m_family, m_work, m_secret, m_cats;
+  kelcore::InterfacePtr<repos::IRepository> m_repository;
+  kelcore::InterfacePtr<repos::IAlbum> m_open, m_family, m_work, m_secret, m_cats;
 };
 
 // Signed in to the running service as walter, visited over HTTP.
@@ -285,7 +285,7 @@ TEST_F(PersonalPageTest, EachAccessShowsWhatItShouldAndTheRestIsTheSame404) {
 // The album's own cover can be made of pictures that are not shared (the
 // wizard's collage takes the whole folder): a visitor never gets it.
 TEST_F(PersonalPageTest, AnAlbumsOwnCoverIsNeverShownToVisitors) {
-  kel::InterfacePtr<image::IImage> unshared;
+  kelcore::InterfacePtr<image::IImage> unshared;
   ASSERT_EQ(Pictures(m_open)[2]->GetImage(repos::kImageThumbnail, unshared.Receive()), KEL_OK);
   ASSERT_TRUE(unshared);
   ASSERT_EQ(m_open->SetCover(unshared.Get()), KEL_OK);
@@ -406,7 +406,7 @@ TEST_F(PersonalPageTest, ChangesShowOnTheNextLoadAndOfflineEndsThePage) {
   Share(Pictures(m_open)[2].Get(), true);
   EXPECT_EQ(m_open->SetName(Text("Garden").Get()), KEL_OK);
   EXPECT_EQ(m_open->Commit(), KEL_OK);
-  kel::InterfacePtr<repos::ICategory> work;
+  kelcore::InterfacePtr<repos::ICategory> work;
   ASSERT_EQ(m_work->GetCategory(work.Receive()), KEL_OK);
   EXPECT_EQ(work->SetAuthorizeMethod(repos::kAuthorizePublic), KEL_OK);
   EXPECT_EQ(work->Commit(), KEL_OK);
@@ -697,7 +697,7 @@ class StalledRelayTest : public SharedRelayTest {
 
   // A listing of nearly the largest body: the open category's brief.
   void MakeLargeListing() {
-    kel::InterfacePtr<repos::ICategory> open;
+    kelcore::InterfacePtr<repos::ICategory> open;
     ASSERT_EQ(m_open->GetCategory(open.Receive()), KEL_OK);
     ASSERT_EQ(open->SetBrief(Text(std::string(net::kMaxAnswerBody - 4096, 'x')).Get()), KEL_OK);
     ASSERT_EQ(open->Commit(), KEL_OK);

@@ -52,11 +52,11 @@ std::vector<char> JpegBytes(uint32 width, uint32 height) {
   std::vector<char> bytes;
   qvIServiceManager* services = nullptr;
   if (KEL_FAILED(KEL_GetServices(&services)) || !services) return bytes;
-  kel::InterfacePtr<image::IImageService> images;
+  kelcore::InterfacePtr<image::IImageService> images;
   services->GetService(image::kImageServiceCid, image::IImageService::kIID, images.ReceiveVoid());
   services->Release();
-  kel::InterfacePtr<image::IImageCodec> codec;
-  kel::InterfacePtr<image::IImage> picture;
+  kelcore::InterfacePtr<image::IImageCodec> codec;
+  kelcore::InterfacePtr<image::IImage> picture;
   void* data = nullptr;
   uint32 size = 0;
   if (images && KEL_SUCCEEDED(images->QueryInterface(image::IImageCodec::kIID, codec.ReceiveVoid())) &&
@@ -77,7 +77,7 @@ class RealRepositoryTest : public NodeTest {
     ASSERT_TRUE(WriteWholeFile(m_pictures + L"\\harbour.jpg", JpegBytes(2400, 1600)));
     m_repository = OpenRepository(m_profile);
     ASSERT_TRUE(m_repository);
-    kel::InterfacePtr<repos::IAlbum> album = CreateAlbum(m_repository.Get(), m_pictures);
+    kelcore::InterfacePtr<repos::IAlbum> album = CreateAlbum(m_repository.Get(), m_pictures);
     ASSERT_TRUE(album);
     uint32 count = 0;
     repos::IPicture** pictures = nullptr;
@@ -111,7 +111,7 @@ class RealRepositoryTest : public NodeTest {
 
   std::wstring m_profile = NewFolder(L"profile");
   std::wstring m_pictures = NewFolder(L"pictures");
-  kel::InterfacePtr<repos::IRepository> m_repository;
+  kelcore::InterfacePtr<repos::IRepository> m_repository;
   int64 m_pictureId = -1;  // garden.bmp, 240 x 160
   int64 m_jpegId = -1;     // harbour.jpg, 2400 x 1600
 };
@@ -240,7 +240,7 @@ TEST_F(RealRepositoryTest, TransparentPartsOfAPictureAreWhiteInEveryImageNotBlac
     return x < 100 ? enginetest::Bgra(0, 0, 0, 0) : enginetest::Bgra(220, 20, 20);
   });
   ASSERT_TRUE(WriteWholeFile(folder + L"\\logo.png", std::vector<char>(png.begin(), png.end())));
-  kel::InterfacePtr<repos::IAlbum> album = CreateAlbum(m_repository.Get(), folder);
+  kelcore::InterfacePtr<repos::IAlbum> album = CreateAlbum(m_repository.Get(), folder);
   ASSERT_TRUE(album);
   uint32 count = 0;
   repos::IPicture** pictures = nullptr;

@@ -22,32 +22,32 @@ void WriteBytes(const std::wstring& path, const std::vector<char>& bytes) {
   ASSERT_TRUE(wrote && written == bytes.size());
 }
 
-kel::InterfacePtr<repos::IRepository> OpenRepository(const std::wstring& profile) {
-  kel::InterfacePtr<repos::IRepository> repository = Create<repos::IRepository>(repos::kRepositoryCid);
+kelcore::InterfacePtr<repos::IRepository> OpenRepository(const std::wstring& profile) {
+  kelcore::InterfacePtr<repos::IRepository> repository = Create<repos::IRepository>(repos::kRepositoryCid);
   if (!repository) return repository;
   KEL::LocalWideString profilePath(reinterpret_cast<const char16*>(profile.c_str()));
-  kel::InterfacePtr<qvILocalFile> folder;
+  kelcore::InterfacePtr<qvILocalFile> folder;
   EXPECT_EQ(KEL_NewFile(&profilePath.Get(), 0, folder.Receive()), KEL_OK);
   EXPECT_EQ(repository->Open(folder.Get(), 0, 0), KEL_OK);
   return repository;
 }
 
-kel::InterfacePtr<repos::IAlbum> CreateAlbum(repos::IRepository* repository, const std::wstring& folder, int64 categoryId,
+kelcore::InterfacePtr<repos::IAlbum> CreateAlbum(repos::IRepository* repository, const std::wstring& folder, int64 categoryId,
                                        const std::string& name) {
-  kel::InterfacePtr<repos::IAlbum> album;
+  kelcore::InterfacePtr<repos::IAlbum> album;
   qvIServiceManager* services = nullptr;
   EXPECT_EQ(KEL_GetServices(&services), KEL_OK);
   if (!services) return album;
-  kel::InterfacePtr<IPathService> paths;
+  kelcore::InterfacePtr<IPathService> paths;
   EXPECT_EQ(services->GetServiceByContractID(KEL_PATH_SERVICE_CONTRACTID, IPathService::kIID, paths.ReceiveVoid()),
             KEL_OK);
   services->Release();
   KEL::LocalWideString wide(reinterpret_cast<const char16*>(folder.c_str()));
   KEL::LocalString utf8;
   EXPECT_EQ(KEL_WStringToString(&wide.Get(), KEL_ENCODING_UTF8, utf8.Ptr()), KEL_OK);
-  kel::InterfacePtr<IPath> location;
+  kelcore::InterfacePtr<IPath> location;
   EXPECT_EQ(paths->CreateFromString(&utf8.Get(), location.Receive()), KEL_OK);
-  kel::InterfacePtr<repos::IAlbumInfo> info = Create<repos::IAlbumInfo>(repos::kAlbumInfoCid);
+  kelcore::InterfacePtr<repos::IAlbumInfo> info = Create<repos::IAlbumInfo>(repos::kAlbumInfoCid);
   if (!info) return album;
   EXPECT_EQ(info->SetLocation(location.Get()), KEL_OK);
   EXPECT_EQ(info->SetCategoryId(categoryId), KEL_OK);

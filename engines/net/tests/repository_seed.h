@@ -23,9 +23,9 @@ std::wstring NewFolder(const wchar_t* name);
 void WriteBytes(const std::wstring& path, const std::vector<char>& bytes);
 
 template <class I>
-kel::InterfacePtr<I> Create(const qvID& cid) {
-  kel::InterfacePtr<qvIComponentManager> components;
-  kel::InterfacePtr<I> object;
+kelcore::InterfacePtr<I> Create(const qvID& cid) {
+  kelcore::InterfacePtr<qvIComponentManager> components;
+  kelcore::InterfacePtr<I> object;
   EXPECT_EQ(KEL_GetComponents(components.Receive()), KEL_OK);
   if (components) {
     EXPECT_EQ(components->CreateInstance(cid, nullptr, I::kIID, object.ReceiveVoid()), KEL_OK);
@@ -34,8 +34,8 @@ kel::InterfacePtr<I> Create(const qvID& cid) {
 }
 
 // Opens a repository in `profile` (the modules must be registered).
-kel::InterfacePtr<repos::IRepository> OpenRepository(const std::wstring& profile);
+kelcore::InterfacePtr<repos::IRepository> OpenRepository(const std::wstring& profile);
 // A new album over `folder` in the category `categoryId` (-1: the main one),
 // named `name` unless it is empty.
-kel::InterfacePtr<repos::IAlbum> CreateAlbum(repos::IRepository* repository, const std::wstring& folder,
+kelcore::InterfacePtr<repos::IAlbum> CreateAlbum(repos::IRepository* repository, const std::wstring& folder,
                                        int64 categoryId = -1, const std::string& name = std::string());

@@ -19,7 +19,7 @@ class PictureEnumerator final : public qvIEnumerator {
   KEL_COMPONENT_REFCOUNT(PictureEnumerator)
 
  public:
-  explicit PictureEnumerator(std::vector<kel::InterfacePtr<IPicture>> pictures) : m_pictures(std::move(pictures)) {}
+  explicit PictureEnumerator(std::vector<kelcore::InterfacePtr<IPicture>> pictures) : m_pictures(std::move(pictures)) {}
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
     return KEL::QueryInterfaceIn(iid, out, {KEL::Iface<qvIEnumerator>(this)});
   }
@@ -38,7 +38,7 @@ class PictureEnumerator final : public qvIEnumerator {
 
  private:
   ~PictureEnumerator() = default;
-  std::vector<kel::InterfacePtr<IPicture>> m_pictures;
+  std::vector<kelcore::InterfacePtr<IPicture>> m_pictures;
   size_t m_next = 0;
 };
 
@@ -48,8 +48,8 @@ void CheckSortMethod(int32 method) {
 
 }  // namespace
 
-kel::InterfacePtr<IAlbum> MakeAlbum(const std::shared_ptr<Store>& store, AlbumRecord record) {
-  return kel::InterfacePtr<IAlbum>(new Album(store, std::move(record)));
+kelcore::InterfacePtr<IAlbum> MakeAlbum(const std::shared_ptr<Store>& store, AlbumRecord record) {
+  return kelcore::InterfacePtr<IAlbum>(new Album(store, std::move(record)));
 }
 
 std::vector<unsigned char> EncodeCover(Store& store, image::IImage* cover) {
@@ -207,14 +207,14 @@ qvresult Album::SetCover(image::IImage* cover) {
   });
 }
 
-std::vector<kel::InterfacePtr<IPicture>> Album::Pictures(uint32 set) {
+std::vector<kelcore::InterfacePtr<IPicture>> Album::Pictures(uint32 set) {
   m_store->CheckOpen();
   std::vector<PictureRecord> records;
   {
     auto db = m_store->Read();
     records = LoadPictures(*db, Current().m_id, set);
   }
-  std::vector<kel::InterfacePtr<IPicture>> list;
+  std::vector<kelcore::InterfacePtr<IPicture>> list;
   list.reserve(records.size());
   for (PictureRecord& record : records) list.push_back(MakePicture(m_store, std::move(record)));
   return list;
@@ -232,7 +232,7 @@ qvresult Album::GetPictureCount(uint32 pictures, uint32* count) {
 
 qvresult Album::GetPictures(uint32 pictures, uint32* count, IPicture*** list) {
   return KEL::Guarded([&] {
-    std::vector<kel::InterfacePtr<IPicture>> items = Pictures(pictures);
+    std::vector<kelcore::InterfacePtr<IPicture>> items = Pictures(pictures);
     engines::OutList<IPicture>(items, count, list);
   });
 }

@@ -39,10 +39,10 @@ class Album final : public ResourceObject<IAlbum, AlbumRecord, Album> {
  private:
   friend class ResourceObject<IAlbum, AlbumRecord, Album>;
   ~Album() = default;
-  std::vector<kel::InterfacePtr<IPicture>> Pictures(uint32 set);
+  std::vector<kelcore::InterfacePtr<IPicture>> Pictures(uint32 set);
 };
 
-kel::InterfacePtr<IAlbum> MakeAlbum(const std::shared_ptr<Store>& store, AlbumRecord record);
+kelcore::InterfacePtr<IAlbum> MakeAlbum(const std::shared_ptr<Store>& store, AlbumRecord record);
 // A cover image as the repository stores it (a JPEG), or nothing for null.
 std::vector<unsigned char> EncodeCover(Store& store, image::IImage* cover);
 

@@ -8,8 +8,8 @@
 
 namespace repos {
 
-kel::InterfacePtr<ICategory> MakeCategory(const std::shared_ptr<Store>& store, CategoryRecord record) {
-  return kel::InterfacePtr<ICategory>(new Category(store, std::move(record)));
+kelcore::InterfacePtr<ICategory> MakeCategory(const std::shared_ptr<Store>& store, CategoryRecord record) {
+  return kelcore::InterfacePtr<ICategory>(new Category(store, std::move(record)));
 }
 
 uint32 Category::Differences(const CategoryRecord& a, const CategoryRecord& b) {
@@ -97,7 +97,7 @@ qvresult Category::GetAlbums(uint32* count, IAlbum*** albums) {
       auto db = m_store->Read();
       records = LoadAlbums(*db, Current().m_id);
     }
-    std::vector<kel::InterfacePtr<IAlbum>> list;
+    std::vector<kelcore::InterfacePtr<IAlbum>> list;
     for (AlbumRecord& record : records) list.push_back(MakeAlbum(m_store, std::move(record)));
     engines::OutList<IAlbum>(list, count, albums);
   });

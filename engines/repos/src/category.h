@@ -32,6 +32,6 @@ class Category final : public ResourceObject<ICategory, CategoryRecord, Category
   ~Category() = default;
 };
 
-kel::InterfacePtr<ICategory> MakeCategory(const std::shared_ptr<Store>& store, CategoryRecord record);
+kelcore::InterfacePtr<ICategory> MakeCategory(const std::shared_ptr<Store>& store, CategoryRecord record);
 
 }  // namespace repos

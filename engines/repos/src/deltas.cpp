@@ -36,9 +36,9 @@ class DeltaBase : public Interface {
 };
 
 template <class T, class I>
-qvresult OutListOf(const std::vector<kel::InterfacePtr<T>>& items, uint32* count, I*** array, int32 type = -1) {
+qvresult OutListOf(const std::vector<kelcore::InterfacePtr<T>>& items, uint32* count, I*** array, int32 type = -1) {
   try {
-    std::vector<kel::InterfacePtr<T>> chosen;
+    std::vector<kelcore::InterfacePtr<T>> chosen;
     for (const auto& item : items)
       if (type < 0 || item->Type() == type) chosen.push_back(item);
     engines::OutList<I>(chosen, count, array);
@@ -82,7 +82,7 @@ class AlbumDelta final : public DeltaBase<IAlbumDelta> {
  public:
   AlbumDelta(int64 id, const AlbumChange& change) : DeltaBase(id, change) {
     for (const auto& [pictureId, picture] : change.m_pictures)
-      m_pictures.push_back(kel::InterfacePtr<PictureDelta>(new PictureDelta(pictureId, picture)));
+      m_pictures.push_back(kelcore::InterfacePtr<PictureDelta>(new PictureDelta(pictureId, picture)));
   }
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
     return KEL::QueryInterfaceIn(iid, out, {KEL::Iface<IAlbumDelta>(this), KEL::Iface<IResourceDelta>(this)});
@@ -113,7 +113,7 @@ class AlbumDelta final : public DeltaBase<IAlbumDelta> {
 
  private:
   ~AlbumDelta() = default;
-  std::vector<kel::InterfacePtr<PictureDelta>> m_pictures;
+  std::vector<kelcore::InterfacePtr<PictureDelta>> m_pictures;
 };
 
 template <class I, class T>
@@ -130,9 +130,9 @@ class RepositoryDelta final : public IRepositoryDelta {
  public:
   explicit RepositoryDelta(const ChangeSet& changes) {
     for (const auto& [id, change] : changes.Categories())
-      m_categories.emplace(id, kel::InterfacePtr<CategoryDelta>(new CategoryDelta(id, change)));
+      m_categories.emplace(id, kelcore::InterfacePtr<CategoryDelta>(new CategoryDelta(id, change)));
     for (const auto& [id, change] : changes.Albums())
-      m_albums.emplace(id, kel::InterfacePtr<AlbumDelta>(new AlbumDelta(id, change)));
+      m_albums.emplace(id, kelcore::InterfacePtr<AlbumDelta>(new AlbumDelta(id, change)));
   }
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
     return KEL::QueryInterfaceIn(iid, out, {KEL::Iface<IRepositoryDelta>(this)});
@@ -179,20 +179,20 @@ class RepositoryDelta final : public IRepositoryDelta {
  private:
   ~RepositoryDelta() = default;
   template <class T>
-  static std::vector<kel::InterfacePtr<T>> Values(const std::map<int64, kel::InterfacePtr<T>>& map) {
-    std::vector<kel::InterfacePtr<T>> out;
+  static std::vector<kelcore::InterfacePtr<T>> Values(const std::map<int64, kelcore::InterfacePtr<T>>& map) {
+    std::vector<kelcore::InterfacePtr<T>> out;
     for (const auto& [id, value] : map) out.push_back(value);
     return out;
   }
 
-  std::map<int64, kel::InterfacePtr<CategoryDelta>> m_categories;
-  std::map<int64, kel::InterfacePtr<AlbumDelta>> m_albums;
+  std::map<int64, kelcore::InterfacePtr<CategoryDelta>> m_categories;
+  std::map<int64, kelcore::InterfacePtr<AlbumDelta>> m_albums;
 };
 
 }  // namespace
 
-kel::InterfacePtr<IRepositoryDelta> MakeRepositoryDelta(const ChangeSet& changes) {
-  return kel::InterfacePtr<IRepositoryDelta>(new RepositoryDelta(changes));
+kelcore::InterfacePtr<IRepositoryDelta> MakeRepositoryDelta(const ChangeSet& changes) {
+  return kelcore::InterfacePtr<IRepositoryDelta>(new RepositoryDelta(changes));
 }
 
 }  // namespace repos

@@ -9,6 +9,6 @@
 
 namespace repos {
 
-kel::InterfacePtr<IRepositoryDelta> MakeRepositoryDelta(const ChangeSet& changes);
+kelcore::InterfacePtr<IRepositoryDelta> MakeRepositoryDelta(const ChangeSet& changes);
 
 }  // namespace repos

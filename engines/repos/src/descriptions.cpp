@@ -31,7 +31,7 @@ qvresult Locked(KEL_Mutex* lock, F&& body) {
 
 // Hands out a held reference (null allowed).
 template <class I>
-void OutRef(const kel::InterfacePtr<I>& held, I** out) {
+void OutRef(const kelcore::InterfacePtr<I>& held, I** out) {
   I*& slot = engines::Out(out);
   slot = held.Get();
   if (slot) slot->AddRef();
@@ -93,7 +93,7 @@ qvresult AlbumInfo::GetLocation(IPath** location) {
   return Locked(m_lock, [&] { OutRef(m_location, location); });
 }
 qvresult AlbumInfo::SetLocation(IPath* location) {
-  return Locked(m_lock, [&] { m_location = kel::InterfacePtr<IPath>(location); });
+  return Locked(m_lock, [&] { m_location = kelcore::InterfacePtr<IPath>(location); });
 }
 qvresult AlbumInfo::GetCategoryId(int64* id) {
   return Locked(m_lock, [&] { engines::Out(id) = m_categoryId; });
@@ -109,7 +109,7 @@ qvresult AlbumInfo::GetCover(image::IImage** cover) {
   return Locked(m_lock, [&] { OutRef(m_cover, cover); });
 }
 qvresult AlbumInfo::SetCover(image::IImage* cover) {
-  return Locked(m_lock, [&] { m_cover = kel::InterfacePtr<image::IImage>(cover); });
+  return Locked(m_lock, [&] { m_cover = kelcore::InterfacePtr<image::IImage>(cover); });
 }
 
 }  // namespace repos

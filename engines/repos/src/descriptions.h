@@ -64,10 +64,10 @@ class AlbumInfo final : public IAlbumInfo {
   qvresult SetText(std::string& field, const qvStringContainer* in);
 
   KEL_Mutex* m_lock;
-  kel::InterfacePtr<IPath> m_location;
+  kelcore::InterfacePtr<IPath> m_location;
   int64 m_categoryId = -1;
   std::string m_name, m_brief;
-  kel::InterfacePtr<image::IImage> m_cover;
+  kelcore::InterfacePtr<image::IImage> m_cover;
 };
 
 qvresult __cdecl CategoryInfoConstructor(qvIBase* outer, const qvID& iid, void** out);

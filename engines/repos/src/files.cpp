@@ -14,9 +14,9 @@ int64 Size(DWORD high, DWORD low) { return (static_cast<int64>(high) << 32) | lo
 
 }  // namespace
 
-kel::InterfacePtr<IPath> PathFor(IPathService* paths, const std::string& native) {
+kelcore::InterfacePtr<IPath> PathFor(IPathService* paths, const std::string& native) {
   KEL::LocalString text(native.c_str());
-  kel::InterfacePtr<IPath> path;
+  kelcore::InterfacePtr<IPath> path;
   KEL::CheckResult(paths->CreateFromString(&text.Get(), path.Receive()));
   return path;
 }

@@ -12,7 +12,7 @@
 namespace repos {
 
 // A path object for a native path text.
-kel::InterfacePtr<IPath> PathFor(IPathService* paths, const std::string& native);
+kelcore::InterfacePtr<IPath> PathFor(IPathService* paths, const std::string& native);
 // The native text of a path object (null throws 0x80004003).
 std::string NativeText(IPath* path);
 

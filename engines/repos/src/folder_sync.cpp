@@ -12,7 +12,7 @@ constexpr size_t kBatch = 2000;
 
 bool ReadInfo(Store& store, const std::wstring& path, ScannedPicture& picture) {
   KEL::LocalWideString text(path.c_str());
-  kel::InterfacePtr<qvILocalFile> file;
+  kelcore::InterfacePtr<qvILocalFile> file;
   KEL::CheckResult(KEL_NewFile(&text.Get(), 0, file.Receive()));
   // Files that are no pictures, damaged or too large are left out.
   return KEL_SUCCEEDED(store.Codec()->ReadImageInfo(file.Get(), &picture.m_format, &picture.m_width, &picture.m_height));
@@ -162,7 +162,7 @@ void SynchronizeAlbum(Store& store, const AlbumRecord& given, IProgressMonitor* 
 void SynchronizeAlbums(Store& store, const std::vector<AlbumRecord>& albums, IProgressMonitor* monitor) {
   MonitorTask task(monitor, static_cast<int32>(albums.size()) * 100);
   for (const AlbumRecord& album : albums) {
-    kel::InterfacePtr<IProgressMonitor> sub = SubMonitor(monitor, 100);
+    kelcore::InterfacePtr<IProgressMonitor> sub = SubMonitor(monitor, 100);
     SynchronizeAlbum(store, album, sub.Get());
     task.CheckCancel();
   }
@@ -177,12 +177,12 @@ void ForgetCachedImages(Store& store, const std::vector<int64>& pictureIds) {
   }
 }
 
-kel::InterfacePtr<IProgressMonitor> SubMonitor(IProgressMonitor* parent, int32 units) {
-  if (!parent) return kel::InterfacePtr<IProgressMonitor>();
-  kel::InterfacePtr<ISubProgressMonitorInit> init;
+kelcore::InterfacePtr<IProgressMonitor> SubMonitor(IProgressMonitor* parent, int32 units) {
+  if (!parent) return kelcore::InterfacePtr<IProgressMonitor>();
+  kelcore::InterfacePtr<ISubProgressMonitorInit> init;
   KEL::CreateByCid(KEL_SUB_PROGRESS_MONITOR_CID, init.Receive());
   KEL::CheckResult(init->Attach(parent, units, KEL_SUBPROGRESS_NO_STEP_LABELS));
-  kel::InterfacePtr<IProgressMonitor> monitor;
+  kelcore::InterfacePtr<IProgressMonitor> monitor;
   KEL::CheckResult(init->QueryInterface(IProgressMonitor::kIID, monitor.ReceiveVoid()));
   return monitor;
 }

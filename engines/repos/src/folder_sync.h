@@ -47,6 +47,6 @@ void SynchronizeAlbums(Store& store, const std::vector<AlbumRecord>& albums, IPr
 void ForgetCachedImages(Store& store, const std::vector<int64>& pictureIds);
 
 // A sub-monitor of `parent` for `units` of its task, or null without one.
-kel::InterfacePtr<IProgressMonitor> SubMonitor(IProgressMonitor* parent, int32 units);
+kelcore::InterfacePtr<IProgressMonitor> SubMonitor(IProgressMonitor* parent, int32 units);
 
 }  // namespace repos

@@ -10,9 +10,9 @@
 
 namespace repos {
 
-kel::InterfacePtr<Notifier> Notifier::Start() {
-  kel::InterfacePtr<Notifier> notifier(new Notifier);
-  notifier->m_thread = kel::InterfacePtr<qvIThread>::Adopt(KEL::StartJoinableThread(notifier.Get()));
+kelcore::InterfacePtr<Notifier> Notifier::Start() {
+  kelcore::InterfacePtr<Notifier> notifier(new Notifier);
+  notifier->m_thread = kelcore::InterfacePtr<qvIThread>::Adopt(KEL::StartJoinableThread(notifier.Get()));
   return notifier;
 }
 
@@ -56,7 +56,7 @@ void Notifier::Stop() {
 void Notifier::Enqueue(IRepositoryDelta* delta) {
   KEL::MonitorGuard guard(m_monitor);
   guard.Enter();
-  m_queue.push_back({kel::InterfacePtr<IRepositoryDelta>(delta), m_nextSerial});
+  m_queue.push_back({kelcore::InterfacePtr<IRepositoryDelta>(delta), m_nextSerial});
   guard.NotifyAll();
 }
 
@@ -96,7 +96,7 @@ qvresult Notifier::Run() {
     for (;;) {
       while (m_queue.empty() && !m_stopping) guard.Wait();
       if (m_queue.empty()) break;
-      kel::InterfacePtr<IRepositoryDelta> delta = std::move(m_queue.front().m_delta);
+      kelcore::InterfacePtr<IRepositoryDelta> delta = std::move(m_queue.front().m_delta);
       const uint64 last = m_queue.front().m_listenersBefore;
       m_queue.pop_front();
       uint64 done = 0;

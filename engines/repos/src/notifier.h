@@ -23,7 +23,7 @@ class Notifier final : public qvIRunnable {
 
  public:
   // Starts the thread (thrown on failure).
-  static kel::InterfacePtr<Notifier> Start();
+  static kelcore::InterfacePtr<Notifier> Start();
 
   // Delivers what is queued, then ends the thread and waits for it.
   void Stop();
@@ -49,9 +49,9 @@ class Notifier final : public qvIRunnable {
   KEL_Monitor* m_monitor;
   HANDLE m_ended;
   HANDLE m_callDone;  // set when a call to a listener has returned
-  kel::InterfacePtr<qvIThread> m_thread;
+  kelcore::InterfacePtr<qvIThread> m_thread;
   struct Queued {
-    kel::InterfacePtr<IRepositoryDelta> m_delta;
+    kelcore::InterfacePtr<IRepositoryDelta> m_delta;
     uint64 m_listenersBefore;  // listeners added from this serial on came later
   };
 

@@ -69,14 +69,14 @@ class OperationJob final : public qvIRunnable {
     state->m_threadId = GetCurrentThreadId();
     qvresult result = KEL_E_FAIL;
     try {
-      kel::InterfacePtr<OperationMonitor> monitor(new OperationMonitor(m_store, m_monitor.Get()));
+      kelcore::InterfacePtr<OperationMonitor> monitor(new OperationMonitor(m_store, m_monitor.Get()));
       result = m_operation->Run(monitor.Get());
     } catch (...) {
       result = KEL::ResultFromException();
     }
     try {
       if (m_listener) {
-        kel::InterfacePtr<IStatus> status = StatusFor(result);
+        kelcore::InterfacePtr<IStatus> status = StatusFor(result);
         m_listener->OnDone(status.Get());
       }
     } catch (...) {
@@ -95,14 +95,14 @@ class OperationJob final : public qvIRunnable {
   ~OperationJob() = default;
 
   // OKStatus, CancelStatus or ErrorStatus with the code (kelaux's classes).
-  static kel::InterfacePtr<IStatus> StatusFor(qvresult result) {
-    kel::InterfacePtr<IStatus> status;
+  static kelcore::InterfacePtr<IStatus> StatusFor(qvresult result) {
+    kelcore::InterfacePtr<IStatus> status;
     if (KEL_SUCCEEDED(result)) {
       KEL::CreateByCid(KEL_OK_STATUS_CID, status.Receive());
     } else if (result == KEL_E_CANCELLED) {
       KEL::CreateByCid(KEL_CANCEL_STATUS_CID, status.Receive());
     } else {
-      kel::InterfacePtr<IErrorStatusInit> init;
+      kelcore::InterfacePtr<IErrorStatusInit> init;
       KEL::CreateByCid(KEL_ERROR_STATUS_CID, init.Receive());
       KEL::CheckResult(init->SetCode(result));
       KEL::CheckResult(init->QueryInterface(IStatus::kIID, status.ReceiveVoid()));
@@ -111,9 +111,9 @@ class OperationJob final : public qvIRunnable {
   }
 
   Store& m_store;
-  kel::InterfacePtr<IRepositoryOperation> m_operation;
-  kel::InterfacePtr<IProgressMonitor> m_monitor;
-  kel::InterfacePtr<IOperationListener> m_listener;
+  kelcore::InterfacePtr<IRepositoryOperation> m_operation;
+  kelcore::InterfacePtr<IProgressMonitor> m_monitor;
+  kelcore::InterfacePtr<IOperationListener> m_listener;
   std::shared_ptr<OperationState> m_state;
 };
 
@@ -125,10 +125,10 @@ OperationState::OperationState() : m_done(CreateEventW(nullptr, TRUE, FALSE, nul
 
 OperationState::~OperationState() { CloseHandle(m_done); }
 
-kel::InterfacePtr<qvIThread> RunOperationThread(Store& store, IRepositoryOperation* operation, IProgressMonitor* monitor,
+kelcore::InterfacePtr<qvIThread> RunOperationThread(Store& store, IRepositoryOperation* operation, IProgressMonitor* monitor,
                                           IOperationListener* listener, std::shared_ptr<OperationState> state) {
-  kel::InterfacePtr<OperationJob> job(new OperationJob(store, operation, monitor, listener, std::move(state)));
-  return kel::InterfacePtr<qvIThread>::Adopt(KEL::StartJoinableThread(job.Get()));
+  kelcore::InterfacePtr<OperationJob> job(new OperationJob(store, operation, monitor, listener, std::move(state)));
+  return kelcore::InterfacePtr<qvIThread>::Adopt(KEL::StartJoinableThread(job.Get()));
 }
 
 }  // namespace repos

@@ -27,7 +27,7 @@ struct OperationState {
 };
 
 // The worker's thread (thrown when it cannot start).
-kel::InterfacePtr<qvIThread> RunOperationThread(Store& store, IRepositoryOperation* operation, IProgressMonitor* monitor,
+kelcore::InterfacePtr<qvIThread> RunOperationThread(Store& store, IRepositoryOperation* operation, IProgressMonitor* monitor,
                                           IOperationListener* listener, std::shared_ptr<OperationState> state);
 
 }  // namespace repos

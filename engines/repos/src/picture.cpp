@@ -7,8 +7,8 @@
 
 namespace repos {
 
-kel::InterfacePtr<IPicture> MakePicture(const std::shared_ptr<Store>& store, PictureRecord record) {
-  return kel::InterfacePtr<IPicture>(new Picture(store, std::move(record)));
+kelcore::InterfacePtr<IPicture> MakePicture(const std::shared_ptr<Store>& store, PictureRecord record) {
+  return kelcore::InterfacePtr<IPicture>(new Picture(store, std::move(record)));
 }
 
 uint32 Picture::Differences(const PictureRecord& a, const PictureRecord& b) {

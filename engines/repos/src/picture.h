@@ -37,6 +37,6 @@ class Picture final : public ResourceObject<IPicture, PictureRecord, Picture> {
   ~Picture() = default;
 };
 
-kel::InterfacePtr<IPicture> MakePicture(const std::shared_ptr<Store>& store, PictureRecord record);
+kelcore::InterfacePtr<IPicture> MakePicture(const std::shared_ptr<Store>& store, PictureRecord record);
 
 }  // namespace repos

@@ -56,11 +56,11 @@ void WriteCached(Store& store, int64 pictureId, int32 kind, const FileStamp& sta
 
 bool SameStamp(const FileStamp& a, const FileStamp& b) { return a.m_size == b.m_size && a.m_time == b.m_time; }
 
-kel::InterfacePtr<image::IImage> FromFile(Store& store, const std::wstring& path, engines::Size box) {
+kelcore::InterfacePtr<image::IImage> FromFile(Store& store, const std::wstring& path, engines::Size box) {
   KEL::LocalWideString text(path.c_str());
-  kel::InterfacePtr<qvILocalFile> file;
+  kelcore::InterfacePtr<qvILocalFile> file;
   KEL::CheckResult(KEL_NewFile(&text.Get(), 0, file.Receive()));
-  kel::InterfacePtr<image::IImage> image;
+  kelcore::InterfacePtr<image::IImage> image;
   KEL::CheckResult(store.Images()->Scale(file.Get(), box.m_width, box.m_height, image::kFilterGood,
                                          image::kScaleKeepAspect, 0, image.Receive()));
   return image;
@@ -88,7 +88,7 @@ void CheckKind(int32 kind) {
   if (kind < 0 || kind >= kImageKindCount) KEL::ThrowInvalidArg();
 }
 
-kel::InterfacePtr<image::IImage> PictureImage(Store& store, const PictureRecord& picture, int32 kind) {
+kelcore::InterfacePtr<image::IImage> PictureImage(Store& store, const PictureRecord& picture, int32 kind) {
   CheckKind(kind);
   const std::wstring path = JoinPath(picture.m_folder, picture.m_fileName);
   FileStamp stamp;
@@ -97,7 +97,7 @@ kel::InterfacePtr<image::IImage> PictureImage(Store& store, const PictureRecord&
   if (cachedKind) {
     CachedImage cached = ReadCached(store, picture.m_id, kind, true);
     if (cached.m_found && SameStamp(cached.m_stamp, stamp)) {
-      kel::InterfacePtr<image::IImage> image;
+      kelcore::InterfacePtr<image::IImage> image;
       if (KEL_SUCCEEDED(store.Codec()->DecodeImage(cached.m_data.data(), static_cast<uint32>(cached.m_data.size()),
                                                    0, 0, image.Receive())))
         return image;
@@ -105,10 +105,10 @@ kel::InterfacePtr<image::IImage> PictureImage(Store& store, const PictureRecord&
     }
   }
   const engines::Size box = KindBox(kind);
-  kel::InterfacePtr<image::IImage> image;
+  kelcore::InterfacePtr<image::IImage> image;
   if (kind == kImageSmallThumbnail) {
     // Made from the thumbnail, which is cached on the way.
-    kel::InterfacePtr<image::IImage> thumbnail = PictureImage(store, picture, kImageThumbnail);
+    kelcore::InterfacePtr<image::IImage> thumbnail = PictureImage(store, picture, kImageThumbnail);
     KEL::CheckResult(store.Processor()->ScaleImage(thumbnail.Get(), box.m_width, box.m_height, image::kFilterGood,
                                                    image::kScaleKeepAspect, image.Receive()));
   } else {
@@ -116,7 +116,7 @@ kel::InterfacePtr<image::IImage> PictureImage(Store& store, const PictureRecord&
     if (cachedKind) {
       // The cache keeps no alpha: transparent parts go over white, the
       // background the views show them on, instead of turning black.
-      kel::InterfacePtr<image::IImage> shown;
+      kelcore::InterfacePtr<image::IImage> shown;
       KEL::CheckResult(store.Processor()->Convert(image.Get(), image::kConvertDisplay, shown.Receive()));
       image = shown;
     }

@@ -20,7 +20,7 @@ bool IsCachedKind(int32 kind);
 // A kind that is none throws 0x80070057.
 void CheckKind(int32 kind);
 
-kel::InterfacePtr<image::IImage> PictureImage(Store& store, const PictureRecord& picture, int32 kind);
+kelcore::InterfacePtr<image::IImage> PictureImage(Store& store, const PictureRecord& picture, int32 kind);
 // Whether the cache holds the kind made from the file as `picture` records it.
 bool ImageCached(Store& store, const PictureRecord& picture, int32 kind);
 

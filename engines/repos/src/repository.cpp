@@ -193,7 +193,7 @@ qvresult Repository::GetCategories(uint32 mask, uint32* count, ICategory*** cate
       auto db = store->Read();
       records = LoadCategories(*db, mask);
     }
-    std::vector<kel::InterfacePtr<ICategory>> list;
+    std::vector<kelcore::InterfacePtr<ICategory>> list;
     for (CategoryRecord& record : records) list.push_back(MakeCategory(store, std::move(record)));
     engines::OutList<ICategory>(list, count, categories);
   });
@@ -262,7 +262,7 @@ qvresult Repository::GetAlbums(uint32* count, IAlbum*** albums) {
       auto db = store->Read();
       records = LoadAlbums(*db, -1);
     }
-    std::vector<kel::InterfacePtr<IAlbum>> list;
+    std::vector<kelcore::InterfacePtr<IAlbum>> list;
     for (AlbumRecord& record : records) list.push_back(MakeAlbum(store, std::move(record)));
     engines::OutList<IAlbum>(list, count, albums);
   });
@@ -287,7 +287,7 @@ qvresult Repository::CreateAlbum(IAlbumInfo* info, IProgressMonitor* monitor, IA
     if (album) *album = nullptr;
     if (!info) KEL::ThrowComError(KEL_E_POINTER);
     auto store = OpenStore();
-    kel::InterfacePtr<IPath> location;
+    kelcore::InterfacePtr<IPath> location;
     KEL::CheckResult(info->GetLocation(location.Receive()));
     if (!location) KEL::ThrowInvalidArg();
     AlbumRecord record;
@@ -307,7 +307,7 @@ qvresult Repository::CreateAlbum(IAlbumInfo* info, IProgressMonitor* monitor, IA
       record.m_name = last.Length() ? std::string(last.Data(), last.Length()) : record.m_location;
     }
     record.m_brief = InfoText(&IAlbumInfo::GetBrief, info);
-    kel::InterfacePtr<image::IImage> coverImage;
+    kelcore::InterfacePtr<image::IImage> coverImage;
     KEL::CheckResult(info->GetCover(coverImage.Receive()));
     auto cover = std::make_shared<std::vector<unsigned char>>(EncodeCover(*store, coverImage.Get()));
 

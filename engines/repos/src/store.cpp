@@ -198,7 +198,7 @@ void Store::StartOperation(IRepositoryOperation* operation, IProgressMonitor* mo
   if (Closing()) KEL::ThrowComError(REPOS_E_NOT_OPEN);
   ReapOperations(false);
   auto state = std::make_shared<OperationState>();
-  kel::InterfacePtr<qvIThread> thread = RunOperationThread(*this, operation, monitor, listener, state);
+  kelcore::InterfacePtr<qvIThread> thread = RunOperationThread(*this, operation, monitor, listener, state);
   KEL::MutexGuard guard(m_stateLock);
   guard.Lock();
   m_workers.push_back({std::move(thread), state});

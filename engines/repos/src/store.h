@@ -75,7 +75,7 @@ class Store {
   void ReapOperations(bool all);
 
   struct Worker {
-    kel::InterfacePtr<qvIThread> m_thread;
+    kelcore::InterfacePtr<qvIThread> m_thread;
     std::shared_ptr<OperationState> m_state;
   };
 
@@ -89,11 +89,11 @@ class Store {
   KEL_Mutex* m_stateLock;  // transactions and workers
   std::map<DWORD, Transaction*> m_transactions;
   std::vector<Worker> m_workers;
-  kel::InterfacePtr<Notifier> m_notifier;
-  kel::InterfacePtr<image::IImageService> m_images;
-  kel::InterfacePtr<image::IImageCodec> m_codec;
-  kel::InterfacePtr<image::IImageProcessor> m_processor;
-  kel::InterfacePtr<IPathService> m_paths;
+  kelcore::InterfacePtr<Notifier> m_notifier;
+  kelcore::InterfacePtr<image::IImageService> m_images;
+  kelcore::InterfacePtr<image::IImageCodec> m_codec;
+  kelcore::InterfacePtr<image::IImageProcessor> m_processor;
+  kelcore::InterfacePtr<IPathService> m_paths;
   std::atomic<bool> m_open{false};
   std::atomic<bool> m_closing{false};
 };

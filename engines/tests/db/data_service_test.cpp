@@ -54,7 +54,7 @@ class DataServiceTest : public ::testing::Test {
   std::wstring DatabasePath() const { return m_profile / L"repository.db"; }
   std::wstring CachePath() const { return m_profile / L"imagecache.db"; }
 
-  kel::InterfacePtr<IDataService> Examine() {
+  kelcore::InterfacePtr<IDataService> Examine() {
     auto service = Create<IDataService>(kDataServiceCid);
     EXPECT_EQ(service->Initialize(FileAt(m_profile.Path()).Get()), KEL_OK);
     return service;

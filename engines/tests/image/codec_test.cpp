@@ -18,7 +18,7 @@ using namespace image;
 
 class CodecTest : public ::testing::Test {
  protected:
-  kel::InterfacePtr<IImageCodec> m_codec = Service<IImageCodec>(kImageServiceCid);
+  kelcore::InterfacePtr<IImageCodec> m_codec = Service<IImageCodec>(kImageServiceCid);
   TempFolder m_folder;
 };
 
@@ -53,15 +53,15 @@ TEST_F(CodecTest, ReadImageInfoTakesTheSizeFromTheHeader) {
 }
 
 TEST_F(CodecTest, EncodedJpegReadsBackWithItsColours) {
-  kel::InterfacePtr<IImageService> service = Service<IImageService>(kImageServiceCid);
-  kel::InterfacePtr<IImage> image;
+  kelcore::InterfacePtr<IImageService> service = Service<IImageService>(kImageServiceCid);
+  kelcore::InterfacePtr<IImage> image;
   ASSERT_EQ(service->CreateImage(120, 90, 32, 0, Bgra(30, 140, 220), 0, image.Receive()), KEL_OK);
   void* data = nullptr;
   uint32 size = 0;
   ASSERT_EQ(m_codec->EncodeJpeg(image.Get(), 85, &data, &size), KEL_OK);
   ASSERT_NE(data, nullptr);
   EXPECT_LT(size, 4000u);  // compact
-  kel::InterfacePtr<IImage> back;
+  kelcore::InterfacePtr<IImage> back;
   ASSERT_EQ(m_codec->DecodeImage(data, size, 0, 0, back.Receive()), KEL_OK);
   KEL_Free(data);
   EXPECT_EQ(SizeOf(back.Get()), (ImageSize{120, 90}));
@@ -74,7 +74,7 @@ TEST_F(CodecTest, CmykJpegDecodesToItsColours) {
   cmyk.m_cmyk = true;
   cmyk.m_quality = 100;
   std::vector<uint8_t> bytes = JpegBytes(32, 32, [](uint32_t, uint32_t) { return Bgra(200, 40, 90); }, cmyk);
-  kel::InterfacePtr<IImage> image;
+  kelcore::InterfacePtr<IImage> image;
   ASSERT_EQ(m_codec->DecodeImage(bytes.data(), uint32(bytes.size()), 0, 0, image.Receive()), KEL_OK);
   EXPECT_LE(ChannelDistance(PixelAt(image.Get(), 16, 16), Bgra(200, 40, 90)), 4);
 }
@@ -90,7 +90,7 @@ struct ThreadDecode {
 DWORD WINAPI DecodeOnThread(void* argument) {
   auto* job = static_cast<ThreadDecode*>(argument);
   if (job->m_apartment) CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  kel::InterfacePtr<IImage> image;
+  kelcore::InterfacePtr<IImage> image;
   job->m_result = job->m_codec->DecodeImage(job->m_bytes->data(), uint32(job->m_bytes->size()), 0, 0, image.Receive());
   if (image) job->m_pixel = PixelAt(image.Get(), 1, 1);
   image.Reset();

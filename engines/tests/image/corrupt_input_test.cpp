@@ -63,8 +63,8 @@ std::vector<Case> Cases() {
 
 class CorruptInputTest : public ::testing::Test {
  protected:
-  kel::InterfacePtr<IImageService> m_service = Service<IImageService>(kImageServiceCid);
-  kel::InterfacePtr<IImageCodec> m_codec = Service<IImageCodec>(kImageServiceCid);
+  kelcore::InterfacePtr<IImageService> m_service = Service<IImageService>(kImageServiceCid);
+  kelcore::InterfacePtr<IImageCodec> m_codec = Service<IImageCodec>(kImageServiceCid);
   TempFolder m_folder;
 };
 
@@ -74,9 +74,9 @@ TEST_F(CorruptInputTest, EachGivesAClearFailure) {
     SCOPED_TRACE(c.name);
     std::wstring path = m_folder / (L"input" + std::to_wstring(index++));
     WriteBytes(path, c.bytes);
-    kel::InterfacePtr<qvILocalFile> file = FileAt(path);
+    kelcore::InterfacePtr<qvILocalFile> file = FileAt(path);
 
-    kel::InterfacePtr<IImage> image;
+    kelcore::InterfacePtr<IImage> image;
     EXPECT_EQ(m_service->Scale(file.Get(), 120, 120, kFilterGood, kScaleKeepAspect, 0, image.Receive()), c.decode);
     EXPECT_FALSE(image);
     const uint8_t none = 0;
@@ -95,7 +95,7 @@ TEST_F(CorruptInputTest, RepeatedFailuresLeakNothing) {
   auto round = [&] {
     for (const Case& c : cases) {
       if (c.bytes.empty()) continue;
-      kel::InterfacePtr<IImage> image;
+      kelcore::InterfacePtr<IImage> image;
       m_codec->DecodeImage(c.bytes.data(), uint32(c.bytes.size()), 120, 120, image.Receive());
     }
   };

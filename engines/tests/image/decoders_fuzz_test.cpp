@@ -56,7 +56,7 @@ class DecodersFuzz : public ::testing::Test {
     options.inputs = inputs;
     options.maxSize = 64 * 1024;
     options.memoryGrowth = memoryGrowth;
-    kel::InterfacePtr<IImage> seed;
+    kelcore::InterfacePtr<IImage> seed;
     ASSERT_EQ(m_codec->DecodeImage(options.corpus[0].data(), uint32(options.corpus[0].size()), 0, 0, seed.Receive()),
               KEL_OK);
     const std::wstring path = m_folder / L"input";
@@ -64,7 +64,7 @@ class DecodersFuzz : public ::testing::Test {
     const fuzz::Result result = fuzz::Run(options, [&](const std::string& input) -> std::string {
       const uint8 none = 0;
       const void* data = input.empty() ? static_cast<const void*>(&none) : input.data();
-      kel::InterfacePtr<IImage> image;
+      kelcore::InterfacePtr<IImage> image;
       qvresult rv = m_codec->DecodeImage(data, uint32(input.size()), 0, 0, image.Receive());
       std::string problem = CheckImage(rv, image.Get(), 0);
       if (!problem.empty()) return problem;
@@ -73,7 +73,7 @@ class DecodersFuzz : public ::testing::Test {
       if (!problem.empty() || ++count % 16 != 0) return problem;
       // Through a file: the header reader and the file decoders.
       WriteBytes(path, std::vector<uint8_t>(input.begin(), input.end()));
-      kel::InterfacePtr<qvILocalFile> file = FileAt(path);
+      kelcore::InterfacePtr<qvILocalFile> file = FileAt(path);
       int32 format = 0;
       uint32 width = 0, height = 0;
       const qvresult info = m_codec->ReadImageInfo(file.Get(), &format, &width, &height);
@@ -84,8 +84,8 @@ class DecodersFuzz : public ::testing::Test {
     EXPECT_TRUE(result.failures.empty()) << result.Summary();
   }
 
-  kel::InterfacePtr<IImageService> m_service = Service<IImageService>(kImageServiceCid);
-  kel::InterfacePtr<IImageCodec> m_codec = Service<IImageCodec>(kImageServiceCid);
+  kelcore::InterfacePtr<IImageService> m_service = Service<IImageService>(kImageServiceCid);
+  kelcore::InterfacePtr<IImageCodec> m_codec = Service<IImageCodec>(kImageServiceCid);
   TempFolder m_folder;
 };
 
@@ -147,11 +147,11 @@ TEST(DecodersFound, GifImageOutsideItsScreen) {
                     std::string("\x00\x00\x00\xFF\xFF\xFF", 6) +
                     std::string("\x2C\x00\x00\x00\x00\xC3\x17\x81\x9A\x00\x02", 11);
   gif += std::string(1, '\x40') + std::string(64, '\x55') + std::string("\x00\x3B", 2);
-  kel::InterfacePtr<IImageCodec> codec = Service<IImageCodec>(kImageServiceCid);
+  kelcore::InterfacePtr<IImageCodec> codec = Service<IImageCodec>(kImageServiceCid);
   ASSERT_TRUE(codec);
   const size_t before = PrivateBytes();
   for (int i = 0; i < 4; ++i) {
-    kel::InterfacePtr<IImage> image;
+    kelcore::InterfacePtr<IImage> image;
     EXPECT_EQ(codec->DecodeImage(gif.data(), uint32(gif.size()), 0, 0, image.Receive()), IMAGE_E_CORRUPT);
   }
   EXPECT_LT(PrivateBytes(), before + 16 * 1024 * 1024);

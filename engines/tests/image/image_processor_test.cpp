@@ -14,11 +14,11 @@ using namespace image;
 
 class ImageProcessorTest : public ::testing::Test {
  protected:
-  kel::InterfacePtr<IImageService> m_service = Service<IImageService>(kImageServiceCid);
-  kel::InterfacePtr<IImageProcessor> m_processor = Service<IImageProcessor>(kImageProcessorCid);
+  kelcore::InterfacePtr<IImageService> m_service = Service<IImageService>(kImageServiceCid);
+  kelcore::InterfacePtr<IImageProcessor> m_processor = Service<IImageProcessor>(kImageProcessorCid);
 
-  kel::InterfacePtr<IImage> Blank(uint32_t w, uint32_t h, uint32_t pixel = 0) {
-    kel::InterfacePtr<IImage> image;
+  kelcore::InterfacePtr<IImage> Blank(uint32_t w, uint32_t h, uint32_t pixel = 0) {
+    kelcore::InterfacePtr<IImage> image;
     EXPECT_EQ(m_service->CreateImage(w, h, 32, 0, pixel, 0, image.Receive()), KEL_OK);
     return image;
   }
@@ -40,16 +40,16 @@ TEST_F(ImageProcessorTest, ConvertLaysTransparencyOverWhite) {
       {Bgra(10, 20, 30, 0), Bgra(255, 255, 255)},
       {Bgra(255, 0, 0, 128), Bgra(255, 127, 127)},
   };
-  kel::InterfacePtr<IImage> source = Blank(3, 1);
+  kelcore::InterfacePtr<IImage> source = Blank(3, 1);
   for (uint32_t i = 0; i < 3; ++i) Put(source.Get(), i, 0, cases[i].pixel);
-  kel::InterfacePtr<IImage> shown;
+  kelcore::InterfacePtr<IImage> shown;
   ASSERT_EQ(m_processor->Convert(source.Get(), kConvertDisplay, shown.Receive()), KEL_OK);
   for (uint32_t i = 0; i < 3; ++i) EXPECT_LE(ChannelDistance(PixelAt(shown.Get(), i, 0), cases[i].expected), 1) << i;
   EXPECT_EQ(m_processor->Convert(source.Get(), 0, shown.Receive()), KEL_E_INVALIDARG);
 }
 
 TEST_F(ImageProcessorTest, ScaleFitsAndResizeIsExact) {
-  kel::InterfacePtr<IImage> source = Blank(640, 480, Bgra(200, 100, 50));
+  kelcore::InterfacePtr<IImage> source = Blank(640, 480, Bgra(200, 100, 50));
   struct Case {
     bool resize;
     uint32_t width, height, flags;
@@ -63,7 +63,7 @@ TEST_F(ImageProcessorTest, ScaleFitsAndResizeIsExact) {
       {true, 1280, 200, 0, {1280, 200}},
   };
   for (const Case& c : cases) {
-    kel::InterfacePtr<IImage> out;
+    kelcore::InterfacePtr<IImage> out;
     qvresult rv = c.resize ? m_processor->ResizeImage(source.Get(), c.width, c.height, kFilterGood, out.Receive())
                            : m_processor->ScaleImage(source.Get(), c.width, c.height, kFilterGood, c.flags,
                                                      out.Receive());
@@ -72,15 +72,15 @@ TEST_F(ImageProcessorTest, ScaleFitsAndResizeIsExact) {
     // A flat colour stays the same colour, enlarged or shrunk.
     EXPECT_EQ(PixelAt(out.Get(), c.expected.m_width - 1, c.expected.m_height - 1), Bgra(200, 100, 50));
   }
-  kel::InterfacePtr<IImage> out;
+  kelcore::InterfacePtr<IImage> out;
   EXPECT_EQ(m_processor->ResizeImage(source.Get(), 0, 10, kFilterGood, out.Receive()), KEL_E_INVALIDARG);
   EXPECT_EQ(m_processor->ScaleImage(nullptr, 10, 10, kFilterGood, 1, out.Receive()), KEL_E_POINTER);
 }
 
 TEST_F(ImageProcessorTest, DrawImageIsClippedToTheTarget) {
   const uint32_t red = Bgra(255, 0, 0);
-  kel::InterfacePtr<IImage> source = Blank(4, 4, red);
-  kel::InterfacePtr<IImage> target = Blank(10, 10);
+  kelcore::InterfacePtr<IImage> source = Blank(4, 4, red);
+  kelcore::InterfacePtr<IImage> target = Blank(10, 10);
   ASSERT_EQ(m_processor->DrawImage(target.Get(), source.Get(), -2, -2, 255), KEL_OK);
   ASSERT_EQ(m_processor->DrawImage(target.Get(), source.Get(), 8, 7, 255), KEL_OK);
   ASSERT_EQ(m_processor->DrawImage(target.Get(), source.Get(), 20, -20, 255), KEL_OK);
@@ -92,9 +92,9 @@ TEST_F(ImageProcessorTest, DrawImageIsClippedToTheTarget) {
 }
 
 TEST_F(ImageProcessorTest, DrawImageBlendsByAlpha) {
-  kel::InterfacePtr<IImage> white = Blank(2, 1, Bgra(255, 255, 255));
+  kelcore::InterfacePtr<IImage> white = Blank(2, 1, Bgra(255, 255, 255));
   Put(white.Get(), 1, 0, Bgra(255, 255, 255, 0));  // a transparent pixel
-  kel::InterfacePtr<IImage> target = Blank(2, 1, Bgra(0, 0, 0));
+  kelcore::InterfacePtr<IImage> target = Blank(2, 1, Bgra(0, 0, 0));
   ASSERT_EQ(m_processor->DrawImage(target.Get(), white.Get(), 0, 0, 128), KEL_OK);
   EXPECT_LE(ChannelDistance(PixelAt(target.Get(), 0, 0), Bgra(128, 128, 128)), 1);
   EXPECT_EQ(PixelAt(target.Get(), 1, 0), Bgra(0, 0, 0));

@@ -21,7 +21,7 @@ uint32_t Gray(uint8_t v) { return Bgra(v, v, v); }
 
 class ImageServiceTest : public ::testing::Test {
  protected:
-  kel::InterfacePtr<IImageService> m_service = Service<IImageService>(kImageServiceCid);
+  kelcore::InterfacePtr<IImageService> m_service = Service<IImageService>(kImageServiceCid);
   TempFolder m_folder;
 
   std::wstring Write(const std::wstring& name, const std::vector<uint8_t>& bytes) {
@@ -29,19 +29,19 @@ class ImageServiceTest : public ::testing::Test {
     WriteBytes(path, bytes);
     return path;
   }
-  kel::InterfacePtr<IImage> Scale(const std::wstring& path, uint32_t w, uint32_t h, uint32_t filter = kFilterGood,
+  kelcore::InterfacePtr<IImage> Scale(const std::wstring& path, uint32_t w, uint32_t h, uint32_t filter = kFilterGood,
                             uint32_t flags = kScaleKeepAspect) {
-    kel::InterfacePtr<IImage> out;
+    kelcore::InterfacePtr<IImage> out;
     EXPECT_EQ(m_service->Scale(FileAt(path).Get(), w, h, filter, flags, 0, out.Receive()), KEL_OK);
     return out;
   }
 };
 
 TEST_F(ImageServiceTest, OneInstanceByClassIdAndContractId) {
-  kel::InterfacePtr<IImageService> byContract;
+  kelcore::InterfacePtr<IImageService> byContract;
   KEL::ServiceByContract(kImageServiceContractId, byContract.Receive());
   EXPECT_EQ(byContract.Get(), m_service.Get());
-  kel::InterfacePtr<IImageCodec> codec;
+  kelcore::InterfacePtr<IImageCodec> codec;
   EXPECT_EQ(m_service->QueryInterface(IImageCodec::kIID, codec.ReceiveVoid()), KEL_OK);
 }
 
@@ -103,7 +103,7 @@ TEST_F(ImageServiceTest, ScaleFitsTheBoxKeepingTheAspectRatioAndNeverEnlarges) {
       {L"stretched.bmp", WicBytes(GUID_ContainerFormatBmp, 100, 50, gray), 120, 120, 0, {120, 120}},
   };
   for (const Case& c : cases) {
-    kel::InterfacePtr<IImage> image = Scale(Write(c.name, c.bytes), c.boxWidth, c.boxHeight, kFilterGood, c.flags);
+    kelcore::InterfacePtr<IImage> image = Scale(Write(c.name, c.bytes), c.boxWidth, c.boxHeight, kFilterGood, c.flags);
     ASSERT_TRUE(image) << c.name;
     EXPECT_EQ(SizeOf(image.Get()), c.expected) << c.name;
   }
@@ -114,8 +114,8 @@ TEST_F(ImageServiceTest, ShrinkingAveragesTheCoveredArea) {
   // they stay black or white.
   const PixelFn checker = [](uint32_t x, uint32_t y) { return Gray((x + y) % 2 ? 255 : 0); };
   std::wstring path = Write(L"checker.png", WicBytes(GUID_ContainerFormatPng, 64, 64, checker));
-  kel::InterfacePtr<IImage> averaged = Scale(path, 16, 16);
-  kel::InterfacePtr<IImage> sampled = Scale(path, 16, 16, kFilterNearest);
+  kelcore::InterfacePtr<IImage> averaged = Scale(path, 16, 16);
+  kelcore::InterfacePtr<IImage> sampled = Scale(path, 16, 16, kFilterNearest);
   for (uint32_t y = 0; y < 16; ++y)
     for (uint32_t x = 0; x < 16; ++x) {
       EXPECT_LE(ChannelDistance(PixelAt(averaged.Get(), x, y), Gray(128)), 1) << x << "," << y;
@@ -127,7 +127,7 @@ TEST_F(ImageServiceTest, ShrinkingAveragesTheCoveredArea) {
 TEST_F(ImageServiceTest, LargeJpegDecodesReducedToTheBoxWithItsColours) {
   // 12 megapixels: red grows from left to right, blue from top to bottom.
   const PixelFn ramp = [](uint32_t x, uint32_t y) { return Bgra(uint8_t(x * 255 / 3999), 64, uint8_t(y * 255 / 2999)); };
-  kel::InterfacePtr<IImage> image = Scale(Write(L"large.jpg", JpegBytes(4000, 3000, ramp)), 120, 120);
+  kelcore::InterfacePtr<IImage> image = Scale(Write(L"large.jpg", JpegBytes(4000, 3000, ramp)), 120, 120);
   ASSERT_TRUE(image);
   ASSERT_EQ(SizeOf(image.Get()), (ImageSize{120, 90}));
   for (uint32_t y = 0; y < 90; y += 11)
@@ -147,7 +147,7 @@ TEST_F(ImageServiceTest, ImagesAreWhatCreateDIBitmapTakes) {
       {L"corners.jpg", JpegBytes(16, 16, corners, {100})},
       {L"corners.png", WicBytes(GUID_ContainerFormatPng, 16, 16, corners)}};
   for (const auto& [name, bytes] : files) {
-    kel::InterfacePtr<IImage> image = Scale(Write(name, bytes), 16, 16);
+    kelcore::InterfacePtr<IImage> image = Scale(Write(name, bytes), 16, 16);
     ASSERT_TRUE(image);
     BITMAPINFOHEADER* header = nullptr;
     BITMAPINFO* info = nullptr;
@@ -177,12 +177,12 @@ TEST_F(ImageServiceTest, ImagesAreWhatCreateDIBitmapTakes) {
 }
 
 TEST_F(ImageServiceTest, CreateImageMakesBlankThirtyTwoBitImages) {
-  kel::InterfacePtr<IImage> image;
+  kelcore::InterfacePtr<IImage> image;
   ASSERT_EQ(m_service->CreateImage(640, 640, 32, 0, 0, 0, image.Receive()), KEL_OK);
   EXPECT_EQ(SizeOf(image.Get()), (ImageSize{640, 640}));
   EXPECT_EQ(PixelAt(image.Get(), 0, 0), 0u);
   EXPECT_EQ(PixelAt(image.Get(), 639, 639), 0u);
-  kel::InterfacePtr<IImage> filled;
+  kelcore::InterfacePtr<IImage> filled;
   ASSERT_EQ(m_service->CreateImage(4, 4, 32, 0, Bgra(1, 2, 3), 0, filled.Receive()), KEL_OK);
   EXPECT_EQ(PixelAt(filled.Get(), 3, 3), Bgra(1, 2, 3));
 
@@ -194,7 +194,7 @@ TEST_F(ImageServiceTest, CreateImageMakesBlankThirtyTwoBitImages) {
       {16, 16, 24, KEL_E_INVALIDARG}, {0, 16, 32, KEL_E_INVALIDARG},
       {40000, 1, 32, IMAGE_E_TOO_LARGE}, {20000, 20000, 32, IMAGE_E_TOO_LARGE}};
   for (const Refused& r : refused) {
-    kel::InterfacePtr<IImage> none;
+    kelcore::InterfacePtr<IImage> none;
     EXPECT_EQ(m_service->CreateImage(r.width, r.height, r.bits, 0, 0, 0, none.Receive()), r.code) << r.width;
     EXPECT_FALSE(none);
   }

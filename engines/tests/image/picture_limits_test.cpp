@@ -23,9 +23,9 @@ constexpr uint32_t kCeilingRows = kMaxImagePixels / kMaxImageSide;
 
 class PictureLimitsTest : public ::testing::Test {
  protected:
-  kel::InterfacePtr<IImageService> m_service = Service<IImageService>(kImageServiceCid);
-  kel::InterfacePtr<IImageCodec> m_codec = Service<IImageCodec>(kImageServiceCid);
-  kel::InterfacePtr<IImageProcessor> m_processor = Service<IImageProcessor>(kImageProcessorCid);
+  kelcore::InterfacePtr<IImageService> m_service = Service<IImageService>(kImageServiceCid);
+  kelcore::InterfacePtr<IImageCodec> m_codec = Service<IImageCodec>(kImageServiceCid);
+  kelcore::InterfacePtr<IImageProcessor> m_processor = Service<IImageProcessor>(kImageProcessorCid);
   TempFolder m_folder;
 };
 
@@ -56,7 +56,7 @@ TEST_F(PictureLimitsTest, TheCeilingIsReadAndOneRowMoreIsRefusedBeforeDecoding) 
     EXPECT_EQ(m_codec->ReadImageInfo(FileAt(past).Get(), &format, &width, &height), IMAGE_E_TOO_LARGE);
     // The data holds a few pixels only: a decoder that had started would
     // have found it cut off (IMAGE_E_CORRUPT).
-    kel::InterfacePtr<IImage> image;
+    kelcore::InterfacePtr<IImage> image;
     EXPECT_EQ(m_service->Scale(FileAt(past).Get(), 120, 120, kFilterGood, kScaleKeepAspect, 0, image.Receive()),
               IMAGE_E_TOO_LARGE);
     EXPECT_EQ(m_codec->DecodeImage(c.oneRowMore.data(), uint32(c.oneRowMore.size()), 0, 0, image.Receive()),
@@ -73,7 +73,7 @@ TEST_F(PictureLimitsTest, APictureAtThe32BitCeilingDecodes) {
   const uint32_t colour = Bgra(200, 120, 40);
   std::vector<uint8_t> bytes;
   {
-    kel::InterfacePtr<IImage> source;
+    kelcore::InterfacePtr<IImage> source;
     ASSERT_EQ(m_service->CreateImage(kWide, rows, 32, 0, Bgra(0, 0, 0), 0, source.Receive()), KEL_OK);
     // A square of its own colour in the bottom right corner: the last rows
     // and columns come through.
@@ -91,14 +91,14 @@ TEST_F(PictureLimitsTest, APictureAtThe32BitCeilingDecodes) {
   const std::wstring path = m_folder / L"ceiling.jpg";
   WriteBytes(path, bytes);
 
-  kel::InterfacePtr<IImage> whole;
+  kelcore::InterfacePtr<IImage> whole;
   ASSERT_EQ(m_codec->DecodeImage(bytes.data(), uint32(bytes.size()), 0, 0, whole.Receive()), KEL_OK);
   EXPECT_EQ(SizeOf(whole.Get()), ImageSize({kWide, rows}));
   EXPECT_LE(ChannelDistance(PixelAt(whole.Get(), kWide - 8, rows - 8), colour), 6);
   EXPECT_LE(ChannelDistance(PixelAt(whole.Get(), 8, 8), Bgra(0, 0, 0)), 6);
   whole.Reset();
 
-  kel::InterfacePtr<IImage> thumbnail;
+  kelcore::InterfacePtr<IImage> thumbnail;
   ASSERT_EQ(m_service->Scale(FileAt(path).Get(), 512, 512, kFilterGood, kScaleKeepAspect, 0, thumbnail.Receive()),
             KEL_OK);
   EXPECT_EQ(SizeOf(thumbnail.Get()), ImageSize({512, 32}));
@@ -106,11 +106,11 @@ TEST_F(PictureLimitsTest, APictureAtThe32BitCeilingDecodes) {
 }
 
 TEST_F(PictureLimitsTest, AStretchBeyondAnyPicturesRowsIsRefused) {
-  kel::InterfacePtr<IImage> column;
+  kelcore::InterfacePtr<IImage> column;
   ASSERT_EQ(m_service->CreateImage(1, kMaxImageSide, 32, 0, 0xFF336699u, 0, column.Receive()), KEL_OK);
   // Every one of 32768 output columns sums all 32768 rows: its working rows
   // would hold 16 GB.
-  kel::InterfacePtr<IImage> out;
+  kelcore::InterfacePtr<IImage> out;
   EXPECT_EQ(m_processor->ResizeImage(column.Get(), kMaxImageSide, 1, kFilterGood, out.Receive()), IMAGE_E_TOO_LARGE);
   EXPECT_FALSE(out);
   const std::wstring path = m_folder / L"column.png";

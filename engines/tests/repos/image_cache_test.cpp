@@ -18,16 +18,16 @@ using namespace repos;
 
 using ImageCacheTest = RepositoryTest;
 
-kel::InterfacePtr<image::IImage> ImageOf(repos::IPicture* picture, int32 kind) {
-  kel::InterfacePtr<image::IImage> out;
+kelcore::InterfacePtr<image::IImage> ImageOf(repos::IPicture* picture, int32 kind) {
+  kelcore::InterfacePtr<image::IImage> out;
   EXPECT_EQ(picture->GetImage(kind, out.Receive()), KEL_OK);
   return out;
 }
 
 TEST_F(ImageCacheTest, EveryKindHasItsSize) {
   WriteJpeg(L"wide.jpg", 2000, 1000, Bgra(90, 90, 90));
-  kel::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
-  kel::InterfacePtr<repos::IPicture> picture = Pictures(album.Get())[0];
+  kelcore::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
+  kelcore::InterfacePtr<repos::IPicture> picture = Pictures(album.Get())[0];
   struct Case {
     int32 kind;
     ImageSize size;
@@ -42,7 +42,7 @@ TEST_F(ImageCacheTest, EveryKindHasItsSize) {
     int32 cached = 1;
     ASSERT_EQ(picture->IsImageCached(c.kind, &cached), KEL_OK);
     EXPECT_EQ(cached, 0) << c.kind;
-    kel::InterfacePtr<image::IImage> image = ImageOf(picture.Get(), c.kind);
+    kelcore::InterfacePtr<image::IImage> image = ImageOf(picture.Get(), c.kind);
     ASSERT_TRUE(image);
     EXPECT_EQ(SizeOf(image.Get()), c.size) << c.kind;
     uint32 w = 0, h = 0;
@@ -51,7 +51,7 @@ TEST_F(ImageCacheTest, EveryKindHasItsSize) {
     picture->IsImageCached(c.kind, &cached);
     EXPECT_EQ(cached != 0, c.cached) << c.kind;
   }
-  kel::InterfacePtr<image::IImage> none;
+  kelcore::InterfacePtr<image::IImage> none;
   EXPECT_EQ(picture->GetImage(6, none.Receive()), KEL_E_INVALIDARG);
   struct Custom {
     uint32 width, height;
@@ -70,8 +70,8 @@ TEST_F(ImageCacheTest, EveryKindHasItsSize) {
 TEST_F(ImageCacheTest, CachedThumbnailIsCheckedAgainstTheFilesSizeAndTime) {
   const std::wstring path = m_pictures / L"photo.jpg";
   WriteJpeg(L"photo.jpg", 400, 300, Bgra(250, 0, 0));
-  kel::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
-  kel::InterfacePtr<repos::IPicture> picture = Pictures(album.Get())[0];
+  kelcore::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
+  kelcore::InterfacePtr<repos::IPicture> picture = Pictures(album.Get())[0];
   EXPECT_LE(ChannelDistance(PixelAt(ImageOf(picture.Get(), kImageThumbnail).Get(), 60, 45), Bgra(250, 0, 0)), 6);
 
   auto stampOf = [&](FILETIME* time) {
@@ -104,7 +104,7 @@ TEST_F(ImageCacheTest, ManyThreadsAtOnce) {
   const int kPictures = 24;
   for (int i = 0; i < kPictures; ++i)
     WriteJpeg(L"p" + std::to_wstring(100 + i) + L".jpg", 600 + i * 10, 400, Bgra(uint8_t(i * 10), 80, 160));
-  kel::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
+  kelcore::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
   auto pictures = Pictures(album.Get());
   ASSERT_EQ(pictures.size(), size_t(kPictures));
   for (int round = 0; round < 2; ++round) {  // first visits, then the cache
@@ -115,12 +115,12 @@ TEST_F(ImageCacheTest, ManyThreadsAtOnce) {
         for (int i = 0; i < kPictures; ++i) {
           // Each thread its own copy, as the loaders do, and a shared one.
           repos::IPicture* picture = pictures[(i + t * 3) % kPictures].Get();
-          kel::InterfacePtr<repos::IResource> copy;
+          kelcore::InterfacePtr<repos::IResource> copy;
           picture->Duplicate(copy.Receive());
-          kel::InterfacePtr<repos::IPicture> own;
+          kelcore::InterfacePtr<repos::IPicture> own;
           copy->QueryInterface(repos::IPicture::kIID, own.ReceiveVoid());
           for (repos::IPicture* p : {own.Get(), picture}) {
-            kel::InterfacePtr<image::IImage> image;
+            kelcore::InterfacePtr<image::IImage> image;
             uint32 w = 0, h = 0;
             if (KEL_FAILED(p->GetImage(kImageThumbnail, image.Receive())) ||
                 KEL_FAILED(p->GetImageSize(kImageThumbnail, &w, &h)) || !(SizeOf(image.Get()) == ImageSize{w, h}))
@@ -139,13 +139,13 @@ TEST_F(ImageCacheTest, TransparentPartsAreWhiteInTheCachedKindsNotBlack) {
   WriteBytes(m_pictures / L"logo.png", WicBytes(GUID_ContainerFormatPng, 200, 100, [](uint32_t x, uint32_t) {
                return x < 100 ? Bgra(0, 0, 0, 0) : Bgra(220, 20, 20);
              }));
-  kel::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
+  kelcore::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
   auto pictures = Pictures(album.Get());
   ASSERT_EQ(pictures.size(), 1u);
   for (int32 kind : {kImageThumbnail, kImageSmallThumbnail, kImageNormal}) {
     for (int visit = 0; visit < 2; ++visit) {  // made, then from the cache
       SCOPED_TRACE(testing::Message() << "kind " << kind << " visit " << visit);
-      kel::InterfacePtr<image::IImage> image = ImageOf(pictures[0].Get(), kind);
+      kelcore::InterfacePtr<image::IImage> image = ImageOf(pictures[0].Get(), kind);
       ASSERT_TRUE(image);
       const ImageSize size = SizeOf(image.Get());
       EXPECT_LE(ChannelDistance(PixelAt(image.Get(), size.m_width / 8, size.m_height / 2), Bgra(255, 255, 255)), 6);
@@ -158,10 +158,10 @@ TEST_F(ImageCacheTest, DamagedPictureFailsCleanly) {
   std::vector<uint8_t> bytes = JpegBytes(300, 200, [](uint32_t x, uint32_t y) { return x * 7 + y * 13; });
   bytes.resize(bytes.size() / 2);
   WriteBytes(m_pictures / L"cut.jpg", bytes);
-  kel::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
+  kelcore::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
   auto pictures = Pictures(album.Get());
   ASSERT_EQ(pictures.size(), 1u);  // its header is sound
-  kel::InterfacePtr<image::IImage> image;
+  kelcore::InterfacePtr<image::IImage> image;
   EXPECT_EQ(pictures[0]->GetImage(kImageThumbnail, image.Receive()), IMAGE_E_CORRUPT);
   EXPECT_FALSE(image);
   int32 cached = 1;

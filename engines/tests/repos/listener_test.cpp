@@ -26,13 +26,13 @@ int32 TypeOf(IResourceDelta* delta) {
   return type;
 }
 
-kel::InterfacePtr<IAlbumDelta> AlbumDeltaOf(IRepositoryDelta* delta, int64 id) {
-  kel::InterfacePtr<IAlbumDelta> album;
+kelcore::InterfacePtr<IAlbumDelta> AlbumDeltaOf(IRepositoryDelta* delta, int64 id) {
+  kelcore::InterfacePtr<IAlbumDelta> album;
   EXPECT_EQ(delta->GetAlbumDelta(id, album.Receive()), KEL_OK);
   return album;
 }
 
-std::vector<kel::InterfacePtr<IPictureDelta>> ChangedPictures(IAlbumDelta* album) {
+std::vector<kelcore::InterfacePtr<IPictureDelta>> ChangedPictures(IAlbumDelta* album) {
   uint32 count = 0;
   IPictureDelta** array = nullptr;
   EXPECT_EQ(album->GetChangedPictureDeltas(&count, &array), KEL_OK);
@@ -60,7 +60,7 @@ class ListenerTest : public RepositoryTest {
     ASSERT_EQ(resource->Commit(), KEL_OK);
   }
 
-  kel::InterfacePtr<IAlbum> m_album;
+  kelcore::InterfacePtr<IAlbum> m_album;
   int64 m_albumId = -1;
   RecordingListener m_first, m_second;
 };
@@ -73,7 +73,7 @@ TEST_F(ListenerTest, CalledOnTheNotifierThreadOncePerCommitInCommitOrder) {
   Rename(m_album.Get(), "First");
   ASSERT_EQ(pictures[0]->SetShare(1), KEL_OK);
   ASSERT_EQ(pictures[0]->Commit(), KEL_OK);
-  kel::InterfacePtr<ICategory> category = MakeCategory("Third");
+  kelcore::InterfacePtr<ICategory> category = MakeCategory("Third");
   Rename(m_album.Get(), "Fourth");
 
   for (RecordingListener* listener : {&m_first, &m_second}) {
@@ -87,16 +87,16 @@ TEST_F(ListenerTest, CalledOnTheNotifierThreadOncePerCommitInCommitOrder) {
     auto first = AlbumDeltaOf(deltas[0].Get(), m_albumId);
     ASSERT_TRUE(first);
     EXPECT_EQ(FlagsOf(first.Get()), kChangeName);
-    kel::InterfacePtr<IPictureDelta> shared;
+    kelcore::InterfacePtr<IPictureDelta> shared;
     ASSERT_EQ(deltas[1]->GetPictureDelta(IdOf(pictures[0].Get()), shared.Receive()), KEL_OK);
     ASSERT_TRUE(shared);
     EXPECT_EQ(FlagsOf(shared.Get()), kPictureChangeShare);
-    kel::InterfacePtr<ICategoryDelta> added;
+    kelcore::InterfacePtr<ICategoryDelta> added;
     ASSERT_EQ(deltas[2]->GetCategoryDelta(IdOf(category.Get()), added.Receive()), KEL_OK);
     ASSERT_TRUE(added);
     EXPECT_EQ(TypeOf(added.Get()), kDeltaAdded);
     EXPECT_TRUE(AlbumDeltaOf(deltas[3].Get(), m_albumId));
-    kel::InterfacePtr<ICategoryDelta> none;
+    kelcore::InterfacePtr<ICategoryDelta> none;
     EXPECT_EQ(deltas[3]->GetCategoryDelta(IdOf(category.Get()), none.Receive()), KEL_OK);
     EXPECT_FALSE(none);
   }
@@ -105,9 +105,9 @@ TEST_F(ListenerTest, CalledOnTheNotifierThreadOncePerCommitInCommitOrder) {
 TEST_F(ListenerTest, TransactionArrivesAsOneChange) {
   ASSERT_EQ(m_repository->AddListener(&m_first), KEL_OK);
   auto pictures = Pictures(m_album.Get());
-  kel::InterfacePtr<IRepositoryTransaction> transaction;
+  kelcore::InterfacePtr<IRepositoryTransaction> transaction;
   ASSERT_EQ(m_repository->BeginTransaction(transaction.Receive()), KEL_OK);
-  kel::InterfacePtr<IRepositoryTransaction> nested;
+  kelcore::InterfacePtr<IRepositoryTransaction> nested;
   EXPECT_EQ(m_repository->BeginTransaction(nested.Receive()), REPOS_E_IN_TRANSACTION);
   for (auto& picture : pictures) {
     ASSERT_EQ(picture->SetShare(1), KEL_OK);
@@ -115,7 +115,7 @@ TEST_F(ListenerTest, TransactionArrivesAsOneChange) {
   }
   // A commit of another thread is not part of it, and arrives first.
   std::thread other([&] {
-    kel::InterfacePtr<ICategory> main;
+    kelcore::InterfacePtr<ICategory> main;
     m_repository->GetMainCategory(main.Receive());
     Rename(main.Get(), "Everything");
   });
@@ -147,7 +147,7 @@ TEST_F(ListenerTest, TransactionReleasedWithoutCommitStoresNothing) {
   ASSERT_EQ(m_repository->AddListener(&m_first), KEL_OK);
   auto pictures = Pictures(m_album.Get());
   {
-    kel::InterfacePtr<IRepositoryTransaction> transaction;
+    kelcore::InterfacePtr<IRepositoryTransaction> transaction;
     ASSERT_EQ(m_repository->BeginTransaction(transaction.Receive()), KEL_OK);
     ASSERT_EQ(pictures[0]->SetShare(1), KEL_OK);
     ASSERT_EQ(pictures[0]->Commit(), KEL_OK);

@@ -158,7 +158,7 @@ TEST_F(OperationTest, CancelledCreationLeavesNothingBehind) {
   monitor.m_cancel = true;
   auto info = Create<IAlbumInfo>(kAlbumInfoCid);
   ASSERT_EQ(info->SetLocation(PathOf(m_pictures.Path()).Get()), KEL_OK);
-  kel::InterfacePtr<IAlbum> album;
+  kelcore::InterfacePtr<IAlbum> album;
   EXPECT_EQ(m_repository->CreateAlbum(info.Get(), &monitor, album.Receive()), KEL_E_CANCELLED);
   EXPECT_FALSE(album);
   uint32 count = 9;

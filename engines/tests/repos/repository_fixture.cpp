@@ -54,7 +54,7 @@ qvresult RecordingListener::QueryInterface(const qvID& iid, void** out) {
 qvresult RecordingListener::OnRepositoryChange(repos::IRepositoryDelta* delta) {
   if (m_onChange) m_onChange(delta);
   std::lock_guard<std::mutex> hold(m_lock);
-  m_deltas.push_back(kel::InterfacePtr<repos::IRepositoryDelta>(delta));
+  m_deltas.push_back(kelcore::InterfacePtr<repos::IRepositoryDelta>(delta));
   m_threads.push_back(GetCurrentThreadId());
   m_changed.notify_all();
   return KEL_OK;
@@ -65,7 +65,7 @@ bool RecordingListener::WaitFor(size_t count) {
   return m_changed.wait_for(hold, std::chrono::seconds(20), [&] { return m_deltas.size() >= count; });
 }
 
-std::vector<kel::InterfacePtr<repos::IRepositoryDelta>> RecordingListener::Deltas() {
+std::vector<kelcore::InterfacePtr<repos::IRepositoryDelta>> RecordingListener::Deltas() {
   std::lock_guard<std::mutex> hold(m_lock);
   return m_deltas;
 }
@@ -137,7 +137,7 @@ void RepositoryTest::TearDown() {
   m_repository.Reset();
 }
 
-kel::InterfacePtr<repos::IRepository> RepositoryTest::OpenRepository() {
+kelcore::InterfacePtr<repos::IRepository> RepositoryTest::OpenRepository() {
   auto repository = Create<repos::IRepository>(repos::kRepositoryCid);
   EXPECT_EQ(repository->Open(FileAt(m_profile.Path()).Get(), 0, 0), KEL_OK);
   return repository;
@@ -148,38 +148,38 @@ void RepositoryTest::Reopen() {
   m_repository = OpenRepository();
 }
 
-kel::InterfacePtr<IPath> RepositoryTest::PathOf(const std::wstring& folder) {
+kelcore::InterfacePtr<IPath> RepositoryTest::PathOf(const std::wstring& folder) {
   auto paths = Service<IPathService>(KEL_PATH_SERVICE_CID);
   KEL::LocalWideString wide(folder.c_str());
   KEL::LocalString text;
   EXPECT_EQ(KEL_WStringToString(&wide.Get(), KEL_ENCODING_UTF8, text.Ptr()), KEL_OK);
-  kel::InterfacePtr<IPath> path;
+  kelcore::InterfacePtr<IPath> path;
   EXPECT_EQ(paths->CreateFromString(&text.Get(), path.Receive()), KEL_OK);
   return path;
 }
 
-kel::InterfacePtr<repos::IAlbum> RepositoryTest::MakeAlbum(const std::wstring& folder, int64 category,
+kelcore::InterfacePtr<repos::IAlbum> RepositoryTest::MakeAlbum(const std::wstring& folder, int64 category,
                                                       IProgressMonitor* monitor) {
   auto info = Create<repos::IAlbumInfo>(repos::kAlbumInfoCid);
   EXPECT_EQ(info->SetLocation(PathOf(folder).Get()), KEL_OK);
   EXPECT_EQ(info->SetCategoryId(category), KEL_OK);
-  kel::InterfacePtr<repos::IAlbum> album;
+  kelcore::InterfacePtr<repos::IAlbum> album;
   EXPECT_EQ(m_repository->CreateAlbum(info.Get(), monitor, album.Receive()), KEL_OK);
   return album;
 }
 
-kel::InterfacePtr<repos::ICategory> RepositoryTest::MakeCategory(const char* name, uint32 access, const char* password) {
+kelcore::InterfacePtr<repos::ICategory> RepositoryTest::MakeCategory(const char* name, uint32 access, const char* password) {
   auto info = Create<repos::ICategoryInfo>(repos::kCategoryInfoCid);
   KEL::LocalString text(name), secret(password);
   EXPECT_EQ(info->SetName(&text.Get()), KEL_OK);
   EXPECT_EQ(info->SetAuthorizeMethod(access), KEL_OK);
   EXPECT_EQ(info->SetPassword(&secret.Get()), KEL_OK);
-  kel::InterfacePtr<repos::ICategory> category;
+  kelcore::InterfacePtr<repos::ICategory> category;
   EXPECT_EQ(m_repository->CreateCategory(info.Get(), nullptr, category.Receive()), KEL_OK);
   return category;
 }
 
-std::vector<kel::InterfacePtr<repos::IPicture>> RepositoryTest::Pictures(repos::IAlbum* album, uint32 set) {
+std::vector<kelcore::InterfacePtr<repos::IPicture>> RepositoryTest::Pictures(repos::IAlbum* album, uint32 set) {
   uint32 count = 0;
   repos::IPicture** array = nullptr;
   EXPECT_EQ(album->GetPictures(set, &count, &array), KEL_OK);

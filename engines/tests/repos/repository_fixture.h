@@ -26,9 +26,9 @@ namespace enginetest {
 std::string TextOf(const qvStringContainer& text);
 // A KEL_Alloc list handed out by the repository, taken over element by element.
 template <class I>
-std::vector<kel::InterfacePtr<I>> TakeList(uint32 count, I** array) {
-  std::vector<kel::InterfacePtr<I>> out;
-  for (uint32 i = 0; i < count; ++i) out.push_back(kel::InterfacePtr<I>::Adopt(array[i]));
+std::vector<kelcore::InterfacePtr<I>> TakeList(uint32 count, I** array) {
+  std::vector<kelcore::InterfacePtr<I>> out;
+  for (uint32 i = 0; i < count; ++i) out.push_back(kelcore::InterfacePtr<I>::Adopt(array[i]));
   KEL_Free(array);
   return out;
 }
@@ -50,7 +50,7 @@ class RecordingListener final : public repos::IRepositoryListener {
 
   // Waits (at most 20 s) until `count` changes have arrived.
   bool WaitFor(size_t count);
-  std::vector<kel::InterfacePtr<repos::IRepositoryDelta>> Deltas();
+  std::vector<kelcore::InterfacePtr<repos::IRepositoryDelta>> Deltas();
   std::vector<DWORD> Threads();
   // Runs inside each call, before it is recorded.
   std::function<void(repos::IRepositoryDelta*)> m_onChange;
@@ -58,7 +58,7 @@ class RecordingListener final : public repos::IRepositoryListener {
  private:
   std::mutex m_lock;
   std::condition_variable m_changed;
-  std::vector<kel::InterfacePtr<repos::IRepositoryDelta>> m_deltas;
+  std::vector<kelcore::InterfacePtr<repos::IRepositoryDelta>> m_deltas;
   std::vector<DWORD> m_threads;
 };
 
@@ -94,21 +94,21 @@ class RepositoryTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  kel::InterfacePtr<repos::IRepository> OpenRepository();
+  kelcore::InterfacePtr<repos::IRepository> OpenRepository();
   void Reopen();
-  kel::InterfacePtr<IPath> PathOf(const std::wstring& folder);
+  kelcore::InterfacePtr<IPath> PathOf(const std::wstring& folder);
   // An album over `folder` in category `category` (-1: the main one).
-  kel::InterfacePtr<repos::IAlbum> MakeAlbum(const std::wstring& folder, int64 category = -1,
+  kelcore::InterfacePtr<repos::IAlbum> MakeAlbum(const std::wstring& folder, int64 category = -1,
                                         IProgressMonitor* monitor = nullptr);
-  kel::InterfacePtr<repos::ICategory> MakeCategory(const char* name, uint32 access = repos::kAuthorizePublic,
+  kelcore::InterfacePtr<repos::ICategory> MakeCategory(const char* name, uint32 access = repos::kAuthorizePublic,
                                              const char* password = "");
-  std::vector<kel::InterfacePtr<repos::IPicture>> Pictures(repos::IAlbum* album, uint32 set = repos::kPicturesAll);
+  std::vector<kelcore::InterfacePtr<repos::IPicture>> Pictures(repos::IAlbum* album, uint32 set = repos::kPicturesAll);
   // A picture file in the pictures folder.
   void WriteJpeg(const std::wstring& name, uint32_t width, uint32_t height, uint32_t colour);
 
   TempFolder m_profile;
   TempFolder m_pictures;
-  kel::InterfacePtr<repos::IRepository> m_repository;
+  kelcore::InterfacePtr<repos::IRepository> m_repository;
 };
 
 }  // namespace enginetest

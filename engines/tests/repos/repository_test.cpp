@@ -26,7 +26,7 @@ TEST_F(RepositoryTest, AlbumFromAFolderHoldsItsPicturesWithSizesAndThumbnails) {
   const std::string text = "not a picture at all";
   WriteBytes(m_pictures / L"notes.txt", std::vector<uint8_t>(text.begin(), text.end()));
 
-  kel::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
+  kelcore::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
   ASSERT_TRUE(album);
   uint32 count = 0;
   EXPECT_EQ(album->GetPictureCount(kPicturesAll, &count), KEL_OK);
@@ -55,7 +55,7 @@ TEST_F(RepositoryTest, AlbumFromAFolderHoldsItsPicturesWithSizesAndThumbnails) {
     EXPECT_EQ(format, expected[i].format);
     EXPECT_EQ(width, expected[i].width);
     EXPECT_EQ(height, expected[i].height);
-    kel::InterfacePtr<image::IImage> thumbnail;
+    kelcore::InterfacePtr<image::IImage> thumbnail;
     ASSERT_EQ(picture->GetImage(kImageThumbnail, thumbnail.Receive()), KEL_OK) << expected[i].file;
     EXPECT_EQ(SizeOf(thumbnail.Get()), expected[i].thumbnail);
     uint32 w = 0, h = 0;
@@ -66,10 +66,10 @@ TEST_F(RepositoryTest, AlbumFromAFolderHoldsItsPicturesWithSizesAndThumbnails) {
   EXPECT_EQ(pictures[0]->GetFileSize(&size), KEL_OK);
   EXPECT_EQ(size, int64(ReadAll(m_pictures / L"beach.jpg").size()));
   // The album is named after its folder and sits in the main category.
-  kel::InterfacePtr<ICategory> category;
+  kelcore::InterfacePtr<ICategory> category;
   ASSERT_EQ(album->GetCategory(category.Receive()), KEL_OK);
   EXPECT_EQ(IdOf(category.Get()), kMainCategoryId);
-  kel::InterfacePtr<IPath> location;
+  kelcore::InterfacePtr<IPath> location;
   ASSERT_EQ(album->GetLocation(location.Receive()), KEL_OK);
   KEL::LocalString last;
   location->GetLastSegment(last.Ptr());
@@ -79,7 +79,7 @@ TEST_F(RepositoryTest, AlbumFromAFolderHoldsItsPicturesWithSizesAndThumbnails) {
 TEST_F(RepositoryTest, PropertiesAndShareFlagsSurviveAReopen) {
   WriteJpeg(L"a.jpg", 64, 64, Bgra(1, 2, 3));
   WriteJpeg(L"b.jpg", 64, 64, Bgra(4, 5, 6));
-  kel::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
+  kelcore::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
   const int64 albumId = IdOf(album.Get());
   auto pictures = Pictures(album.Get());
   ASSERT_EQ(pictures.size(), 2u);
@@ -101,7 +101,7 @@ TEST_F(RepositoryTest, PropertiesAndShareFlagsSurviveAReopen) {
   EXPECT_EQ(m_repository->GetProperty("never.set", absent.Ptr()), KEL_S_FALSE);
   EXPECT_TRUE(KEL_StringIsNull(&absent.Get()));
 
-  kel::InterfacePtr<IAlbum> again;
+  kelcore::InterfacePtr<IAlbum> again;
   ASSERT_EQ(m_repository->GetAlbum(albumId, again.Receive()), KEL_OK);
   uint32 shared = 0, unshared = 0;
   again->GetPictureCount(kPicturesShared, &shared);
@@ -148,13 +148,13 @@ TEST_F(RepositoryTest, CategoriesByAccessWithoutTheMainOne) {
     }
     EXPECT_EQ(names, c.names) << c.mask;
   }
-  kel::InterfacePtr<ICategory> main;
+  kelcore::InterfacePtr<ICategory> main;
   ASSERT_EQ(m_repository->GetMainCategory(main.Receive()), KEL_OK);
   int32 type = -1;
   main->GetType(&type);
   EXPECT_EQ(type, kCategoryMain);
   EXPECT_EQ(main->Delete(kDeleteKeepAlbums, 0, 0, nullptr), REPOS_E_READ_ONLY);
-  kel::InterfacePtr<ICategory> unknown;
+  kelcore::InterfacePtr<ICategory> unknown;
   EXPECT_EQ(m_repository->GetCategory(12345, unknown.Receive()), KEL_OK);
   EXPECT_FALSE(unknown);
 }
@@ -177,7 +177,7 @@ TEST_F(RepositoryTest, AnUnknownStoredAccessIsPrivate) {
   }
   m_repository = OpenRepository();
   for (int64 id : {three, zero, high}) {
-    kel::InterfacePtr<ICategory> category;
+    kelcore::InterfacePtr<ICategory> category;
     ASSERT_EQ(m_repository->GetCategory(id, category.Receive()), KEL_OK);
     ASSERT_TRUE(category);
     uint32 method = 0;
@@ -212,7 +212,7 @@ TEST_F(RepositoryTest, AnUnknownStoredAccessIsPrivate) {
 
 TEST_F(RepositoryTest, CategoryPasswordIsStoredEncryptedAndReadsBack) {
   const char* secret = "Zq7-unusual-secret";
-  kel::InterfacePtr<ICategory> category = MakeCategory("Friends", kAuthorizePassword, secret);
+  kelcore::InterfacePtr<ICategory> category = MakeCategory("Friends", kAuthorizePassword, secret);
   const int64 id = IdOf(category.Get());
   category.Reset();
   ASSERT_EQ(m_repository->Close(0), KEL_OK);
@@ -230,10 +230,10 @@ TEST_F(RepositoryTest, CategoryPasswordIsStoredEncryptedAndReadsBack) {
 
 TEST_F(RepositoryTest, CommitStoresOnlyWhatTheObjectChanged) {
   WriteJpeg(L"a.jpg", 32, 32, Bgra(9, 9, 9));
-  kel::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
-  kel::InterfacePtr<IResource> copy;
+  kelcore::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
+  kelcore::InterfacePtr<IResource> copy;
   ASSERT_EQ(album->Duplicate(copy.Receive()), KEL_OK);
-  kel::InterfacePtr<IAlbum> other;
+  kelcore::InterfacePtr<IAlbum> other;
   ASSERT_EQ(copy->QueryInterface(IAlbum::kIID, other.ReceiveVoid()), KEL_OK);
 
   int32 dirty = 1;
@@ -251,7 +251,7 @@ TEST_F(RepositoryTest, CommitStoresOnlyWhatTheObjectChanged) {
   album->IsDirty(&dirty);
   EXPECT_EQ(dirty, 0);
 
-  kel::InterfacePtr<IAlbum> fresh;
+  kelcore::InterfacePtr<IAlbum> fresh;
   ASSERT_EQ(m_repository->GetAlbum(IdOf(album.Get()), fresh.Receive()), KEL_OK);
   int32 direction = -1, revision = -1;
   fresh->GetSortDirection(&direction);
@@ -272,16 +272,16 @@ TEST_F(RepositoryTest, CommitStoresOnlyWhatTheObjectChanged) {
 TEST_F(RepositoryTest, PicturesComeInTheAlbumsSortOrder) {
   const std::pair<const wchar_t*, uint32_t> files[] = {{L"b.jpg", 300}, {L"a.jpg", 100}, {L"c.jpg", 200}};
   for (const auto& [name, side] : files) WriteBytes(m_pictures / name, JpegBytes(side, side, [](uint32_t x, uint32_t y) { return x * y; }));
-  kel::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
+  kelcore::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
   auto names = [&] {
     std::vector<std::string> out;
-    kel::InterfacePtr<qvIEnumerator> pictures;
+    kelcore::InterfacePtr<qvIEnumerator> pictures;
     EXPECT_EQ(album->GetPictureEnumerator(kPicturesAll, pictures.Receive()), KEL_OK);
     bool more = false;
     while (KEL_SUCCEEDED(pictures->HasMoreElements(&more)) && more) {
-      kel::InterfacePtr<qvIBase> next;
+      kelcore::InterfacePtr<qvIBase> next;
       EXPECT_EQ(pictures->GetNext(next.Receive()), KEL_OK);
-      kel::InterfacePtr<repos::IPicture> picture;
+      kelcore::InterfacePtr<repos::IPicture> picture;
       EXPECT_EQ(next->QueryInterface(repos::IPicture::kIID, picture.ReceiveVoid()), KEL_OK);
       out.push_back(NameOf(picture.Get()));
     }
@@ -296,19 +296,19 @@ TEST_F(RepositoryTest, PicturesComeInTheAlbumsSortOrder) {
 
 TEST_F(RepositoryTest, CoverIsStoredAndRemoved) {
   WriteJpeg(L"a.jpg", 32, 32, Bgra(9, 9, 9));
-  kel::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
+  kelcore::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
   auto service = Service<image::IImageService>(image::kImageServiceCid);
-  kel::InterfacePtr<image::IImage> canvas;
+  kelcore::InterfacePtr<image::IImage> canvas;
   ASSERT_EQ(service->CreateImage(640, 640, 32, 0, Bgra(200, 30, 60), 0, canvas.Receive()), KEL_OK);
   int32 has = 1;
   album->HasCover(&has);
   EXPECT_EQ(has, 0);
-  kel::InterfacePtr<image::IImage> cover;
+  kelcore::InterfacePtr<image::IImage> cover;
   EXPECT_EQ(album->GetCover(nullptr, cover.Receive()), KEL_OK);
   EXPECT_FALSE(cover);
 
   ASSERT_EQ(album->SetCover(canvas.Get()), KEL_OK);
-  kel::InterfacePtr<IAlbum> fresh;
+  kelcore::InterfacePtr<IAlbum> fresh;
   ASSERT_EQ(m_repository->GetAlbum(IdOf(album.Get()), fresh.Receive()), KEL_OK);
   fresh->HasCover(&has);
   EXPECT_EQ(has, 1);
@@ -355,7 +355,7 @@ TEST_F(RepositoryTest, DatabaseOfAnotherSchemaOrDamagedIsNotOpened) {
     const auto before = Snapshot(m_profile.Path());
     auto repository = Create<IRepository>(kRepositoryCid);
     EXPECT_EQ(repository->Open(FileAt(m_profile.Path()).Get(), 0, 0), c.code) << c.name;
-    kel::InterfacePtr<ICategory> main;
+    kelcore::InterfacePtr<ICategory> main;
     EXPECT_EQ(repository->GetMainCategory(main.Receive()), REPOS_E_NOT_OPEN);
     repository.Reset();
     // Nothing of the files was changed, nothing removed.

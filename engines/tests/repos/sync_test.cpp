@@ -43,9 +43,9 @@ class SyncTest : public RepositoryTest {
     }
     return -1;
   }
-  kel::InterfacePtr<IAlbumDelta> LastAlbumDelta(int64 albumId) {
+  kelcore::InterfacePtr<IAlbumDelta> LastAlbumDelta(int64 albumId) {
     auto deltas = m_listener.Deltas();
-    kel::InterfacePtr<IAlbumDelta> album;
+    kelcore::InterfacePtr<IAlbumDelta> album;
     if (!deltas.empty()) deltas.back()->GetAlbumDelta(albumId, album.Receive());
     return album;
   }
@@ -60,7 +60,7 @@ TEST_F(SyncTest, SynchronizingFindsAddedRemovedAndChangedPictures) {
   WriteJpeg(L"a.jpg", 50, 50, Bgra(1, 1, 1));
   WriteJpeg(L"b.jpg", 50, 50, Bgra(2, 2, 2));
   WriteJpeg(L"c.jpg", 50, 50, Bgra(3, 3, 3));
-  kel::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
+  kelcore::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
   const int64 albumId = IdOf(album.Get());
   const int64 b = IdOfFile(album.Get(), "b.jpg"), c = IdOfFile(album.Get(), "c.jpg");
   {
@@ -89,7 +89,7 @@ TEST_F(SyncTest, SynchronizingFindsAddedRemovedAndChangedPictures) {
   EXPECT_EQ(DeltaIds(delta.Get(), &IAlbumDelta::GetRemovedPictureDeltas), std::vector<int64>{c});
   EXPECT_EQ(DeltaIds(delta.Get(), &IAlbumDelta::GetChangedPictureDeltas, kPictureChangeImage), std::vector<int64>{b});
 
-  kel::InterfacePtr<repos::IPicture> changed;
+  kelcore::InterfacePtr<repos::IPicture> changed;
   ASSERT_EQ(m_repository->GetPicture(b, changed.Receive()), KEL_OK);
   uint32 width = 0;
   int32 shared = 0;
@@ -111,7 +111,7 @@ TEST_F(SyncTest, SynchronizingFindsAddedRemovedAndChangedPictures) {
 TEST_F(SyncTest, MissingFolderKeepsThePicturesAndReportsTheLocation) {
   WriteJpeg(L"a.jpg", 50, 50, Bgra(1, 1, 1));
   WriteJpeg(L"b.jpg", 50, 50, Bgra(2, 2, 2));
-  kel::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
+  kelcore::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
   const int64 albumId = IdOf(album.Get());
   ASSERT_EQ(m_repository->AddListener(&m_listener), KEL_OK);
   const std::wstring away = m_pictures.Path() + L"-away";
@@ -144,7 +144,7 @@ TEST_F(SyncTest, MissingFolderKeepsThePicturesAndReportsTheLocation) {
 TEST_F(SyncTest, RelocatedAlbumKeepsTheRecordsOfFilesFoundAgain) {
   WriteJpeg(L"a.jpg", 50, 50, Bgra(1, 1, 1));
   WriteJpeg(L"b.jpg", 50, 50, Bgra(2, 2, 2));
-  kel::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
+  kelcore::InterfacePtr<IAlbum> album = MakeAlbum(m_pictures.Path());
   const int64 albumId = IdOf(album.Get());
   const int64 a = IdOfFile(album.Get(), "a.jpg"), b = IdOfFile(album.Get(), "b.jpg");
   {
@@ -168,12 +168,12 @@ TEST_F(SyncTest, RelocatedAlbumKeepsTheRecordsOfFilesFoundAgain) {
   EXPECT_EQ(DeltaIds(delta.Get(), &IAlbumDelta::GetRemovedPictureDeltas), std::vector<int64>{b});
   EXPECT_EQ(DeltaIds(delta.Get(), &IAlbumDelta::GetChangedPictureDeltas, kPictureChangeLocation), std::vector<int64>{a});
   EXPECT_EQ(IdOfFile(album.Get(), "a.jpg"), a);
-  kel::InterfacePtr<repos::IPicture> kept;
+  kelcore::InterfacePtr<repos::IPicture> kept;
   ASSERT_EQ(m_repository->GetPicture(a, kept.Receive()), KEL_OK);
   int32 shared = 0;
   kept->GetShare(&shared);
   EXPECT_EQ(shared, 1);
-  kel::InterfacePtr<IPath> location;
+  kelcore::InterfacePtr<IPath> location;
   ASSERT_EQ(kept->GetLocation(location.Receive()), KEL_OK);
   KEL::LocalString native;
   location->GetNativeString(native.Ptr());
@@ -185,12 +185,12 @@ TEST_F(SyncTest, DeletingAlbumsAndCategoriesRemovesRecordsAndCacheNeverFiles) {
   TempFolder second;
   WriteJpeg(L"a.jpg", 50, 50, Bgra(1, 1, 1));
   WriteBytes(second / L"b.jpg", JpegBytes(40, 40, [](uint32_t, uint32_t) { return Bgra(2, 2, 2); }));
-  kel::InterfacePtr<ICategory> trips = MakeCategory("Trips");
-  kel::InterfacePtr<ICategory> gone = MakeCategory("Gone");
-  kel::InterfacePtr<IAlbum> moving = MakeAlbum(m_pictures.Path(), IdOf(trips.Get()));
-  kel::InterfacePtr<IAlbum> dropped = MakeAlbum(second.Path(), IdOf(gone.Get()));
+  kelcore::InterfacePtr<ICategory> trips = MakeCategory("Trips");
+  kelcore::InterfacePtr<ICategory> gone = MakeCategory("Gone");
+  kelcore::InterfacePtr<IAlbum> moving = MakeAlbum(m_pictures.Path(), IdOf(trips.Get()));
+  kelcore::InterfacePtr<IAlbum> dropped = MakeAlbum(second.Path(), IdOf(gone.Get()));
   for (IAlbum* album : {moving.Get(), dropped.Get()}) {
-    kel::InterfacePtr<image::IImage> thumbnail;
+    kelcore::InterfacePtr<image::IImage> thumbnail;
     ASSERT_EQ(Pictures(album)[0]->GetImage(kImageThumbnail, thumbnail.Receive()), KEL_OK);
   }
   const auto files = Snapshot(m_pictures.Path()), otherFiles = Snapshot(second.Path());
@@ -199,14 +199,14 @@ TEST_F(SyncTest, DeletingAlbumsAndCategoriesRemovesRecordsAndCacheNeverFiles) {
   ASSERT_EQ(trips->Delete(kDeleteKeepAlbums, 0, 0, nullptr), KEL_OK);
   ASSERT_TRUE(m_listener.WaitFor(1));
   auto delta = m_listener.Deltas()[0];
-  kel::InterfacePtr<ICategoryDelta> removed, main;
+  kelcore::InterfacePtr<ICategoryDelta> removed, main;
   delta->GetCategoryDelta(IdOf(trips.Get()), removed.Receive());
   delta->GetCategoryDelta(kMainCategoryId, main.Receive());
   ASSERT_TRUE(removed && main);
   int32 type = -1;
   removed->GetType(&type);
   EXPECT_EQ(type, kDeltaRemoved);
-  kel::InterfacePtr<IAlbumDelta> movedDelta;
+  kelcore::InterfacePtr<IAlbumDelta> movedDelta;
   delta->GetAlbumDelta(IdOf(moving.Get()), movedDelta.Receive());
   ASSERT_TRUE(movedDelta);
   uint32 flags = 0;
@@ -220,7 +220,7 @@ TEST_F(SyncTest, DeletingAlbumsAndCategoriesRemovesRecordsAndCacheNeverFiles) {
   ASSERT_EQ(gone->Delete(kDeleteWithAlbums, 0, 0, nullptr), KEL_OK);
   ASSERT_EQ(moving->Delete(nullptr), KEL_OK);
   for (IAlbum* album : {moving.Get(), dropped.Get()}) {
-    kel::InterfacePtr<IAlbum> none;
+    kelcore::InterfacePtr<IAlbum> none;
     EXPECT_EQ(m_repository->GetAlbum(IdOf(album), none.Receive()), KEL_OK);
     EXPECT_FALSE(none);
     int32 exists = 1;

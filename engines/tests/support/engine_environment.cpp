@@ -10,7 +10,7 @@ namespace {
 qvIServiceManager* g_services = nullptr;
 
 void Register(qvIComponentRegistrar* registrar, qvIProperties* directory, const char* name) {
-  kel::InterfacePtr<qvIFile> file;
+  kelcore::InterfacePtr<qvIFile> file;
   ASSERT_EQ(directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid()), KEL_OK);
   KEL::LocalString leaf(name);
   ASSERT_EQ(file->AppendNative(&leaf.Get()), KEL_OK);
@@ -29,11 +29,11 @@ class Environment : public ::testing::Environment {
 
 void StartFramework() {
   ASSERT_EQ(KEL_Init(&g_services, nullptr, nullptr, nullptr, 0), KEL_OK);
-  kel::InterfacePtr<qvIProperties> directory;
+  kelcore::InterfacePtr<qvIProperties> directory;
   ASSERT_EQ(g_services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
                                                directory.ReceiveVoid()),
             KEL_OK);
-  kel::InterfacePtr<qvIComponentRegistrar> registrar;
+  kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
   ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
   // The modules of this test executable, in the main program's order.
   for (const char* name : {"kelaux.dll", ENGINE_TEST_MODULES}) Register(registrar.Get(), directory.Get(), name);
@@ -45,9 +45,9 @@ void StopFramework() {
   g_services = nullptr;
 }
 
-kel::InterfacePtr<qvILocalFile> FileAt(const std::wstring& path) {
+kelcore::InterfacePtr<qvILocalFile> FileAt(const std::wstring& path) {
   KEL::LocalWideString text(path.c_str());
-  kel::InterfacePtr<qvILocalFile> file;
+  kelcore::InterfacePtr<qvILocalFile> file;
   EXPECT_EQ(KEL_NewFile(&text.Get(), 0, file.Receive()), KEL_OK);
   return file;
 }

@@ -19,21 +19,21 @@ void StartFramework();
 void StopFramework();
 
 template <class I>
-kel::InterfacePtr<I> Service(const qvID& cid) {
-  kel::InterfacePtr<I> out;
+kelcore::InterfacePtr<I> Service(const qvID& cid) {
+  kelcore::InterfacePtr<I> out;
   KEL::ServiceByCid(cid, out.Receive());
   return out;
 }
 
 template <class I>
-kel::InterfacePtr<I> Create(const qvID& cid) {
-  kel::InterfacePtr<I> out;
+kelcore::InterfacePtr<I> Create(const qvID& cid) {
+  kelcore::InterfacePtr<I> out;
   KEL::CreateByCid(cid, out.Receive());
   return out;
 }
 
 // A local file object for a path.
-kel::InterfacePtr<qvILocalFile> FileAt(const std::wstring& path);
+kelcore::InterfacePtr<qvILocalFile> FileAt(const std::wstring& path);
 
 // Bytes of private memory the process holds now.
 size_t PrivateBytes();

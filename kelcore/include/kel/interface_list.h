@@ -8,7 +8,7 @@
 #include "kel/ibase.h"
 #include "kel/results.h"
 
-namespace kel {
+namespace kelcore {
 
 struct InterfaceEntry {
   const qvID* iid;
@@ -49,4 +49,4 @@ inline qvresult QueryInterfaceIn(std::initializer_list<InterfaceEntry> entries, 
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

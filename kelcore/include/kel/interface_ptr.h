@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace kel {
+namespace kelcore {
 
 template <class T>
 class InterfacePtr {
@@ -54,4 +54,4 @@ class InterfacePtr {
   T* m_object = nullptr;
 };
 
-}  // namespace kel
+}  // namespace kelcore

@@ -11,7 +11,7 @@
 #include "runtime/object_support.h"
 #include "runtime/plain_refcount.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -116,4 +116,4 @@ qvresult __cdecl ArrayConstructor(qvIBase* outer, const qvID& iid, void** out) {
   return ConstructComponent<qvArray>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -5,7 +5,7 @@
 
 #include "kel/collections.h"
 
-namespace kel {
+namespace kelcore {
 
 // A new empty array with one reference for the caller; 0x8007000E.
 qvresult NewArray(qvIMutableArray** out);
@@ -13,4 +13,4 @@ qvresult NewArray(qvIMutableArray** out);
 // Component constructor: an outer object is refused with 0x80040110.
 qvresult __cdecl ArrayConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

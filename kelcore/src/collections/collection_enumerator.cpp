@@ -5,7 +5,7 @@
 
 #include "runtime/object_support.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -92,4 +92,4 @@ qvresult NewArrayEnumerator(qvIArray* array, qvIEnumerator** out) {
   return Make<ArrayAccess>(array, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -5,11 +5,11 @@
 
 #include "kel/collections.h"
 
-namespace kel {
+namespace kelcore {
 
 // A new enumerator holding `collection` (or nothing: then it enumerates
 // nothing), with one reference for the caller.
 qvresult NewCollectionEnumerator(qvICollection* collection, qvIEnumerator** out);
 qvresult NewArrayEnumerator(qvIArray* array, qvIEnumerator** out);
 
-}  // namespace kel
+}  // namespace kelcore

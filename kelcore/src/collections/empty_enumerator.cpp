@@ -13,9 +13,9 @@ class EmptyEnumerator final : public qvIEnumerator,
                               public qvIStringEnumerator {
  public:
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
-    return kel::QueryInterfaceOf(this, iid, out, kel::Iface<qvIEnumerator>(this),
-                                 kel::Iface<qvIUTF8StringEnumerator>(this),
-                                 kel::Iface<qvIStringEnumerator>(this));
+    return kelcore::QueryInterfaceOf(this, iid, out, kelcore::Iface<qvIEnumerator>(this),
+                                 kelcore::Iface<qvIUTF8StringEnumerator>(this),
+                                 kelcore::Iface<qvIStringEnumerator>(this));
   }
   KEL_METHOD_(uint32) AddRef() override { return 2; }
   KEL_METHOD_(uint32) Release() override { return 1; }
@@ -42,7 +42,7 @@ EmptyEnumerator* g_empty = nullptr;
 
 }  // namespace
 
-namespace kel {
+namespace kelcore {
 
 qvresult GetEmptyEnumerator(qvIEnumerator** out) {
   if (!out) return KEL_E_POINTER;
@@ -58,4 +58,4 @@ void DeleteEmptyEnumerator() {
   g_empty = nullptr;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -5,10 +5,10 @@
 
 #include "kel/enumerator.h"
 
-namespace kel {
+namespace kelcore {
 
 // The shared object with a (symbolic) reference; 0x8007000E when not made.
 qvresult GetEmptyEnumerator(qvIEnumerator** out);
 void DeleteEmptyEnumerator();
 
-}  // namespace kel
+}  // namespace kelcore

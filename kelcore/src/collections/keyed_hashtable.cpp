@@ -10,7 +10,7 @@
 #include "kel/binary_streams.h"
 #include "strings/string_ops.h"
 
-namespace kel {
+namespace kelcore {
 
 TextKey::TextKey(const char* text, int32 length, int32 mode)
     : m_text(text), m_length(length), m_mode(mode) {
@@ -292,4 +292,4 @@ bool InterfaceHashtable::Remove(const HashKey* key) {
   return existed;
 }
 
-}  // namespace kel
+}  // namespace kelcore

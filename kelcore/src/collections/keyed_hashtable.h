@@ -17,7 +17,7 @@
 
 struct qvIObjectOutputStream;
 
-namespace kel {
+namespace kelcore {
 
 class HashKey {
  public:
@@ -136,4 +136,4 @@ class InterfaceHashtable : public Hashtable {
   bool Remove(const HashKey* key);   // true when one was removed (and released)
 };
 
-}  // namespace kel
+}  // namespace kelcore

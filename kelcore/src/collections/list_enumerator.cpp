@@ -5,7 +5,7 @@
 
 #include "runtime/object_support.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -102,4 +102,4 @@ qvresult NewSnapshotEnumerator(qvISupportsArray* array, qvIBidirectionalEnumerat
   return Make(array, true, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -6,10 +6,10 @@
 
 #include "kel/collections.h"
 
-namespace kel {
+namespace kelcore {
 
 // A new enumerator holding `array`, with one reference for the caller.
 qvresult NewListEnumerator(qvISupportsArray* array, qvIBidirectionalEnumerator** out);
 qvresult NewSnapshotEnumerator(qvISupportsArray* array, qvIBidirectionalEnumerator** out);
 
-}  // namespace kel
+}  // namespace kelcore

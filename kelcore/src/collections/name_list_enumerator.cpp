@@ -16,8 +16,8 @@ class NameListEnumerator final : public qvIEnumerator, public qvIUTF8StringEnume
   explicit NameListEnumerator(std::vector<std::string>&& names) : m_names(std::move(names)) {}
 
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
-    return kel::QueryInterfaceOf(this, iid, out, kel::Iface<qvIEnumerator>(this),
-                                 kel::Iface<qvIUTF8StringEnumerator>(this));
+    return kelcore::QueryInterfaceOf(this, iid, out, kelcore::Iface<qvIEnumerator>(this),
+                                 kelcore::Iface<qvIUTF8StringEnumerator>(this));
   }
 
   KEL_METHOD HasMoreElements(bool* out) override { return HasMore(out); }
@@ -26,7 +26,7 @@ class NameListEnumerator final : public qvIEnumerator, public qvIUTF8StringEnume
     *out = nullptr;
     if (m_next >= m_names.size()) return KEL_E_FAIL;
     qvISupportsCString* name = nullptr;
-    qvresult rv = kel::NewSupportsCString(m_names[m_next].c_str(), false, &name);
+    qvresult rv = kelcore::NewSupportsCString(m_names[m_next].c_str(), false, &name);
     if (KEL_FAILED(rv)) return rv;
     ++m_next;
     *out = name;
@@ -54,7 +54,7 @@ class NameListEnumerator final : public qvIEnumerator, public qvIUTF8StringEnume
 
 }  // namespace
 
-namespace kel {
+namespace kelcore {
 
 qvresult NewNameListEnumerator(std::vector<std::string>&& names, qvIEnumerator** out) {
   if (!out) return KEL_E_POINTER;
@@ -65,4 +65,4 @@ qvresult NewNameListEnumerator(std::vector<std::string>&& names, qvIEnumerator**
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -8,8 +8,8 @@
 
 #include "kel/enumerator.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult NewNameListEnumerator(std::vector<std::string>&& names, qvIEnumerator** out);
 
-}  // namespace kel
+}  // namespace kelcore

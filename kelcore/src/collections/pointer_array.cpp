@@ -7,7 +7,7 @@
 
 #include "kel/memory.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -236,4 +236,4 @@ void InterfacePointerArray::Dropping(void* element) {
   if (element) static_cast<qvIBase*>(element)->Release();
 }
 
-}  // namespace kel
+}  // namespace kelcore

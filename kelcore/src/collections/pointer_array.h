@@ -10,7 +10,7 @@
 
 #include "kel/ibase.h"
 
-namespace kel {
+namespace kelcore {
 
 class PointerArray {
  public:
@@ -108,4 +108,4 @@ class InterfacePointerArray : public PointerArray {
 // The largest capacity whose storage (header and slots) fits 32 bits.
 uint32 MaxPointerSlots();
 
-}  // namespace kel
+}  // namespace kelcore

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -155,4 +155,4 @@ void QuickSort(void* base, uint32 count, uint32 size, SortCompare compare, void*
   Sorter(base, size, compare, context).Sort(static_cast<char*>(base), count);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -6,11 +6,11 @@
 
 #include "kel/base.h"
 
-namespace kel {
+namespace kelcore {
 
 // Negative, 0 or positive as a sorts before, with or after b.
 typedef int (*SortCompare)(const void* a, const void* b, void* context);
 
 void QuickSort(void* base, uint32 count, uint32 size, SortCompare compare, void* context);
 
-}  // namespace kel
+}  // namespace kelcore

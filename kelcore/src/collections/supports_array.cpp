@@ -9,7 +9,7 @@
 #include "components/generic_constructor.h"
 #include "kel/memory.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -335,4 +335,4 @@ qvresult __cdecl SupportsArrayConstructor(qvIBase* outer, const qvID& iid, void*
   return ConstructComponent<SupportsArray>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -7,7 +7,7 @@
 #include "kel/collections.h"
 #include "runtime/object_support.h"
 
-namespace kel {
+namespace kelcore {
 
 class SupportsArray final : public qvISupportsArray {
   KEL_DECL_ATOMIC_REFCOUNT(SupportsArray)
@@ -83,4 +83,4 @@ qvresult NewSupportsArray(qvISupportsArray** out);
 // Component constructor: an outer object is refused with 0x80040110.
 qvresult __cdecl SupportsArrayConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

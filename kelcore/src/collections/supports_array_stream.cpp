@@ -3,7 +3,7 @@
 #include "collections/supports_array.h"
 #include "kel/binary_streams.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult SupportsArray::Read(qvIObjectInputStream* stream) {
   if (!stream) return KEL_E_POINTER;
@@ -45,4 +45,4 @@ qvresult SupportsArray::Write(qvIObjectOutputStream* stream) {
   return KEL_FAILED(rv) ? rv : KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -4,7 +4,7 @@
 
 #include "runtime/object_support.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 class UnionEnumerator final : public qvIEnumerator {
@@ -72,4 +72,4 @@ qvresult NewUnionEnumerator(qvIEnumerator* first, qvIEnumerator* second, qvIEnum
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

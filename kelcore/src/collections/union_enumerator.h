@@ -3,10 +3,10 @@
 
 #include "kel/enumerator.h"
 
-namespace kel {
+namespace kelcore {
 
 // A new reference in *out. When one of the two is null the other itself is
 // handed out (null when both are).
 qvresult NewUnionEnumerator(qvIEnumerator* first, qvIEnumerator* second, qvIEnumerator** out);
 
-}  // namespace kel
+}  // namespace kelcore

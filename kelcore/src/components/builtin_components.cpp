@@ -40,7 +40,7 @@
 #include "threads/timer.h"
 #include "threads/timer_manager.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 constexpr qvComponentInfo Row(const char* description, const qvID& cid, const char* contractId,
@@ -120,4 +120,4 @@ const qvComponentInfo kBuiltinComponents[] = {
 const uint32 kBuiltinComponentCount = sizeof(kBuiltinComponents) / sizeof(kBuiltinComponents[0]);
 static_assert(sizeof(kBuiltinComponents) / sizeof(kBuiltinComponents[0]) == 56, "56 built-in rows");
 
-}  // namespace kel
+}  // namespace kelcore

@@ -4,11 +4,11 @@
 
 #include "kel/components.h"
 
-namespace kel {
+namespace kelcore {
 
 // The 56 rows; a row whose class is not built yet has no constructor and is
 // not registered.
 extern const qvComponentInfo kBuiltinComponents[];
 extern const uint32 kBuiltinComponentCount;
 
-}  // namespace kel
+}  // namespace kelcore

@@ -4,7 +4,7 @@
 #include "kel/results.h"
 #include "runtime/spin_hold.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 int32 g_managerWord = 0;  // guards g_manager
@@ -81,4 +81,4 @@ qvresult CreateByContractID(const char* contractId, qvIBase* outer, const qvID& 
       out, [&](qvIComponentManager* m) { return m->CreateInstanceByContractID(contractId, outer, iid, out); });
 }
 
-}  // namespace kel
+}  // namespace kelcore

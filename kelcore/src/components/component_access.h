@@ -7,7 +7,7 @@
 #include "kel/components.h"
 #include "kel/ibase.h"
 
-namespace kel {
+namespace kelcore {
 
 // Makes `manager` the process's manager (null: none); the process keeps a
 // reference of its own and releases the previous one.
@@ -29,4 +29,4 @@ qvresult GetServiceByContractID(const char* contractId, I** out) {
   return GetServiceByContractID(contractId, I::kIID, reinterpret_cast<void**>(out));
 }
 
-}  // namespace kel
+}  // namespace kelcore

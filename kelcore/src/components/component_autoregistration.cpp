@@ -6,7 +6,7 @@
 #include "kel/interface_ptr.h"
 #include "runtime/monitor_hold.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 const char kAutoRegistrationCategory[] = "corix-autoregistration";
@@ -141,4 +141,4 @@ qvresult ComponentManager::AutoUnregisterComponent(int32 when, qvIFile* file) {
   return lastCallFailed ? KEL_E_CLASS_NOT_REGISTERED : KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -10,7 +10,7 @@
 #include "values/supports_cstring.h"
 #include "values/supports_id.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 struct Walk {
@@ -109,4 +109,4 @@ qvresult ComponentManager::EnumerateContractIDs(qvICursor** out) {
   return rv;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -9,7 +9,7 @@
 #include "runtime/monitor_hold.h"
 #include "strings/string_ops.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 struct FileRecord {
@@ -137,4 +137,4 @@ qvresult ComponentManager::SetFileNote(qvIFile* file, const char*, const char* d
   return rv;
 }
 
-}  // namespace kel
+}  // namespace kelcore

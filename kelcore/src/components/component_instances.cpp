@@ -7,7 +7,7 @@
 #include "runtime/monitor_hold.h"
 #include "runtime/shutting_down.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult ComponentManager::FactoryFor(const qvID* cid, const char* contractId, qvIFactory** out,
                                       bool* found) {
@@ -171,4 +171,4 @@ qvresult ComponentManager::IsContractIDRegistered(const char* contractId, bool* 
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -12,7 +12,7 @@
 #include "strings/string_ops.h"
 #include "strings/string_types.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 const uint32 kTypeRowsStep = 6;
@@ -164,4 +164,4 @@ qvresult ComponentManager::UnloadLibraries() {
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -8,7 +8,7 @@
 #include "runtime/monitor_hold.h"
 #include "strings/string_types.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 char* JoinText(const char* prefix, const char* rest, uint32 restLength) {
@@ -109,4 +109,4 @@ qvresult ComponentManager::FileForLocationText(const char* location, qvIFile** o
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -16,7 +16,7 @@
 #include "kel/results.h"
 #include "kel/runtime.h"
 
-namespace kel {
+namespace kelcore {
 
 class WeakReferenceProxy;
 
@@ -261,4 +261,4 @@ class ComponentManager final : public qvIComponentManager,
   friend struct FileRecordTable;
 };
 
-}  // namespace kel
+}  // namespace kelcore

@@ -8,7 +8,7 @@
 #include "runtime/spin_hold.h"
 #include "startup/default_startup.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 // Serialises the default start-up; start-up may itself reach these exports,
@@ -40,16 +40,16 @@ qvresult RunningManager(I** out) {
 }
 }  // namespace
 
-}  // namespace kel
+}  // namespace kelcore
 
 KEL_API(qvresult) KEL_GetComponents(qvIComponentManager** out) {
-  return kel::Guarded([out] { return kel::RunningManager(out); });
+  return kelcore::Guarded([out] { return kelcore::RunningManager(out); });
 }
 
 KEL_API(qvresult) KEL_GetServices(qvIServiceManager** out) {
-  return kel::Guarded([out] { return kel::RunningManager(out); });
+  return kelcore::Guarded([out] { return kelcore::RunningManager(out); });
 }
 
 KEL_API(qvresult) KEL_GetRegistrar(qvIComponentRegistrar** out) {
-  return kel::Guarded([out] { return kel::RunningManager(out); });
+  return kelcore::Guarded([out] { return kelcore::RunningManager(out); });
 }

@@ -13,7 +13,7 @@
 #include "strings/string_types.h"
 #include "runtime/weak_reference_proxy.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 KEL_LogModule* g_log = nullptr;
@@ -233,4 +233,4 @@ qvresult ComponentManager::Shutdown() {
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

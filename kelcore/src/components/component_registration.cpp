@@ -6,7 +6,7 @@
 #include "kel/memory.h"
 #include "runtime/monitor_hold.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 bool EqualsIgnoringCase(const char* a, const char* b) {
@@ -195,4 +195,4 @@ qvresult ComponentManager::UnregisterFactoryLocation(const qvID& cid, qvIFile* f
   return UnregisterComponentFile(cid, file);
 }
 
-}  // namespace kel
+}  // namespace kelcore

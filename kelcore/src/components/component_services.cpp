@@ -4,7 +4,7 @@
 #include "runtime/monitor_hold.h"
 #include "runtime/shutting_down.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult ComponentManager::ServiceFor(const qvID* cid, const char* contractId, const qvID& iid, void** out) {
   // A refused call still leaves a null result.
@@ -164,4 +164,4 @@ qvresult ComponentManager::ReleaseService(const qvID&, qvIBase* service, qvIBase
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

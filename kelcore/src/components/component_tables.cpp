@@ -5,7 +5,7 @@
 
 #include "components/component_manager.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 const uint32 kInitialCapacity = 1024;
@@ -177,4 +177,4 @@ void ComponentManager::ReleasePending() {
   }
 }
 
-}  // namespace kel
+}  // namespace kelcore

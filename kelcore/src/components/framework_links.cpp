@@ -6,7 +6,7 @@
 #include "kel/enumerator.h"
 #include "kel/file.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult GetDirectoryFile(const char* key, qvIFile** out) {
   if (!key || !out) return KEL_E_POINTER;
@@ -29,4 +29,4 @@ qvresult EnumerateCategory(const char* category, qvIEnumerator** out) {
   return rv;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -8,7 +8,7 @@
 struct qvIFile;
 struct qvIEnumerator;
 
-namespace kel {
+namespace kelcore {
 
 // A directory-service key ("ComsD", "VytComsD", "ComRegF"...) as a file;
 // 0xC1F30001 before the directory service exists.
@@ -18,4 +18,4 @@ qvresult GetDirectoryFile(const char* key, qvIFile** out);
 // the process's category manager.
 qvresult EnumerateCategory(const char* category, qvIEnumerator** out);
 
-}  // namespace kel
+}  // namespace kelcore

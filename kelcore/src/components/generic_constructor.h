@@ -8,7 +8,7 @@
 #include "kel/ibase.h"
 #include "kel/results.h"
 
-namespace kel {
+namespace kelcore {
 
 // `make` returns a new object that holds no reference yet, or null when out
 // of memory; it is called only once the outer object has been refused.
@@ -30,4 +30,4 @@ qvresult ConstructComponent(qvIBase* outer, const qvID& iid, void** out, Args&&.
                                 out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

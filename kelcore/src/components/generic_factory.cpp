@@ -7,7 +7,7 @@
 #include "kel/memory.h"
 #include "strings/string_ops.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 // A KEL_Alloc copy of a text, or null for a null text.
@@ -110,12 +110,12 @@ qvresult GenericFactoryConstructor(qvIBase* outer, const qvID& iid, void** out) 
   return ConstructComponent<GenericFactory>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore
 
 KEL_API(qvresult) KEL_NewFactory(qvIGenericFactory** out, const qvComponentInfo* info) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  auto* factory = new (std::nothrow) kel::GenericFactory;
+  auto* factory = new (std::nothrow) kelcore::GenericFactory;
   if (!factory) return KEL_E_OUTOFMEMORY;
   factory->AddRef();
   // The record stays the module author's; the factory only writes its class-info cell.

@@ -4,7 +4,7 @@
 #include "kel/components.h"
 #include "runtime/object_support.h"
 
-namespace kel {
+namespace kelcore {
 
 class GenericFactory final : public qvIGenericFactory, public qvIClassInfo {
   KEL_DECL_ATOMIC_REFCOUNT(GenericFactory)
@@ -39,4 +39,4 @@ class GenericFactory final : public qvIGenericFactory, public qvIClassInfo {
 // Constructor of the "Generic Factory" component: an empty generic factory.
 qvresult GenericFactoryConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -2,7 +2,7 @@
 
 #include <new>
 
-namespace kel {
+namespace kelcore {
 
 GenericModule::GenericModule(const qvModuleInfo& info)
     : m_name(info.m_name),
@@ -132,13 +132,13 @@ qvresult GenericModule::CanUnload(qvIComponentManager*, bool* out) {
   return KEL_E_FAIL;
 }
 
-}  // namespace kel
+}  // namespace kelcore
 
 KEL_API(qvresult) KEL_NewModule(const qvModuleInfo* info, qvIModule** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
   if (!info) return KEL_E_INVALIDARG;
-  auto* module = new (std::nothrow) kel::GenericModule(*info);
+  auto* module = new (std::nothrow) kelcore::GenericModule(*info);
   if (!module) return KEL_E_OUTOFMEMORY;
   module->AddRef();
   if (!module->Valid()) {

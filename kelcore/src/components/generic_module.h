@@ -4,7 +4,7 @@
 #include "kel/components.h"
 #include "runtime/object_support.h"
 
-namespace kel {
+namespace kelcore {
 
 class GenericModule final : public qvIModule {
   KEL_DECL_ATOMIC_REFCOUNT(GenericModule)
@@ -43,4 +43,4 @@ class GenericModule final : public qvIModule {
   KEL_Monitor* m_lock;
 };
 
-}  // namespace kel
+}  // namespace kelcore

@@ -15,7 +15,7 @@
 #include "strings/string_ops.h"
 #include "strings/string_types.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 const uint32 kLibraryTableCapacity = 256;
@@ -549,4 +549,4 @@ qvresult NativeModuleLoader::UnloadAll(int32 when) {
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -11,7 +11,7 @@
 
 struct PRLibrary;
 
-namespace kel {
+namespace kelcore {
 
 class NativeModuleLoader final : public qvIModuleLoader {
   KEL_DECL_ATOMIC_REFCOUNT(NativeModuleLoader)
@@ -69,4 +69,4 @@ class NativeModuleLoader final : public qvIModuleLoader {
   friend struct LibraryTable;
 };
 
-}  // namespace kel
+}  // namespace kelcore

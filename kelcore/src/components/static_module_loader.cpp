@@ -5,7 +5,7 @@
 
 #include "kel/components.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 const uint32 kTableCapacity = 1024;
@@ -181,4 +181,4 @@ qvresult StaticModuleLoader::RegisterDeferredComponents(int32, bool* registered)
 
 qvresult StaticModuleLoader::UnloadAll(int32) { return KEL_OK; }
 
-}  // namespace kel
+}  // namespace kelcore

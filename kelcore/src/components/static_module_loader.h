@@ -8,7 +8,7 @@
 #include "kel/module_loader.h"
 #include "runtime/object_support.h"
 
-namespace kel {
+namespace kelcore {
 
 class StaticModuleLoader final : public qvIModuleLoader {
   KEL_DECL_ATOMIC_REFCOUNT(StaticModuleLoader)
@@ -54,4 +54,4 @@ class StaticModuleLoader final : public qvIModuleLoader {
   Deferred* m_deferred = nullptr;  // newest first
 };
 
-}  // namespace kel
+}  // namespace kelcore

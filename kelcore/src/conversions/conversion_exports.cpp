@@ -5,7 +5,7 @@
 #include "strings/string_types.h"
 #include "conversions/utf_conversions.h"
 
-using namespace kel;
+using namespace kelcore;
 
 namespace {
 // Converts into an inline temporary and assigns it, so a conversion that

@@ -6,7 +6,7 @@
 #include "strings/string_ops.h"
 #include "conversions/utf_conversions.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 qvresult ResultFromLastError() {
@@ -67,4 +67,4 @@ int32 NativeToUtf16Buffer(const char* text, char16* buffer, int32 size) {
   return MultiByteToWideChar(CP_ACP, 0, text, -1, buffer, size);
 }
 
-}  // namespace kel
+}  // namespace kelcore

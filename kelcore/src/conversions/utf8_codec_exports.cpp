@@ -2,7 +2,7 @@
 #include "kel/conversions.h"
 #include "conversions/utf8_walk.h"
 
-using namespace kel;
+using namespace kelcore;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "kel/memory.h"
 #include "conversions/utf8_walk.h"
 
-using namespace kel;
+using namespace kelcore;
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "kel/conversions.h"
 #include "conversions/utf8_walk.h"
 
-using namespace kel;
+using namespace kelcore;
 
 KEL_API(int32) KEL_GetUTF8ByteOffset(const char* text, int32 count) {
   if (count < 0) return -1;

@@ -1,7 +1,7 @@
 // The strict UTF-8 test used for file names.
 #include "conversions/utf_conversions.h"
 
-namespace kel {
+namespace kelcore {
 
 bool IsValidUtf8(const char* data, uint32 length) {
   const uint8* p = reinterpret_cast<const uint8*>(data);
@@ -49,5 +49,5 @@ bool IsValidUtf8(const char* data, uint32 length) {
   return true;
 }
 
-}  // namespace kel
+}  // namespace kelcore
 

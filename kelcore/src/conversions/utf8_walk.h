@@ -4,7 +4,7 @@
 
 #include "kel/conversions.h"
 
-namespace kel {
+namespace kelcore {
 
 // Past the sequence at `p`, by KEL_UTF8_Skip, stopping early at `end` (or,
 // when end is null, at a zero byte inside the sequence).
@@ -39,4 +39,4 @@ inline uint32 Utf8DecodeAt(const char* p, const char* end) {
 
 inline bool IsUtf8Continuation(char byte) { return (static_cast<uint8>(byte) & 0xC0) == 0x80; }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -11,7 +11,7 @@
 
 #include "strings/string_ops.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 // Length and UTF-16 units of the sequence a first byte starts; 0 for a byte
@@ -171,4 +171,4 @@ bool AppendNarrowed(qvStringContainer& destination, const char16* data, uint32 l
   return true;
 }
 
-}  // namespace kel
+}  // namespace kelcore

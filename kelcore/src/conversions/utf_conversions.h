@@ -6,7 +6,7 @@
 
 #include "kel/strings.h"
 
-namespace kel {
+namespace kelcore {
 
 bool AppendWidened(qvWStringContainer& destination, const char* data, uint32 length);
 bool AppendNarrowed(qvStringContainer& destination, const char16* data, uint32 length);
@@ -28,4 +28,4 @@ int32 NativeToUtf16Buffer(const char* text, char16* buffer, int32 size);
 // Strict UTF-8 check: shortest forms only, no surrogates, no U+nFFFE/nFFFF.
 bool IsValidUtf8(const char* data, uint32 length);
 
-}  // namespace kel
+}  // namespace kelcore

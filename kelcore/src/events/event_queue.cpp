@@ -28,19 +28,19 @@ constexpr qvID kEventQueueObjectIID = {0x3A8E6C0D, 0x5B21, 0x4F47, {0x9C, 0x52, 
 // Tells the observers of `topic`, when there can be any: a queue made before
 // the observer service exists does not bring it into being.
 void NotifyIfObserved(qvIBase* subject, const char* topic) {
-  kel::InterfacePtr<qvIServiceManager> services;
-  if (KEL_FAILED(kel::GetComponentManager(qvIServiceManager::kIID, services.ReceiveVoid()))) return;
+  kelcore::InterfacePtr<qvIServiceManager> services;
+  if (KEL_FAILED(kelcore::GetComponentManager(qvIServiceManager::kIID, services.ReceiveVoid()))) return;
   bool made = false;
   if (KEL_FAILED(services->IsServiceInstantiatedByContractID(KEL_OBSERVER_SERVICE_CONTRACTID,
                                                               qvIObserverService::kIID, &made)) ||
       !made)
     return;
-  kel::NotifyThroughObserverService(subject, topic, nullptr);
+  kelcore::NotifyThroughObserverService(subject, topic, nullptr);
 }
 
 template <class I>
-kel::InterfacePtr<I> QueryAs(qvIBase* object) {
-  kel::InterfacePtr<I> result;
+kelcore::InterfacePtr<I> QueryAs(qvIBase* object) {
+  kelcore::InterfacePtr<I> result;
   if (object) object->QueryInterface(I::kIID, result.ReceiveVoid());
   return result;
 }
@@ -55,9 +55,9 @@ class qvEventQueue final : public qvIEventQueue, public qvIEventQueueChain {
       *out = this;
       return KEL_OK;
     }
-    return kel::QueryInterfaceOf(this, iid, out, kel::Iface<qvIEventQueue>(this),
-                                 kel::IfaceAs<qvIEventQueue>(qvIEventTarget::kIID, this),
-                                 kel::Iface<qvIEventQueueChain>(this));
+    return kelcore::QueryInterfaceOf(this, iid, out, kelcore::Iface<qvIEventQueue>(this),
+                                 kelcore::IfaceAs<qvIEventQueue>(qvIEventTarget::kIID, this),
+                                 kelcore::Iface<qvIEventQueueChain>(this));
   }
 
   // qvIEventTarget
@@ -76,15 +76,15 @@ class qvEventQueue final : public qvIEventQueue, public qvIEventQueueChain {
   KEL_METHOD RunEventLoop() override;
   KEL_METHOD IsEventAvailable(bool* out) override {
     if (!out) return KEL_E_POINTER;
-    *out = m_queue && kel::HasPendingNativeEvents(m_queue);
+    *out = m_queue && kelcore::HasPendingNativeEvents(m_queue);
     return KEL_OK;
   }
   KEL_METHOD GetEvent(qvEvent** out) override;
   KEL_METHOD HandleEvent(qvEvent* event) override {
     if (!event) return KEL_E_POINTER;
     if (!m_queue) return KEL_E_NOT_INITIALIZED;
-    kel::InterfacePtr<qvEventQueue> hold(this);
-    kel::HandleNativeEvent(m_queue, event);
+    kelcore::InterfacePtr<qvEventQueue> hold(this);
+    kelcore::HandleNativeEvent(m_queue, event);
     return KEL_OK;
   }
   KEL_METHOD WaitForEvent(qvEvent** out) override;
@@ -109,7 +109,7 @@ class qvEventQueue final : public qvIEventQueue, public qvIEventQueueChain {
   }
   KEL_METHOD IsNative(bool* out) override {
     if (!out) return KEL_E_POINTER;
-    *out = m_queue && m_queue->m_type == kel::kNativeEventQueue;
+    *out = m_queue && m_queue->m_type == kelcore::kNativeEventQueue;
     return KEL_OK;
   }
   KEL_METHOD StopAcceptingEvents() override;
@@ -150,7 +150,7 @@ class qvEventQueue final : public qvIEventQueue, public qvIEventQueueChain {
     return KEL_OK;
   }
   KEL_METHOD RevokeOwnEvents(void* owner) override {
-    if (m_queue) kel::RevokeNativeEvents(m_queue, owner);
+    if (m_queue) kelcore::RevokeNativeEvents(m_queue, owner);
     return KEL_OK;
   }
 
@@ -158,7 +158,7 @@ class qvEventQueue final : public qvIEventQueue, public qvIEventQueueChain {
   ~qvEventQueue() {
     Unlink();
     if (m_alive) NotifyIfNative(KEL_EVENT_QUEUE_DESTROYED_TOPIC);
-    if (m_ownsQueue) kel::DestroyNativeEventQueue(m_queue);
+    if (m_ownsQueue) kelcore::DestroyNativeEventQueue(m_queue);
   }
 
   // The record's monitor, when there is a record.
@@ -181,13 +181,13 @@ class qvEventQueue final : public qvIEventQueue, public qvIEventQueueChain {
     Guard hold(this);
     return m_accepting;
   }
-  bool OnOwnerThread() const { return m_queue && kel::IsOwnerThread(m_queue); }
-  kel::InterfacePtr<qvIEventQueueChain> Elder() {
+  bool OnOwnerThread() const { return m_queue && kelcore::IsOwnerThread(m_queue); }
+  kelcore::InterfacePtr<qvIEventQueueChain> Elder() {
     Guard hold(this);
-    return kel::InterfacePtr<qvIEventQueueChain>(m_elder);
+    return kelcore::InterfacePtr<qvIEventQueueChain>(m_elder);
   }
   void NotifyIfNative(const char* topic) {
-    if (m_queue && m_queue->m_type == kel::kNativeEventQueue) NotifyIfObserved(static_cast<qvIEventQueue*>(this), topic);
+    if (m_queue && m_queue->m_type == kelcore::kNativeEventQueue) NotifyIfObserved(static_cast<qvIEventQueue*>(this), topic);
   }
   qvresult Adopt(qvNativeEventQueue* queue, bool owns);
   // Drops the queue's own reference once it no longer accepts events, has
@@ -205,15 +205,15 @@ class qvEventQueue final : public qvIEventQueue, public qvIEventQueueChain {
 qvresult qvEventQueue::PostEvent(qvEvent* event) {
   if (!event) return KEL_E_POINTER;
   if (!m_queue) return KEL_E_FAIL;
-  kel::InterfacePtr<qvIEventQueueChain> elder;
+  kelcore::InterfacePtr<qvIEventQueueChain> elder;
   {
     // Checked and posted under one hold, so a queue never takes an event
     // after it stopped accepting.
     Guard hold(this);
-    if (m_accepting) return KEL_SUCCEEDED(kel::PostNativeEvent(m_queue, event)) ? KEL_OK : KEL_E_FAIL;
-    elder = kel::InterfacePtr<qvIEventQueueChain>(m_elder);
+    if (m_accepting) return KEL_SUCCEEDED(kelcore::PostNativeEvent(m_queue, event)) ? KEL_OK : KEL_E_FAIL;
+    elder = kelcore::InterfacePtr<qvIEventQueueChain>(m_elder);
   }
-  kel::InterfacePtr<qvIEventQueue> queue = QueryAs<qvIEventQueue>(elder.Get());
+  kelcore::InterfacePtr<qvIEventQueue> queue = QueryAs<qvIEventQueue>(elder.Get());
   return queue ? queue->PostEvent(event) : KEL_E_FAIL;
 }
 
@@ -227,43 +227,43 @@ qvresult qvEventQueue::PostEventAndWait(qvEvent* event, void** result) {
   if (result) *result = nullptr;
   if (!event) return KEL_E_POINTER;
   if (!m_queue) return KEL_E_FAIL;
-  kel::InterfacePtr<qvIEventQueueChain> elder;
+  kelcore::InterfacePtr<qvIEventQueueChain> elder;
   {
-    kel::InterfacePtr<qvEventQueue> keep(this);
+    kelcore::InterfacePtr<qvEventQueue> keep(this);
     // The post is made under this hold too; the wait gives it up.
     Guard hold(this);
-    if (m_accepting) return kel::PostNativeEventAndWait(m_queue, event, result);
-    elder = kel::InterfacePtr<qvIEventQueueChain>(m_elder);
+    if (m_accepting) return kelcore::PostNativeEventAndWait(m_queue, event, result);
+    elder = kelcore::InterfacePtr<qvIEventQueueChain>(m_elder);
   }
   if (!elder) return kAbort;
-  kel::InterfacePtr<qvIEventQueue> queue = QueryAs<qvIEventQueue>(elder.Get());
+  kelcore::InterfacePtr<qvIEventQueue> queue = QueryAs<qvIEventQueue>(elder.Get());
   if (!queue) return KEL_E_NOINTERFACE;
   return queue->PostEventAndWait(event, result);
 }
 
 qvresult qvEventQueue::HasPendingEvents(bool* out) {
   if (!out) return KEL_E_POINTER;
-  *out = m_queue && kel::HasPendingNativeEvents(m_queue);
+  *out = m_queue && kelcore::HasPendingNativeEvents(m_queue);
   if (*out) return KEL_OK;
-  kel::InterfacePtr<qvIEventQueue> elder = QueryAs<qvIEventQueue>(Elder().Get());
+  kelcore::InterfacePtr<qvIEventQueue> elder = QueryAs<qvIEventQueue>(Elder().Get());
   return elder ? elder->HasPendingEvents(out) : KEL_OK;
 }
 
 qvresult qvEventQueue::ProcessPendingEvents() {
   if (!OnOwnerThread()) return KEL_E_FAIL;
-  kel::InterfacePtr<qvEventQueue> hold(this);
-  kel::ProcessPendingNativeEvents(m_queue);
-  if (!Accepting() && kel::HasPendingNativeEvents(m_queue)) kel::ProcessPendingNativeEvents(m_queue);
+  kelcore::InterfacePtr<qvEventQueue> hold(this);
+  kelcore::ProcessPendingNativeEvents(m_queue);
+  if (!Accepting() && kelcore::HasPendingNativeEvents(m_queue)) kelcore::ProcessPendingNativeEvents(m_queue);
   CheckFinished();
-  kel::InterfacePtr<qvIEventQueue> elder = QueryAs<qvIEventQueue>(Elder().Get());
+  kelcore::InterfacePtr<qvIEventQueue> elder = QueryAs<qvIEventQueue>(Elder().Get());
   if (elder) elder->ProcessPendingEvents();
   return KEL_OK;
 }
 
 qvresult qvEventQueue::RunEventLoop() {
   if (!OnOwnerThread()) return KEL_E_FAIL;
-  kel::InterfacePtr<qvEventQueue> hold(this);
-  while (qvEvent* event = kel::WaitForNativeEvent(m_queue)) kel::HandleNativeEvent(m_queue, event);
+  kelcore::InterfacePtr<qvEventQueue> hold(this);
+  while (qvEvent* event = kelcore::WaitForNativeEvent(m_queue)) kelcore::HandleNativeEvent(m_queue, event);
   return KEL_OK;
 }
 
@@ -271,8 +271,8 @@ qvresult qvEventQueue::GetEvent(qvEvent** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
   if (!m_queue) return KEL_E_NOT_INITIALIZED;
-  kel::InterfacePtr<qvEventQueue> hold(this);
-  *out = kel::GetNativeEvent(m_queue);
+  kelcore::InterfacePtr<qvEventQueue> hold(this);
+  *out = kelcore::GetNativeEvent(m_queue);
   CheckFinished();
   return KEL_OK;
 }
@@ -281,8 +281,8 @@ qvresult qvEventQueue::WaitForEvent(qvEvent** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
   if (!OnOwnerThread()) return KEL_E_FAIL;
-  kel::InterfacePtr<qvEventQueue> hold(this);
-  *out = kel::WaitForNativeEvent(m_queue);
+  kelcore::InterfacePtr<qvEventQueue> hold(this);
+  *out = kelcore::WaitForNativeEvent(m_queue);
   CheckFinished();
   return KEL_OK;
 }
@@ -292,11 +292,11 @@ qvresult qvEventQueue::InitForThread(KEL_RuntimeThread* thread, bool native) {
   if (!thread) {
     thread = KEL_GetCurrentThread();
   } else if (thread == KEL_EVENT_QUEUE_MAIN_THREAD) {
-    thread = kel::MainRuntimeThread();
+    thread = kelcore::MainRuntimeThread();
     if (!thread) return KEL_E_FAIL;
   }
   qvNativeEventQueue* queue =
-      kel::CreateNativeEventQueue(native ? kel::kNativeEventQueue : kel::kMonitoredEventQueue, thread);
+      kelcore::CreateNativeEventQueue(native ? kelcore::kNativeEventQueue : kelcore::kMonitoredEventQueue, thread);
   if (!queue) return KEL_E_FAIL;
   return Adopt(queue, true);
 }
@@ -316,13 +316,13 @@ qvresult qvEventQueue::Adopt(qvNativeEventQueue* queue, bool owns) {
 }
 
 qvresult qvEventQueue::RevokeEvents(void* owner) {
-  kel::InterfacePtr<qvIEventQueue> youngest;
+  kelcore::InterfacePtr<qvIEventQueue> youngest;
   qvresult rv = GetYoungest(youngest.Receive());
   if (KEL_FAILED(rv)) return rv;
-  kel::InterfacePtr<qvIEventQueueChain> queue = QueryAs<qvIEventQueueChain>(youngest.Get());
+  kelcore::InterfacePtr<qvIEventQueueChain> queue = QueryAs<qvIEventQueueChain>(youngest.Get());
   while (queue) {
     queue->RevokeOwnEvents(owner);
-    kel::InterfacePtr<qvIEventQueueChain> elder;
+    kelcore::InterfacePtr<qvIEventQueueChain> elder;
     queue->GetElder(elder.Receive());
     queue = elder;
   }
@@ -330,7 +330,7 @@ qvresult qvEventQueue::RevokeEvents(void* owner) {
 }
 
 qvresult qvEventQueue::StopAcceptingEvents() {
-  kel::InterfacePtr<qvEventQueue> hold(this);
+  kelcore::InterfacePtr<qvEventQueue> hold(this);
   {
     Guard guard(this);
     m_accepting = false;
@@ -343,7 +343,7 @@ void qvEventQueue::CheckFinished() {
   if (!m_queue || !OnOwnerThread()) return;
   {
     Guard hold(this);
-    if (!m_alive || m_accepting || kel::HasPendingNativeEvents(m_queue)) return;
+    if (!m_alive || m_accepting || kelcore::HasPendingNativeEvents(m_queue)) return;
     m_alive = false;
   }
   NotifyIfNative(KEL_EVENT_QUEUE_DESTROYED_TOPIC);
@@ -352,12 +352,12 @@ void qvEventQueue::CheckFinished() {
 
 qvresult qvEventQueue::AppendQueue(qvIEventQueue* queue) {
   if (!queue) return KEL_E_POINTER;
-  kel::InterfacePtr<qvIEventQueueChain> added = QueryAs<qvIEventQueueChain>(queue);
+  kelcore::InterfacePtr<qvIEventQueueChain> added = QueryAs<qvIEventQueueChain>(queue);
   if (!added) return KEL_E_NOINTERFACE;
-  kel::InterfacePtr<qvIEventQueue> youngest;
+  kelcore::InterfacePtr<qvIEventQueue> youngest;
   qvresult rv = GetYoungest(youngest.Receive());
   if (KEL_FAILED(rv)) return rv;
-  kel::InterfacePtr<qvIEventQueueChain> last = QueryAs<qvIEventQueueChain>(youngest.Get());
+  kelcore::InterfacePtr<qvIEventQueueChain> last = QueryAs<qvIEventQueueChain>(youngest.Get());
   if (!last) return KEL_E_NOINTERFACE;
   last->SetYounger(added.Get());
   added->SetElder(last.Get());
@@ -384,9 +384,9 @@ qvresult qvEventQueue::Unlink() {
 
 qvresult qvEventQueue::GetYoungest(qvIEventQueue** out) {
   if (!out) return KEL_E_POINTER;
-  kel::InterfacePtr<qvIEventQueueChain> queue(static_cast<qvIEventQueueChain*>(this));
+  kelcore::InterfacePtr<qvIEventQueueChain> queue(static_cast<qvIEventQueueChain*>(this));
   for (;;) {
-    kel::InterfacePtr<qvIEventQueueChain> younger;
+    kelcore::InterfacePtr<qvIEventQueueChain> younger;
     queue->GetYounger(younger.Receive());
     if (!younger) break;
     queue = younger;
@@ -397,18 +397,18 @@ qvresult qvEventQueue::GetYoungest(qvIEventQueue** out) {
 qvresult qvEventQueue::GetYoungestAccepting(qvIEventQueue** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  kel::InterfacePtr<qvIEventQueue> youngest;
+  kelcore::InterfacePtr<qvIEventQueue> youngest;
   qvresult rv = GetYoungest(youngest.Receive());
   if (KEL_FAILED(rv)) return rv;
-  kel::InterfacePtr<qvIEventQueueChain> queue = QueryAs<qvIEventQueueChain>(youngest.Get());
+  kelcore::InterfacePtr<qvIEventQueueChain> queue = QueryAs<qvIEventQueueChain>(youngest.Get());
   while (queue) {
-    kel::InterfacePtr<qvEventQueue> object;
+    kelcore::InterfacePtr<qvEventQueue> object;
     queue->QueryInterface(kEventQueueObjectIID, object.ReceiveVoid());
     if (object && object->m_queue && object->Accepting()) {
       *out = static_cast<qvIEventQueue*>(object.Detach());
       return KEL_OK;
     }
-    kel::InterfacePtr<qvIEventQueueChain> elder;
+    kelcore::InterfacePtr<qvIEventQueueChain> elder;
     queue->GetElder(elder.Receive());
     queue = elder;
   }
@@ -417,10 +417,10 @@ qvresult qvEventQueue::GetYoungestAccepting(qvIEventQueue** out) {
 
 }  // namespace
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl EventQueueConstructor(qvIBase* outer, const qvID& iid, void** out) {
   return ConstructComponent<qvEventQueue>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

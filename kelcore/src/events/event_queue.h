@@ -4,7 +4,7 @@
 
 #include "kel/event_queue.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl EventQueueConstructor(qvIBase* outer, const qvID& iid, void** out);
 qvresult __cdecl EventQueueServiceConstructor(qvIBase* outer, const qvID& iid, void** out);
@@ -13,4 +13,4 @@ qvresult __cdecl EventQueueServiceConstructor(qvIBase* outer, const qvID& iid, v
 // or KEL_EVENT_QUEUE_CURRENT_THREAD) through the process's queue service.
 qvresult GetThreadEventQueue(KEL_RuntimeThread* thread, qvIEventQueue** out);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -34,8 +34,8 @@ const qvHashTableOps kThreadEntryOps = {
 };
 
 template <class I>
-kel::InterfacePtr<I> QueryAs(qvIBase* object) {
-  kel::InterfacePtr<I> result;
+kelcore::InterfacePtr<I> QueryAs(qvIBase* object) {
+  kelcore::InterfacePtr<I> result;
   if (object) object->QueryInterface(I::kIID, result.ReceiveVoid());
   return result;
 }
@@ -44,7 +44,7 @@ kel::InterfacePtr<I> QueryAs(qvIBase* object) {
 // there is no main thread.
 KEL_RuntimeThread* ResolveThread(KEL_RuntimeThread* thread) {
   if (thread == KEL_EVENT_QUEUE_CURRENT_THREAD) return KEL_GetCurrentThread();
-  if (thread == KEL_EVENT_QUEUE_MAIN_THREAD) return kel::MainRuntimeThread();
+  if (thread == KEL_EVENT_QUEUE_MAIN_THREAD) return kelcore::MainRuntimeThread();
   return thread;
 }
 
@@ -53,7 +53,7 @@ class qvEventQueueService final : public qvIEventQueueService {
 
  public:
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
-    return kel::QueryInterfaceOf(this, iid, out, kel::Iface<qvIEventQueueService>(this));
+    return kelcore::QueryInterfaceOf(this, iid, out, kelcore::Iface<qvIEventQueueService>(this));
   }
 
   // The table, the monitor and the main thread's native queue.
@@ -100,7 +100,7 @@ qvresult qvEventQueueService::Start() {
   m_tableReady = qvHashTableInit(&m_table, &kThreadEntryOps, this, sizeof(ThreadEntry), 16);
   m_monitor = KEL_MonitorCreate();
   if (!m_tableReady || !m_monitor) return KEL_E_OUTOFMEMORY;
-  if (!kel::MainRuntimeThread()) return KEL_E_FAIL;
+  if (!kelcore::MainRuntimeThread()) return KEL_E_FAIL;
   return EnsureQueue(KEL_EVENT_QUEUE_MAIN_THREAD, true);
 }
 
@@ -113,14 +113,14 @@ qvEventQueueService::~qvEventQueueService() {
         &m_table,
         [](qvHashTable*, qvHashEntryHdr* hdr, uint32, void*) -> uint32 {
           auto* entry = reinterpret_cast<ThreadEntry*>(hdr);
-          kel::InterfacePtr<qvIEventQueue> queue;
+          kelcore::InterfacePtr<qvIEventQueue> queue;
           if (auto chain = QueryAs<qvIEventQueueChain>(entry->m_eldest)) chain->GetYoungest(queue.Receive());
           while (queue) {
             queue->StopAcceptingEvents();
             bool own = false;
             queue->IsOnCurrentThread(&own);
             if (own) queue->ProcessPendingEvents();
-            kel::InterfacePtr<qvIEventQueueChain> elder;
+            kelcore::InterfacePtr<qvIEventQueueChain> elder;
             if (auto chain = QueryAs<qvIEventQueueChain>(queue.Get())) chain->GetElder(elder.Receive());
             queue = QueryAs<qvIEventQueue>(elder.Get());
           }
@@ -138,7 +138,7 @@ qvEventQueueService::~qvEventQueueService() {
 qvresult qvEventQueueService::DestroyQueue() {
   qvIEventQueue* eldest;
   {
-    kel::MonitorHold hold(m_monitor);
+    kelcore::MonitorHold hold(m_monitor);
     ThreadEntry* entry = Find(KEL_GetCurrentThread());
     if (!entry) return KEL_OK;
     entry->m_eldest->StopAcceptingEvents();
@@ -164,8 +164,8 @@ qvresult qvEventQueueService::CreateForThreadObject(qvIThread* thread, bool nati
 qvresult qvEventQueueService::CreateFromNativeQueue(qvNativeEventQueue* queue, qvIEventQueue** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  kel::InterfacePtr<qvIEventQueue> made;
-  qvresult rv = kel::CreateByContractID(KEL_EVENT_QUEUE_CONTRACTID, nullptr, qvIEventQueue::kIID, made.ReceiveVoid());
+  kelcore::InterfacePtr<qvIEventQueue> made;
+  qvresult rv = kelcore::CreateByContractID(KEL_EVENT_QUEUE_CONTRACTID, nullptr, qvIEventQueue::kIID, made.ReceiveVoid());
   if (KEL_FAILED(rv)) return rv;
   rv = made->InitFromNativeQueue(queue);
   if (KEL_FAILED(rv)) return rv;
@@ -177,16 +177,16 @@ qvresult qvEventQueueService::PushQueue(qvIEventQueue** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
   KEL_RuntimeThread* thread = KEL_GetCurrentThread();
-  kel::MonitorHold hold(m_monitor);
+  kelcore::MonitorHold hold(m_monitor);
   ThreadEntry* entry = Find(thread);
   bool native = true;
-  kel::InterfacePtr<qvIEventQueueChain> eldest;
+  kelcore::InterfacePtr<qvIEventQueueChain> eldest;
   if (entry) {
     eldest = QueryAs<qvIEventQueueChain>(entry->m_eldest);
-    kel::InterfacePtr<qvIEventQueue> youngest;
+    kelcore::InterfacePtr<qvIEventQueue> youngest;
     if (eldest && KEL_SUCCEEDED(eldest->GetYoungest(youngest.Receive()))) youngest->IsNative(&native);
   }
-  kel::InterfacePtr<qvIEventQueue> made;
+  kelcore::InterfacePtr<qvIEventQueue> made;
   qvresult rv = MakeQueue(thread, native, made.Receive());
   if (KEL_FAILED(rv)) return rv;
   if (eldest) {
@@ -207,12 +207,12 @@ qvresult qvEventQueueService::PopQueue(qvIEventQueue* queue) {
   if (!queue) return KEL_E_POINTER;
   qvIEventQueue* forgotten = nullptr;
   {
-    kel::MonitorHold hold(m_monitor);
+    kelcore::MonitorHold hold(m_monitor);
     ThreadEntry* entry = Find(KEL_GetCurrentThread());
     if (!entry) return KEL_E_FAIL;
     if (entry->m_eldest == queue) forgotten = Forget(KEL_GetCurrentThread());
   }
-  kel::InterfacePtr<qvIEventQueue> hold(queue);
+  kelcore::InterfacePtr<qvIEventQueue> hold(queue);
   if (forgotten) forgotten->Release();
   queue->StopAcceptingEvents();
   queue->ProcessPendingEvents();
@@ -224,9 +224,9 @@ qvresult qvEventQueueService::GetQueueForThread(KEL_RuntimeThread* thread, qvIEv
   *out = nullptr;
   KEL_RuntimeThread* resolved = ResolveThread(thread);
   if (!resolved) return KEL_E_NOT_AVAILABLE;
-  kel::InterfacePtr<qvIEventQueueChain> eldest;
+  kelcore::InterfacePtr<qvIEventQueueChain> eldest;
   {
-    kel::MonitorHold hold(m_monitor);
+    kelcore::MonitorHold hold(m_monitor);
     ThreadEntry* entry = Find(resolved);
     if (!entry) return KEL_E_NOT_AVAILABLE;
     eldest = QueryAs<qvIEventQueueChain>(entry->m_eldest);
@@ -265,9 +265,9 @@ qvresult qvEventQueueService::GetWellKnownQueue(int32 which, qvIEventQueue** out
 qvresult qvEventQueueService::EnsureQueue(KEL_RuntimeThread* thread, bool native) {
   KEL_RuntimeThread* resolved = ResolveThread(thread);
   if (!resolved) return KEL_E_FAIL;
-  kel::MonitorHold hold(m_monitor);
+  kelcore::MonitorHold hold(m_monitor);
   if (Find(resolved)) return KEL_OK;
-  kel::InterfacePtr<qvIEventQueue> made;
+  kelcore::InterfacePtr<qvIEventQueue> made;
   qvresult rv = MakeQueue(resolved, native, made.Receive());
   if (KEL_FAILED(rv)) return rv;
   auto* entry = reinterpret_cast<ThreadEntry*>(qvHashTableOperate(&m_table, resolved, qvHashAdd));
@@ -279,8 +279,8 @@ qvresult qvEventQueueService::EnsureQueue(KEL_RuntimeThread* thread, bool native
 qvresult qvEventQueueService::MakeQueue(KEL_RuntimeThread* thread, bool native, qvIEventQueue** out) {
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
-  kel::InterfacePtr<qvIEventQueue> made;
-  qvresult rv = kel::CreateByContractID(KEL_EVENT_QUEUE_CONTRACTID, nullptr, qvIEventQueue::kIID, made.ReceiveVoid());
+  kelcore::InterfacePtr<qvIEventQueue> made;
+  qvresult rv = kelcore::CreateByContractID(KEL_EVENT_QUEUE_CONTRACTID, nullptr, qvIEventQueue::kIID, made.ReceiveVoid());
   if (KEL_FAILED(rv)) return rv;
   rv = made->InitForThread(thread, native);
   if (KEL_FAILED(rv)) return rv;
@@ -290,7 +290,7 @@ qvresult qvEventQueueService::MakeQueue(KEL_RuntimeThread* thread, bool native, 
 
 }  // namespace
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl EventQueueServiceConstructor(qvIBase* outer, const qvID& iid, void** out) {
   if (out) *out = nullptr;
@@ -313,4 +313,4 @@ qvresult GetThreadEventQueue(KEL_RuntimeThread* thread, qvIEventQueue** out) {
   return service->GetQueueForThread(thread, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

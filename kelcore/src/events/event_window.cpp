@@ -66,7 +66,7 @@ uint32 PaintThresholdMs() {
 }
 
 // The owner's message queue, read only when the policy asks.
-class ThreadMessageQueue final : public kel::MessageQueueProbe {
+class ThreadMessageQueue final : public kelcore::MessageQueueProbe {
  public:
   uint32 QueuedKinds() override {
     return HIWORD(GetQueueStatus(QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON | QS_PAINT));
@@ -80,13 +80,13 @@ class ThreadMessageQueue final : public kel::MessageQueueProbe {
   }
 };
 
-kel::WakeUpPolicy& ThreadWakeUpPolicy() {
-  thread_local kel::WakeUpPolicy policy(PaintThresholdMs());
+kelcore::WakeUpPolicy& ThreadWakeUpPolicy() {
+  thread_local kelcore::WakeUpPolicy policy(PaintThresholdMs());
   return policy;
 }
 
 void SetMayRemoveMessage(qvNativeEventQueue* queue, bool may) {
-  kel::MonitorHold hold(queue->m_monitor);
+  kelcore::MonitorHold hold(queue->m_monitor);
   queue->m_mayRemoveMessage = may;
 }
 
@@ -96,11 +96,11 @@ void CALLBACK EventTimerProc(HWND window, UINT, UINT_PTR, DWORD) {
   qvNativeEventQueue* queue = QueueOf(window);
   if (!queue) return;
   {
-    kel::MonitorHold hold(queue->m_monitor);
+    kelcore::MonitorHold hold(queue->m_monitor);
     queue->m_timerSet = false;
     queue->m_mayRemoveMessage = false;
   }
-  if (kel::ProcessPendingNativeEvents(queue)) SetMayRemoveMessage(queue, true);
+  if (kelcore::ProcessPendingNativeEvents(queue)) SetMayRemoveMessage(queue, true);
 }
 
 LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -111,13 +111,13 @@ LRESULT CALLBACK EventWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     qvNativeEventQueue* queue = QueueOf(window);
     if (!queue) return 0;
     SetMayRemoveMessage(queue, false);
-    if (kel::ProcessPendingNativeEvents(queue)) SetMayRemoveMessage(queue, true);
+    if (kelcore::ProcessPendingNativeEvents(queue)) SetMayRemoveMessage(queue, true);
     return 1;
   }
   if (message == WM_NCDESTROY) {
     if (qvNativeEventQueue* queue = QueueOf(window)) {
       RemovePropA(window, AtomName(g_propertyAtom.load()));
-      kel::EventWindowDestroyed(queue);
+      kelcore::EventWindowDestroyed(queue);
     }
   }
   return DefWindowProcA(window, message, wParam, lParam);
@@ -143,7 +143,7 @@ qvresult PostWakeUpMessage(qvNativeEventQueue* queue) {
 
 }  // namespace
 
-namespace kel {
+namespace kelcore {
 
 uint32 PostEventMessage() { return g_postEventMessage.load(); }
 
@@ -205,4 +205,4 @@ void AcknowledgeWakeUp(qvNativeEventQueue* queue) {
   }
 }
 
-}  // namespace kel
+}  // namespace kelcore

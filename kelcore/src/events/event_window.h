@@ -8,7 +8,7 @@
 
 #include "events/native_event_queue.h"
 
-namespace kel {
+namespace kelcore {
 
 // On the calling thread, which must own the queue. False when the window
 // cannot be made.
@@ -32,4 +32,4 @@ void AcknowledgeWakeUp(qvNativeEventQueue* queue);
 // The registered message "CORIX_PostEvent" (0 before the first native queue).
 uint32 PostEventMessage();
 
-}  // namespace kel
+}  // namespace kelcore

@@ -88,14 +88,14 @@ void* RunHandler(qvEvent* event) {
     return event->m_handler(event);
   } catch (...) {
     // A handler must not throw; the queue goes on with the next event.
-    kel::ReportExceptionOnce("an event's handler");
+    kelcore::ReportExceptionOnce("an event's handler");
     return nullptr;
   }
 }
 
 }  // namespace
 
-namespace kel {
+namespace kelcore {
 
 bool IsOwnerThread(const qvNativeEventQueue* queue) { return queue->m_thread == KEL_GetCurrentThread(); }
 
@@ -308,4 +308,4 @@ void RevokeNativeEvents(qvNativeEventQueue* queue, void* owner) {
   FinishTakenOut(revoked);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -27,7 +27,7 @@ struct qvNativeEventQueue {
   bool m_windowGone;  // the window was destroyed while a round ran
 };
 
-namespace kel {
+namespace kelcore {
 
 enum { kNativeEventQueue = 1, kMonitoredEventQueue = 2 };
 
@@ -76,4 +76,4 @@ void EventWindowDestroyed(qvNativeEventQueue* queue);
 // others are destroyed.
 void RevokeNativeEvents(qvNativeEventQueue* queue, void* owner);
 
-}  // namespace kel
+}  // namespace kelcore

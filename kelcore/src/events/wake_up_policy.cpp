@@ -1,6 +1,6 @@
 #include "events/wake_up_policy.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 constexpr uint32 kStarvationThresholdMs = 0;
@@ -51,4 +51,4 @@ WakeUpPolicy::Choice WakeUpPolicy::Choose(uint32 nowMs, MessageQueueProbe& probe
   return kMessage;
 }
 
-}  // namespace kel
+}  // namespace kelcore

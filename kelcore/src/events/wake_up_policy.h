@@ -11,7 +11,7 @@
 
 #include "kel/base.h"
 
-namespace kel {
+namespace kelcore {
 
 // What the policy reads of the calling thread's message queue, only when it
 // needs to.
@@ -54,4 +54,4 @@ class WakeUpPolicy {
   uint32 m_paintThresholdMs;
 };
 
-}  // namespace kel
+}  // namespace kelcore

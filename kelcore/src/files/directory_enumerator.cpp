@@ -8,7 +8,7 @@
 #include "runtime/boundary.h"
 #include "runtime/object_support.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 constexpr size_t kMaxListedPath = MAX_PATH;
@@ -123,4 +123,4 @@ qvresult __stdcall DirectoryEnumerator::Close() {
   return closed ? KEL_OK : KEL_E_FAIL;
 }
 
-}  // namespace kel
+}  // namespace kelcore

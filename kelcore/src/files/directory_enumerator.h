@@ -13,7 +13,7 @@
 #include "kel/file.h"
 #include "runtime/plain_refcount.h"
 
-namespace kel {
+namespace kelcore {
 
 class qvLocalFile;
 
@@ -66,4 +66,4 @@ class DriveEnumerator final : public qvIEnumerator {
   size_t m_cursor = 0;
 };
 
-}  // namespace kel
+}  // namespace kelcore

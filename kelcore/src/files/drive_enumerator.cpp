@@ -7,7 +7,7 @@
 #include "runtime/boundary.h"
 #include "runtime/object_support.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult DriveEnumerator::Open(qvIEnumerator** out) {
   *out = nullptr;
@@ -51,4 +51,4 @@ qvresult __stdcall DriveEnumerator::GetNext(qvIBase** out) {
   });
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -3,7 +3,7 @@
 #include <errno.h>
 #include <windows.h>
 
-namespace kel {
+namespace kelcore {
 
 qvresult ResultFromWindowsError(uint32 error) {
   switch (error) {
@@ -45,4 +45,4 @@ qvresult ResultFromRemoveErrno(int error) {
   }
 }
 
-}  // namespace kel
+}  // namespace kelcore

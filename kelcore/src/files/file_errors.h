@@ -5,11 +5,11 @@
 
 #include "kel/results.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult ResultFromWindowsError(uint32 error);
 // After a failed call: GetLastError() mapped, never 0.
 qvresult ResultFromLastWindowsError();
 qvresult ResultFromRemoveErrno(int error);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -17,7 +17,7 @@
 #include "files/file_text.h"
 #include "runtime/boundary.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 constexpr DWORD kAnsiBuffer = 260;
@@ -350,4 +350,4 @@ void FillAnsiEntries(FileSystemTable& table) {
       g_attributesExA ? AnsiGetFileAttributesEx : AnsiEmulatedGetFileAttributesEx;
 }
 
-}  // namespace kel
+}  // namespace kelcore

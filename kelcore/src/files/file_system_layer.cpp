@@ -5,7 +5,7 @@
 #include <shellapi.h>
 #include <wchar.h>
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 template <class Function>
@@ -111,4 +111,4 @@ BOOL WINAPI EmulatedGetFileAttributesEx(LPCWSTR path, GET_FILEEX_INFO_LEVELS lev
   return EmulateFileAttributesEx(FindFirstFileW, path, level, data);
 }
 
-}  // namespace kel
+}  // namespace kelcore

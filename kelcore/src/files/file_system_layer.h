@@ -9,7 +9,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-namespace kel {
+namespace kelcore {
 
 struct FileSystemTable {
   UINT(WINAPI* getSystemDirectory)(LPWSTR buffer, UINT size);
@@ -63,4 +63,4 @@ BOOL EmulateFileAttributesEx(FindFirstFunction findFirst, LPCWSTR path,
                              GET_FILEEX_INFO_LEVELS level, LPVOID data);
 BOOL WINAPI EmulatedGetFileAttributesEx(LPCWSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID data);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -4,7 +4,7 @@
 
 #include "kel/conversions.h"
 
-namespace kel {
+namespace kelcore {
 
 std::wstring WideText(const qvWStringContainer* text) {
   if (!text) return std::wstring();
@@ -87,4 +87,4 @@ bool EndsWithIgnoreCase(const std::wstring& text, const wchar_t* suffix) {
   return EqualsIgnoreCase(text.substr(text.size() - tail.size()), tail);
 }
 
-}  // namespace kel
+}  // namespace kelcore

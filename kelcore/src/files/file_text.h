@@ -8,7 +8,7 @@
 #include "kel/results.h"
 #include "kel/strings.h"
 
-namespace kel {
+namespace kelcore {
 
 // A container over the caller's units, for handing them to an interface; it
 // must not outlive them.
@@ -85,4 +85,4 @@ bool IsUtf8(const char* text, size_t length);
 bool EqualsIgnoreCase(const std::wstring& a, const std::wstring& b);
 bool EndsWithIgnoreCase(const std::wstring& text, const wchar_t* suffix);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -11,7 +11,7 @@
 #include "files/path_rules.h"
 #include "files/shortcut_resolver.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 constexpr int64 kFileTimeOf1970 = 116444736000000000LL;  // 100 ns units since 1601
@@ -246,23 +246,23 @@ qvresult __stdcall qvLocalFile::SetPersistentDescriptor(const qvStringContainer*
   });
 }
 
-}  // namespace kel
+}  // namespace kelcore
 
 KEL_API(qvresult) KEL_NewFile(const qvWStringContainer* path, int32 followLinks,
                               qvILocalFile** out) {
-  return kel::Guarded([&] { return kel::NewLocalFile(kel::WideText(path), followLinks != 0, out); });
+  return kelcore::Guarded([&] { return kelcore::NewLocalFile(kelcore::WideText(path), followLinks != 0, out); });
 }
 
 KEL_API(qvresult) KEL_NewNativeFile(const qvStringContainer* path, int32 followLinks,
                                     qvILocalFile** out) {
-  return kel::Guarded([&] {
+  return kelcore::Guarded([&] {
     if (!out) return KEL_E_POINTER;
     *out = nullptr;
     std::wstring wide;
     if (path) {
-      qvresult rv = kel::NativeToWide(path, wide);
+      qvresult rv = kelcore::NativeToWide(path, wide);
       if (KEL_FAILED(rv)) return rv;
     }
-    return kel::NewLocalFile(wide, followLinks != 0, out);
+    return kelcore::NewLocalFile(wide, followLinks != 0, out);
   });
 }

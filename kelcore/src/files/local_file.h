@@ -13,7 +13,7 @@
 #include "kel/file.h"
 #include "runtime/object_support.h"
 
-namespace kel {
+namespace kelcore {
 
 enum class FileType { Unknown = 0, Regular = 1, Directory = 2 };
 
@@ -163,12 +163,12 @@ qvresult NewLocalFile(const std::wstring& path, bool followLinks, qvILocalFile**
 // answers the requested interface.
 qvresult LocalFileConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore
 
-namespace kel {
+namespace kelcore {
 
 // The path texts of any qvIFile.
 qvresult PathOfFile(qvIFile* file, std::wstring& out);
 qvresult TargetOfFile(qvIFile* file, std::wstring& out);
 
-}  // namespace kel
+}  // namespace kelcore

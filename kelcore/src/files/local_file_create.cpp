@@ -8,7 +8,7 @@
 #include "runtime/boundary.h"
 #include "files/path_rules.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 constexpr int kMaxUniqueNumber = 9999;
@@ -100,4 +100,4 @@ qvresult __stdcall qvLocalFile::CreateUnique(uint32 type, uint32 permissions) {
   });
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -14,7 +14,7 @@
 #include "runtime/boundary.h"
 #include "runtime/runtime_error.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 // Writes through an append-only handle always go to the end of the file.
@@ -207,4 +207,4 @@ qvresult __stdcall qvLocalFile::Launch() {
   });
 }
 
-}  // namespace kel
+}  // namespace kelcore

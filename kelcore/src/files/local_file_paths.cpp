@@ -9,7 +9,7 @@
 #include "runtime/boundary.h"
 #include "files/path_rules.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 constexpr DWORD kShortPathBuffer = 520;
@@ -184,4 +184,4 @@ qvresult __stdcall qvLocalFile::Contains(qvIFile* other, bool recursive, bool* o
   });
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -9,7 +9,7 @@
 #include "runtime/boundary.h"
 #include "files/path_rules.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 // Extensions that Windows runs or opens as programs.
@@ -282,4 +282,4 @@ qvresult __stdcall qvLocalFile::SetLastModifiedTimeOfLink(int64 milliseconds) {
   return Guarded([&] { return SetModifiedTimeOf(m_workingPath, milliseconds); });
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -8,7 +8,7 @@
 #include "files/local_file.h"
 #include "runtime/boundary.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 constexpr size_t kMaxComponents = 32;
@@ -108,4 +108,4 @@ qvresult __stdcall qvLocalFile::SetRelativeDescriptor(qvILocalFile* fromFile,
   });
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -13,7 +13,7 @@
 #include "runtime/boundary.h"
 #include "files/path_rules.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 constexpr int kMaxParentLinks = 8;
@@ -307,4 +307,4 @@ qvresult __stdcall qvLocalFile::GetDirectoryEntries(qvIEnumerator** out) {
   });
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -10,7 +10,7 @@
 #include "files/local_file.h"
 #include "runtime/boundary.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 constexpr DWORD kShortPathBuffer = 252;
@@ -82,4 +82,4 @@ qvresult __stdcall qvLocalFile::GetVersionInfoField(const char* field, qvWString
   });
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -7,7 +7,7 @@
 #include "files/file_system_layer.h"
 #include "files/file_text.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 bool IsDotsOnly(const std::wstring& segment) {
@@ -124,4 +124,4 @@ std::wstring LeafOf(const std::wstring& path) {
 
 bool HasShortcutSuffix(const std::wstring& path) { return EndsWithIgnoreCase(path, L".lnk"); }
 
-}  // namespace kel
+}  // namespace kelcore

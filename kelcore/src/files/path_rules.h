@@ -8,7 +8,7 @@
 
 #include "kel/results.h"
 
-namespace kel {
+namespace kelcore {
 
 // 0 and the path to keep (one trailing backslash dropped); 0x80004005 for
 // the empty text; 0x80520001 for anything that is not a full path.
@@ -34,4 +34,4 @@ std::wstring LeafOf(const std::wstring& path);
 // True when the path ends in ".lnk", letters in any case.
 bool HasShortcutSuffix(const std::wstring& path);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -13,7 +13,7 @@
 #include "kel/runtime.h"
 #include "runtime/mutex_hold.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 struct ShortcutResolver {
@@ -105,4 +105,4 @@ qvresult ResolveShortcut(const std::wstring& shortcut, std::wstring& target) {
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

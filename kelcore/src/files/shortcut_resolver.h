@@ -8,7 +8,7 @@
 
 #include "kel/results.h"
 
-namespace kel {
+namespace kelcore {
 
 // 0 when the resolver is usable. A resolver that could not get both
 // shell-link interfaces is still made (and destroyed at shutdown) but
@@ -20,4 +20,4 @@ void ShutdownShortcutResolver();
 // 0x80004005 when the resolver is missing or the shell cannot resolve it.
 qvresult ResolveShortcut(const std::wstring& shortcut, std::wstring& target);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -16,7 +16,7 @@ PRIntn AppendToContainer(void* arg, const char* bytes, PRUint32 count) {
   if (count > 0x7FFFFFFFu - sink->m_produced) return -1;
   sink->m_produced += count;
   if (count == 0 || bytes[0] == 0) return 0;
-  return kel::Append(*sink->m_container, bytes, count) ? 0 : -1;
+  return kelcore::Append(*sink->m_container, bytes, count) ? 0 : -1;
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ KEL_API(int32) KEL_ssprintf(qvStringContainer* out, const char* format, ...) {
 
 KEL_API(int32) KEL_vssprintf(qvStringContainer* out, const char* format, va_list args) {
   if (!out || !format) return -1;
-  kel::MakeEmpty(*out);  // releases the old text
+  kelcore::MakeEmpty(*out);  // releases the old text
   NarrowContainerSink sink = {out, 0};
   if (PR_vsxprintf(AppendToContainer, &sink, format, args) == static_cast<PRUint32>(-1)) return -1;
   return static_cast<int32>(sink.m_produced);

@@ -3,7 +3,7 @@
 
 #include <stdlib.h>
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 bool IsDigit(char16 c) { return c >= L'0' && c <= L'9'; }
@@ -192,4 +192,4 @@ int32 ArgumentTable::Build(const char16* format, va_list* args) {
   return 0;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -11,7 +11,7 @@
 
 #include "kel/base.h"
 
-namespace kel {
+namespace kelcore {
 
 const uint32 kFlagLeft = 0x1;
 const uint32 kFlagPlus = 0x2;
@@ -82,4 +82,4 @@ ArgKind KindOf(const Conversion& c);
 // Takes the next argument of the kind from the list.
 void ReadArgument(va_list* args, ArgKind kind, ArgValue* value);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -8,7 +8,7 @@
 #include "conversions/utf_conversions.h"
 #include "printf/wide_format_arguments.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 const int32 kMaxFloatPrecision = 50;
@@ -387,4 +387,4 @@ int32 WideFormat(WideFormatState* state, const char16* format, va_list args) {
   return rv;
 }
 
-}  // namespace kel
+}  // namespace kelcore

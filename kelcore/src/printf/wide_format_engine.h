@@ -7,7 +7,7 @@
 
 #include "kel/base.h"
 
-namespace kel {
+namespace kelcore {
 
 struct WideFormatState;
 
@@ -29,4 +29,4 @@ struct WideFormatState {
 // overflow.
 int32 WideFormat(WideFormatState* state, const char16* format, va_list args);
 
-}  // namespace kel
+}  // namespace kelcore

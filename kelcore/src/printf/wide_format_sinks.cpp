@@ -6,7 +6,7 @@
 
 #include "strings/string_ops.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 const uint32 kGrowthUnits = 32;
@@ -45,4 +45,4 @@ int32 WideContainerSink(WideFormatState* state, const char16* units, uint32 coun
   return Append(*static_cast<qvWStringContainer*>(state->m_closure), units, count) ? 0 : -1;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -4,7 +4,7 @@
 
 #include "printf/wide_format_engine.h"
 
-namespace kel {
+namespace kelcore {
 
 // Copies while room remains within m_capacity units; the rest is dropped.
 int32 FixedBufferSink(WideFormatState* state, const char16* units, uint32 count);
@@ -17,4 +17,4 @@ int32 GrowingBufferSink(WideFormatState* state, const char16* units, uint32 coun
 // qvWStringContainer in m_closure; -1 when the text cannot grow.
 int32 WideContainerSink(WideFormatState* state, const char16* units, uint32 count);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -9,18 +9,18 @@
 
 namespace {
 
-using kel::WideFormatState;
+using kelcore::WideFormatState;
 
 // Formats into the growing sink that starts with `text` of `length` units as
 // both content and capacity. The block, or null after freeing it on failure.
 char16* FormatToHeap(char16* text, uint32 length, const char16* format, va_list args) {
   WideFormatState state;
-  state.m_sink = kel::GrowingBufferSink;
+  state.m_sink = kelcore::GrowingBufferSink;
   state.m_base = text;
   state.m_cur = text ? text + length : nullptr;
   state.m_capacity = length;
   state.m_closure = nullptr;
-  if (kel::WideFormat(&state, format, args) < 0) {
+  if (kelcore::WideFormat(&state, format, args) < 0) {
     free(state.m_base);
     return nullptr;
   }
@@ -40,12 +40,12 @@ KEL_API(uint32) KEL_swnprintf(char16* buffer, uint32 size, const char16* format,
 KEL_API(uint32) KEL_vswnprintf(char16* buffer, uint32 size, const char16* format, va_list args) {
   if (static_cast<int32>(size) <= 0) return 0;
   WideFormatState state;
-  state.m_sink = kel::FixedBufferSink;
+  state.m_sink = kelcore::FixedBufferSink;
   state.m_base = buffer;
   state.m_cur = buffer;
   state.m_capacity = size;
   state.m_closure = nullptr;
-  int32 rv = kel::WideFormat(&state, format, args);
+  int32 rv = kelcore::WideFormat(&state, format, args);
   uint32 written = static_cast<uint32>(state.m_cur - buffer);
   // A failed call keeps what it wrote before the failure, terminated.
   if (rv < 0 && written < size) {
@@ -97,12 +97,12 @@ KEL_API(int32) KEL_swsprintf(qvWStringContainer* out, const char16* format, ...)
 
 KEL_API(int32) KEL_vswsprintf(qvWStringContainer* out, const char16* format, va_list args) {
   if (!out) return -1;
-  kel::MakeEmpty(*out);  // releases the old text
+  kelcore::MakeEmpty(*out);  // releases the old text
   WideFormatState state;
-  state.m_sink = kel::WideContainerSink;
+  state.m_sink = kelcore::WideContainerSink;
   state.m_base = nullptr;
   state.m_cur = nullptr;
   state.m_capacity = 0;
   state.m_closure = out;
-  return kel::WideFormat(&state, format, args);
+  return kelcore::WideFormat(&state, format, args);
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kel {
+namespace kelcore {
 
 // Appends `arg` (after a space unless `line` is empty). It is enclosed in
 // double quotes when it is empty, holds white space, or `quote` asks for it;
@@ -42,4 +42,4 @@ void AppendArgument(std::basic_string<C>& line, const C* arg, bool quote = false
   if (quote) line += C('"');
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -22,7 +22,7 @@
 #include "strings/string_ops.h"
 #include "strings/string_types.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -159,4 +159,4 @@ qvresult __cdecl EnvironmentConstructor(qvIBase* outer, const qvID& iid, void** 
   return ConstructComponent<EnvironmentService>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -3,8 +3,8 @@
 
 #include "kel/process.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl EnvironmentConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -17,7 +17,7 @@
 #include "runtime/plain_refcount.h"
 #include "strings/string_types.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -113,4 +113,4 @@ qvresult __cdecl ProcessConstructor(qvIBase* outer, const qvID& iid, void** out)
   return ConstructComponent<Process>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

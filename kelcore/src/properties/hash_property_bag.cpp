@@ -13,7 +13,7 @@
 #include "runtime/object_support.h"
 #include "values/variant.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -252,4 +252,4 @@ qvresult __cdecl HashPropertyBagConstructor(qvIBase* outer, const qvID& iid, voi
       outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

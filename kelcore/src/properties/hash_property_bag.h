@@ -6,7 +6,7 @@
 #include "kel/properties.h"
 #include "kel/variant.h"
 
-namespace kel {
+namespace kelcore {
 
 // Component constructor: an outer object is refused with 0x80040110;
 // 0x8007000E when the table cannot be made.
@@ -15,4 +15,4 @@ qvresult __cdecl HashPropertyBagConstructor(qvIBase* outer, const qvID& iid, voi
 // A new name/variant pair (the name copied, the variant held), one reference.
 qvresult NewProperty(const qvWStringContainer* name, qvIVariant* value, qvIProperty** out);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -15,7 +15,7 @@
 #include "runtime/object_support.h"
 #include "runtime/boundary.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -166,4 +166,4 @@ qvresult __cdecl PersistentPropertiesConstructor(qvIBase* outer, const qvID& iid
       outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -6,7 +6,7 @@
 
 #include "kel/properties.h"
 
-namespace kel {
+namespace kelcore {
 
 // Component constructor: an outer object is refused with 0x80040110.
 qvresult __cdecl PersistentPropertiesConstructor(qvIBase* outer, const qvID& iid, void** out);
@@ -18,4 +18,4 @@ qvresult LoadPropertiesText(qvIInputStream* stream, qvIPersistentProperties* rec
 // A new name/value pair holding copies of both, with one reference.
 qvresult NewPropertyElement(const char* key, const char16* value, qvIPropertyElement** out);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -12,7 +12,7 @@
 #include "runtime/object_support.h"
 #include "strings/string_ops.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -186,4 +186,4 @@ qvresult __cdecl PropertiesConstructor(qvIBase* outer, const qvID& iid, void** o
   return rv;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -5,10 +5,10 @@
 
 #include "kel/properties.h"
 
-namespace kel {
+namespace kelcore {
 
 // Accepts an outer object only with the ID of qvIBase (else 0x80070057);
 // the answer is then the inner part, which the outer object holds.
 qvresult __cdecl PropertiesConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -19,7 +19,7 @@
 #include "properties/persistent_properties.h"
 #include "streams/utf8_text_reader.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -173,4 +173,4 @@ qvresult LoadPropertiesText(qvIInputStream* stream, qvIPersistentProperties* rec
   }
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -5,7 +5,7 @@
 #include "runtime/object_support.h"
 #include "runtime/plain_refcount.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -64,4 +64,4 @@ qvresult NewProperty(const qvWStringContainer* name, qvIVariant* value, qvIPrope
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

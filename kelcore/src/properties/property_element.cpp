@@ -8,7 +8,7 @@
 #include "runtime/object_support.h"
 #include "runtime/plain_refcount.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -75,4 +75,4 @@ qvresult NewPropertyElement(const char* key, const char16* value, qvIPropertyEle
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

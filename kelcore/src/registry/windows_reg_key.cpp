@@ -16,7 +16,7 @@
 #include "strings/string_ops.h"
 #include "strings/string_types.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -480,4 +480,4 @@ qvresult __cdecl WindowsRegKeyConstructor(qvIBase* outer, const qvID& iid, void*
   return ConstructComponent<WindowsRegKey>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -3,7 +3,7 @@
 
 #include "kel/registry_key.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl WindowsRegKeyConstructor(qvIBase* outer, const qvID& iid, void** out);
 
@@ -13,4 +13,4 @@ qvresult __cdecl WindowsRegKeyConstructor(qvIBase* outer, const qvID& iid, void*
 bool RegistryUsesWideCalls();
 void SetRegistryUsesWideCalls(bool wide);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-namespace kel {
+namespace kelcore {
 
 Arena::Arena(const char* name, uint32 blockSize) { PL_InitArenaPool(&m_pool, name, blockSize, 8); }
 
@@ -32,4 +32,4 @@ char* Arena::CopyText(const char* text, uint32 length) {
 
 void Arena::FreeAll() { PL_FreeArenaPool(&m_pool); }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -6,7 +6,7 @@
 
 #include "kel/base.h"
 
-namespace kel {
+namespace kelcore {
 
 class Arena {
  public:
@@ -27,4 +27,4 @@ class Arena {
   PLArenaPool m_pool;
 };
 
-}  // namespace kel
+}  // namespace kelcore

@@ -6,7 +6,7 @@
 #include "kel/runtime.h"
 #include "runtime/spin_hold.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult ResultOfException() noexcept {
   try {
@@ -65,4 +65,4 @@ qvresult ReportExceptionOnce(const char* where) noexcept {
   return code;
 }
 
-}  // namespace kel
+}  // namespace kelcore

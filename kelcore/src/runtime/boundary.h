@@ -11,7 +11,7 @@
 
 #include "kel/results.h"
 
-namespace kel {
+namespace kelcore {
 
 // Inside a catch block: the code of the exception in flight.
 qvresult ResultOfException() noexcept;
@@ -33,4 +33,4 @@ qvresult ReportException(const char* where) noexcept;
 // logs each code once.
 qvresult ReportExceptionOnce(const char* where) noexcept;
 
-}  // namespace kel
+}  // namespace kelcore

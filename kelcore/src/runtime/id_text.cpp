@@ -4,7 +4,7 @@
 
 #include "kel/runtime.h"
 
-namespace kel {
+namespace kelcore {
 
 char* IDToText(const qvID& id) {
   char* text = static_cast<char*>(malloc(39));
@@ -66,4 +66,4 @@ bool ParseID(const char* text, qvID* out) {
   return true;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -4,11 +4,11 @@
 
 #include "kel/ibase.h"
 
-namespace kel {
+namespace kelcore {
 
 // A new 39-byte block from KEL_Alloc, or null when out of memory.
 char* IDToText(const qvID& id);
 // False for null or malformed text; what follows the ID is not checked.
 bool ParseID(const char* text, qvID* out);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -7,13 +7,13 @@
 
 KEL_API(void*) KEL_Alloc(uint32 size) {
   void* block = malloc(size);
-  if (!block) kel::RequestMemoryFlush(L"alloc-failure", false);
+  if (!block) kelcore::RequestMemoryFlush(L"alloc-failure", false);
   return block;
 }
 
 KEL_API(void*) KEL_Realloc(void* block, uint32 size) {
   void* resized = realloc(block, size);
-  if (!resized) kel::RequestMemoryFlush(L"alloc-failure", false);
+  if (!resized) kelcore::RequestMemoryFlush(L"alloc-failure", false);
   return resized;
 }
 

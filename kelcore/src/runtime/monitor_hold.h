@@ -4,7 +4,7 @@
 
 #include "kel/runtime.h"
 
-namespace kel {
+namespace kelcore {
 
 class MonitorHold {
  public:
@@ -27,4 +27,4 @@ class MonitorHold {
   bool m_held = false;
 };
 
-}  // namespace kel
+}  // namespace kelcore

@@ -4,7 +4,7 @@
 
 #include "kel/runtime.h"
 
-namespace kel {
+namespace kelcore {
 
 class MutexHold {
  public:
@@ -21,4 +21,4 @@ class MutexHold {
   KEL_Mutex* m_lock;
 };
 
-}  // namespace kel
+}  // namespace kelcore

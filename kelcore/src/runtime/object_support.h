@@ -3,7 +3,7 @@
 //   class qvFoo final : public qvIFoo, public qvIBar {
 //     KEL_DECL_ATOMIC_REFCOUNT(qvFoo)
 //     KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
-//       return kel::QueryInterfaceOf(this, iid, out, kel::Iface<qvIFoo>(this), kel::Iface<qvIBar>(this));
+//       return kelcore::QueryInterfaceOf(this, iid, out, kelcore::Iface<qvIFoo>(this), kelcore::Iface<qvIBar>(this));
 //     }
 //   };
 //
@@ -15,14 +15,14 @@
 #include "kel/results.h"
 #include "kel/runtime.h"
 
-namespace kel {
+namespace kelcore {
 
 template <class T, class... Entries>
 qvresult QueryInterfaceOf(T*, const qvID& iid, void** out, Entries... entries) {
   return QueryInterfaceIn({entries...}, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore
 
 // Atomic count for objects any thread may hold. The count is set to 1 before
 // the deleting destructor runs, so a Release from inside it cannot re-enter.

@@ -2,7 +2,7 @@
 
 #include <prerror.h>
 
-namespace kel {
+namespace kelcore {
 
 qvresult ResultFromRuntimeError(int32 runtimeError) {
   switch (runtimeError) {
@@ -26,4 +26,4 @@ qvresult ResultFromRuntimeError(int32 runtimeError) {
 
 qvresult ResultFromRuntimeError() { return ResultFromRuntimeError(PR_GetError()); }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -4,9 +4,9 @@
 
 #include "kel/results.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult ResultFromRuntimeError(int32 runtimeError);
 qvresult ResultFromRuntimeError();  // the calling thread's current error
 
-}  // namespace kel
+}  // namespace kelcore

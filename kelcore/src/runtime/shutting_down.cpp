@@ -2,7 +2,7 @@
 
 #include "kel/runtime.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 int32 g_shuttingDown = 0;
@@ -12,4 +12,4 @@ void SetShuttingDown(bool shuttingDown) { KEL_AtomicSet(&g_shuttingDown, shuttin
 
 bool IsShuttingDown() { return KEL_AtomicAdd(&g_shuttingDown, 0) != 0; }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -3,9 +3,9 @@
 // the component manager refuses to create instances or hand out services.
 #pragma once
 
-namespace kel {
+namespace kelcore {
 
 void SetShuttingDown(bool shuttingDown);
 bool IsShuttingDown();
 
-}  // namespace kel
+}  // namespace kelcore

@@ -6,7 +6,7 @@
 
 #include "kel/runtime.h"
 
-namespace kel {
+namespace kelcore {
 
 class SpinHold {
  public:
@@ -21,4 +21,4 @@ class SpinHold {
   int32* m_word;
 };
 
-}  // namespace kel
+}  // namespace kelcore

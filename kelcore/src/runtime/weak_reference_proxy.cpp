@@ -3,7 +3,7 @@
 #include <mutex>
 #include <new>
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 // Guards the links between proxies and their objects.
@@ -77,4 +77,4 @@ qvresult WeakReferenceProxy::QueryReferent(const qvID& iid, void** out) {
   return rv;
 }
 
-}  // namespace kel
+}  // namespace kelcore

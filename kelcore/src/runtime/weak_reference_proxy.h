@@ -7,7 +7,7 @@
 #include "kel/weak_reference.h"
 #include "runtime/object_support.h"
 
-namespace kel {
+namespace kelcore {
 
 class WeakReferenceProxy final : public qvIWeakRef {
  public:
@@ -33,4 +33,4 @@ class WeakReferenceProxy final : public qvIWeakRef {
   int32* m_referentCount;
 };
 
-}  // namespace kel
+}  // namespace kelcore

@@ -11,7 +11,7 @@
 #include "services/location_files.h"
 #include "services/system_locations.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 const char16 kProductFolder[] = L"Quorbel";
@@ -272,4 +272,4 @@ qvresult AppFileLocationProvider::GetFiles(const char* key, qvIEnumerator** out)
   });
 }
 
-}  // namespace kel
+}  // namespace kelcore

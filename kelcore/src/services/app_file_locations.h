@@ -12,7 +12,7 @@
 #include "kel/properties.h"
 #include "runtime/object_support.h"
 
-namespace kel {
+namespace kelcore {
 
 class AppFileLocationProvider final : public qvIDirectoryListProvider {
   KEL_DECL_ATOMIC_REFCOUNT(AppFileLocationProvider)
@@ -43,4 +43,4 @@ class AppFileLocationProvider final : public qvIDirectoryListProvider {
   qvIFile* m_applicationFolder = nullptr;  // filled on first use
 };
 
-}  // namespace kel
+}  // namespace kelcore

@@ -5,7 +5,7 @@
 #include "process/command_line.h"
 #include "runtime/boundary.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -65,4 +65,4 @@ int32 RunAssertionDialog(const std::wstring& path, const char* text) {
   }
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -7,7 +7,7 @@
 
 #include "kel/base.h"
 
-namespace kel {
+namespace kelcore {
 
 // Answers of the dialog program beside "break" (any other code).
 constexpr int32 kAssertionAbort = 3;
@@ -22,4 +22,4 @@ std::wstring AssertionDialogPath();
 // exit code, or kAssertionNoDialog.
 int32 RunAssertionDialog(const std::wstring& path, const char* text);
 
-}  // namespace kel
+}  // namespace kelcore

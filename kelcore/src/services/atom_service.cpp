@@ -6,7 +6,7 @@
 #include "strings/string_ops.h"
 #include "conversions/utf_conversions.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 class AtomService final : public qvIAtomService {
@@ -45,4 +45,4 @@ qvresult AtomServiceConstructor(qvIBase* outer, const qvID& iid, void** out) {
   return ConstructComponent<AtomService>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -3,9 +3,9 @@
 
 #include "kel/atoms.h"
 
-namespace kel {
+namespace kelcore {
 
 // Component constructor; refuses an outer object.
 qvresult AtomServiceConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -14,7 +14,7 @@
 #include "strings/string_ops.h"
 #include "conversions/utf_conversions.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 const uintptr_t kStaticTag = 1;
@@ -327,4 +327,4 @@ uint32 AtomTableEntryCount() {
   return g_tableExists ? g_table.m_entryCount : 0;
 }
 
-}  // namespace kel
+}  // namespace kelcore

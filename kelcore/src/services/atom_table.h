@@ -10,7 +10,7 @@
 
 #include "kel/atoms.h"
 
-namespace kel {
+namespace kelcore {
 
 // One row of AddStaticAtoms: `text` must stay valid until shutdown; `cell`
 // receives the atom (null when it could not be made).
@@ -36,4 +36,4 @@ void AtomTableShutdown();
 // Entries in the table (0 when there is no table); for diagnostics.
 uint32 AtomTableEntryCount();
 
-}  // namespace kel
+}  // namespace kelcore

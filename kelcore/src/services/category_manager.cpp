@@ -104,7 +104,7 @@ class qvCategoryManager final : public qvICategoryManager {
   }
 
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
-    return kel::QueryInterfaceOf(this, iid, out, kel::Iface<qvICategoryManager>(this));
+    return kelcore::QueryInterfaceOf(this, iid, out, kelcore::Iface<qvICategoryManager>(this));
   }
 
   KEL_METHOD GetCategoryEntry(const char* category, const char* entry, char** value) override;
@@ -135,7 +135,7 @@ class qvCategoryManager final : public qvICategoryManager {
   }
   void NotifyEntry(const char* topic, const char* category, const char* entry);
 
-  kel::Arena m_arena;
+  kelcore::Arena m_arena;
   std::mutex m_arenaLock;
   qvHashTable m_categories;
   bool m_tableReady = false;
@@ -194,9 +194,9 @@ CategoryNode* qvCategoryManager::ProvideNode(const char* category) {
 void qvCategoryManager::NotifyEntry(const char* topic, const char* category, const char* entry) {
   if (m_suppressNotifications) return;
   qvISupportsCString* subject = nullptr;
-  if (KEL_FAILED(kel::NewSupportsCString(entry, true, &subject))) return;
+  if (KEL_FAILED(kelcore::NewSupportsCString(entry, true, &subject))) return;
   WideName data(category);
-  kel::NotifyThroughObserverService(subject, topic, data.Data());
+  kelcore::NotifyThroughObserverService(subject, topic, data.Data());
   subject->Release();
 }
 
@@ -206,11 +206,11 @@ qvresult qvCategoryManager::GetCategoryEntry(const char* category, const char* e
   *value = nullptr;
   CategoryNode* node = FindNode(category);
   if (!node) return KEL_E_NOT_AVAILABLE;
-  kel::MutexHold hold(node->m_lock);
+  kelcore::MutexHold hold(node->m_lock);
   auto* record =
       reinterpret_cast<EntryRecord*>(qvHashTableOperate(&node->m_entries, entry, qvHashLookup));
   if (!qvHashEntryIsLive(&record->m_hdr) || !record->m_value) return KEL_E_NOT_AVAILABLE;
-  *value = kel::HeapCopy(record->m_value, kel::kMeasure);
+  *value = kelcore::HeapCopy(record->m_value, kelcore::kMeasure);
   return *value ? KEL_OK : KEL_E_OUTOFMEMORY;
 }
 
@@ -221,7 +221,7 @@ qvresult qvCategoryManager::AddCategoryEntry(const char* category, const char* e
   CategoryNode* node = ProvideNode(category);
   if (!node) return KEL_E_OUTOFMEMORY;
   {
-    kel::MutexHold hold(node->m_lock);
+    kelcore::MutexHold hold(node->m_lock);
     auto* record =
         reinterpret_cast<EntryRecord*>(qvHashTableOperate(&node->m_entries, entry, qvHashLookup));
     if (qvHashEntryIsLive(&record->m_hdr)) {
@@ -250,7 +250,7 @@ qvresult qvCategoryManager::DeleteCategoryEntry(const char* category, const char
   CategoryNode* node = FindNode(category);
   if (!node) return KEL_OK;
   {
-    kel::MutexHold hold(node->m_lock);
+    kelcore::MutexHold hold(node->m_lock);
     auto* record =
         reinterpret_cast<EntryRecord*>(qvHashTableOperate(&node->m_entries, entry, qvHashLookup));
     if (qvHashEntryIsLive(&record->m_hdr)) {
@@ -270,7 +270,7 @@ qvresult qvCategoryManager::DeleteCategory(const char* category) {
   CategoryNode* node = FindNode(category);
   if (!node) return KEL_OK;
   {
-    kel::MutexHold hold(node->m_lock);
+    kelcore::MutexHold hold(node->m_lock);
     qvHashTableEnumerate(&node->m_entries,
                          [](qvHashTable*, qvHashEntryHdr*, uint32, void*) -> uint32 {
                            return qvHashRemoveEntry;
@@ -279,7 +279,7 @@ qvresult qvCategoryManager::DeleteCategory(const char* category) {
   }
   if (!m_suppressNotifications) {
     WideName data(category);
-    kel::NotifyThroughObserverService(static_cast<qvICategoryManager*>(this),
+    kelcore::NotifyThroughObserverService(static_cast<qvICategoryManager*>(this),
                                       "corix-category-cleared", data.Data());
   }
   return KEL_OK;
@@ -295,18 +295,18 @@ qvresult qvCategoryManager::EnumerateCategory(const char* category, qvIEnumerato
   if (!category || !out) return KEL_E_POINTER;
   *out = nullptr;
   CategoryNode* node = FindNode(category);
-  if (!node) return kel::GetEmptyEnumerator(out);
+  if (!node) return kelcore::GetEmptyEnumerator(out);
   try {
     std::vector<std::string> names;
     {
-      kel::MutexHold hold(node->m_lock);
+      kelcore::MutexHold hold(node->m_lock);
       names.reserve(node->m_entries.m_entryCount);
       qvHashTableEnumerate(&node->m_entries, CollectName, &names);
     }
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
       return strcmp(a.c_str(), b.c_str()) < 0;
     });
-    return kel::NewNameListEnumerator(std::move(names), out);
+    return kelcore::NewNameListEnumerator(std::move(names), out);
   } catch (...) {
     return KEL_E_OUTOFMEMORY;
   }
@@ -336,12 +336,12 @@ qvresult qvCategoryManager::EnumerateCategories(qvIEnumerator** out) {
     for (const CategoryRecord& c : categories) {
       bool hasEntries;
       {
-        kel::MutexHold hold(c.m_node->m_lock);
+        kelcore::MutexHold hold(c.m_node->m_lock);
         hasEntries = c.m_node->m_entries.m_entryCount > 0;
       }
       if (hasEntries) names.push_back(c.m_name);
     }
-    return kel::NewNameListEnumerator(std::move(names), out);
+    return kelcore::NewNameListEnumerator(std::move(names), out);
   } catch (...) {
     return KEL_E_OUTOFMEMORY;
   }
@@ -353,18 +353,18 @@ class CategoryManagerFactory final : public qvIFactory {
 
  public:
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
-    return kel::QueryInterfaceOf(this, iid, out, kel::Iface<qvIFactory>(this));
+    return kelcore::QueryInterfaceOf(this, iid, out, kelcore::Iface<qvIFactory>(this));
   }
   KEL_METHOD CreateInstance(qvIBase* outer, const qvID& iid, void** out) override {
     if (!out) return KEL_E_POINTER;
-    return kel::CategoryManagerConstructor(outer, iid, out);
+    return kelcore::CategoryManagerConstructor(outer, iid, out);
   }
   KEL_METHOD LockFactory(bool) override { return KEL_OK; }
 };
 
 }  // namespace
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl CategoryManagerConstructor(qvIBase* outer, const qvID& iid, void** out) {
   return ConstructComponentWith(qvCategoryManager::Create, outer, iid, out);
@@ -379,4 +379,4 @@ qvresult NewCategoryManagerFactory(qvIFactory** out) {
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

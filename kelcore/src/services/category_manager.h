@@ -6,7 +6,7 @@
 #include "kel/categories.h"
 #include "kel/components.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl CategoryManagerConstructor(qvIBase* outer, const qvID& iid, void** out);
 
@@ -24,4 +24,4 @@ qvresult CreateServicesFromCategory(const char* category, const char* topic);
 qvresult GetServiceFromCategory(const char* category, const char* entry, const qvID& iid,
                                 void** out);
 
-}  // namespace kel
+}  // namespace kelcore

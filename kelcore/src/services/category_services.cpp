@@ -6,7 +6,7 @@
 #include "kel/results.h"
 #include "kel/supports.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult CreateServicesFromCategory(const char* category, const char* topic) {
   qvICategoryManager* categories = nullptr;
@@ -75,4 +75,4 @@ qvresult GetServiceFromCategory(const char* category, const char* entry, const q
   return rv;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -18,7 +18,7 @@
 #include "runtime/object_support.h"
 #include "strings/string_ops.h"
 
-namespace kel {
+namespace kelcore {
 
 qvIClassInfo* g_consoleServiceClassInfo = nullptr;
 
@@ -244,4 +244,4 @@ qvresult __cdecl ConsoleServiceGetInterfaces(uint32* count, qvID*** array) {
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -6,7 +6,7 @@
 #include "kel/components.h"
 #include "kel/console.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl ConsoleServiceConstructor(qvIBase* outer, const qvID& iid, void** out);
 
@@ -19,4 +19,4 @@ extern qvIClassInfo* g_consoleServiceClassInfo;
 // Flags of the console service's row.
 constexpr uint32 kConsoleServiceFlags = 3;
 
-}  // namespace kel
+}  // namespace kelcore

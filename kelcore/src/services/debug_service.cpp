@@ -15,7 +15,7 @@
 #include "runtime/object_support.h"
 #include "services/assertion_dialog.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -117,4 +117,4 @@ qvresult __cdecl DebugServiceConstructor(qvIBase* outer, const qvID& iid, void**
   return ConstructComponent<DebugService>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

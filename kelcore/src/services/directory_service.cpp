@@ -16,7 +16,7 @@
 #include "services/system_locations.h"
 #include "collections/union_enumerator.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 const uint32 kCacheCapacity = 256;
@@ -467,4 +467,4 @@ qvresult DirectoryServiceConstructor(qvIBase* outer, const qvID& iid, void** out
   return g_service->QueryInterface(iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

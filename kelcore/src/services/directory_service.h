@@ -18,7 +18,7 @@
 #include "kel/runtime.h"
 #include "runtime/object_support.h"
 
-namespace kel {
+namespace kelcore {
 
 class AppFileLocationProvider;
 
@@ -93,4 +93,4 @@ qvresult RegisterDirectoryProviders(qvIServiceManager* services, const char* con
 // object; 0xC1F30001 before start-up.
 qvresult DirectoryServiceConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

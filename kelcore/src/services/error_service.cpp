@@ -14,7 +14,7 @@
 #include "services/integer_key.h"
 #include "strings/string_ops.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -118,4 +118,4 @@ qvresult __cdecl ErrorServiceConstructor(qvIBase* outer, const qvID& iid, void**
   return ConstructComponentWith([] { return ErrorService::New(); }, outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

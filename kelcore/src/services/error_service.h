@@ -3,8 +3,8 @@
 
 #include "kel/debug.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl ErrorServiceConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -28,7 +28,7 @@
 #include "runtime/object_support.h"
 #include "services/integer_key.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -420,4 +420,4 @@ qvresult __cdecl ExceptionServiceConstructor(qvIBase* outer, const qvID& iid, vo
   return rv;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -3,8 +3,8 @@
 
 #include "kel/exceptions.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl ExceptionServiceConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -6,7 +6,7 @@
 #include "collections/keyed_hashtable.h"
 #include "kel/binary_streams.h"
 
-namespace kel {
+namespace kelcore {
 
 class IntegerKey final : public HashKey {
  public:
@@ -27,4 +27,4 @@ class IntegerKey final : public HashKey {
   uint32 m_value;
 };
 
-}  // namespace kel
+}  // namespace kelcore

@@ -2,7 +2,7 @@
 
 #include "strings/string_ops.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult NewLocationFile(const std::wstring& path, bool followLinks, qvIFile** out) {
   if (!out) return KEL_E_POINTER;
@@ -44,4 +44,4 @@ bool LocationExists(qvIFile* file) {
   return file && file->Exists(&exists) >= 0 && exists;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -8,7 +8,7 @@
 #include "kel/results.h"
 #include "runtime/boundary.h"
 
-namespace kel {
+namespace kelcore {
 
 // A new local file for a full path.
 qvresult NewLocationFile(const std::wstring& path, bool followLinks, qvIFile** out);
@@ -19,4 +19,4 @@ qvresult CloneWithName(qvIFile* base, const char16* name, qvIFile** out);
 // Whether the file exists; false when that cannot be told.
 bool LocationExists(qvIFile* file);
 
-}  // namespace kel
+}  // namespace kelcore

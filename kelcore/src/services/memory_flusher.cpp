@@ -11,7 +11,7 @@ namespace {
 
 bool PageFileProbe() {
   bool low = false;
-  kel::MemoryService()->IsLowMemory(&low);
+  kelcore::MemoryService()->IsLowMemory(&low);
   return low;
 }
 
@@ -20,7 +20,7 @@ struct Flusher {
   KEL_CondVar* m_condVar = nullptr;
   bool m_running = false;  // guarded by m_lock
   KEL_Interval m_interval = 0;
-  kel::LowMemoryProbe m_probe = nullptr;
+  kelcore::LowMemoryProbe m_probe = nullptr;
   qvIThread* m_thread = nullptr;
 };
 Flusher g_flusher;
@@ -34,7 +34,7 @@ std::mutex& StartStopLock() {
 class FlusherRunnable final : public qvIRunnable {
  public:
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
-    return kel::QueryInterfaceOf(this, iid, out, kel::Iface<qvIRunnable>(this));
+    return kelcore::QueryInterfaceOf(this, iid, out, kelcore::Iface<qvIRunnable>(this));
   }
   KEL_METHOD_(uint32) AddRef() override { return 1; }
   KEL_METHOD_(uint32) Release() override { return 1; }
@@ -51,7 +51,7 @@ class FlusherRunnable final : public qvIRunnable {
       bool running = g_flusher.m_running;
       KEL_MutexUnlock(g_flusher.m_lock);
       if (!running) break;
-      if (g_flusher.m_probe()) kel::RequestMemoryFlush(L"low-memory", false);
+      if (g_flusher.m_probe()) kelcore::RequestMemoryFlush(L"low-memory", false);
     }
     return KEL_OK;
   }
@@ -66,7 +66,7 @@ void FreeFlusher() {
 
 }  // namespace
 
-namespace kel {
+namespace kelcore {
 
 qvresult StartMemoryFlusher(KEL_Interval interval, LowMemoryProbe probe) {
   std::lock_guard<std::mutex> hold(StartStopLock());
@@ -102,4 +102,4 @@ void StopMemoryFlusher() {
   FreeFlusher();
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -27,7 +27,7 @@ FlushEvent g_flushEvent;
 class qvMemoryService final : public qvIMemory {
  public:
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
-    return kel::QueryInterfaceOf(this, iid, out, kel::Iface<qvIMemory>(this));
+    return kelcore::QueryInterfaceOf(this, iid, out, kelcore::Iface<qvIMemory>(this));
   }
   // The object is static: references are not counted.
   KEL_METHOD_(uint32) AddRef() override { return 1; }
@@ -37,14 +37,14 @@ class qvMemoryService final : public qvIMemory {
   KEL_METHOD_(void*) Realloc(void* block, uint32 size) override { return KEL_Realloc(block, size); }
   KEL_METHOD_(void) Free(void* block) override { free(block); }
   KEL_METHOD HeapMinimize(bool immediate) override {
-    return kel::RequestMemoryFlush(L"heap-minimize", immediate);
+    return kelcore::RequestMemoryFlush(L"heap-minimize", immediate);
   }
   KEL_METHOD IsLowMemory(bool* out) override {
     if (!out) return KEL_E_POINTER;
     MEMORYSTATUS status;
     status.dwLength = sizeof(status);
     GlobalMemoryStatus(&status);
-    *out = kel::PageFileIsLow(status.dwAvailPageFile, status.dwTotalPageFile);
+    *out = kelcore::PageFileIsLow(status.dwAvailPageFile, status.dwTotalPageFile);
     return KEL_OK;
   }
 };
@@ -52,7 +52,7 @@ class qvMemoryService final : public qvIMemory {
 qvMemoryService g_memoryService;
 
 qvresult Notify(const char16* reason) {
-  kel::NotifyThroughObserverService(&g_memoryService, KEL_MEMORY_PRESSURE_TOPIC, reason);
+  kelcore::NotifyThroughObserverService(&g_memoryService, KEL_MEMORY_PRESSURE_TOPIC, reason);
   KEL_AtomicSet(&g_flushPending, 0);
   return KEL_OK;
 }
@@ -64,7 +64,7 @@ void* __cdecl HandleFlushEvent(qvEvent* event) {
 
 }  // namespace
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl MemoryServiceConstructor(qvIBase* outer, const qvID& iid, void** out) {
   if (out) *out = nullptr;
@@ -95,7 +95,7 @@ qvresult RequestMemoryFlush(const char16* reason, bool immediate) {
   return rv;
 }
 
-}  // namespace kel
+}  // namespace kelcore
 
 KEL_API(qvresult) KEL_GetMemory(qvIMemory** out) {
   if (!out) return KEL_E_POINTER;

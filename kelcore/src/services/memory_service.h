@@ -6,7 +6,7 @@
 #include "kel/memory_service.h"
 #include "kel/runtime.h"
 
-namespace kel {
+namespace kelcore {
 
 // Constructor of "@core/corix/memory-service;1": answers for the static object.
 qvresult __cdecl MemoryServiceConstructor(qvIBase* outer, const qvID& iid, void** out);
@@ -28,4 +28,4 @@ qvresult StartMemoryFlusher(KEL_Interval interval = 0, LowMemoryProbe probe = nu
 // Wakes the flusher, joins it and frees what it used; nothing when not started.
 void StopMemoryFlusher();
 
-}  // namespace kel
+}  // namespace kelcore

@@ -68,7 +68,7 @@ class ObserverEnumerator final : public qvIEnumerator {
   }
 
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
-    return kel::QueryInterfaceOf(this, iid, out, kel::Iface<qvIEnumerator>(this));
+    return kelcore::QueryInterfaceOf(this, iid, out, kelcore::Iface<qvIEnumerator>(this));
   }
 
   KEL_METHOD HasMoreElements(bool* out) override {
@@ -84,7 +84,7 @@ class ObserverEnumerator final : public qvIEnumerator {
     if (m_index <= 0) return KEL_E_UNEXPECTED;
     qvIBase* element;
     {
-      kel::MutexHold hold(m_list->Lock());
+      kelcore::MutexHold hold(m_list->Lock());
       --m_index;
       element = m_array->ElementAt(static_cast<uint32>(m_index));
     }
@@ -116,7 +116,7 @@ class qvObserverService final : public qvIObserverService {
 
  public:
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
-    return kel::QueryInterfaceOf(this, iid, out, kel::Iface<qvIObserverService>(this));
+    return kelcore::QueryInterfaceOf(this, iid, out, kelcore::Iface<qvIObserverService>(this));
   }
 
   KEL_METHOD AddObserver(qvIObserver* observer, const char* topic, bool holdWeak) override;
@@ -128,7 +128,7 @@ class qvObserverService final : public qvIObserverService {
   ~qvObserverService() {
     if (m_topics) {
       m_topics->Reset(
-          [](const kel::HashKey*, void* value, void*) {
+          [](const kelcore::HashKey*, void* value, void*) {
             static_cast<ObserverList*>(value)->Release();
             return true;
           },
@@ -142,16 +142,16 @@ class qvObserverService final : public qvIObserverService {
   qvresult FindList(const char* topic, ObserverList** out);
 
   std::mutex m_findLock;  // one list per topic even when two threads name it first
-  kel::Hashtable* m_topics = nullptr;
+  kelcore::Hashtable* m_topics = nullptr;
 };
 
 qvresult qvObserverService::FindList(const char* topic, ObserverList** out) {
   std::lock_guard<std::mutex> hold(m_findLock);
   if (!m_topics) {
-    m_topics = new (std::nothrow) kel::Hashtable(256, true);
+    m_topics = new (std::nothrow) kelcore::Hashtable(256, true);
     if (!m_topics) return KEL_E_OUTOFMEMORY;
   }
-  kel::TextKey key(topic);
+  kelcore::TextKey key(topic);
   auto* list = static_cast<ObserverList*>(m_topics->Get(&key));
   if (!list) {
     list = ObserverList::New();
@@ -188,8 +188,8 @@ qvresult qvObserverService::AddObserver(qvIObserver* observer, const char* topic
 
   bool appended = false;
   {
-    kel::MutexHold hold(list->Lock());
-    if (!list->m_array) kel::NewSupportsArray(&list->m_array);  // the list's reference
+    kelcore::MutexHold hold(list->Lock());
+    if (!list->m_array) kelcore::NewSupportsArray(&list->m_array);  // the list's reference
     if (list->m_array) {
       appended = list->m_array->AppendElement(element) != 0;
       rv = appended ? KEL_OK : KEL_E_FAIL;
@@ -218,7 +218,7 @@ qvresult qvObserverService::RemoveObserver(qvIObserver* observer, const char* to
 
   bool removed = false;
   {
-    kel::MutexHold hold(list->Lock());
+    kelcore::MutexHold hold(list->Lock());
     if (list->m_array) {
       if (weak) removed = list->m_array->RemoveElement(weak) != 0;
       if (!removed) removed = list->m_array->RemoveElement(observer) != 0;
@@ -236,7 +236,7 @@ qvresult qvObserverService::EnumerateObservers(const char* topic, qvIEnumerator*
   if (KEL_FAILED(rv)) return rv;
   ObserverEnumerator* enumerator;
   {
-    kel::MutexHold hold(list->Lock());
+    kelcore::MutexHold hold(list->Lock());
     enumerator = new (std::nothrow) ObserverEnumerator(list);
   }
   if (!enumerator) return KEL_E_OUTOFMEMORY;
@@ -288,7 +288,7 @@ qvresult qvObserverService::NotifyObservers(qvIBase* subject, const char* topic,
 
 }  // namespace
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl ObserverServiceConstructor(qvIBase* outer, const qvID& iid, void** out) {
   return ConstructComponent<qvObserverService>(outer, iid, out);
@@ -302,4 +302,4 @@ qvresult NotifyThroughObserverService(qvIBase* subject, const char* topic, const
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

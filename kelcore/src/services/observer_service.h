@@ -3,7 +3,7 @@
 
 #include "kel/observer.h"
 
-namespace kel {
+namespace kelcore {
 
 // Constructor of the observer service.
 qvresult __cdecl ObserverServiceConstructor(qvIBase* outer, const qvID& iid, void** out);
@@ -12,4 +12,4 @@ qvresult __cdecl ObserverServiceConstructor(qvIBase* outer, const qvID& iid, voi
 // is not an error (0 is returned, nobody is told).
 qvresult NotifyThroughObserverService(qvIBase* subject, const char* topic, const char16* data);
 
-}  // namespace kel
+}  // namespace kelcore

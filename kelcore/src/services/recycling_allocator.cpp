@@ -19,7 +19,7 @@
 #include "threads/thread_object.h"
 #include "threads/timer.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -283,4 +283,4 @@ qvresult __cdecl RecyclingAllocatorConstructor(qvIBase* outer, const qvID& iid, 
   return rv;
 }
 
-}  // namespace kel
+}  // namespace kelcore

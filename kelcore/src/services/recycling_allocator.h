@@ -3,8 +3,8 @@
 
 #include "kel/ibase.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl RecyclingAllocatorConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -9,7 +9,7 @@
 #include "files/file_system_layer.h"
 #include "kel/results.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 typedef BOOL(WINAPI* SpecialFolderPathProc)(HWND, LPWSTR, int, BOOL);
@@ -156,4 +156,4 @@ qvresult ExecutableFolderPath(std::wstring& out) {
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

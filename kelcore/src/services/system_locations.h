@@ -9,7 +9,7 @@
 
 #include "kel/base.h"
 
-namespace kel {
+namespace kelcore {
 
 // Framework start-up: loads Shell32 and looks up its special-folder
 // function. Without it the folders come from item lists.
@@ -40,4 +40,4 @@ qvresult ExecutableFolderPath(std::wstring& out);
 // An environment variable; false when it is unset or empty.
 bool EnvironmentText(const char16* name, std::wstring& out);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -14,7 +14,7 @@
 #include "runtime/object_support.h"
 #include "runtime/plain_refcount.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -158,4 +158,4 @@ qvresult __cdecl VersionComparatorConstructor(qvIBase* outer, const qvID& iid, v
   return ConstructComponent<VersionComparator>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -3,7 +3,7 @@
 
 #include "kel/version_comparator.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl VersionComparatorConstructor(qvIBase* outer, const qvID& iid, void** out);
 
@@ -11,4 +11,4 @@ qvresult __cdecl VersionComparatorConstructor(qvIBase* outer, const qvID& iid, v
 // are changed while they are read (parts are cut at their dots).
 int32 CompareVersionTexts(char* a, char* b);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -4,8 +4,8 @@
 
 #include "kel/base.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult DefaultStartup();
 
-}  // namespace kel
+}  // namespace kelcore

@@ -36,7 +36,7 @@
 #include "threads/timer_manager.h"
 #include "threads/timer_thread.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -333,17 +333,17 @@ qvresult DefaultStartup() {
   return Guarded([] { return Startup(nullptr, nullptr, nullptr, nullptr, 0); });
 }
 
-}  // namespace kel
+}  // namespace kelcore
 
 KEL_API(qvresult) KEL_Init(qvIServiceManager** serviceManager, qvIFile* binDirectory, qvIDirectoryProvider* provider,
                            const qvStaticModule* staticModules, uint32 staticModuleCount) {
   if (!PR_Initialized()) PR_Init(PR_USER_THREAD, PR_PRIORITY_NORMAL, 0);
-  return kel::Guarded([&] { return kel::Startup(serviceManager, binDirectory, provider, staticModules, staticModuleCount); });
+  return kelcore::Guarded([&] { return kelcore::Startup(serviceManager, binDirectory, provider, staticModules, staticModuleCount); });
 }
 
 KEL_API(qvresult) KEL_Shutdown(qvIServiceManager* serviceManager) {
-  kel::Guarded([&] {
-    kel::Shutdown(serviceManager);
+  kelcore::Guarded([&] {
+    kelcore::Shutdown(serviceManager);
     return KEL_OK;
   });
   PR_Cleanup();

@@ -5,7 +5,7 @@
 
 #include "kel/init.h"
 
-namespace kel {
+namespace kelcore {
 
 // From the shutting-down flag on (the runtime layer is already running).
 qvresult Startup(qvIServiceManager** serviceManager, qvIFile* binDirectory,
@@ -13,4 +13,4 @@ qvresult Startup(qvIServiceManager** serviceManager, qvIFile* binDirectory,
                  uint32 staticModuleCount);
 void Shutdown(qvIServiceManager* serviceManager);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -15,7 +15,7 @@
 #include "runtime/plain_refcount.h"
 #include "streams/binary_streams.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -240,4 +240,4 @@ qvresult __cdecl BinaryInputStreamConstructor(qvIBase* outer, const qvID& iid, v
   return ConstructComponent<BinaryInputStream>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

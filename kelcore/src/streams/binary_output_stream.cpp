@@ -16,7 +16,7 @@
 #include "runtime/plain_refcount.h"
 #include "streams/binary_streams.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -171,4 +171,4 @@ qvresult __cdecl BinaryOutputStreamConstructor(qvIBase* outer, const qvID& iid, 
   return ConstructComponent<BinaryOutputStream>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -4,9 +4,9 @@
 
 #include "kel/binary_streams.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl BinaryInputStreamConstructor(qvIBase* outer, const qvID& iid, void** out);
 qvresult __cdecl BinaryOutputStreamConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

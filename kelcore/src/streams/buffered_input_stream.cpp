@@ -9,7 +9,7 @@
 #include "streams/buffered_stream_base.h"
 #include "streams/buffered_streams.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -193,4 +193,4 @@ qvresult __cdecl BufferedInputStreamConstructor(qvIBase* outer, const qvID& iid,
   return ConstructComponent<BufferedInputStream>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

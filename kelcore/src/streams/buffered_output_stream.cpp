@@ -11,7 +11,7 @@
 #include "streams/buffered_stream_base.h"
 #include "streams/buffered_streams.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -218,4 +218,4 @@ qvresult __cdecl BufferedOutputStreamConstructor(qvIBase* outer, const qvID& iid
   return ConstructComponent<BufferedOutputStream>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

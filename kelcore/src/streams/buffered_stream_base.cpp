@@ -3,7 +3,7 @@
 #include "kel/interface_ptr.h"
 #include "kel/memory.h"
 
-namespace kel {
+namespace kelcore {
 
 BufferedStreamBase::~BufferedStreamBase() { FreeBuffer(); }
 
@@ -77,4 +77,4 @@ qvresult __stdcall BufferedStreamBase::SetEOF() {
   return seekable->SetEOF();
 }
 
-}  // namespace kel
+}  // namespace kelcore

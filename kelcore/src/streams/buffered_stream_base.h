@@ -5,7 +5,7 @@
 
 #include "kel/buffered_streams.h"
 
-namespace kel {
+namespace kelcore {
 
 class BufferedStreamBase : public qvISeekableStream {
  public:
@@ -40,4 +40,4 @@ class BufferedStreamBase : public qvISeekableStream {
   uint8 m_borrows = 0;      // open GetBuffer loans
 };
 
-}  // namespace kel
+}  // namespace kelcore

@@ -5,7 +5,7 @@
 #include "kel/interface_ptr.h"
 #include "runtime/boundary.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 template <class Buffered, class Stream>
@@ -22,20 +22,20 @@ qvresult NewBufferedStream(const qvID& cid, Stream** out, Stream* stream, uint32
 }
 
 }  // namespace
-}  // namespace kel
+}  // namespace kelcore
 
 KEL_API(qvresult) KEL_NewBufferedInputStream(qvIInputStream** out, qvIInputStream* stream,
                                              uint32 bufferSize) {
-  return kel::Guarded([&] {
-    return kel::NewBufferedStream<qvIBufferedInputStream>(KEL_BUFFERED_INPUT_STREAM_CID, out, stream,
+  return kelcore::Guarded([&] {
+    return kelcore::NewBufferedStream<qvIBufferedInputStream>(KEL_BUFFERED_INPUT_STREAM_CID, out, stream,
                                                           bufferSize);
   });
 }
 
 KEL_API(qvresult) KEL_NewBufferedOutputStream(qvIOutputStream** out, qvIOutputStream* stream,
                                               uint32 bufferSize) {
-  return kel::Guarded([&] {
-    return kel::NewBufferedStream<qvIBufferedOutputStream>(KEL_BUFFERED_OUTPUT_STREAM_CID, out,
+  return kelcore::Guarded([&] {
+    return kelcore::NewBufferedStream<qvIBufferedOutputStream>(KEL_BUFFERED_OUTPUT_STREAM_CID, out,
                                                            stream, bufferSize);
   });
 }

@@ -4,9 +4,9 @@
 
 #include "kel/buffered_streams.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl BufferedInputStreamConstructor(qvIBase* outer, const qvID& iid, void** out);
 qvresult __cdecl BufferedOutputStreamConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

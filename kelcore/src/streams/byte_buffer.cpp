@@ -12,7 +12,7 @@
 #include "runtime/object_support.h"
 #include "runtime/plain_refcount.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -145,4 +145,4 @@ qvresult NewUnicharBuffer(uint32 size, qvIUnicharBuffer** out) {
   return NewInitialised<UnicharBuffer>(size, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

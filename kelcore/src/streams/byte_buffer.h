@@ -5,7 +5,7 @@
 
 #include "kel/storage_stream.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl ByteBufferConstructor(qvIBase* outer, const qvID& iid, void** out);
 
@@ -14,4 +14,4 @@ qvresult NewByteBuffer(uint32 size, qvIByteBuffer** out);
 // A character buffer of `size` units (at least 32), with one reference.
 qvresult NewUnicharBuffer(uint32 size, qvIUnicharBuffer** out);
 
-}  // namespace kel
+}  // namespace kelcore

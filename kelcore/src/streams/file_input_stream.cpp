@@ -18,7 +18,7 @@
 #include "streams/file_stream_base.h"
 #include "streams/file_streams.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -248,4 +248,4 @@ qvresult __cdecl FileInputStreamConstructor(qvIBase* outer, const qvID& iid, voi
   return ConstructComponent<FileInputStream>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

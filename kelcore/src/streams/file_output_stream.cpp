@@ -11,7 +11,7 @@
 #include "runtime/object_support.h"
 #include "runtime/runtime_error.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __stdcall FileOutputStream::Close() { return CloseDescriptor(); }
 
@@ -78,4 +78,4 @@ qvresult __cdecl FileOutputStreamConstructor(qvIBase* outer, const qvID& iid, vo
   return ConstructComponent<PlainFileOutputStream>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -4,7 +4,7 @@
 
 #include "streams/file_stream_base.h"
 
-namespace kel {
+namespace kelcore {
 
 class FileOutputStream : public FileStreamBase, public qvIFileOutputStream {
  public:
@@ -23,4 +23,4 @@ class FileOutputStream : public FileStreamBase, public qvIFileOutputStream {
   ~FileOutputStream() override = default;
 };
 
-}  // namespace kel
+}  // namespace kelcore

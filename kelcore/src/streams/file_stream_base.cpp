@@ -8,7 +8,7 @@
 #include "kel/interface_ptr.h"
 #include "runtime/runtime_error.h"
 
-namespace kel {
+namespace kelcore {
 
 FileStreamBase::~FileStreamBase() {
   if (m_descriptor && m_ownsDescriptor) PR_Close(m_descriptor);
@@ -63,4 +63,4 @@ qvresult __stdcall FileStreamBase::SetEOF() {
   return SetEndOfFile(handle) ? KEL_OK : KEL_E_FAIL;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -7,7 +7,7 @@
 
 struct PRFileDesc;
 
-namespace kel {
+namespace kelcore {
 
 class FileStreamBase : public qvISeekableStream {
  public:
@@ -32,4 +32,4 @@ class FileStreamBase : public qvISeekableStream {
   bool m_ownsDescriptor = true;
 };
 
-}  // namespace kel
+}  // namespace kelcore

@@ -6,7 +6,7 @@
 #include "kel/interface_ptr.h"
 #include "runtime/boundary.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 template <class Stream, class Out>
@@ -24,28 +24,28 @@ qvresult NewFileStream(const qvID& cid, Out** out, qvIFile* file, int32 openFlag
 }
 
 }  // namespace
-}  // namespace kel
+}  // namespace kelcore
 
 KEL_API(qvresult) KEL_NewFileInputStream(qvIInputStream** out, qvIFile* file, int32 openFlags,
                                          int32 mode, int32 behaviourFlags) {
-  return kel::Guarded([&] {
-    return kel::NewFileStream<qvIFileInputStream>(KEL_FILE_INPUT_STREAM_CID, out, file, openFlags,
+  return kelcore::Guarded([&] {
+    return kelcore::NewFileStream<qvIFileInputStream>(KEL_FILE_INPUT_STREAM_CID, out, file, openFlags,
                                                   mode, behaviourFlags);
   });
 }
 
 KEL_API(qvresult) KEL_NewFileOutputStream(qvIOutputStream** out, qvIFile* file, int32 openFlags,
                                           int32 mode, int32 behaviourFlags) {
-  return kel::Guarded([&] {
-    return kel::NewFileStream<qvIFileOutputStream>(KEL_FILE_OUTPUT_STREAM_CID, out, file,
+  return kelcore::Guarded([&] {
+    return kelcore::NewFileStream<qvIFileOutputStream>(KEL_FILE_OUTPUT_STREAM_CID, out, file,
                                                    openFlags, mode, behaviourFlags);
   });
 }
 
 KEL_API(qvresult) KEL_NewSafeFileOutputStream(qvIOutputStream** out, qvIFile* file,
                                               int32 openFlags, int32 mode, int32 behaviourFlags) {
-  return kel::Guarded([&] {
-    return kel::NewFileStream<qvIFileOutputStream>(KEL_SAFE_FILE_OUTPUT_STREAM_CID, out, file,
+  return kelcore::Guarded([&] {
+    return kelcore::NewFileStream<qvIFileOutputStream>(KEL_SAFE_FILE_OUTPUT_STREAM_CID, out, file,
                                                    openFlags, mode, behaviourFlags);
   });
 }

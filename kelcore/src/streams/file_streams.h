@@ -5,10 +5,10 @@
 
 #include "kel/streams.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl FileInputStreamConstructor(qvIBase* outer, const qvID& iid, void** out);
 qvresult __cdecl FileOutputStreamConstructor(qvIBase* outer, const qvID& iid, void** out);
 qvresult __cdecl SafeFileOutputStreamConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

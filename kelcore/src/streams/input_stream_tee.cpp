@@ -9,7 +9,7 @@
 #include "runtime/object_support.h"
 #include "runtime/plain_refcount.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -132,4 +132,4 @@ qvresult NewInputStreamTee(qvIInputStream* source, qvIOutputStream* sink, qvIInp
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

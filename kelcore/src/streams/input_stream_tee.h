@@ -4,9 +4,9 @@
 
 #include "kel/memory_streams.h"
 
-namespace kel {
+namespace kelcore {
 
 // A new tee over `source` and `sink` (either may be null), with one reference.
 qvresult NewInputStreamTee(qvIInputStream* source, qvIOutputStream* sink, qvIInputStream** out);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -8,7 +8,7 @@
 #include "streams/input_stream_tee.h"
 #include "streams/string_input_stream.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 // A stream that takes over `copy` (a C-heap block of `length` bytes).
@@ -34,10 +34,10 @@ qvresult SharingStream(const char* bytes, int32 length, qvIInputStream** out) {
 }
 
 }  // namespace
-}  // namespace kel
+}  // namespace kelcore
 
 KEL_API(qvresult) KEL_NewStringInputStream(qvIInputStream** out, const qvStringContainer* text) {
-  return kel::Guarded([&] {
+  return kelcore::Guarded([&] {
     if (!out || !text) return KEL_E_POINTER;
     *out = nullptr;
     const char* data = nullptr;
@@ -45,12 +45,12 @@ KEL_API(qvresult) KEL_NewStringInputStream(qvIInputStream** out, const qvStringC
     char* copy = static_cast<char*>(malloc(length ? length : 1));
     if (!copy) return KEL_E_OUTOFMEMORY;
     if (length) memcpy(copy, data, length);
-    return kel::AdoptingStream(copy, length, out);
+    return kelcore::AdoptingStream(copy, length, out);
   });
 }
 
 KEL_API(qvresult) KEL_NewWStringInputStream(qvIInputStream** out, const qvWStringContainer* text) {
-  return kel::Guarded([&] {
+  return kelcore::Guarded([&] {
     if (!out || !text) return KEL_E_POINTER;
     *out = nullptr;
     const char16* data = nullptr;
@@ -58,31 +58,31 @@ KEL_API(qvresult) KEL_NewWStringInputStream(qvIInputStream** out, const qvWStrin
     char* copy = static_cast<char*>(malloc(length ? length : 1));
     if (!copy) return KEL_E_OUTOFMEMORY;
     for (uint32 i = 0; i < length; ++i) copy[i] = static_cast<char>(data[i] & 0xFF);
-    return kel::AdoptingStream(copy, length, out);
+    return kelcore::AdoptingStream(copy, length, out);
   });
 }
 
 KEL_API(qvresult) KEL_NewCharInputStream(qvIInputStream** out, const char* text) {
-  return kel::Guarded([&] {
+  return kelcore::Guarded([&] {
     if (!out || !text) return KEL_E_POINTER;
     *out = nullptr;
-    return kel::SharingStream(text, -1, out);
+    return kelcore::SharingStream(text, -1, out);
   });
 }
 
 KEL_API(qvresult) KEL_NewByteInputStream(qvIInputStream** out, const char* bytes, int32 length) {
-  return kel::Guarded([&] {
+  return kelcore::Guarded([&] {
     if (!out || !bytes) return KEL_E_POINTER;
     *out = nullptr;
-    return kel::SharingStream(bytes, length < 0 ? -1 : length, out);
+    return kelcore::SharingStream(bytes, length < 0 ? -1 : length, out);
   });
 }
 
 KEL_API(qvresult) KEL_NewInputStreamTee(qvIInputStream** out, qvIInputStream* source,
                                         qvIOutputStream* sink) {
-  return kel::Guarded([&] {
+  return kelcore::Guarded([&] {
     if (!out) return KEL_E_POINTER;
     *out = nullptr;
-    return kel::NewInputStreamTee(source, sink, out);
+    return kelcore::NewInputStreamTee(source, sink, out);
   });
 }

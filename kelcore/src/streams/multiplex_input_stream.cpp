@@ -10,7 +10,7 @@
 #include "runtime/boundary.h"
 #include "runtime/object_support.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -236,4 +236,4 @@ qvresult __cdecl MultiplexInputStreamConstructor(qvIBase* outer, const qvID& iid
   return ConstructComponent<MultiplexInputStream>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

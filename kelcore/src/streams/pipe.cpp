@@ -20,7 +20,7 @@
 #include "streams/segmented_buffer.h"
 #include "streams/stream_ready_proxy.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -593,4 +593,4 @@ qvresult __cdecl PipeConstructor(qvIBase* outer, const qvID& iid, void** out) {
   return ConstructComponent<Pipe>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -3,8 +3,8 @@
 
 #include "kel/pipe.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl PipeConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

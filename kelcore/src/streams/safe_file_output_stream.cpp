@@ -8,7 +8,7 @@
 #include "streams/file_output_stream.h"
 #include "streams/file_streams.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -108,4 +108,4 @@ qvresult __cdecl SafeFileOutputStreamConstructor(qvIBase* outer, const qvID& iid
   return ConstructComponent<SafeFileOutputStream>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -9,7 +9,7 @@
 #include "runtime/object_support.h"
 #include "runtime/plain_refcount.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -72,4 +72,4 @@ qvresult __cdecl ScriptableInputStreamConstructor(qvIBase* outer, const qvID& ii
   return ConstructComponent<ScriptableInputStream>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -4,8 +4,8 @@
 
 #include "kel/memory_streams.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl ScriptableInputStreamConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

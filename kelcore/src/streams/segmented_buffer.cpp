@@ -4,7 +4,7 @@
 
 #include "kel/memory.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult SegmentedBuffer::Init(uint32 segmentSize, uint32 maxSize, qvIMemory* allocator) {
   if (IsInitialised() || segmentSize == 0) return KEL_E_FAIL;
@@ -91,4 +91,4 @@ void SegmentedBuffer::Empty() {
   m_allocator = nullptr;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -6,7 +6,7 @@
 #include "kel/memory_service.h"
 #include "kel/results.h"
 
-namespace kel {
+namespace kelcore {
 
 class SegmentedBuffer {
  public:
@@ -51,4 +51,4 @@ class SegmentedBuffer {
   uint32 m_count = 0;
 };
 
-}  // namespace kel
+}  // namespace kelcore

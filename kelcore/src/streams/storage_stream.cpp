@@ -14,7 +14,7 @@
 #include "runtime/object_support.h"
 #include "streams/segmented_buffer.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -290,4 +290,4 @@ qvresult __cdecl StorageStreamConstructor(qvIBase* outer, const qvID& iid, void*
   return ConstructComponent<StorageStream>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -5,8 +5,8 @@
 
 #include "kel/storage_stream.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl StorageStreamConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

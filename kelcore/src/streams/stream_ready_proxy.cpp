@@ -8,7 +8,7 @@
 #include "kel/interface_ptr.h"
 #include "runtime/object_support.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -120,4 +120,4 @@ qvresult NewOutputReadyProxy(qvIOutputStreamCallback* callback, qvIEventTarget* 
   return NewProxy<OutputAdapter>(callback, target, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -4,7 +4,7 @@
 
 #include "kel/pipe.h"
 
-namespace kel {
+namespace kelcore {
 
 // A callback that calls `callback` on `target`'s thread, with one reference.
 qvresult NewInputReadyProxy(qvIInputStreamCallback* callback, qvIEventTarget* target,
@@ -12,4 +12,4 @@ qvresult NewInputReadyProxy(qvIInputStreamCallback* callback, qvIEventTarget* ta
 qvresult NewOutputReadyProxy(qvIOutputStreamCallback* callback, qvIEventTarget* target,
                              qvIOutputStreamCallback** out);
 
-}  // namespace kel
+}  // namespace kelcore

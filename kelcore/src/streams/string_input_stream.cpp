@@ -11,7 +11,7 @@
 #include "runtime/boundary.h"
 #include "runtime/object_support.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -162,4 +162,4 @@ qvresult NewStringInputStream(qvIStringInputStream** out) {
                                       reinterpret_cast<void**>(out));
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -4,11 +4,11 @@
 
 #include "kel/memory_streams.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl StringInputStreamConstructor(qvIBase* outer, const qvID& iid, void** out);
 
 // A new stream without data, with one reference.
 qvresult NewStringInputStream(qvIStringInputStream** out);
 
-}  // namespace kel
+}  // namespace kelcore

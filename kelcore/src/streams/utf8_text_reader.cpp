@@ -14,7 +14,7 @@
 #include "runtime/plain_refcount.h"
 #include "streams/byte_buffer.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -196,4 +196,4 @@ qvresult NewUtf8TextReader(qvIInputStream* input, qvIUnicharInputStream** out) {
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

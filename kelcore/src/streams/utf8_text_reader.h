@@ -6,9 +6,9 @@
 
 #include "kel/memory_streams.h"
 
-namespace kel {
+namespace kelcore {
 
 // A new reader of `input` (held until Close), with one reference.
 qvresult NewUtf8TextReader(qvIInputStream* input, qvIUnicharInputStream** out);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -4,7 +4,7 @@
 #include "kel/memory.h"
 #include "kel/runtime.h"
 
-namespace kel {
+namespace kelcore {
 
 SharedTextBuffer* SharedTextBuffer::Create(uint32 storageSize) {
   if (storageSize > 0xFFFFFFFFu - sizeof(SharedTextBuffer)) return nullptr;
@@ -39,4 +39,4 @@ SharedTextBuffer* SharedTextBuffer::Resize(uint32 storageSize) {
   return buffer;
 }
 
-}  // namespace kel
+}  // namespace kelcore

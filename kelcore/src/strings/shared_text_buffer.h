@@ -5,7 +5,7 @@
 
 #include "kel/base.h"
 
-namespace kel {
+namespace kelcore {
 
 struct SharedTextBuffer {
   int32 m_refCount;
@@ -27,4 +27,4 @@ struct SharedTextBuffer {
 
 static_assert(sizeof(SharedTextBuffer) == 8, "the data follows an 8-byte header");
 
-}  // namespace kel
+}  // namespace kelcore

@@ -4,7 +4,7 @@
 #include "kel/runtime.h"
 #include "strings/string_types.h"
 
-namespace kel {
+namespace kelcore {
 
 SmallFormattedText::SmallFormattedText(const char* format, ...) {
   va_list args;
@@ -15,4 +15,4 @@ SmallFormattedText::SmallFormattedText(const char* format, ...) {
   InitDependent(m_text, m_buffer, static_cast<uint32>(strlen(m_buffer)), true);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -7,7 +7,7 @@
 #include "strings/string_storage.h"
 #include "strings/string_types.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 // Never written: the empty text is not writable. Kept in writable storage
@@ -235,4 +235,4 @@ KEL_INSTANTIATE_STORAGE(qvStringContainer)
 KEL_INSTANTIATE_STORAGE(qvWStringContainer)
 #undef KEL_INSTANTIATE_STORAGE
 
-}  // namespace kel
+}  // namespace kelcore

@@ -6,7 +6,7 @@
 #include "strings/string_storage.h"
 #include "strings/string_types.h"
 
-namespace kel {
+namespace kelcore {
 
 template <class S>
 bool ReplaceRange(S& text, uint32 offset, uint32 count, const UnitOf<S>* data, uint32 length) {
@@ -151,4 +151,4 @@ KEL_INSTANTIATE_EDIT(qvStringContainer)
 KEL_INSTANTIATE_EDIT(qvWStringContainer)
 #undef KEL_INSTANTIATE_EDIT
 
-}  // namespace kel
+}  // namespace kelcore

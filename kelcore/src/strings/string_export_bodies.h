@@ -8,7 +8,7 @@
 #include "kel/strings.h"
 #include "strings/string_ops.h"
 
-namespace kel {
+namespace kelcore {
 
 template <class S>
 qvresult ContainerAlloc(S* container, const UnitOf<S>* data, uint32 length, uint32 flags) {
@@ -162,4 +162,4 @@ uint32 ContainerHash(const S* container) {
   return Hash(*container);
 }
 
-}  // namespace kel
+}  // namespace kelcore

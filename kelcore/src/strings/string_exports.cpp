@@ -1,7 +1,7 @@
 // The 8-bit text container exports.
 #include "strings/string_export_bodies.h"
 
-using namespace kel;
+using namespace kelcore;
 
 KEL_API(qvresult) KEL_StringAlloc(qvStringContainer* container, const char* data, uint32 length,
                                   uint32 flags) {

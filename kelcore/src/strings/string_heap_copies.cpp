@@ -6,7 +6,7 @@
 #include "strings/string_ops.h"
 #include "conversions/utf_conversions.h"
 
-namespace kel {
+namespace kelcore {
 namespace {
 
 // A block for `length` units plus a terminator; null when the size does not
@@ -69,4 +69,4 @@ char* CHeapCopy(const char* text) {
   return copy;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -8,7 +8,7 @@
 #include "kel/base.h"
 #include "kel/strings.h"
 
-namespace kel {
+namespace kelcore {
 
 constexpr uint32 kMeasure = 0xFFFFFFFFu;  // length: up to the first zero unit
 constexpr uint32 kDataFlagsMask = 0x0000FFFFu;
@@ -109,4 +109,4 @@ char* CHeapCopy(const char* text);
 // The static empty 16-bit text.
 const qvWStringContainer& EmptyWideText();
 
-}  // namespace kel
+}  // namespace kelcore

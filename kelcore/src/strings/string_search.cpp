@@ -6,7 +6,7 @@
 
 #include "strings/string_ops.h"
 
-namespace kel {
+namespace kelcore {
 
 template <class S>
 S Substring(const S& text, uint32 start, uint32 count) {
@@ -161,4 +161,4 @@ KEL_INSTANTIATE_SEARCH(qvStringContainer)
 KEL_INSTANTIATE_SEARCH(qvWStringContainer)
 #undef KEL_INSTANTIATE_SEARCH
 
-}  // namespace kel
+}  // namespace kelcore

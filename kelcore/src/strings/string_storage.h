@@ -4,7 +4,7 @@
 
 #include "strings/string_ops.h"
 
-namespace kel {
+namespace kelcore {
 
 // Data and flags that a replaced buffer leaves to the caller, who copies
 // what it keeps and then releases them.
@@ -31,4 +31,4 @@ template <class S> void TerminateAt(S& text, uint32 index);
 // Whether `data` lies in the storage of `text`.
 template <class S> bool LiesInBuffer(const S& text, const UnitOf<S>* data, uint32 length);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -10,7 +10,7 @@
 
 #include "strings/string_ops.h"
 
-namespace kel {
+namespace kelcore {
 
 // Operations shared by the owners; Derived holds the container as m_text.
 template <class C, class Derived>
@@ -28,27 +28,27 @@ class StringMethods {
   const C* Data() const { return Text().m_data; }
   uint32 Length() const { return Text().m_length; }
   bool IsEmpty() const { return Text().m_length == 0; }
-  bool IsVoid() const { return kel::IsVoid(Text()); }
+  bool IsVoid() const { return kelcore::IsVoid(Text()); }
 
-  bool Assign(const C* data, uint32 length = kMeasure) { return kel::Assign(Text(), data, length); }
-  bool Assign(const Container& source) { return kel::Assign(Text(), source); }
-  bool Append(const C* data, uint32 length = kMeasure) { return kel::Append(Text(), data, length); }
-  bool Append(const Container& source) { return kel::Append(Text(), source); }
-  bool Append(C unit) { return kel::Append(Text(), &unit, 1); }
+  bool Assign(const C* data, uint32 length = kMeasure) { return kelcore::Assign(Text(), data, length); }
+  bool Assign(const Container& source) { return kelcore::Assign(Text(), source); }
+  bool Append(const C* data, uint32 length = kMeasure) { return kelcore::Append(Text(), data, length); }
+  bool Append(const Container& source) { return kelcore::Append(Text(), source); }
+  bool Append(C unit) { return kelcore::Append(Text(), &unit, 1); }
   bool Insert(uint32 offset, const C* data, uint32 length = kMeasure) {
-    return kel::Insert(Text(), offset, data, length);
+    return kelcore::Insert(Text(), offset, data, length);
   }
-  void Cut(uint32 offset, uint32 count) { kel::Cut(Text(), offset, count); }
+  void Cut(uint32 offset, uint32 count) { kelcore::Cut(Text(), offset, count); }
   bool Replace(uint32 offset, uint32 count, const C* data, uint32 length = kMeasure) {
-    return kel::ReplaceRange(Text(), offset, count, data, length);
+    return kelcore::ReplaceRange(Text(), offset, count, data, length);
   }
-  void Truncate(uint32 length) { kel::Truncate(Text(), length); }
-  bool SetCapacity(uint32 capacity) { return kel::SetCapacity(Text(), capacity); }
-  bool SetLength(uint32 length) { return kel::SetLength(Text(), length); }
-  C* MakeWritable() { return kel::MakeWritable(Text()); }
-  void SetVoid(bool isVoid) { kel::SetVoid(Text(), isVoid); }
-  bool Equals(const Container& other) const { return kel::Equals(Text(), other); }
-  bool EqualsAscii(const char* ascii) const { return kel::EqualsAscii(Text(), ascii); }
+  void Truncate(uint32 length) { kelcore::Truncate(Text(), length); }
+  bool SetCapacity(uint32 capacity) { return kelcore::SetCapacity(Text(), capacity); }
+  bool SetLength(uint32 length) { return kelcore::SetLength(Text(), length); }
+  C* MakeWritable() { return kelcore::MakeWritable(Text()); }
+  void SetVoid(bool isVoid) { kelcore::SetVoid(Text(), isVoid); }
+  bool Equals(const Container& other) const { return kelcore::Equals(Text(), other); }
+  bool EqualsAscii(const char* ascii) const { return kelcore::EqualsAscii(Text(), ascii); }
 };
 
 // An owned text; copies share a shared buffer.
@@ -58,14 +58,14 @@ class BasicString : public StringMethods<C, BasicString<C>> {
   BasicString() { InitEmpty(m_text); }
   explicit BasicString(const C* data, uint32 length = kMeasure) {
     InitEmpty(m_text);
-    kel::Assign(m_text, data, length);
+    kelcore::Assign(m_text, data, length);
   }
   BasicString(const BasicString& other) {
     InitEmpty(m_text);
-    kel::Assign(m_text, other.m_text);
+    kelcore::Assign(m_text, other.m_text);
   }
   BasicString& operator=(const BasicString& other) {
-    kel::Assign(m_text, other.m_text);
+    kelcore::Assign(m_text, other.m_text);
     return *this;
   }
   ~BasicString() { ReleaseData(m_text); }
@@ -88,7 +88,7 @@ class InlineString : public StringMethods<C, InlineString<C>> {
   InlineString() { Reset(); }
   explicit InlineString(const C* data, uint32 length = kMeasure) {
     Reset();
-    kel::Assign(m_text, data, length);
+    kelcore::Assign(m_text, data, length);
   }
   InlineString(const InlineString&) = delete;
   InlineString& operator=(const InlineString&) = delete;
@@ -129,10 +129,10 @@ class SmallFormattedText {
 typedef BasicString<char> String;
 typedef BasicString<char16> WString;
 
-}  // namespace kel
+}  // namespace kelcore
 
-typedef kel::InlineString<char> qvInlineString;
-typedef kel::InlineString<char16> qvInlineWString;
+typedef kelcore::InlineString<char> qvInlineString;
+typedef kelcore::InlineString<char16> qvInlineWString;
 
 static_assert(offsetof(qvInlineString, m_text) == 0, "the container comes first");
 static_assert(offsetof(qvInlineString, m_inlineCapacity) == KEL_LAYOUT(12, 16), "inline string layout");
@@ -140,4 +140,4 @@ static_assert(offsetof(qvInlineString, m_inlineBuffer) == KEL_LAYOUT(16, 24), "i
 static_assert(offsetof(qvInlineString, m_inlineStorage) == KEL_LAYOUT(20, 32), "inline string layout");
 static_assert(sizeof(qvInlineString) == KEL_LAYOUT(84, 96), "inline string layout");
 static_assert(sizeof(qvInlineWString) == KEL_LAYOUT(148, 160), "inline string layout");
-static_assert(sizeof(kel::String) == sizeof(qvStringContainer), "an owned text is its container");
+static_assert(sizeof(kelcore::String) == sizeof(qvStringContainer), "an owned text is its container");

@@ -14,7 +14,7 @@ qvIThread* g_mainThread = nullptr;  // one reference
 KEL_RuntimeThread* g_mainRuntimeThread = nullptr;
 }  // namespace
 
-namespace kel {
+namespace kelcore {
 
 qvresult SetMainThread() {
   qvIThread* current = nullptr;
@@ -54,9 +54,9 @@ void ReleaseMainThread() {
   mainThread->Release();
 }
 
-}  // namespace kel
+}  // namespace kelcore
 
-KEL_API(qvresult) KEL_SetMainThread(void) { return kel::SetMainThread(); }
+KEL_API(qvresult) KEL_SetMainThread(void) { return kelcore::SetMainThread(); }
 
 KEL_API(qvresult) KEL_GetMainThread(qvIThread** out) {
   if (!out) return KEL_E_POINTER;
@@ -68,6 +68,6 @@ KEL_API(qvresult) KEL_GetMainThread(qvIThread** out) {
 }
 
 KEL_API(int32) KEL_IsMainThread(void) {
-  KEL_RuntimeThread* mainThread = kel::MainRuntimeThread();
+  KEL_RuntimeThread* mainThread = kelcore::MainRuntimeThread();
   return !mainThread || mainThread == KEL_GetCurrentThread() ? 1 : 0;
 }

@@ -45,7 +45,7 @@ class qvThread final : public qvIThread {
   explicit qvThread(KEL_RuntimeThread* current) : m_runtimeThread(current) {}
 
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
-    return kel::QueryInterfaceOf(this, iid, out, kel::Iface<qvIThread>(this));
+    return kelcore::QueryInterfaceOf(this, iid, out, kelcore::Iface<qvIThread>(this));
   }
 
   KEL_METHOD Join() override;
@@ -125,7 +125,7 @@ void __cdecl qvThread::Entry(void* arg) {
     runnable->Run();
   } catch (...) {
     // A runnable must not throw; the thread still ends cleanly.
-    kel::ReportException("a thread's runnable");
+    kelcore::ReportException("a thread's runnable");
   }
   {
     std::lock_guard<std::mutex> hold(StateLock());
@@ -255,7 +255,7 @@ qvresult qvThread::Init(qvIRunnable* runnable, uint32 stackSize, uint32 priority
   return KEL_E_OUTOFMEMORY;
 }
 
-qvresult qvThread::GetCurrentThread(qvIThread** out) { return kel::GetCurrentThreadObject(out); }
+qvresult qvThread::GetCurrentThread(qvIThread** out) { return kelcore::GetCurrentThreadObject(out); }
 
 qvresult qvThread::Sleep(uint32 milliseconds) {
   KEL_RuntimeThread* me = KEL_GetCurrentThread();
@@ -268,7 +268,7 @@ qvresult qvThread::Sleep(uint32 milliseconds) {
 
 }  // namespace
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl ThreadConstructor(qvIBase* outer, const qvID& iid, void** out) {
   return ConstructComponent<qvThread>(outer, iid, out);
@@ -315,4 +315,4 @@ void ClearCurrentThreadSlot() {
   KEL_TSSSet(index, nullptr);
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -4,7 +4,7 @@
 
 #include "kel/thread.h"
 
-namespace kel {
+namespace kelcore {
 
 // Constructor of "@core/thread;1": an unstarted thread object.
 qvresult __cdecl ThreadConstructor(qvIBase* outer, const qvID& iid, void** out);
@@ -28,4 +28,4 @@ KEL_RuntimeThread* MainRuntimeThread();
 // Shutdown: on the main thread empties its slot, then drops the record.
 void ReleaseMainThread();
 
-}  // namespace kel
+}  // namespace kelcore

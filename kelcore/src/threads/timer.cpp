@@ -10,7 +10,7 @@
 #include "threads/timer_thread.h"
 #include "runtime/boundary.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -261,4 +261,4 @@ qvresult __cdecl TimerConstructor(qvIBase* outer, const qvID& iid, void** out) {
   return ConstructComponentWith([] { return qvTimer::Create(nullptr); }, outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

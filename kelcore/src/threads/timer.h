@@ -8,7 +8,7 @@
 #include "kel/timer.h"
 #include "runtime/object_support.h"
 
-namespace kel {
+namespace kelcore {
 
 class qvTimerThread;
 
@@ -81,4 +81,4 @@ qvresult NewTimerForThread(qvIThread* owner, qvITimer** out);
 
 qvresult __cdecl TimerConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -13,7 +13,7 @@
 #include "threads/timer.h"
 #include "runtime/boundary.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -148,4 +148,4 @@ qvresult __cdecl TimerManagerConstructor(qvIBase* outer, const qvID& iid, void**
   return rv;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -5,7 +5,7 @@
 
 #include "kel/timer.h"
 
-namespace kel {
+namespace kelcore {
 
 class qvTimer;
 
@@ -18,4 +18,4 @@ void QueueIdleTimer(qvTimer* timer, uint32 generation);
 
 qvresult __cdecl TimerManagerConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

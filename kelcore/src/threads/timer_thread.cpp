@@ -11,7 +11,7 @@
 #include "runtime/spin_hold.h"
 #include "threads/timer.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -408,4 +408,4 @@ void ShutdownTimerThread() {
   thread->Release();
 }
 
-}  // namespace kel
+}  // namespace kelcore

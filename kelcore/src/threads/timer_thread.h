@@ -14,7 +14,7 @@
 #include "kel/thread.h"
 #include "runtime/object_support.h"
 
-namespace kel {
+namespace kelcore {
 
 class qvTimer;
 
@@ -100,4 +100,4 @@ InterfacePtr<qvTimerThread> CurrentTimerThread();
 qvresult CreateTimerThread();
 void ShutdownTimerThread();
 
-}  // namespace kel
+}  // namespace kelcore

@@ -18,8 +18,8 @@ class qvSupportsCString final : public qvISupportsCString {
   }
 
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
-    return kel::QueryInterfaceOf(this, iid, out, kel::Iface<qvISupportsCString>(this),
-                                 kel::Iface<qvISupportsPrimitive>(this));
+    return kelcore::QueryInterfaceOf(this, iid, out, kelcore::Iface<qvISupportsCString>(this),
+                                 kelcore::Iface<qvISupportsPrimitive>(this));
   }
 
   KEL_METHOD GetType(uint16* out) override {
@@ -53,7 +53,7 @@ class qvSupportsCString final : public qvISupportsCString {
 
 }  // namespace
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl SupportsCStringConstructor(qvIBase* outer, const qvID& iid, void** out) {
   return ConstructComponent<qvSupportsCString>(outer, iid, out);
@@ -70,4 +70,4 @@ qvresult NewSupportsCString(const char* text, bool readOnly, qvISupportsCString*
   return KEL_OK;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -3,7 +3,7 @@
 
 #include "kel/supports.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl SupportsCStringConstructor(qvIBase* outer, const qvID& iid, void** out);
 
@@ -11,4 +11,4 @@ qvresult __cdecl SupportsCStringConstructor(qvIBase* outer, const qvID& iid, voi
 // 0x80004001; the category manager hands those to its observers.
 qvresult NewSupportsCString(const char* text, bool readOnly, qvISupportsCString** out);
 
-}  // namespace kel
+}  // namespace kelcore

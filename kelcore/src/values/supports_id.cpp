@@ -9,7 +9,7 @@
 #include "runtime/plain_refcount.h"
 #include "values/supports_id.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -92,4 +92,4 @@ qvresult __cdecl SupportsIDConstructor(qvIBase* outer, const qvID& iid, void** o
   return ConstructComponent<SupportsID>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

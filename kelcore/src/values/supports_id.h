@@ -4,7 +4,7 @@
 
 #include "kel/supports.h"
 
-namespace kel {
+namespace kelcore {
 
 // Component constructor: an outer object is refused with 0x80040110.
 qvresult __cdecl SupportsIDConstructor(qvIBase* outer, const qvID& iid, void** out);
@@ -12,4 +12,4 @@ qvresult __cdecl SupportsIDConstructor(qvIBase* outer, const qvID& iid, void** o
 // A new holder of `value` (or of none), with one reference for the caller.
 qvresult NewSupportsID(const qvID* value, qvISupportsID** out);
 
-}  // namespace kel
+}  // namespace kelcore

@@ -9,7 +9,7 @@
 #include "runtime/object_support.h"
 #include "values/supports_primitives.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -86,4 +86,4 @@ qvresult __cdecl SupportsInterfacePointerConstructor(qvIBase* outer, const qvID&
   return ConstructComponent<qvSupportsInterfacePointer>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

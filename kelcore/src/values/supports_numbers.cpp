@@ -14,7 +14,7 @@
 #include "values/supports_primitives.h"
 #include "runtime/boundary.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -185,4 +185,4 @@ qvresult __cdecl SupportsDoubleConstructor(qvIBase* outer, const qvID& iid, void
   return ConstructComponent<SupportsDouble>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

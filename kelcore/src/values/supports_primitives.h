@@ -5,7 +5,7 @@
 
 #include "kel/supports.h"
 
-namespace kel {
+namespace kelcore {
 
 qvresult __cdecl SupportsStringConstructor(qvIBase* outer, const qvID& iid, void** out);
 qvresult __cdecl SupportsPRBoolConstructor(qvIBase* outer, const qvID& iid, void** out);
@@ -23,4 +23,4 @@ qvresult __cdecl SupportsDoubleConstructor(qvIBase* outer, const qvID& iid, void
 qvresult __cdecl SupportsVoidConstructor(qvIBase* outer, const qvID& iid, void** out);
 qvresult __cdecl SupportsInterfacePointerConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

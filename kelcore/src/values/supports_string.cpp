@@ -6,7 +6,7 @@
 #include "runtime/plain_refcount.h"
 #include "values/supports_primitives.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -52,4 +52,4 @@ qvresult __cdecl SupportsStringConstructor(qvIBase* outer, const qvID& iid, void
   return ConstructComponent<qvSupportsString>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

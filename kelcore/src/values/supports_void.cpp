@@ -8,7 +8,7 @@
 #include "runtime/object_support.h"
 #include "values/supports_primitives.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -56,4 +56,4 @@ qvresult __cdecl SupportsVoidConstructor(qvIBase* outer, const qvID& iid, void**
   return ConstructComponent<qvSupportsVoid>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

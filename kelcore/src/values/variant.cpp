@@ -16,7 +16,7 @@
 #include "strings/string_ops.h"
 #include "values/variant_data.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -493,4 +493,4 @@ qvresult __cdecl VariantConstructor(qvIBase* outer, const qvID& iid, void** out)
   return ConstructComponent<qvVariant>(outer, iid, out);
 }
 
-}  // namespace kel
+}  // namespace kelcore

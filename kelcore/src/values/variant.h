@@ -4,7 +4,7 @@
 
 #include "kel/variant.h"
 
-namespace kel {
+namespace kelcore {
 
 // A new empty, writable variant with one reference for the caller.
 qvresult NewVariant(qvIWritableVariant** out);
@@ -12,4 +12,4 @@ qvresult NewVariant(qvIWritableVariant** out);
 // Component constructor: an outer object is refused with 0x80040110.
 qvresult __cdecl VariantConstructor(qvIBase* outer, const qvID& iid, void** out);
 
-}  // namespace kel
+}  // namespace kelcore

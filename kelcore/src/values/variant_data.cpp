@@ -9,7 +9,7 @@
 #include "kel/memory.h"
 #include "strings/string_ops.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -207,4 +207,4 @@ void FreeArrayElements(uint16 type, uint32 count, void* elements) {
   KEL_Free(elements);
 }
 
-}  // namespace kel
+}  // namespace kelcore

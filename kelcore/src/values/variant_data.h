@@ -8,7 +8,7 @@
 #include "kel/results.h"
 #include "kel/variant.h"
 
-namespace kel {
+namespace kelcore {
 
 struct VariantArray {
   uint16 m_elementType;
@@ -98,4 +98,4 @@ qvresult ConvertToUTF8(const VariantData& data, qvStringContainer* out);
 // The number rule of float and double texts: 6 significant digits.
 qvresult FormatNumber(double value, qvStringContainer* out);
 
-}  // namespace kel
+}  // namespace kelcore

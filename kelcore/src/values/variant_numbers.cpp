@@ -13,7 +13,7 @@
 
 #include "values/variant_data.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -244,4 +244,4 @@ qvresult ConvertToWChar(const VariantData& data, char16* out) {
   return rv;
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -13,7 +13,7 @@
 #include "runtime/id_text.h"
 #include "values/variant_data.h"
 
-namespace kel {
+namespace kelcore {
 
 namespace {
 
@@ -261,4 +261,4 @@ qvresult ConvertToUTF8(const VariantData& data, qvStringContainer* out) {
   }
 }
 
-}  // namespace kel
+}  // namespace kelcore

@@ -31,7 +31,7 @@ class Arrays : public ::testing::Test {
     return length;
   }
 
-  kel::InterfacePtr<qvIMutableArray> m_array;
+  kelcore::InterfacePtr<qvIMutableArray> m_array;
   CountedObject* m_a = nullptr;
   CountedObject* m_b = nullptr;
 };
@@ -58,7 +58,7 @@ TEST_F(Arrays, ChangesAnswerResultCodes) {
 
 TEST_F(Arrays, QueryElementAtTheLengthIsUnexpected) {
   ASSERT_EQ(m_array->AppendElement(m_a, false), KEL_OK);
-  kel::InterfacePtr<qvIBase> element;
+  kelcore::InterfacePtr<qvIBase> element;
   EXPECT_EQ(m_array->QueryElementAt(0, qvIBase::kIID, element.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(element.Get(), static_cast<qvIBase*>(m_a));
   EXPECT_EQ(m_array->QueryElementAt(1, qvIBase::kIID, element.ReceiveVoid()), KEL_E_UNEXPECTED);
@@ -68,10 +68,10 @@ TEST_F(Arrays, QueryElementAtTheLengthIsUnexpected) {
 TEST_F(Arrays, AWeakElementIsTheObjectsWeakReference) {
   ASSERT_EQ(m_array->AppendElement(m_a, true), KEL_OK);
   EXPECT_EQ(m_a->Count(), 1u);  // not held
-  kel::InterfacePtr<qvIWeakRef> weak;
+  kelcore::InterfacePtr<qvIWeakRef> weak;
   ASSERT_EQ(m_array->QueryElementAt(0, qvIWeakRef::kIID, weak.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(weak.Get(), m_a->WeakReference());
-  kel::InterfacePtr<qvIBase> referent;
+  kelcore::InterfacePtr<qvIBase> referent;
   EXPECT_EQ(weak->QueryReferent(qvIBase::kIID, referent.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(referent.Get(), static_cast<qvIBase*>(m_a));
 
@@ -105,13 +105,13 @@ TEST_F(Arrays, IndexOfSearchesFromTheStart) {
 
 TEST_F(Arrays, TheEnumeratorReadsTheCurrentLength) {
   ASSERT_EQ(m_array->AppendElement(m_a, false), KEL_OK);
-  kel::InterfacePtr<qvIEnumerator> enumerator;
+  kelcore::InterfacePtr<qvIEnumerator> enumerator;
   ASSERT_EQ(m_array->Enumerate(enumerator.Receive()), KEL_OK);
   ASSERT_EQ(m_array->AppendElement(m_b, false), KEL_OK);
   std::vector<qvIBase*> seen;
   bool more = false;
   while (KEL_SUCCEEDED(enumerator->HasMoreElements(&more)) && more && seen.size() < 10) {
-    kel::InterfacePtr<qvIBase> element;
+    kelcore::InterfacePtr<qvIBase> element;
     ASSERT_EQ(enumerator->GetNext(element.Receive()), KEL_OK);
     seen.push_back(element.Get());
   }

@@ -35,7 +35,7 @@ class SupportsArrays : public ::testing::Test {
     array->Count(&count);
     std::string tags;
     for (uint32 i = 0; i < count; ++i) {
-      auto element = kel::InterfacePtr<qvIBase>::Adopt(array->ElementAt(i));
+      auto element = kelcore::InterfacePtr<qvIBase>::Adopt(array->ElementAt(i));
       tags += element ? char('a' + static_cast<CountedObject*>(element.Get())->Tag()) : '-';
     }
     return tags;
@@ -54,7 +54,7 @@ class SupportsArrays : public ::testing::Test {
     return out.m_log.empty() ? "" : out.m_log[0];
   }
 
-  kel::InterfacePtr<qvISupportsArray> m_array;
+  kelcore::InterfacePtr<qvISupportsArray> m_array;
   std::vector<CountedObject*> m_objects;
   std::vector<int> m_destroyed;
 };
@@ -238,7 +238,7 @@ TEST_F(SupportsArrays, ClearReleasesFromTheLastToTheFirst) {
 
 TEST_F(SupportsArrays, CloneHoldsTheSameElements) {
   Fill("ab-");
-  kel::InterfacePtr<qvISupportsArray> copy;
+  kelcore::InterfacePtr<qvISupportsArray> copy;
   ASSERT_EQ(m_array->Clone(copy.Receive()), KEL_OK);
   EXPECT_EQ(Tags(copy.Get()), "ab-");
   EXPECT_EQ(m_array->Equals(copy.Get()), 1);
@@ -251,10 +251,10 @@ TEST_F(SupportsArrays, CloneHoldsTheSameElements) {
 
 TEST_F(SupportsArrays, TheListEnumeratorIsNotDoneWhileInside) {
   Fill("ab");
-  kel::InterfacePtr<qvIBidirectionalEnumerator> cursor;
+  kelcore::InterfacePtr<qvIBidirectionalEnumerator> cursor;
   ASSERT_EQ(m_array->Enumerate(cursor.Receive()), KEL_OK);
   EXPECT_EQ(cursor->IsDone(), 1);
-  kel::InterfacePtr<qvIBase> item;
+  kelcore::InterfacePtr<qvIBase> item;
   ASSERT_EQ(cursor->CurrentItem(item.Receive()), KEL_OK);
   EXPECT_EQ(item.Get(), Object('a'));
   EXPECT_EQ(cursor->Last(), KEL_OK);
@@ -273,7 +273,7 @@ TEST_F(SupportsArrays, TheListEnumeratorIsNotDoneWhileInside) {
   m_array->Clear();
   EXPECT_EQ(cursor->IsDone(), 0);
   EXPECT_EQ(cursor->First(), KEL_E_FAIL);
-  kel::InterfacePtr<qvIListEnumerator> list;
+  kelcore::InterfacePtr<qvIListEnumerator> list;
   EXPECT_EQ(cursor->QueryInterface(qvIListEnumerator::kIID, list.ReceiveVoid()), KEL_OK);
 }
 

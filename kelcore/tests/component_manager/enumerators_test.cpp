@@ -17,7 +17,7 @@ const qvID kCids[3] = {{0x5E130001, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}},
 const char* const kContracts[3] = {"@test/enumerated-a;1", "@test/enumerated-b;1", "@test/enumerated-c;1"};
 
 std::string TextOf(qvIBase* element) {
-  auto text = kel::InterfacePtr<qvISupportsCString>::Adopt(Query<qvISupportsCString>(element));
+  auto text = kelcore::InterfacePtr<qvISupportsCString>::Adopt(Query<qvISupportsCString>(element));
   if (!text) return "<not a text>";
   qvStringContainer data;
   KEL_StringAlloc(&data, nullptr, 0, 0);
@@ -36,7 +36,7 @@ class Enumerators : public ::testing::Test {
       m_factories[i] = NewFactory(&m_infos[i]);
       ASSERT_EQ(m_registrar->RegisterFactory(kCids[i], "Counter", kContracts[i], m_factories[i]), KEL_OK);
     }
-    m_legacy = kel::InterfacePtr<qvILegacyComponentManager>::Adopt(Query<qvILegacyComponentManager>(m_registrar.Get()));
+    m_legacy = kelcore::InterfacePtr<qvILegacyComponentManager>::Adopt(Query<qvILegacyComponentManager>(m_registrar.Get()));
   }
   void TearDown() override {
     for (qvIFactory* factory : m_factories)
@@ -57,16 +57,16 @@ class Enumerators : public ::testing::Test {
 
   qvComponentInfo m_infos[3];
   qvIFactory* m_factories[3] = {};
-  kel::InterfacePtr<qvIComponentRegistrar> m_registrar;
-  kel::InterfacePtr<qvILegacyComponentManager> m_legacy;
+  kelcore::InterfacePtr<qvIComponentRegistrar> m_registrar;
+  kelcore::InterfacePtr<qvILegacyComponentManager> m_legacy;
 };
 
 TEST_F(Enumerators, ContractIDsAreEachYieldedOnce) {
-  kel::InterfacePtr<qvIEnumerator> enumerator;
+  kelcore::InterfacePtr<qvIEnumerator> enumerator;
   ASSERT_EQ(m_registrar->EnumerateContractIDs(enumerator.Receive()), KEL_OK);
   // Registered later: not in the snapshot.
   qvComponentInfo late = CounterInfo(kCids[0], "@test/enumerated-late;1");
-  auto lateFactory = kel::InterfacePtr<qvIFactory>::Adopt(NewFactory(&late));
+  auto lateFactory = kelcore::InterfacePtr<qvIFactory>::Adopt(NewFactory(&late));
   ASSERT_EQ(m_registrar->RegisterFactory(kCids[0], "Counter", "@test/enumerated-late;1", lateFactory.Get()), KEL_OK);
 
   std::map<std::string, int> seen;
@@ -84,11 +84,11 @@ TEST_F(Enumerators, ContractIDsAreEachYieldedOnce) {
 }
 
 TEST_F(Enumerators, ClassIDsComeAsIDHolders) {
-  kel::InterfacePtr<qvIEnumerator> enumerator;
+  kelcore::InterfacePtr<qvIEnumerator> enumerator;
   ASSERT_EQ(m_registrar->EnumerateCIDs(enumerator.Receive()), KEL_OK);
   int found[3] = {0, 0, 0};
   for (qvIBase* element : Drain(enumerator.Get())) {
-    auto holder = kel::InterfacePtr<qvISupportsID>::Adopt(Query<qvISupportsID>(element));
+    auto holder = kelcore::InterfacePtr<qvISupportsID>::Adopt(Query<qvISupportsID>(element));
     element->Release();
     ASSERT_TRUE(holder);
     uint16 type = 0;
@@ -106,15 +106,15 @@ TEST_F(Enumerators, ClassIDsComeAsIDHolders) {
 }
 
 TEST_F(Enumerators, TheCursorViewWalksBothWays) {
-  kel::InterfacePtr<qvICursor> cursor;
+  kelcore::InterfacePtr<qvICursor> cursor;
   ASSERT_EQ(m_legacy->EnumerateContractIDs(cursor.Receive()), KEL_OK);
-  auto both = kel::InterfacePtr<qvIBidirectionalCursor>::Adopt(Query<qvIBidirectionalCursor>(cursor.Get()));
+  auto both = kelcore::InterfacePtr<qvIBidirectionalCursor>::Adopt(Query<qvIBidirectionalCursor>(cursor.Get()));
   ASSERT_TRUE(both);
 
   std::vector<std::string> forward;
   ASSERT_EQ(cursor->First(), KEL_OK);
   while (cursor->IsDone() == KEL_S_FALSE && forward.size() < 10000) {
-    kel::InterfacePtr<qvIBase> item;
+    kelcore::InterfacePtr<qvIBase> item;
     ASSERT_EQ(cursor->CurrentItem(item.Receive()), KEL_OK);
     forward.push_back(TextOf(item.Get()));
     if (KEL_FAILED(cursor->Next())) break;  // fails on reaching the end
@@ -129,7 +129,7 @@ TEST_F(Enumerators, TheCursorViewWalksBothWays) {
   std::vector<std::string> backward;
   ASSERT_EQ(both->Last(), KEL_OK);
   for (;;) {
-    kel::InterfacePtr<qvIBase> item;
+    kelcore::InterfacePtr<qvIBase> item;
     ASSERT_EQ(both->CurrentItem(item.Receive()), KEL_OK);
     backward.push_back(TextOf(item.Get()));
     if (both->Prev() != KEL_OK) break;  // fails at position 0
@@ -141,19 +141,19 @@ TEST_F(Enumerators, TheCursorViewWalksBothWays) {
 
 TEST(SupportsHolders, WriteTheirValuesAsText) {
   const qvID id = {0x0123abcd, 0x4567, 0x89ef, {0xa0, 0xb1, 0xc2, 0xd3, 0xe4, 0xf5, 0x06, 0x17}};
-  kel::InterfacePtr<qvIComponentRegistrar> registrar;
+  kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
   ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
-  kel::InterfacePtr<qvIEnumerator> enumerator;
-  kel::InterfacePtr<qvIFactory> factory;
+  kelcore::InterfacePtr<qvIEnumerator> enumerator;
+  kelcore::InterfacePtr<qvIFactory> factory;
   qvComponentInfo info = CounterInfo(id, "@test/Text;1");
-  factory = kel::InterfacePtr<qvIFactory>::Adopt(NewFactory(&info));
+  factory = kelcore::InterfacePtr<qvIFactory>::Adopt(NewFactory(&info));
   ASSERT_EQ(registrar->RegisterFactory(id, "Counter", "@test/Text;1", factory.Get()), KEL_OK);
   ASSERT_EQ(registrar->EnumerateCIDs(enumerator.Receive()), KEL_OK);
   bool more = false, found = false;
   while (KEL_SUCCEEDED(enumerator->HasMoreElements(&more)) && more) {
-    kel::InterfacePtr<qvIBase> element;
+    kelcore::InterfacePtr<qvIBase> element;
     ASSERT_EQ(enumerator->GetNext(element.Receive()), KEL_OK);
-    auto holder = kel::InterfacePtr<qvISupportsID>::Adopt(Query<qvISupportsID>(element.Get()));
+    auto holder = kelcore::InterfacePtr<qvISupportsID>::Adopt(Query<qvISupportsID>(element.Get()));
     char* text = nullptr;
     ASSERT_EQ(holder->ToString(&text), KEL_OK);
     if (std::string(text) == "{0123abcd-4567-89ef-a0b1-c2d3e4f50617}") found = true;

@@ -10,10 +10,10 @@ namespace {
 class Locations : public ::testing::Test {
  protected:
   void SetUp() override {
-    kel::InterfacePtr<qvIComponentManager> components;
+    kelcore::InterfacePtr<qvIComponentManager> components;
     ASSERT_EQ(KEL_GetComponents(components.Receive()), KEL_OK);
-    m_legacy = kel::InterfacePtr<qvILegacyComponentManager>::Adopt(Query<qvILegacyComponentManager>(components.Get()));
-    m_records = kel::InterfacePtr<qvIComponentFileRecords>::Adopt(Query<qvIComponentFileRecords>(components.Get()));
+    m_legacy = kelcore::InterfacePtr<qvILegacyComponentManager>::Adopt(Query<qvILegacyComponentManager>(components.Get()));
+    m_records = kelcore::InterfacePtr<qvIComponentFileRecords>::Adopt(Query<qvIComponentFileRecords>(components.Get()));
     ASSERT_TRUE(m_legacy && m_records);
   }
 
@@ -25,30 +25,30 @@ class Locations : public ::testing::Test {
     return location;
   }
 
-  kel::InterfacePtr<qvILegacyComponentManager> m_legacy;
-  kel::InterfacePtr<qvIComponentFileRecords> m_records;
+  kelcore::InterfacePtr<qvILegacyComponentManager> m_legacy;
+  kelcore::InterfacePtr<qvIComponentFileRecords> m_records;
 };
 
 TEST_F(Locations, FilesInTheComponentsFolderRoundTripAsRelative) {
-  auto file = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(ProgramFolder() + L"\\components\\sub\\module.dll"));
+  auto file = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(ProgramFolder() + L"\\components\\sub\\module.dll"));
   ASSERT_TRUE(file);
   EXPECT_EQ(LocationOf(file.Get()), "rel:sub\\module.dll");
 
-  kel::InterfacePtr<qvIFile> back;
+  kelcore::InterfacePtr<qvIFile> back;
   ASSERT_EQ(m_legacy->FileForLocationText("rel:sub\\module.dll", back.Receive()), KEL_OK);
   bool same = false;
   EXPECT_EQ(back->Equals(file.Get(), &same), KEL_OK);
   EXPECT_TRUE(same) << NativePathOf(back.Get());
-  auto local = kel::InterfacePtr<qvILocalFile>::Adopt(Query<qvILocalFile>(back.Get()));
+  auto local = kelcore::InterfacePtr<qvILocalFile>::Adopt(Query<qvILocalFile>(back.Get()));
   EXPECT_TRUE(local);
 }
 
 TEST_F(Locations, FilesElsewhereAreAbsolute) {
-  auto file = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(L"C:\\elsewhere\\module.dll"));
+  auto file = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(L"C:\\elsewhere\\module.dll"));
   ASSERT_TRUE(file);
   const std::string location = LocationOf(file.Get());
   EXPECT_EQ(location, "abs:C:\\elsewhere\\module.dll");
-  kel::InterfacePtr<qvIFile> back;
+  kelcore::InterfacePtr<qvIFile> back;
   ASSERT_EQ(m_legacy->FileForLocationText(location.c_str(), back.Receive()), KEL_OK);
   EXPECT_EQ(NativePathOf(back.Get()), "C:\\elsewhere\\module.dll");
 }
@@ -62,7 +62,7 @@ TEST_F(Locations, PrefixesAreCaseSensitive) {
 }
 
 TEST_F(Locations, FileRecordsNoticeChangedTimes) {
-  auto file = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(L"C:\\elsewhere\\recorded.dll"));
+  auto file = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(L"C:\\elsewhere\\recorded.dll"));
   bool changed = false;
   EXPECT_EQ(m_records->FileChangedSince(file.Get(), nullptr, 1000, &changed), KEL_OK);
   EXPECT_TRUE(changed);  // no record yet

@@ -17,13 +17,13 @@ class Registration : public ::testing::Test {
     Counter::Reset();
     ASSERT_EQ(KEL_GetComponents(m_components.Receive()), KEL_OK);
     ASSERT_EQ(KEL_GetRegistrar(m_registrar.Receive()), KEL_OK);
-    m_legacy = kel::InterfacePtr<qvILegacyComponentManager>::Adopt(Query<qvILegacyComponentManager>(m_components.Get()));
+    m_legacy = kelcore::InterfacePtr<qvILegacyComponentManager>::Adopt(Query<qvILegacyComponentManager>(m_components.Get()));
     ASSERT_TRUE(m_legacy);
   }
 
-  kel::InterfacePtr<qvIComponentManager> m_components;
-  kel::InterfacePtr<qvIComponentRegistrar> m_registrar;
-  kel::InterfacePtr<qvILegacyComponentManager> m_legacy;
+  kelcore::InterfacePtr<qvIComponentManager> m_components;
+  kelcore::InterfacePtr<qvIComponentRegistrar> m_registrar;
+  kelcore::InterfacePtr<qvILegacyComponentManager> m_legacy;
 };
 
 TEST_F(Registration, UnknownClassesAreNotRegisteredAndLeaveANullResult) {
@@ -46,17 +46,17 @@ TEST_F(Registration, UnknownClassesAreNotRegisteredAndLeaveANullResult) {
 
 TEST_F(Registration, RegisteredFactoryCreatesByClassAndContractID) {
   qvComponentInfo info = CounterInfo(kCid1, "@test/counter-one;1");
-  auto factory = kel::InterfacePtr<qvIFactory>::Adopt(NewFactory(&info));
+  auto factory = kelcore::InterfacePtr<qvIFactory>::Adopt(NewFactory(&info));
   ASSERT_EQ(m_registrar->RegisterFactory(kCid1, "Counter", "@test/counter-one;1", factory.Get()), KEL_OK);
 
-  kel::InterfacePtr<qvIBase> a, b;
+  kelcore::InterfacePtr<qvIBase> a, b;
   ASSERT_EQ(m_components->CreateInstance(kCid1, nullptr, qvIBase::kIID, a.ReceiveVoid()), KEL_OK);
   ASSERT_EQ(m_components->CreateInstanceByContractID("@test/counter-one;1", nullptr, qvIBase::kIID, b.ReceiveVoid()),
             KEL_OK);
   EXPECT_NE(a.Get(), b.Get());
   EXPECT_EQ(Counter::made, 2);
 
-  kel::InterfacePtr<qvIFactory> found;
+  kelcore::InterfacePtr<qvIFactory> found;
   EXPECT_EQ(m_legacy->FindFactory(kCid1, found.Receive()), KEL_OK);
   EXPECT_EQ(found.Get(), factory.Get());
   bool registered = false;
@@ -70,12 +70,12 @@ TEST_F(Registration, RegisteredFactoryCreatesByClassAndContractID) {
 TEST_F(Registration, RegisteringAgainWithoutReplaceIsRefused) {
   qvComponentInfo first = CounterInfo(kCid1, "@test/counter-one;1", CounterA);
   qvComponentInfo second = CounterInfo(kCid1, "@test/counter-one;1", CounterB);
-  auto a = kel::InterfacePtr<qvIFactory>::Adopt(NewFactory(&first));
-  auto b = kel::InterfacePtr<qvIFactory>::Adopt(NewFactory(&second));
+  auto a = kelcore::InterfacePtr<qvIFactory>::Adopt(NewFactory(&first));
+  auto b = kelcore::InterfacePtr<qvIFactory>::Adopt(NewFactory(&second));
   ASSERT_EQ(m_legacy->RegisterFactory(kCid1, "Counter", "@test/counter-one;1", a.Get(), false), KEL_OK);
   EXPECT_EQ(m_legacy->RegisterFactory(kCid1, "Counter", "@test/counter-one;1", b.Get(), false),
             KEL_E_FACTORY_EXISTS);
-  kel::InterfacePtr<qvIBase> made;
+  kelcore::InterfacePtr<qvIBase> made;
   ASSERT_EQ(m_components->CreateInstanceByContractID("@test/counter-one;1", nullptr, qvIBase::kIID,
                                                      made.ReceiveVoid()),
             KEL_OK);
@@ -85,11 +85,11 @@ TEST_F(Registration, RegisteringAgainWithoutReplaceIsRefused) {
 TEST_F(Registration, TheRegistrarReplacesAFactoryAndItsContractID) {
   qvComponentInfo first = CounterInfo(kCid1, "@test/counter-one;1", CounterA);
   qvComponentInfo second = CounterInfo(kCid1, "@test/counter-one;1", CounterB);
-  auto a = kel::InterfacePtr<qvIFactory>::Adopt(NewFactory(&first));
-  auto b = kel::InterfacePtr<qvIFactory>::Adopt(NewFactory(&second));
+  auto a = kelcore::InterfacePtr<qvIFactory>::Adopt(NewFactory(&first));
+  auto b = kelcore::InterfacePtr<qvIFactory>::Adopt(NewFactory(&second));
   ASSERT_EQ(m_registrar->RegisterFactory(kCid1, "Counter", "@test/counter-one;1", a.Get()), KEL_OK);
   ASSERT_EQ(m_registrar->RegisterFactory(kCid1, "Counter", "@test/counter-one;1", b.Get()), KEL_OK);
-  kel::InterfacePtr<qvIBase> byContract, byClass;
+  kelcore::InterfacePtr<qvIBase> byContract, byClass;
   ASSERT_EQ(m_components->CreateInstanceByContractID("@test/counter-one;1", nullptr, qvIBase::kIID,
                                                      byContract.ReceiveVoid()),
             KEL_OK);
@@ -114,7 +114,7 @@ TEST_F(Registration, TheRegistrarReplacesAFactoryAndItsContractID) {
 
 TEST_F(Registration, ContractIDToCIDHandsOutACopyAndCIDToContractIDFails) {
   qvComponentInfo info = CounterInfo(kCid2, "@test/counter-two;1");
-  auto factory = kel::InterfacePtr<qvIFactory>::Adopt(NewFactory(&info));
+  auto factory = kelcore::InterfacePtr<qvIFactory>::Adopt(NewFactory(&info));
   ASSERT_EQ(m_registrar->RegisterFactory(kCid2, "Counter", "@test/counter-two;1", factory.Get()), KEL_OK);
 
   qvID* cid = nullptr;
@@ -147,7 +147,7 @@ TEST_F(Registration, LocationsAreRegisteredWithoutAnEmptyContractID) {
   EXPECT_TRUE(registered);
   // A location registration does not replace a factory object in memory.
   qvComponentInfo info = CounterInfo(kCid1, nullptr);
-  auto factory = kel::InterfacePtr<qvIFactory>::Adopt(NewFactory(&info));
+  auto factory = kelcore::InterfacePtr<qvIFactory>::Adopt(NewFactory(&info));
   ASSERT_EQ(m_registrar->RegisterFactory(kCid1, "Counter", nullptr, factory.Get()), KEL_OK);
   EXPECT_EQ(m_registrar->RegisterFactoryLocation(kCid1, "Counter", nullptr, nullptr, "abs:C:\\x.dll", nullptr),
             KEL_E_INVALIDARG);

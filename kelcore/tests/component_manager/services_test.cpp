@@ -16,19 +16,19 @@ class Services : public ::testing::Test {
     Counter::Reset();
     ASSERT_EQ(KEL_GetServices(m_services.Receive()), KEL_OK);
     ASSERT_EQ(KEL_GetRegistrar(m_registrar.Receive()), KEL_OK);
-    m_legacy = kel::InterfacePtr<qvILegacyServiceManager>::Adopt(Query<qvILegacyServiceManager>(m_services.Get()));
+    m_legacy = kelcore::InterfacePtr<qvILegacyServiceManager>::Adopt(Query<qvILegacyServiceManager>(m_services.Get()));
     ASSERT_TRUE(m_legacy);
     m_info = CounterInfo(kServiceCid, "@test/counter-service;1");
-    m_factory = kel::InterfacePtr<qvIFactory>::Adopt(NewFactory(&m_info));
+    m_factory = kelcore::InterfacePtr<qvIFactory>::Adopt(NewFactory(&m_info));
     ASSERT_EQ(m_registrar->RegisterFactory(kServiceCid, "Counter", "@test/counter-service;1", m_factory.Get()),
               KEL_OK);
   }
 
   qvComponentInfo m_info;
-  kel::InterfacePtr<qvIFactory> m_factory;
-  kel::InterfacePtr<qvIServiceManager> m_services;
-  kel::InterfacePtr<qvIComponentRegistrar> m_registrar;
-  kel::InterfacePtr<qvILegacyServiceManager> m_legacy;
+  kelcore::InterfacePtr<qvIFactory> m_factory;
+  kelcore::InterfacePtr<qvIServiceManager> m_services;
+  kelcore::InterfacePtr<qvIComponentRegistrar> m_registrar;
+  kelcore::InterfacePtr<qvILegacyServiceManager> m_legacy;
 };
 
 TEST_F(Services, AServiceIsMadeOnceAndAgainAfterUnregistering) {
@@ -37,7 +37,7 @@ TEST_F(Services, AServiceIsMadeOnceAndAgainAfterUnregistering) {
             KEL_E_SERVICE_NOT_AVAILABLE);
   EXPECT_FALSE(instantiated);
 
-  kel::InterfacePtr<qvIBase> first, second, byContract;
+  kelcore::InterfacePtr<qvIBase> first, second, byContract;
   ASSERT_EQ(m_services->GetService(kServiceCid, qvIBase::kIID, first.ReceiveVoid()), KEL_OK);
   ASSERT_EQ(m_services->GetService(kServiceCid, qvIBase::kIID, second.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(first.Get(), second.Get());
@@ -52,7 +52,7 @@ TEST_F(Services, AServiceIsMadeOnceAndAgainAfterUnregistering) {
 
   EXPECT_EQ(m_legacy->UnregisterService(kServiceCid), KEL_OK);
   EXPECT_EQ(m_legacy->UnregisterService(kServiceCid), KEL_E_SERVICE_NOT_AVAILABLE);
-  kel::InterfacePtr<qvIBase> fresh;
+  kelcore::InterfacePtr<qvIBase> fresh;
   ASSERT_EQ(m_services->GetService(kServiceCid, qvIBase::kIID, fresh.ReceiveVoid()), KEL_OK);
   EXPECT_NE(fresh.Get(), first.Get());
   EXPECT_EQ(Counter::made, 2);
@@ -69,7 +69,7 @@ TEST_F(Services, AServiceMadeForAnInterfaceItLacksIsNotKept) {
   EXPECT_EQ(out, nullptr);
   EXPECT_EQ(Counter::live, 0);
 
-  kel::InterfacePtr<qvIBase> service;
+  kelcore::InterfacePtr<qvIBase> service;
   ASSERT_EQ(m_services->GetService(kServiceCid, qvIBase::kIID, service.ReceiveVoid()), KEL_OK);
   bool instantiated = true;
   EXPECT_EQ(m_services->IsServiceInstantiated(kServiceCid, qvIFactory::kIID, &instantiated), KEL_E_NOINTERFACE);
@@ -81,17 +81,17 @@ TEST_F(Services, RegisteredObjectsAreHandedOutAsServices) {
   object->AddRef();
   ASSERT_EQ(m_legacy->RegisterService(kOtherCid, object), KEL_OK);
   EXPECT_EQ(m_legacy->RegisterService(kOtherCid, object), KEL_E_FAIL);
-  kel::InterfacePtr<qvIBase> got;
+  kelcore::InterfacePtr<qvIBase> got;
   ASSERT_EQ(m_services->GetService(kOtherCid, qvIBase::kIID, got.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(got.Get(), object);
   // A service-only entry has no factory to make instances with.
-  auto components = kel::InterfacePtr<qvIComponentManager>::Adopt(Query<qvIComponentManager>(m_services.Get()));
+  auto components = kelcore::InterfacePtr<qvIComponentManager>::Adopt(Query<qvIComponentManager>(m_services.Get()));
   void* out = &out;
   EXPECT_EQ(components->CreateInstance(kOtherCid, nullptr, qvIBase::kIID, &out), KEL_E_CLASS_NOT_REGISTERED);
   EXPECT_EQ(out, nullptr);
 
   ASSERT_EQ(m_legacy->RegisterService("@test/registered-only;1", object), KEL_OK);
-  kel::InterfacePtr<qvIBase> byContract;
+  kelcore::InterfacePtr<qvIBase> byContract;
   ASSERT_EQ(m_services->GetServiceByContractID("@test/registered-only;1", qvIBase::kIID, byContract.ReceiveVoid()),
             KEL_OK);
   EXPECT_EQ(byContract.Get(), object);
@@ -132,7 +132,7 @@ TEST_F(Services, TwoThreadsAskingAtOnceGetOneObject) {
   ASSERT_EQ(requests[1].rv, KEL_OK);
   EXPECT_EQ(Counter::made, 2);  // both were made...
   EXPECT_EQ(requests[0].result, requests[1].result);  // ...but both callers got the one kept
-  kel::InterfacePtr<qvIBase> later;
+  kelcore::InterfacePtr<qvIBase> later;
   ASSERT_EQ(m_services->GetService(kServiceCid, qvIBase::kIID, later.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(later.Get(), requests[0].result);
   requests[0].result->Release();

@@ -84,10 +84,10 @@ class EventQueues : public ::testing::Test {
 
   // A second native queue of the calling thread, outside the service's
   // table. Tests stop it when they are done with it, so that it ends.
-  kel::InterfacePtr<qvIEventQueue> NewNativeQueue() {
-    kel::InterfacePtr<qvIComponentManager> components;
+  kelcore::InterfacePtr<qvIEventQueue> NewNativeQueue() {
+    kelcore::InterfacePtr<qvIComponentManager> components;
     EXPECT_EQ(KEL_GetComponents(components.Receive()), KEL_OK);
-    kel::InterfacePtr<qvIEventQueue> queue;
+    kelcore::InterfacePtr<qvIEventQueue> queue;
     EXPECT_EQ(components->CreateInstanceByContractID(KEL_EVENT_QUEUE_CONTRACTID, nullptr, qvIEventQueue::kIID,
                                                      queue.ReceiveVoid()),
               KEL_OK);
@@ -97,9 +97,9 @@ class EventQueues : public ::testing::Test {
 
   // Every test's own thread waits in queue code: a hang ends the test.
   loops::Watchdog m_watchdog{30000, "an event queue test hangs"};
-  kel::InterfacePtr<qvIServiceManager> m_services;
-  kel::InterfacePtr<qvIEventQueueService> m_queues;
-  kel::InterfacePtr<qvIEventQueue> m_main;
+  kelcore::InterfacePtr<qvIServiceManager> m_services;
+  kelcore::InterfacePtr<qvIEventQueueService> m_queues;
+  kelcore::InterfacePtr<qvIEventQueue> m_main;
 };
 
 }  // namespace
@@ -209,12 +209,12 @@ TEST_F(EventQueues, RevokingReleasesAWaitingPosterWithANullResult) {
 }
 
 TEST_F(EventQueues, PushedQueuesTakePostsUntilTheyArePoppedThenTheirElderDoes) {
-  kel::InterfacePtr<qvIEventQueue> pushed;
+  kelcore::InterfacePtr<qvIEventQueue> pushed;
   ASSERT_EQ(m_queues->PushQueue(pushed.Receive()), KEL_OK);
   bool native = false;
   EXPECT_EQ(pushed->IsNative(&native), KEL_OK);
   EXPECT_TRUE(native) << "like the youngest queue before it";
-  kel::InterfacePtr<qvIEventQueue> current;
+  kelcore::InterfacePtr<qvIEventQueue> current;
   ASSERT_EQ(m_queues->GetQueueForThread(KEL_EVENT_QUEUE_CURRENT_THREAD, current.Receive()), KEL_OK);
   EXPECT_EQ(current.Get(), pushed.Get());
 
@@ -232,7 +232,7 @@ TEST_F(EventQueues, PushedQueuesTakePostsUntilTheyArePoppedThenTheirElderDoes) {
   EXPECT_EQ(current.Get(), m_main.Get());
 
   // A stopped queue without an elder refuses posts.
-  kel::InterfacePtr<qvIEventQueue> alone = NewNativeQueue();
+  kelcore::InterfacePtr<qvIEventQueue> alone = NewNativeQueue();
   ASSERT_EQ(alone->StopAcceptingEvents(), KEL_OK);
   TestEvent refused;
   EXPECT_EQ(alone->PostEvent(&refused.event), KEL_E_FAIL);
@@ -240,7 +240,7 @@ TEST_F(EventQueues, PushedQueuesTakePostsUntilTheyArePoppedThenTheirElderDoes) {
 }
 
 TEST_F(EventQueues, LookupsByThread) {
-  kel::InterfacePtr<qvIEventQueue> queue;
+  kelcore::InterfacePtr<qvIEventQueue> queue;
   EXPECT_EQ(m_queues->GetQueueForThread(KEL_EVENT_QUEUE_CURRENT_THREAD, nullptr), KEL_E_POINTER);
   EXPECT_EQ(m_queues->GetWellKnownQueue(1, queue.Receive()), KEL_OK);
   EXPECT_EQ(queue.Get(), m_main.Get());
@@ -250,12 +250,12 @@ TEST_F(EventQueues, LookupsByThread) {
   EXPECT_EQ(m_main->GetSelectDescriptor(), -1);
 
   loops::Worker worker([&] {
-    kel::InterfacePtr<qvIEventQueue> none;
+    kelcore::InterfacePtr<qvIEventQueue> none;
     EXPECT_EQ(m_queues->GetQueueForThread(KEL_EVENT_QUEUE_CURRENT_THREAD, none.Receive()), KEL_E_NOT_AVAILABLE);
     EXPECT_EQ(m_queues->GetWellKnownQueue(0, none.Receive()), KEL_E_FAIL);
     // A monitored queue of its own: it waits on the queue's monitor.
     ASSERT_EQ(m_queues->CreateMonitoredQueue(), KEL_OK);
-    kel::InterfacePtr<qvIEventQueue> own;
+    kelcore::InterfacePtr<qvIEventQueue> own;
     ASSERT_EQ(m_queues->GetQueueForThread(KEL_EVENT_QUEUE_CURRENT_THREAD, own.Receive()), KEL_OK);
     bool native = true, here = false;
     own->IsNative(&native);
@@ -273,9 +273,9 @@ TEST_F(EventQueues, ANativeQueueIsMadeOnlyOnItsOwnThread) {
   loops::Worker worker([&] {
     // Its window would belong to this thread, not to the main thread.
     EXPECT_EQ(m_queues->EnsureQueue(mainThread, true), KEL_OK) << "the main thread has its queue already";
-    kel::InterfacePtr<qvIComponentManager> components;
+    kelcore::InterfacePtr<qvIComponentManager> components;
     ASSERT_EQ(KEL_GetComponents(components.Receive()), KEL_OK);
-    kel::InterfacePtr<qvIEventQueue> queue;
+    kelcore::InterfacePtr<qvIEventQueue> queue;
     ASSERT_EQ(components->CreateInstanceByContractID(KEL_EVENT_QUEUE_CONTRACTID, nullptr, qvIEventQueue::kIID,
                                                      queue.ReceiveVoid()),
               KEL_OK);
@@ -299,7 +299,7 @@ TEST_F(EventQueues, AWakeUpMessageIsTrustedOnlyThroughTheWindowProperty) {
   EXPECT_EQ(event.handled, 1);
 
   // A window whose queue is gone ignores the message.
-  kel::InterfacePtr<qvIEventQueue> other = NewNativeQueue();
+  kelcore::InterfacePtr<qvIEventQueue> other = NewNativeQueue();
   ASSERT_EQ(other->GetNativeQueue(&native), KEL_OK);
   HWND otherWindow = EventWindowOf(native);
   ASSERT_NE(otherWindow, nullptr);
@@ -310,7 +310,7 @@ TEST_F(EventQueues, AWakeUpMessageIsTrustedOnlyThroughTheWindowProperty) {
 }
 
 TEST_F(EventQueues, AQueueReleasedOnAnotherThreadClosesItsWindowOnItsOwnThread) {
-  kel::InterfacePtr<qvIEventQueue> queue = NewNativeQueue();
+  kelcore::InterfacePtr<qvIEventQueue> queue = NewNativeQueue();
   qvNativeEventQueue* native = nullptr;
   ASSERT_EQ(queue->GetNativeQueue(&native), KEL_OK);
   HWND window = EventWindowOf(native);
@@ -329,7 +329,7 @@ TEST_F(EventQueues, AQueueReleasedOnAnotherThreadClosesItsWindowOnItsOwnThread) 
 }
 
 TEST_F(EventQueues, APostWhoseWakeUpFailsIsRefusedAndNobodyWaits) {
-  kel::InterfacePtr<qvIEventQueue> queue = NewNativeQueue();
+  kelcore::InterfacePtr<qvIEventQueue> queue = NewNativeQueue();
   qvNativeEventQueue* native = nullptr;
   ASSERT_EQ(queue->GetNativeQueue(&native), KEL_OK);
   HWND window = EventWindowOf(native);
@@ -369,14 +369,14 @@ TEST_F(EventQueues, NativeQueuesAreAnnouncedToObservers) {
       return KEL_OK;
     }
   } recorder;
-  kel::InterfacePtr<qvIObserverService> observers;
+  kelcore::InterfacePtr<qvIObserverService> observers;
   ASSERT_EQ(m_services->GetServiceByContractID(KEL_OBSERVER_SERVICE_CONTRACTID, qvIObserverService::kIID,
                                                observers.ReceiveVoid()),
             KEL_OK);
   observers->AddObserver(&recorder, KEL_EVENT_QUEUE_ACTIVATED_TOPIC, false);
   observers->AddObserver(&recorder, KEL_EVENT_QUEUE_DESTROYED_TOPIC, false);
 
-  kel::InterfacePtr<qvIEventQueue> queue = NewNativeQueue();
+  kelcore::InterfacePtr<qvIEventQueue> queue = NewNativeQueue();
   EXPECT_EQ(recorder.topics, (std::vector<std::string>{KEL_EVENT_QUEUE_ACTIVATED_TOPIC}));
   TestEvent event;
   ASSERT_EQ(queue->PostEvent(&event.event), KEL_OK);

@@ -98,9 +98,9 @@ inline std::string ReadBytes(const std::wstring& path) {
 }
 
 // A new local file over `path`; the result code in `rv`.
-inline kel::InterfacePtr<qvILocalFile> NewFile(const std::wstring& path, bool followLinks = false,
+inline kelcore::InterfacePtr<qvILocalFile> NewFile(const std::wstring& path, bool followLinks = false,
                                  qvresult* rv = nullptr) {
-  kel::InterfacePtr<qvILocalFile> file;
+  kelcore::InterfacePtr<qvILocalFile> file;
   WText text(path);
   qvresult result = KEL_NewFile(text.Get(), followLinks ? 1 : 0, file.Receive());
   if (rv) *rv = result;

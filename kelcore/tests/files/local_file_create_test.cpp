@@ -15,7 +15,7 @@ class LocalFileCreate : public ::testing::Test {
 };
 
 TEST_F(LocalFileCreate, MakesTheFileAndItsMissingAncestors) {
-  kel::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"a\\b\\c\\file.txt");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"a\\b\\c\\file.txt");
   EXPECT_EQ(file->Create(KEL_FILE_NORMAL_TYPE, 0644), KEL_OK);
   EXPECT_TRUE(IsDirectoryOnDisk(m_temp / L"a\\b\\c"));
   EXPECT_TRUE(PathExists(m_temp / L"a\\b\\c\\file.txt"));
@@ -24,21 +24,21 @@ TEST_F(LocalFileCreate, MakesTheFileAndItsMissingAncestors) {
   EXPECT_EQ(file->IsFile(&isFile), KEL_OK);
   EXPECT_TRUE(isFile);
 
-  kel::InterfacePtr<qvILocalFile> folder = NewFile(m_temp / L"x\\y");
+  kelcore::InterfacePtr<qvILocalFile> folder = NewFile(m_temp / L"x\\y");
   EXPECT_EQ(folder->Create(KEL_FILE_DIRECTORY_TYPE, 0755), KEL_OK);
   EXPECT_TRUE(IsDirectoryOnDisk(m_temp / L"x\\y"));
 }
 
 TEST_F(LocalFileCreate, ReportsWhyItFailed) {
   ASSERT_TRUE(WriteBytes(m_temp / L"taken.txt", "x"));
-  kel::InterfacePtr<qvILocalFile> taken = NewFile(m_temp / L"taken.txt");
+  kelcore::InterfacePtr<qvILocalFile> taken = NewFile(m_temp / L"taken.txt");
   EXPECT_EQ(taken->Create(KEL_FILE_NORMAL_TYPE, 0644), KEL_E_FILE_EXISTS);
   EXPECT_EQ(taken->Create(KEL_FILE_DIRECTORY_TYPE, 0755), KEL_E_FILE_EXISTS);
   EXPECT_EQ(taken->Create(2, 0644), KEL_E_FILE_BAD_TYPE);
   EXPECT_EQ(ReadBytes(m_temp / L"taken.txt"), "x");
 
   // Below a regular file there is no folder to create in: not "exists".
-  kel::InterfacePtr<qvILocalFile> below = NewFile(m_temp / L"taken.txt\\inner.txt");
+  kelcore::InterfacePtr<qvILocalFile> below = NewFile(m_temp / L"taken.txt\\inner.txt");
   qvresult rv = below->Create(KEL_FILE_NORMAL_TYPE, 0644);
   EXPECT_TRUE(KEL_FAILED(rv));
   EXPECT_NE(rv, KEL_E_FILE_EXISTS);
@@ -61,26 +61,26 @@ bool DeniedFolder(std::wstring& folder) {
 TEST_F(LocalFileCreate, AccessDeniedIsNotAlreadyExists) {
   std::wstring denied;
   if (!DeniedFolder(denied)) GTEST_SKIP() << "no folder refusing new files here";
-  kel::InterfacePtr<qvILocalFile> file = NewFile(denied + L"\\kelfile-new.txt");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(denied + L"\\kelfile-new.txt");
   EXPECT_EQ(file->Create(KEL_FILE_NORMAL_TYPE, 0644), KEL_E_FILE_ACCESS_DENIED);
 }
 
 TEST_F(LocalFileCreate, CreateUniqueNumbersTheNameBeforeTheSuffix) {
-  kel::InterfacePtr<qvILocalFile> photo = NewFile(m_temp / L"photo.jpg");
+  kelcore::InterfacePtr<qvILocalFile> photo = NewFile(m_temp / L"photo.jpg");
   ASSERT_EQ(photo->Create(KEL_FILE_NORMAL_TYPE, 0644), KEL_OK);
 
   const wchar_t* expected[] = {L"photo-1.jpg", L"photo-2.jpg"};
   for (const wchar_t* name : expected) {
-    kel::InterfacePtr<qvILocalFile> next = NewFile(m_temp / L"photo.jpg");
+    kelcore::InterfacePtr<qvILocalFile> next = NewFile(m_temp / L"photo.jpg");
     EXPECT_EQ(next->CreateUnique(KEL_FILE_NORMAL_TYPE, 0644), KEL_OK);
     EXPECT_EQ(PathOf(next.Get()), m_temp / name);
     EXPECT_TRUE(PathExists(m_temp / name));
   }
 
-  kel::InterfacePtr<qvILocalFile> plain = NewFile(m_temp / L"notes");
+  kelcore::InterfacePtr<qvILocalFile> plain = NewFile(m_temp / L"notes");
   ASSERT_EQ(plain->CreateUnique(KEL_FILE_DIRECTORY_TYPE, 0755), KEL_OK);
   EXPECT_EQ(PathOf(plain.Get()), m_temp / L"notes");
-  kel::InterfacePtr<qvILocalFile> again = NewFile(m_temp / L"notes");
+  kelcore::InterfacePtr<qvILocalFile> again = NewFile(m_temp / L"notes");
   ASSERT_EQ(again->CreateUnique(KEL_FILE_DIRECTORY_TYPE, 0755), KEL_OK);
   EXPECT_EQ(PathOf(again.Get()), m_temp / L"notes-1");
   EXPECT_TRUE(IsDirectoryOnDisk(m_temp / L"notes-1"));
@@ -88,7 +88,7 @@ TEST_F(LocalFileCreate, CreateUniqueNumbersTheNameBeforeTheSuffix) {
 
 TEST_F(LocalFileCreate, CreateUniqueCountsAFolderOfTheSameNameAsTaken) {
   ASSERT_TRUE(CreateDirectoryW((m_temp / L"report.txt").c_str(), nullptr));
-  kel::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"report.txt");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"report.txt");
   EXPECT_EQ(file->CreateUnique(KEL_FILE_NORMAL_TYPE, 0644), KEL_OK);
   EXPECT_EQ(PathOf(file.Get()), m_temp / L"report-1.txt");
 }
@@ -109,7 +109,7 @@ TEST_F(LocalFileCreate, CreateUniqueStopsAtTheFirstFailureThatIsNoCollision) {
   FindClose(find);
   ASSERT_FALSE(existing.empty());
 
-  kel::InterfacePtr<qvILocalFile> file = NewFile(denied + L"\\" + existing);
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(denied + L"\\" + existing);
   DWORD start = GetTickCount();
   EXPECT_EQ(file->CreateUnique(KEL_FILE_NORMAL_TYPE, 0644), KEL_E_FILE_ACCESS_DENIED);
   EXPECT_EQ(PathOf(file.Get()), denied + L"\\" + existing + L"-1");
@@ -118,7 +118,7 @@ TEST_F(LocalFileCreate, CreateUniqueStopsAtTheFirstFailureThatIsNoCollision) {
 
 TEST_F(LocalFileCreate, WorksOutsideTheAnsiCodePage) {
   const std::wstring name = L"\x65E5\x672C\x8A9E-\x0416";
-  kel::InterfacePtr<qvILocalFile> folder = NewFile(m_temp / (name + L"\\" + name + L".txt"));
+  kelcore::InterfacePtr<qvILocalFile> folder = NewFile(m_temp / (name + L"\\" + name + L".txt"));
   ASSERT_EQ(folder->Create(KEL_FILE_NORMAL_TYPE, 0644), KEL_OK);
   EXPECT_TRUE(PathExists(m_temp / (name + L"\\" + name + L".txt")));
   bool exists = false;

@@ -22,7 +22,7 @@ int32 WriteText(PRFileDesc* fd, const char* text) {
 }
 
 TEST_F(LocalFileOpen, RuntimeDescriptorsHonourTheOpenFlags) {
-  kel::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"\x0416urnal.log");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"\x0416urnal.log");
   PRFileDesc* fd = nullptr;
   EXPECT_EQ(file->OpenRuntimeFileDesc(KEL_FILE_RDONLY, 0, &fd), KEL_E_FILE_NOT_FOUND);
   EXPECT_EQ(fd, nullptr);
@@ -55,7 +55,7 @@ TEST_F(LocalFileOpen, RuntimeDescriptorsHonourTheOpenFlags) {
 }
 
 TEST_F(LocalFileOpen, CStreamsOpenWideNames) {
-  kel::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"\x65E5\x672C.txt");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"\x65E5\x672C.txt");
   FILE* stream = nullptr;
   EXPECT_EQ(file->OpenCFile("rb", &stream), KEL_E_FAIL);
   ASSERT_EQ(file->OpenCFile("wb", &stream), KEL_OK);
@@ -69,21 +69,21 @@ TEST_F(LocalFileOpen, LoadsALibraryButNotAFolder) {
   wchar_t module[MAX_PATH];
   DWORD length = GetModuleFileNameW(GetModuleHandleW(L"kelcore.dll"), module, MAX_PATH);
   ASSERT_GT(length, 0u);
-  kel::InterfacePtr<qvILocalFile> library = NewFile(std::wstring(module, length));
+  kelcore::InterfacePtr<qvILocalFile> library = NewFile(std::wstring(module, length));
   PRLibrary* loaded = nullptr;
   ASSERT_EQ(library->Load(&loaded), KEL_OK);
   ASSERT_NE(loaded, nullptr);
   EXPECT_NE(PR_FindSymbol(loaded, "KEL_NewFile"), nullptr);
   PR_UnloadLibrary(loaded);
 
-  kel::InterfacePtr<qvILocalFile> folder = NewFile(m_temp.Path());
+  kelcore::InterfacePtr<qvILocalFile> folder = NewFile(m_temp.Path());
   EXPECT_EQ(folder->Load(&loaded), KEL_E_FILE_IS_DIR);
-  kel::InterfacePtr<qvILocalFile> missing = NewFile(m_temp / L"missing.dll");
+  kelcore::InterfacePtr<qvILocalFile> missing = NewFile(m_temp / L"missing.dll");
   EXPECT_EQ(missing->Load(&loaded), KEL_E_FILE_NOT_FOUND);
 }
 
 TEST_F(LocalFileOpen, DiskSpaceIsKnownOrAFailure) {
-  kel::InterfacePtr<qvILocalFile> folder = NewFile(m_temp.Path());
+  kelcore::InterfacePtr<qvILocalFile> folder = NewFile(m_temp.Path());
   int64 available = -1;
   EXPECT_EQ(folder->GetDiskSpaceAvailable(&available), KEL_OK);
   ULARGE_INTEGER caller, total, free;
@@ -96,7 +96,7 @@ TEST_F(LocalFileOpen, DiskSpaceIsKnownOrAFailure) {
   for (int bit = 25; bit >= 3 && !letter; --bit)
     if (!(drives & (1u << bit))) letter = static_cast<wchar_t>(L'A' + bit);
   ASSERT_NE(letter, 0);
-  kel::InterfacePtr<qvILocalFile> nowhere = NewFile(std::wstring(1, letter) + L":\\nothing\\here");
+  kelcore::InterfacePtr<qvILocalFile> nowhere = NewFile(std::wstring(1, letter) + L":\\nothing\\here");
   available = 7;
   qvresult rv = nowhere->GetDiskSpaceAvailable(&available);
   EXPECT_TRUE(KEL_FAILED(rv)) << "a drive that does not exist has no known space";
@@ -108,8 +108,8 @@ TEST_F(LocalFileOpen, ReadsVersionResourceFields) {
   wchar_t self[MAX_PATH];
   DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
   ASSERT_GT(length, 0u);
-  kel::InterfacePtr<qvILocalFile> local = NewFile(std::wstring(self, length));
-  kel::InterfacePtr<qvIWindowsLocalFile> file;
+  kelcore::InterfacePtr<qvILocalFile> local = NewFile(std::wstring(self, length));
+  kelcore::InterfacePtr<qvIWindowsLocalFile> file;
   ASSERT_EQ(local->QueryInterface(qvIWindowsLocalFile::kIID, file.ReceiveVoid()), KEL_OK);
   struct FieldCase {
     const char* field;
@@ -129,18 +129,18 @@ TEST_F(LocalFileOpen, ReadsVersionResourceFields) {
   EXPECT_EQ(file->GetVersionInfoField("NoSuchField", value.Get()), KEL_E_FAIL);
 
   ASSERT_TRUE(WriteBytes(m_temp / L"plain.txt", "no resources"));
-  kel::InterfacePtr<qvILocalFile> plainLocal = NewFile(m_temp / L"plain.txt");
-  kel::InterfacePtr<qvIWindowsLocalFile> plain;
+  kelcore::InterfacePtr<qvILocalFile> plainLocal = NewFile(m_temp / L"plain.txt");
+  kelcore::InterfacePtr<qvIWindowsLocalFile> plain;
   ASSERT_EQ(plainLocal->QueryInterface(qvIWindowsLocalFile::kIID, plain.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(plain->GetVersionInfoField("CompanyName", value.Get()), KEL_E_FAIL);
-  kel::InterfacePtr<qvILocalFile> missingLocal = NewFile(m_temp / L"missing.exe");
-  kel::InterfacePtr<qvIWindowsLocalFile> missing;
+  kelcore::InterfacePtr<qvILocalFile> missingLocal = NewFile(m_temp / L"missing.exe");
+  kelcore::InterfacePtr<qvIWindowsLocalFile> missing;
   ASSERT_EQ(missingLocal->QueryInterface(qvIWindowsLocalFile::kIID, missing.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(missing->GetVersionInfoField("CompanyName", value.Get()), KEL_E_FILE_NOT_FOUND);
 }
 
 TEST_F(LocalFileOpen, LaunchOfAMissingFileIsNotFound) {
-  kel::InterfacePtr<qvILocalFile> missing = NewFile(m_temp / L"missing.exe");
+  kelcore::InterfacePtr<qvILocalFile> missing = NewFile(m_temp / L"missing.exe");
   EXPECT_EQ(missing->Launch(), KEL_E_FILE_NOT_FOUND);
 }
 

@@ -34,7 +34,7 @@ TEST(LocalFilePaths, InitWithPathAcceptsFullPathsOnly) {
       {L"", KEL_E_FAIL, nullptr},
   };
   for (const InitCase& c : cases) {
-    kel::InterfacePtr<qvILocalFile> file = NewFile(L"D:\\before");
+    kelcore::InterfacePtr<qvILocalFile> file = NewFile(L"D:\\before");
     ASSERT_TRUE(file);
     WText path(c.path);
     EXPECT_EQ(file->InitWithPath(path.Get()), c.expected) << c.path;
@@ -43,7 +43,7 @@ TEST(LocalFilePaths, InitWithPathAcceptsFullPathsOnly) {
 }
 
 TEST(LocalFilePaths, NewFileReportsARefusedPath) {
-  kel::InterfacePtr<qvILocalFile> file;
+  kelcore::InterfacePtr<qvILocalFile> file;
   WText bad(L"no\\drive");
   EXPECT_EQ(KEL_NewFile(bad.Get(), 0, file.Receive()), KEL_E_FILE_BAD_PATH);
   EXPECT_FALSE(file);
@@ -67,17 +67,17 @@ TEST(LocalFilePaths, NewFileReportsARefusedPath) {
 }
 
 TEST(LocalFilePaths, AnswersItsThreeInterfacesAsOneObject) {
-  kel::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\x");
-  kel::InterfacePtr<qvIFile> asFile;
-  kel::InterfacePtr<qvIWindowsLocalFile> asWindows;
-  kel::InterfacePtr<qvIBase> asBase;
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\x");
+  kelcore::InterfacePtr<qvIFile> asFile;
+  kelcore::InterfacePtr<qvIWindowsLocalFile> asWindows;
+  kelcore::InterfacePtr<qvIBase> asBase;
   ASSERT_EQ(file->QueryInterface(qvIFile::kIID, asFile.ReceiveVoid()), KEL_OK);
   ASSERT_EQ(file->QueryInterface(qvIWindowsLocalFile::kIID, asWindows.ReceiveVoid()), KEL_OK);
   ASSERT_EQ(file->QueryInterface(qvIBase::kIID, asBase.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(static_cast<qvIBase*>(asFile.Get()), static_cast<qvIBase*>(file.Get()));
   EXPECT_EQ(static_cast<qvIBase*>(asWindows.Get()), static_cast<qvIBase*>(file.Get()));
   EXPECT_EQ(asBase.Get(), static_cast<qvIBase*>(file.Get()));
-  kel::InterfacePtr<qvIBase> other;
+  kelcore::InterfacePtr<qvIBase> other;
   EXPECT_EQ(file->QueryInterface(qvIEnumerator::kIID, other.ReceiveVoid()), KEL_E_NOINTERFACE);
   EXPECT_FALSE(other);
 }
@@ -101,7 +101,7 @@ TEST(LocalFilePaths, NormalizeRewritesDotsAndSeparators) {
       {L"\\\\server", L"\\\\server"},
   };
   for (const NormalizeCase& c : cases) {
-    kel::InterfacePtr<qvILocalFile> file = NewFile(c.path);
+    kelcore::InterfacePtr<qvILocalFile> file = NewFile(c.path);
     ASSERT_TRUE(file) << c.path;
     EXPECT_EQ(file->Normalize(), KEL_OK) << c.path;
     EXPECT_EQ(PathOf(file.Get()), c.normal) << c.path;
@@ -114,7 +114,7 @@ TEST(LocalFilePaths, NormalizeResolvesADriveRelativePath) {
   std::wstring expected = current;
   if (expected.back() != L'\\') expected += L'\\';
   expected += L"sub";
-  kel::InterfacePtr<qvILocalFile> file = NewFile(L"C:sub");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(L"C:sub");
   ASSERT_TRUE(file);
   EXPECT_EQ(file->Normalize(), KEL_OK);
   EXPECT_EQ(PathOf(file.Get()), expected);
@@ -135,13 +135,13 @@ TEST(LocalFilePaths, AppendTakesOnePlainName) {
       {L"C:", false},      {L"x*", false},      {L"what?", false}, {L"a|b", false},
   };
   for (const NameCase& c : cases) {
-    kel::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\dir");
+    kelcore::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\dir");
     WText name(c.name);
     EXPECT_EQ(file->Append(name.Get()), c.accepted ? KEL_OK : KEL_E_FILE_BAD_PATH) << c.name;
     EXPECT_EQ(PathOf(file.Get()), c.accepted ? L"C:\\dir\\" + std::wstring(c.name) : L"C:\\dir")
         << c.name;
   }
-  kel::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\dir");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\dir");
   WText empty;
   EXPECT_EQ(file->Append(empty.Get()), KEL_OK);
   EXPECT_EQ(PathOf(file.Get()), L"C:\\dir");
@@ -155,7 +155,7 @@ TEST(LocalFilePaths, AppendRelativePathTakesPlainNamesJoinedByBackslashes) {
       {L"a\\C:", false},      {L"a\\*", false},
   };
   for (const NameCase& c : cases) {
-    kel::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\dir");
+    kelcore::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\dir");
     WText name(c.name);
     EXPECT_EQ(file->AppendRelativePath(name.Get()), c.accepted ? KEL_OK : KEL_E_FILE_BAD_PATH)
         << c.name;
@@ -170,7 +170,7 @@ TEST(LocalFilePaths, SetLeafNameReplacesTheLeafWithOnePlainName) {
       {L"", false},       {L"a/b", false},  {L"D:", false},
   };
   for (const NameCase& c : cases) {
-    kel::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\dir\\old.txt");
+    kelcore::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\dir\\old.txt");
     WText name(c.name);
     EXPECT_EQ(file->SetLeafName(name.Get()), c.accepted ? KEL_OK : KEL_E_FILE_BAD_PATH) << c.name;
     EXPECT_EQ(PathOf(file.Get()),
@@ -178,14 +178,14 @@ TEST(LocalFilePaths, SetLeafNameReplacesTheLeafWithOnePlainName) {
         << c.name;
   }
   // A drive root has no leaf to replace.
-  kel::InterfacePtr<qvILocalFile> root = NewFile(L"C:\\");
+  kelcore::InterfacePtr<qvILocalFile> root = NewFile(L"C:\\");
   WText name(L"x");
   EXPECT_EQ(root->SetLeafName(name.Get()), KEL_E_FILE_BAD_PATH);
   EXPECT_EQ(PathOf(root.Get()), L"C:");
 }
 
 TEST(LocalFilePaths, LeafNamesAndTheirNativeForms) {
-  kel::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\dir\\file.txt");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\dir\\file.txt");
   WText leaf;
   EXPECT_EQ(file->GetLeafName(leaf.Get()), KEL_OK);
   EXPECT_EQ(leaf.Str(), L"file.txt");
@@ -200,10 +200,10 @@ TEST(LocalFilePaths, LeafNamesAndTheirNativeForms) {
   EXPECT_EQ(file->GetNativePath(native.Get()), KEL_OK);
   EXPECT_EQ(native.Str(), "C:\\dir\\other.dat\\sub");
 
-  kel::InterfacePtr<qvILocalFile> root = NewFile(L"C:\\");
+  kelcore::InterfacePtr<qvILocalFile> root = NewFile(L"C:\\");
   EXPECT_EQ(root->GetLeafName(leaf.Get()), KEL_OK);
   EXPECT_EQ(leaf.Str(), L"C:");
-  kel::InterfacePtr<qvILocalFile> empty = NewFile(L"");
+  kelcore::InterfacePtr<qvILocalFile> empty = NewFile(L"");
   EXPECT_EQ(empty->GetLeafName(leaf.Get()), KEL_E_FILE_BAD_PATH);
 }
 
@@ -220,13 +220,13 @@ TEST(LocalFilePaths, ParentsUpToTheRoot) {
       {L"\\\\server", KEL_OK, nullptr},
   };
   for (const ParentCase& c : cases) {
-    kel::InterfacePtr<qvILocalFile> file = NewFile(c.path, true);
-    kel::InterfacePtr<qvIFile> parent;
+    kelcore::InterfacePtr<qvILocalFile> file = NewFile(c.path, true);
+    kelcore::InterfacePtr<qvIFile> parent;
     EXPECT_EQ(file->GetParent(parent.Receive()), c.expected) << c.path;
     if (c.parent) {
       ASSERT_TRUE(parent) << c.path;
       EXPECT_EQ(PathOf(parent.Get()), c.parent) << c.path;
-      kel::InterfacePtr<qvILocalFile> local;
+      kelcore::InterfacePtr<qvILocalFile> local;
       ASSERT_EQ(parent->QueryInterface(qvILocalFile::kIID, local.ReceiveVoid()), KEL_OK);
       bool follow = false;
       local->GetFollowLinks(&follow);
@@ -235,14 +235,14 @@ TEST(LocalFilePaths, ParentsUpToTheRoot) {
       EXPECT_FALSE(parent) << c.path;
     }
   }
-  kel::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\a");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\a");
   EXPECT_EQ(file->GetParent(nullptr), KEL_E_POINTER);
 }
 
 TEST(LocalFilePaths, EqualsIgnoresCaseAndContainsNeedsABackslash) {
-  kel::InterfacePtr<qvILocalFile> a = NewFile(L"C:\\Some Dir\\File.TXT");
-  kel::InterfacePtr<qvILocalFile> b = NewFile(L"c:\\some dir\\file.txt");
-  kel::InterfacePtr<qvILocalFile> c = NewFile(L"C:\\Some Dir\\File2.txt");
+  kelcore::InterfacePtr<qvILocalFile> a = NewFile(L"C:\\Some Dir\\File.TXT");
+  kelcore::InterfacePtr<qvILocalFile> b = NewFile(L"c:\\some dir\\file.txt");
+  kelcore::InterfacePtr<qvILocalFile> c = NewFile(L"C:\\Some Dir\\File2.txt");
   bool same = false;
   EXPECT_EQ(a->Equals(b.Get(), &same), KEL_OK);
   EXPECT_TRUE(same);
@@ -257,9 +257,9 @@ TEST(LocalFilePaths, EqualsIgnoresCaseAndContainsNeedsABackslash) {
       {L"C:\\a\\b", true}, {L"c:\\A\\b\\c", true}, {L"C:\\ab", false}, {L"C:\\a", false},
       {L"C:\\", false},
   };
-  kel::InterfacePtr<qvILocalFile> outer = NewFile(L"C:\\a");
+  kelcore::InterfacePtr<qvILocalFile> outer = NewFile(L"C:\\a");
   for (const ContainsCase& k : cases) {
-    kel::InterfacePtr<qvILocalFile> inner = NewFile(k.inner);
+    kelcore::InterfacePtr<qvILocalFile> inner = NewFile(k.inner);
     bool contained = !k.contained;
     EXPECT_EQ(outer->Contains(inner.Get(), true, &contained), KEL_OK) << k.inner;
     EXPECT_EQ(contained, k.contained) << k.inner;
@@ -267,12 +267,12 @@ TEST(LocalFilePaths, EqualsIgnoresCaseAndContainsNeedsABackslash) {
 }
 
 TEST(LocalFilePaths, CloneKeepsThePathAndTheFollowFlag) {
-  kel::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\dir\\x", true);
-  kel::InterfacePtr<qvIFile> copy;
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\dir\\x", true);
+  kelcore::InterfacePtr<qvIFile> copy;
   ASSERT_EQ(file->Clone(copy.Receive()), KEL_OK);
   EXPECT_NE(static_cast<qvIBase*>(copy.Get()), static_cast<qvIBase*>(file.Get()));
   EXPECT_EQ(PathOf(copy.Get()), L"C:\\dir\\x");
-  kel::InterfacePtr<qvILocalFile> local;
+  kelcore::InterfacePtr<qvILocalFile> local;
   ASSERT_EQ(copy->QueryInterface(qvILocalFile::kIID, local.ReceiveVoid()), KEL_OK);
   bool follow = false;
   local->GetFollowLinks(&follow);
@@ -284,12 +284,12 @@ TEST(LocalFilePaths, CloneKeepsThePathAndTheFollowFlag) {
 
 TEST(LocalFilePaths, PersistentDescriptorIsUtf8WithANativeFallback) {
   const std::wstring unicodePath = L"C:\\\x65E5\x672C\\\x03A9mega";
-  kel::InterfacePtr<qvILocalFile> file = NewFile(unicodePath);
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(unicodePath);
   CText descriptor;
   ASSERT_EQ(file->GetPersistentDescriptor(descriptor.Get()), KEL_OK);
   EXPECT_EQ(descriptor.Str(), Narrow(unicodePath));
 
-  kel::InterfacePtr<qvILocalFile> restored = NewFile(L"");
+  kelcore::InterfacePtr<qvILocalFile> restored = NewFile(L"");
   CText utf8(Narrow(unicodePath));
   ASSERT_EQ(restored->SetPersistentDescriptor(utf8.Get()), KEL_OK);
   EXPECT_EQ(PathOf(restored.Get()), unicodePath);

@@ -34,7 +34,7 @@ TEST_F(LocalFileTimes, ModificationTimeRoundTripsInWinterAndSummer) {
   // hour around the spring change in Europe and in North America.
   const int64 times[] = {1610714096789LL, 1626352496789LL, 1616893200001LL, 1615705200999LL,
                          0LL, 4102444800123LL};
-  kel::InterfacePtr<qvILocalFile> file = NewFile(m_path);
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(m_path);
   for (int64 ms : times) {
     EXPECT_EQ(file->SetLastModifiedTime(ms), KEL_OK) << ms;
     int64 read = -1;
@@ -50,7 +50,7 @@ TEST_F(LocalFileTimes, ModificationTimeRoundTripsInWinterAndSummer) {
 }
 
 TEST_F(LocalFileTimes, ModificationTimeOfAMissingFileFails) {
-  kel::InterfacePtr<qvILocalFile> missing = NewFile(m_temp / L"missing.txt");
+  kelcore::InterfacePtr<qvILocalFile> missing = NewFile(m_temp / L"missing.txt");
   int64 ms = 5;
   EXPECT_EQ(missing->GetLastModifiedTime(&ms), KEL_E_FILE_NOT_FOUND);
   EXPECT_EQ(missing->SetLastModifiedTime(1000), KEL_E_FILE_NOT_FOUND);
@@ -59,7 +59,7 @@ TEST_F(LocalFileTimes, ModificationTimeOfAMissingFileFails) {
 }
 
 TEST_F(LocalFileTimes, SizesFollowTheFile) {
-  kel::InterfacePtr<qvILocalFile> file = NewFile(m_path);
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(m_path);
   int64 size = 0;
   EXPECT_EQ(file->GetFileSize(&size), KEL_OK);
   EXPECT_EQ(size, 10);
@@ -79,14 +79,14 @@ TEST_F(LocalFileTimes, SizesFollowTheFile) {
   EXPECT_EQ(file->GetFileSize(&size), KEL_OK);
   EXPECT_EQ(size, 3);
 
-  kel::InterfacePtr<qvILocalFile> missing = NewFile(m_temp / L"missing.txt");
+  kelcore::InterfacePtr<qvILocalFile> missing = NewFile(m_temp / L"missing.txt");
   EXPECT_EQ(missing->GetFileSize(&size), KEL_E_FILE_NOT_FOUND);
   EXPECT_EQ(missing->GetFileSizeOfLink(&size), KEL_E_FILE_INVALID_PATH);
   EXPECT_EQ(missing->SetFileSize(1), KEL_E_FILE_NOT_FOUND);
 }
 
 TEST_F(LocalFileTimes, PermissionsAndAttributes) {
-  kel::InterfacePtr<qvILocalFile> file = NewFile(m_path);
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(m_path);
   uint32 mode = 0;
   EXPECT_EQ(file->GetPermissions(&mode), KEL_OK);
   EXPECT_EQ(mode, 0666u);
@@ -108,13 +108,13 @@ TEST_F(LocalFileTimes, PermissionsAndAttributes) {
   EXPECT_TRUE(hidden);
   EXPECT_TRUE(special);
 
-  kel::InterfacePtr<qvILocalFile> folder = NewFile(m_temp.Path());
+  kelcore::InterfacePtr<qvILocalFile> folder = NewFile(m_temp.Path());
   EXPECT_EQ(folder->IsWritable(&writable), KEL_OK);
   EXPECT_TRUE(writable);
   bool readable = false;
   EXPECT_EQ(folder->IsReadable(&readable), KEL_OK);
   EXPECT_TRUE(readable);
-  kel::InterfacePtr<qvILocalFile> missing = NewFile(m_temp / L"missing.txt");
+  kelcore::InterfacePtr<qvILocalFile> missing = NewFile(m_temp / L"missing.txt");
   EXPECT_EQ(missing->GetPermissionsOfLink(&mode), KEL_E_FILE_INVALID_PATH);
 }
 
@@ -129,7 +129,7 @@ TEST_F(LocalFileTimes, ExecutableByExtension) {
   for (const ExecutableCase& c : cases) {
     std::wstring path = m_temp / c.name;
     ASSERT_TRUE(WriteBytes(path, "x")) << c.name;
-    kel::InterfacePtr<qvILocalFile> file = NewFile(path);
+    kelcore::InterfacePtr<qvILocalFile> file = NewFile(path);
     bool executable = !c.executable;
     EXPECT_EQ(file->IsExecutable(&executable), KEL_OK) << c.name;
     EXPECT_EQ(executable, c.executable) << c.name;
@@ -137,7 +137,7 @@ TEST_F(LocalFileTimes, ExecutableByExtension) {
     EXPECT_EQ(file->GetPermissions(&mode), KEL_OK);
     EXPECT_EQ((mode & 0111u) != 0, c.executable) << c.name;
   }
-  kel::InterfacePtr<qvILocalFile> folder = NewFile(m_temp.Path() + L"\\dir.exe");
+  kelcore::InterfacePtr<qvILocalFile> folder = NewFile(m_temp.Path() + L"\\dir.exe");
   ASSERT_EQ(folder->Create(KEL_FILE_DIRECTORY_TYPE, 0755), KEL_OK);
   bool executable = true;
   EXPECT_EQ(folder->IsExecutable(&executable), KEL_OK);

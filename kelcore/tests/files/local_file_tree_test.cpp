@@ -22,8 +22,8 @@ class LocalFileTree : public ::testing::Test {
 };
 
 TEST_F(LocalFileTree, CopiesAFileUnderItsOwnOrANewName) {
-  kel::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"source\\a.txt");
-  kel::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"dest");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"source\\a.txt");
+  kelcore::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"dest");
   WText sameName;
   EXPECT_EQ(file->CopyTo(dest.Get(), sameName.Get()), KEL_OK);
   EXPECT_EQ(ReadBytes(m_temp / L"dest\\a.txt"), "alpha");
@@ -36,33 +36,33 @@ TEST_F(LocalFileTree, CopiesAFileUnderItsOwnOrANewName) {
   EXPECT_EQ(ReadBytes(m_temp / L"dest\\native.txt"), "alpha");
 
   // A missing parent is made on the way.
-  kel::InterfacePtr<qvILocalFile> deeper = NewFile(m_temp / L"dest\\new\\deeper");
+  kelcore::InterfacePtr<qvILocalFile> deeper = NewFile(m_temp / L"dest\\new\\deeper");
   EXPECT_EQ(file->CopyTo(deeper.Get(), sameName.Get()), KEL_OK);
   EXPECT_EQ(ReadBytes(m_temp / L"dest\\new\\deeper\\a.txt"), "alpha");
 }
 
 TEST_F(LocalFileTree, CopyNeverOverwritesAndRefusesBadTargets) {
   ASSERT_TRUE(WriteBytes(m_temp / L"dest\\a.txt", "old"));
-  kel::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"source\\a.txt");
-  kel::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"dest");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"source\\a.txt");
+  kelcore::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"dest");
   WText sameName;
   EXPECT_EQ(file->CopyTo(dest.Get(), sameName.Get()), KEL_E_FILE_EXISTS);
   EXPECT_EQ(ReadBytes(m_temp / L"dest\\a.txt"), "old");
 
-  kel::InterfacePtr<qvILocalFile> notFolder = NewFile(m_temp / L"source\\sub\\b.txt");
+  kelcore::InterfacePtr<qvILocalFile> notFolder = NewFile(m_temp / L"source\\sub\\b.txt");
   EXPECT_EQ(file->CopyTo(notFolder.Get(), sameName.Get()), KEL_E_FILE_DEST_NOT_DIR);
   EXPECT_EQ(file->CopyTo(nullptr, sameName.Get()), KEL_E_INVALIDARG);
   WText climbing(L"..\\escape.txt");
   EXPECT_EQ(file->CopyTo(dest.Get(), climbing.Get()), KEL_E_FILE_BAD_PATH);
   EXPECT_FALSE(PathExists(m_temp / L"escape.txt"));
 
-  kel::InterfacePtr<qvILocalFile> missing = NewFile(m_temp / L"source\\missing.txt");
+  kelcore::InterfacePtr<qvILocalFile> missing = NewFile(m_temp / L"source\\missing.txt");
   EXPECT_EQ(missing->CopyTo(dest.Get(), sameName.Get()), KEL_E_FILE_NOT_FOUND);
 }
 
 TEST_F(LocalFileTree, CopiesAFolderWithEverythingInIt) {
-  kel::InterfacePtr<qvILocalFile> folder = NewFile(m_temp / L"source");
-  kel::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"dest");
+  kelcore::InterfacePtr<qvILocalFile> folder = NewFile(m_temp / L"source");
+  kelcore::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"dest");
   WText sameName;
   EXPECT_EQ(folder->CopyTo(dest.Get(), sameName.Get()), KEL_OK);
   EXPECT_EQ(ReadBytes(m_temp / L"dest\\source\\a.txt"), "alpha");
@@ -72,14 +72,14 @@ TEST_F(LocalFileTree, CopiesAFolderWithEverythingInIt) {
   // Into a folder that already holds a non-empty one of that name.
   EXPECT_EQ(folder->CopyTo(dest.Get(), sameName.Get()), KEL_E_FILE_DIR_NOT_EMPTY);
   // Into itself.
-  kel::InterfacePtr<qvILocalFile> inside = NewFile(m_temp / L"source\\sub");
+  kelcore::InterfacePtr<qvILocalFile> inside = NewFile(m_temp / L"source\\sub");
   EXPECT_EQ(folder->CopyTo(inside.Get(), sameName.Get()), KEL_E_INVALIDARG);
   EXPECT_FALSE(PathExists(m_temp / L"source\\sub\\source"));
 }
 
 TEST_F(LocalFileTree, MovesAFileAndFollowsIt) {
-  kel::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"source\\a.txt");
-  kel::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"dest");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"source\\a.txt");
+  kelcore::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"dest");
   WText newName(L"moved.txt");
   EXPECT_EQ(file->MoveTo(dest.Get(), newName.Get()), KEL_OK);
   EXPECT_FALSE(PathExists(m_temp / L"source\\a.txt"));
@@ -92,8 +92,8 @@ TEST_F(LocalFileTree, MovesAFileAndFollowsIt) {
 
 TEST_F(LocalFileTree, MoveReplacesAnExistingFileAndLeavesNoTemporary) {
   ASSERT_TRUE(WriteBytes(m_temp / L"dest\\a.txt", "old"));
-  kel::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"source\\a.txt");
-  kel::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"dest");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"source\\a.txt");
+  kelcore::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"dest");
   WText sameName;
   EXPECT_EQ(file->MoveTo(dest.Get(), sameName.Get()), KEL_OK);
   EXPECT_EQ(ReadBytes(m_temp / L"dest\\a.txt"), "alpha");
@@ -104,8 +104,8 @@ TEST_F(LocalFileTree, MoveReplacesAnExistingFileAndLeavesNoTemporary) {
 TEST_F(LocalFileTree, MoveKeepsAnUnrelatedFileWithTheTemporarySuffix) {
   ASSERT_TRUE(WriteBytes(m_temp / L"dest\\a.txt", "old"));
   ASSERT_TRUE(WriteBytes(m_temp / L"dest\\a.txt.qrbtmp", "someone else's"));
-  kel::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"source\\a.txt");
-  kel::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"dest");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"source\\a.txt");
+  kelcore::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"dest");
   WText sameName;
   EXPECT_EQ(file->MoveTo(dest.Get(), sameName.Get()), KEL_OK);
   EXPECT_EQ(ReadBytes(m_temp / L"dest\\a.txt"), "alpha");
@@ -119,8 +119,8 @@ TEST_F(LocalFileTree, FailedMovePutsTheOldFileBack) {
   HANDLE locked = CreateFileW((m_temp / L"source\\a.txt").c_str(), GENERIC_READ, 0, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(locked, INVALID_HANDLE_VALUE);
-  kel::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"source\\a.txt");
-  kel::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"dest");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"source\\a.txt");
+  kelcore::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"dest");
   WText sameName;
   qvresult rv = file->MoveTo(dest.Get(), sameName.Get());
   CloseHandle(locked);
@@ -132,8 +132,8 @@ TEST_F(LocalFileTree, FailedMovePutsTheOldFileBack) {
 }
 
 TEST_F(LocalFileTree, MovesAFolder) {
-  kel::InterfacePtr<qvILocalFile> folder = NewFile(m_temp / L"source");
-  kel::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"dest");
+  kelcore::InterfacePtr<qvILocalFile> folder = NewFile(m_temp / L"source");
+  kelcore::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"dest");
   WText newName(L"moved");
   EXPECT_EQ(folder->MoveTo(dest.Get(), newName.Get()), KEL_OK);
   EXPECT_FALSE(PathExists(m_temp / L"source"));
@@ -142,18 +142,18 @@ TEST_F(LocalFileTree, MovesAFolder) {
 }
 
 TEST_F(LocalFileTree, RemovesFilesAndFolders) {
-  kel::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"source\\a.txt");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"source\\a.txt");
   EXPECT_EQ(file->Remove(false), KEL_OK);
   EXPECT_FALSE(PathExists(m_temp / L"source\\a.txt"));
   EXPECT_EQ(file->Remove(false), KEL_E_FILE_NOT_FOUND);
 
-  kel::InterfacePtr<qvILocalFile> folder = NewFile(m_temp / L"source");
+  kelcore::InterfacePtr<qvILocalFile> folder = NewFile(m_temp / L"source");
   EXPECT_TRUE(KEL_FAILED(folder->Remove(false))) << "not empty";
   EXPECT_TRUE(PathExists(m_temp / L"source\\sub\\b.txt"));
   EXPECT_EQ(folder->Remove(true), KEL_OK);
   EXPECT_FALSE(PathExists(m_temp / L"source"));
 
-  kel::InterfacePtr<qvILocalFile> empty = NewFile(m_temp / L"dest");
+  kelcore::InterfacePtr<qvILocalFile> empty = NewFile(m_temp / L"dest");
   EXPECT_EQ(empty->Remove(false), KEL_OK);
   EXPECT_FALSE(PathExists(m_temp / L"dest"));
 }
@@ -161,8 +161,8 @@ TEST_F(LocalFileTree, RemovesFilesAndFolders) {
 TEST_F(LocalFileTree, WorksOutsideTheAnsiCodePage) {
   const std::wstring name = L"\x4E2D\x6587-\x0395\x03BB";
   ASSERT_TRUE(WriteBytes(m_temp / (L"source\\" + name), "wide"));
-  kel::InterfacePtr<qvILocalFile> file = NewFile(m_temp / (L"source\\" + name));
-  kel::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"dest");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(m_temp / (L"source\\" + name));
+  kelcore::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"dest");
   WText sameName;
   EXPECT_EQ(file->CopyTo(dest.Get(), sameName.Get()), KEL_OK);
   EXPECT_EQ(ReadBytes(m_temp / (L"dest\\" + name)), "wide");

@@ -22,13 +22,13 @@ TEST(RelativeDescriptor, GetWritesTheWayFromTheOtherFile) {
       {L"D:\\x", L"C:\\y", "../../D:/x"},
   };
   for (const DescriptorCase& c : cases) {
-    kel::InterfacePtr<qvILocalFile> file = NewFile(c.path);
-    kel::InterfacePtr<qvILocalFile> from = NewFile(c.from);
+    kelcore::InterfacePtr<qvILocalFile> file = NewFile(c.path);
+    kelcore::InterfacePtr<qvILocalFile> from = NewFile(c.from);
     CText out("stale");
     EXPECT_EQ(file->GetRelativeDescriptor(from.Get(), out.Get()), KEL_OK) << c.path;
     EXPECT_EQ(out.Str(), c.descriptor) << c.path;
   }
-  kel::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\a");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\a");
   CText out;
   EXPECT_EQ(file->GetRelativeDescriptor(nullptr, out.Get()), KEL_E_POINTER);
 }
@@ -36,8 +36,8 @@ TEST(RelativeDescriptor, GetWritesTheWayFromTheOtherFile) {
 TEST(RelativeDescriptor, GetRefusesPathsOfMoreThan32Components) {
   std::wstring deep = L"C:";
   for (int i = 0; i < 32; ++i) deep += L"\\p";
-  kel::InterfacePtr<qvILocalFile> file = NewFile(deep);
-  kel::InterfacePtr<qvILocalFile> from = NewFile(L"C:\\q");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(deep);
+  kelcore::InterfacePtr<qvILocalFile> from = NewFile(L"C:\\q");
   CText out;
   EXPECT_EQ(file->GetRelativeDescriptor(from.Get(), out.Get()), KEL_E_FAIL);
 }
@@ -53,8 +53,8 @@ TEST(RelativeDescriptor, SetReadsTheDescriptorAsWritten) {
       {L"\\\\server\\share\\y", L"\\\\server\\share\\x", "../y"},
   };
   for (const DescriptorCase& c : cases) {
-    kel::InterfacePtr<qvILocalFile> file = NewFile(L"E:\\untouched");
-    kel::InterfacePtr<qvILocalFile> from = NewFile(c.from);
+    kelcore::InterfacePtr<qvILocalFile> file = NewFile(L"E:\\untouched");
+    kelcore::InterfacePtr<qvILocalFile> from = NewFile(c.from);
     CText descriptor(c.descriptor);
     EXPECT_EQ(file->SetRelativeDescriptor(from.Get(), descriptor.Get()), KEL_OK) << c.descriptor;
     EXPECT_EQ(PathOf(file.Get()), c.path) << c.descriptor;
@@ -71,8 +71,8 @@ TEST(RelativeDescriptor, SetRefusesToClimbAboveTheRoot) {
       {nullptr, L"C:\\a", "x:y"},
   };
   for (const DescriptorCase& c : cases) {
-    kel::InterfacePtr<qvILocalFile> file = NewFile(L"E:\\untouched");
-    kel::InterfacePtr<qvILocalFile> from = NewFile(c.from);
+    kelcore::InterfacePtr<qvILocalFile> file = NewFile(L"E:\\untouched");
+    kelcore::InterfacePtr<qvILocalFile> from = NewFile(c.from);
     CText descriptor(c.descriptor);
     EXPECT_EQ(file->SetRelativeDescriptor(from.Get(), descriptor.Get()), KEL_E_FILE_BAD_PATH)
         << c.descriptor;
@@ -82,11 +82,11 @@ TEST(RelativeDescriptor, SetRefusesToClimbAboveTheRoot) {
 }
 
 TEST(RelativeDescriptor, RoundTrips) {
-  kel::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\data\\albums\\2021\\summer.jpg");
-  kel::InterfacePtr<qvILocalFile> from = NewFile(L"C:\\data\\profiles\\main");
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(L"C:\\data\\albums\\2021\\summer.jpg");
+  kelcore::InterfacePtr<qvILocalFile> from = NewFile(L"C:\\data\\profiles\\main");
   CText descriptor;
   ASSERT_EQ(file->GetRelativeDescriptor(from.Get(), descriptor.Get()), KEL_OK);
-  kel::InterfacePtr<qvILocalFile> back = NewFile(L"");
+  kelcore::InterfacePtr<qvILocalFile> back = NewFile(L"");
   ASSERT_EQ(back->SetRelativeDescriptor(from.Get(), descriptor.Get()), KEL_OK);
   EXPECT_EQ(PathOf(back.Get()), L"C:\\data\\albums\\2021\\summer.jpg");
 }

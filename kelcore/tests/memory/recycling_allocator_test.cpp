@@ -31,15 +31,15 @@ class RecyclingAllocator : public ::testing::Test {
   }
 
   loops::Watchdog m_watchdog{30000, "a recycling allocator test hangs"};
-  kel::InterfacePtr<qvIServiceManager> m_services;
-  kel::InterfacePtr<qvIComponentManager> m_components;
-  kel::InterfacePtr<qvIRecyclingAllocator> m_pool;
+  kelcore::InterfacePtr<qvIServiceManager> m_services;
+  kelcore::InterfacePtr<qvIComponentManager> m_components;
+  kelcore::InterfacePtr<qvIRecyclingAllocator> m_pool;
 };
 
 }  // namespace
 
 TEST_F(RecyclingAllocator, AnswersTheMemoryInterfaceWithoutItsExtras) {
-  kel::InterfacePtr<qvIMemory> memory;
+  kelcore::InterfacePtr<qvIMemory> memory;
   ASSERT_EQ(m_pool->QueryInterface(qvIMemory::kIID, memory.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(static_cast<qvIMemory*>(m_pool.Get()), memory.Get());
   void* out = nullptr;

@@ -12,11 +12,11 @@ class AutoRegistration : public ModuleFolder {
  protected:
   void SetUp() override {
     ModuleFolder::SetUp();
-    m_legacyServices = kel::InterfacePtr<qvILegacyServiceManager>::Adopt(Query<qvILegacyServiceManager>(m_components.Get()));
+    m_legacyServices = kelcore::InterfacePtr<qvILegacyServiceManager>::Adopt(Query<qvILegacyServiceManager>(m_components.Get()));
     ASSERT_EQ(m_legacyServices->RegisterService(KEL_OBSERVER_SERVICE_CONTRACTID,
                                                 static_cast<qvIObserverService*>(&m_observers)),
               KEL_OK);
-    auto services = kel::InterfacePtr<qvIServiceManager>::Adopt(Query<qvIServiceManager>(m_components.Get()));
+    auto services = kelcore::InterfacePtr<qvIServiceManager>::Adopt(Query<qvIServiceManager>(m_components.Get()));
     ASSERT_EQ(services->GetServiceByContractID(KEL_CATEGORY_MANAGER_CONTRACTID, qvICategoryManager::kIID,
                                                m_categories.ReceiveVoid()),
               KEL_OK);
@@ -40,14 +40,14 @@ class AutoRegistration : public ModuleFolder {
   // The recorders stay registered with the process's manager, so they are
   // never freed.
   FakeObserverService& m_observers = *new FakeObserverService;
-  kel::InterfacePtr<qvILegacyServiceManager> m_legacyServices;
-  kel::InterfacePtr<qvICategoryManager> m_categories;
+  kelcore::InterfacePtr<qvILegacyServiceManager> m_legacyServices;
+  kelcore::InterfacePtr<qvICategoryManager> m_categories;
   qvIServiceManager* m_serviceManager = nullptr;
 };
 
 TEST_F(AutoRegistration, ObserversHearOfChangedAndUnregisteredLibrariesOnly) {
   const std::wstring path = Copy(kModule, L"greeter.dll");
-  auto file = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(path));
+  auto file = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(path));
   ASSERT_EQ(m_registrar->AutoRegister(file.Get()), KEL_OK);
   ASSERT_EQ(m_registrar->AutoRegister(file.Get()), KEL_OK);
   EXPECT_TRUE(RegistrationNotices().empty());  // new, then unchanged: nothing to tell
@@ -72,14 +72,14 @@ TEST_F(AutoRegistration, ServicesOfTheCategoryAreToldOfStartAndEnd) {
                                            false, true, &previous),
             KEL_OK);
   const std::wstring emptyFolder = Folder(L"empty");
-  auto empty = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(emptyFolder));
+  auto empty = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(emptyFolder));
   ASSERT_EQ(m_registrar->AutoRegister(empty.Get()), KEL_OK);
   const std::vector<std::string> expected = {"start", "end"};
   EXPECT_EQ(watcher.topics, expected);
 
   // A folder that cannot be listed fails the registration, after "end".
   watcher.topics.clear();
-  auto missing = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(emptyFolder + L"\\missing"));
+  auto missing = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(emptyFolder + L"\\missing"));
   EXPECT_TRUE(KEL_FAILED(m_legacy->AutoRegister(0, missing.Get())));
   EXPECT_EQ(watcher.topics, expected);
 }
@@ -99,7 +99,7 @@ TEST_F(AutoRegistration, LoadersNamedByTheirCategoryServeTheirComponentType) {
                                               true, true, "application/x-test-recorded"),
             KEL_E_INVALIDARG);
 
-  auto empty = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(Folder(L"empty")));
+  auto empty = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(Folder(L"empty")));
   ASSERT_EQ(m_registrar->AutoRegister(empty.Get()), KEL_OK);
   const std::vector<std::string> afterRegistration = {"Init", "AutoRegisterComponents", "RegisterDeferredComponents"};
   EXPECT_EQ(loader.calls, afterRegistration);
@@ -108,7 +108,7 @@ TEST_F(AutoRegistration, LoadersNamedByTheirCategoryServeTheirComponentType) {
   ASSERT_EQ(m_legacy->RegisterComponentOfType(cid, "Counter", "@test/recorded-counter;1", nullptr, "anywhere", true,
                                               true, "application/x-test-recorded"),
             KEL_OK);
-  kel::InterfacePtr<qvIBase> counter;
+  kelcore::InterfacePtr<qvIBase> counter;
   ASSERT_EQ(m_components->CreateInstanceByContractID("@test/recorded-counter;1", nullptr, qvIBase::kIID,
                                                      counter.ReceiveVoid()),
             KEL_OK);

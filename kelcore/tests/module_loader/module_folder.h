@@ -30,8 +30,8 @@ class ModuleFolder : public ::testing::Test {
     ASSERT_TRUE(CreateDirectoryW(m_root.c_str(), nullptr));
     ASSERT_EQ(KEL_GetComponents(m_components.Receive()), KEL_OK);
     ASSERT_EQ(KEL_GetRegistrar(m_registrar.Receive()), KEL_OK);
-    m_legacy = kel::InterfacePtr<qvILegacyComponentManager>::Adopt(Query<qvILegacyComponentManager>(m_components.Get()));
-    m_records = kel::InterfacePtr<qvIComponentFileRecords>::Adopt(Query<qvIComponentFileRecords>(m_components.Get()));
+    m_legacy = kelcore::InterfacePtr<qvILegacyComponentManager>::Adopt(Query<qvILegacyComponentManager>(m_components.Get()));
+    m_records = kelcore::InterfacePtr<qvIComponentFileRecords>::Adopt(Query<qvIComponentFileRecords>(m_components.Get()));
     ASSERT_TRUE(m_legacy && m_records);
   }
 
@@ -66,7 +66,7 @@ class ModuleFolder : public ::testing::Test {
   }
 
   int32 GreetingOf(const char* contractId) {
-    kel::InterfacePtr<qvITestGreeter> greeter;
+    kelcore::InterfacePtr<qvITestGreeter> greeter;
     qvresult rv = m_components->CreateInstanceByContractID(contractId, nullptr, qvITestGreeter::kIID,
                                                            greeter.ReceiveVoid());
     if (KEL_FAILED(rv)) return rv;
@@ -75,10 +75,10 @@ class ModuleFolder : public ::testing::Test {
     return greeting;
   }
 
-  kel::InterfacePtr<qvIComponentManager> m_components;
-  kel::InterfacePtr<qvIComponentRegistrar> m_registrar;
-  kel::InterfacePtr<qvILegacyComponentManager> m_legacy;
-  kel::InterfacePtr<qvIComponentFileRecords> m_records;
+  kelcore::InterfacePtr<qvIComponentManager> m_components;
+  kelcore::InterfacePtr<qvIComponentRegistrar> m_registrar;
+  kelcore::InterfacePtr<qvILegacyComponentManager> m_legacy;
+  kelcore::InterfacePtr<qvIComponentFileRecords> m_records;
   std::wstring m_root;
 
  private:

@@ -13,7 +13,7 @@ TEST_F(NativeLoader, AFolderOfModulesIsRegisteredAndItsComponentsCreatedByContra
   Folder(L"components\\nested");
   const std::wstring module = Copy(kModule, L"components\\nested\\greeter.dll");
   Copy(kPlainLibrary, L"components\\notes.txt");
-  auto folder = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(m_root + L"\\components"));
+  auto folder = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(m_root + L"\\components"));
 
   ASSERT_EQ(m_registrar->AutoRegister(folder.Get()), KEL_OK);
   EXPECT_EQ(RegistrationsOf(module), 1);
@@ -21,9 +21,9 @@ TEST_F(NativeLoader, AFolderOfModulesIsRegisteredAndItsComponentsCreatedByContra
   EXPECT_EQ(GreetingOf(TEST_GREETER_CONTRACTID), TEST_GREETING);
 
   // By class ID too, through the factory the loader made.
-  kel::InterfacePtr<qvIFactory> factory;
+  kelcore::InterfacePtr<qvIFactory> factory;
   ASSERT_EQ(m_components->GetClassObject(kTestGreeterCID, qvIFactory::kIID, factory.ReceiveVoid()), KEL_OK);
-  kel::InterfacePtr<qvITestGreeter> greeter;
+  kelcore::InterfacePtr<qvITestGreeter> greeter;
   ASSERT_EQ(factory->CreateInstance(nullptr, qvITestGreeter::kIID, greeter.ReceiveVoid()), KEL_OK);
   // Asking every loader to unload changes nothing: generic modules stay.
   EXPECT_EQ(m_legacy->UnloadLibraries(), KEL_OK);
@@ -40,7 +40,7 @@ TEST_F(NativeLoader, ModuleSuffixesIgnoreCaseButAFurtherSuffixIsNoModule) {
   const Case cases[] = {{L"greeter.dll.bak", KEL_E_CLASS_NOT_REGISTERED, false}, {L"GREETER.DLL", KEL_OK, true}};
   for (const Case& c : cases) {
     const std::wstring path = Copy(kModule, c.name);
-    auto file = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(path));
+    auto file = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(path));
     EXPECT_EQ(m_registrar->AutoRegister(file.Get()), c.result);
     EXPECT_EQ(ContractRegistered(TEST_GREETER_CONTRACTID), c.registered);
     EXPECT_EQ(GetModuleHandleW(path.c_str()) != nullptr, c.registered);  // loaded only when taken
@@ -49,7 +49,7 @@ TEST_F(NativeLoader, ModuleSuffixesIgnoreCaseButAFurtherSuffixIsNoModule) {
 
 TEST_F(NativeLoader, AnUnchangedFileIsNotRegisteredAgain) {
   const std::wstring path = Copy(kModule, L"greeter.dll");
-  auto file = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(path));
+  auto file = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(path));
   ASSERT_EQ(m_registrar->AutoRegister(file.Get()), KEL_OK);
   ASSERT_EQ(m_registrar->AutoRegister(file.Get()), KEL_OK);
   EXPECT_EQ(RegistrationsOf(path), 1);
@@ -62,7 +62,7 @@ TEST_F(NativeLoader, AnUnchangedFileIsNotRegisteredAgain) {
 
 TEST_F(NativeLoader, AChangedLibraryThatIsLoadedIsRefused) {
   const std::wstring path = Copy(kModule, L"greeter.dll");
-  auto file = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(path));
+  auto file = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(path));
   ASSERT_EQ(m_registrar->AutoRegister(file.Get()), KEL_OK);
   // A loaded library's file cannot be touched here, so the record is made
   // to say the file had another time when it was registered.
@@ -78,7 +78,7 @@ TEST_F(NativeLoader, AChangedLibraryThatIsLoadedIsRefused) {
 
 TEST_F(NativeLoader, ALibraryWithoutTheEntryPointIsNoModule) {
   const std::wstring path = Copy(kPlainLibrary, L"plain.dll");
-  auto file = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(path));
+  auto file = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(path));
   EXPECT_EQ(m_registrar->AutoRegister(file.Get()), KEL_E_CLASS_NOT_REGISTERED);
 
   // Registered by hand, its class still cannot be made.
@@ -88,15 +88,15 @@ TEST_F(NativeLoader, ALibraryWithoutTheEntryPointIsNoModule) {
   EXPECT_EQ(m_components->CreateInstanceByContractID("@test/plain;1", nullptr, qvIBase::kIID, &out),
             KEL_E_CLASS_NOT_REGISTERED);
   EXPECT_EQ(out, nullptr);
-  kel::InterfacePtr<qvIFactory> factory;
+  kelcore::InterfacePtr<qvIFactory> factory;
   EXPECT_EQ(m_legacy->FindFactory(cid, factory.Receive()), KEL_E_MODULE_NO_ENTRY);
 }
 
 TEST_F(NativeLoader, ADeferredModuleIsRegisteredOnceItsPrerequisiteIs) {
   Folder(L"components");
   const std::wstring path = Copy(kDeferringModule, L"components\\deferring.dll");
-  auto folder = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(m_root + L"\\components"));
-  auto file = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(path));
+  auto folder = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(m_root + L"\\components"));
+  auto file = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(path));
   int64 modified = 0;
   ASSERT_EQ(file->GetLastModifiedTime(&modified), KEL_OK);
 
@@ -107,11 +107,11 @@ TEST_F(NativeLoader, ADeferredModuleIsRegisteredOnceItsPrerequisiteIs) {
   EXPECT_TRUE(changed);  // not recorded while put off
 
   qvComponentInfo info = CounterInfo({0x7E570010, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8}}, TEST_PREREQUISITE_CONTRACTID);
-  auto prerequisite = kel::InterfacePtr<qvIFactory>::Adopt(NewFactory(&info));
+  auto prerequisite = kelcore::InterfacePtr<qvIFactory>::Adopt(NewFactory(&info));
   ASSERT_EQ(m_registrar->RegisterFactory(info.m_cid, "Counter", TEST_PREREQUISITE_CONTRACTID, prerequisite.Get()),
             KEL_OK);
   // Any later auto-registration retries what was put off.
-  auto empty = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(Folder(L"empty")));
+  auto empty = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(Folder(L"empty")));
   ASSERT_EQ(m_registrar->AutoRegister(empty.Get()), KEL_OK);
   EXPECT_EQ(RegistrationsOf(path), 3);
   EXPECT_EQ(m_records->FileChangedSince(file.Get(), nullptr, modified, &changed), KEL_OK);
@@ -124,12 +124,12 @@ TEST_F(NativeLoader, ADeferredModuleIsRegisteredOnceItsPrerequisiteIs) {
 
 TEST_F(NativeLoader, UnregisteringAFileRemovesItsClassesAndRecord) {
   const std::wstring path = Copy(kModule, L"greeter.dll");
-  auto file = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(path));
+  auto file = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(path));
   ASSERT_EQ(m_registrar->AutoRegister(file.Get()), KEL_OK);
   ASSERT_TRUE(ContractRegistered(TEST_GREETER_CONTRACTID));
 
   EXPECT_EQ(m_registrar->AutoUnregister(nullptr), KEL_E_NOTIMPL);
-  auto folder = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(m_root));
+  auto folder = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(m_root));
   EXPECT_EQ(m_registrar->AutoUnregister(folder.Get()), KEL_E_NOTIMPL);
 
   ASSERT_EQ(m_registrar->AutoUnregister(file.Get()), KEL_OK);

@@ -13,7 +13,7 @@ using namespace testsupport;
 
 namespace {
 
-kel::InterfacePtr<qvIEnvironment> Environment() { return ServiceByContractID<qvIEnvironment>(KEL_ENVIRONMENT_CONTRACTID); }
+kelcore::InterfacePtr<qvIEnvironment> Environment() { return ServiceByContractID<qvIEnvironment>(KEL_ENVIRONMENT_CONTRACTID); }
 
 std::wstring Get(qvIEnvironment* environment, const char16* name, qvresult* rv = nullptr) {
   Text16 value(L"stale");
@@ -23,7 +23,7 @@ std::wstring Get(qvIEnvironment* environment, const char16* name, qvresult* rv =
 }
 
 TEST(Environment, SetsReadsAndTellsWhatExists) {
-  kel::InterfacePtr<qvIEnvironment> environment = Environment();
+  kelcore::InterfacePtr<qvIEnvironment> environment = Environment();
   ASSERT_TRUE(environment);
   bool exists = true;
   EXPECT_EQ(Get(environment.Get(), L"KEL_ENV_TEST_NEVER_SET"), L"");
@@ -54,7 +54,7 @@ TEST(Environment, SetsReadsAndTellsWhatExists) {
 }
 
 TEST(Environment, RefusesNamesThatAreEmptyOrHoldAnEqualsSign) {
-  kel::InterfacePtr<qvIEnvironment> environment = Environment();
+  kelcore::InterfacePtr<qvIEnvironment> environment = Environment();
   ASSERT_TRUE(environment);
   ASSERT_EQ(environment->Set(L"KEL_ENV_A", L"kept"), KEL_OK);
   for (const char16* name : {L"", L"KEL_ENV_A=x", L"=KEL_ENV_A"}) {
@@ -89,7 +89,7 @@ DWORD WINAPI SetAlternately(void* arg) {
 // Readers always see one of the values a writer sets, never a text freed
 // under them.
 TEST(Environment, ReadsWhileAnotherThreadSetsSeeWholeValues) {
-  kel::InterfacePtr<qvIEnvironment> environment = Environment();
+  kelcore::InterfacePtr<qvIEnvironment> environment = Environment();
   ASSERT_TRUE(environment);
   const std::wstring shortValue = L"short";
   const std::wstring longValue(4000, L'L');

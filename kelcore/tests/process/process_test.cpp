@@ -36,7 +36,7 @@ class Process : public ::testing::Test {
   void SetUp() override {
     m_process = NewByContractID<qvIProcess>(KEL_PROCESS_CONTRACTID);
     ASSERT_TRUE(m_process);
-    kel::InterfacePtr<qvILocalFile> recorder = NewFile(RecorderPath());
+    kelcore::InterfacePtr<qvILocalFile> recorder = NewFile(RecorderPath());
     ASSERT_TRUE(recorder);
     ASSERT_EQ(m_process->Init(recorder.Get()), KEL_OK);
   }
@@ -51,7 +51,7 @@ class Process : public ::testing::Test {
     return ReadChildRecord(record.Path());
   }
 
-  kel::InterfacePtr<qvIProcess> m_process;
+  kelcore::InterfacePtr<qvIProcess> m_process;
 };
 
 TEST_F(Process, EveryArgumentReachesTheChildAsGiven) {
@@ -142,19 +142,19 @@ TEST_F(Process, RefusesMissingArguments) {
 }
 
 TEST(ProcessInit, NeedsAnExecutableFile) {
-  kel::InterfacePtr<qvIProcess> process = NewByContractID<qvIProcess>(KEL_PROCESS_CONTRACTID);
+  kelcore::InterfacePtr<qvIProcess> process = NewByContractID<qvIProcess>(KEL_PROCESS_CONTRACTID);
   ASSERT_TRUE(process);
   EXPECT_EQ(process->Run(true, nullptr, 0, nullptr), KEL_E_NOT_INITIALIZED);
   EXPECT_EQ(process->Init(nullptr), KEL_E_POINTER);
   TempFolder folder;
   ASSERT_TRUE(folder.Made());
-  kel::InterfacePtr<qvILocalFile> directory = NewFile(folder.Path());
+  kelcore::InterfacePtr<qvILocalFile> directory = NewFile(folder.Path());
   EXPECT_EQ(process->Init(directory.Get()), KEL_E_FAIL);
   EXPECT_EQ(process->Run(true, nullptr, 0, nullptr), KEL_E_NOT_INITIALIZED);
 
   // A file that is not a program is taken, but cannot be started.
   ASSERT_TRUE(filetest::WriteBytes(folder / L"notes.txt", "not a program"));
-  kel::InterfacePtr<qvILocalFile> notes = NewFile(folder / L"notes.txt");
+  kelcore::InterfacePtr<qvILocalFile> notes = NewFile(folder / L"notes.txt");
   ASSERT_EQ(process->Init(notes.Get()), KEL_OK);
   EXPECT_EQ(process->Run(true, nullptr, 0, nullptr), KEL_E_FILE_LAUNCH_FAILED);
 
@@ -186,9 +186,9 @@ TEST(ProcessInit, AShortcutRunsItsTarget) {
   TempFolder folder;
   ASSERT_TRUE(folder.Made());
   ASSERT_TRUE(MakeShortcut(folder / L"recorder.lnk", RecorderPath()));
-  kel::InterfacePtr<qvIProcess> process = NewByContractID<qvIProcess>(KEL_PROCESS_CONTRACTID);
+  kelcore::InterfacePtr<qvIProcess> process = NewByContractID<qvIProcess>(KEL_PROCESS_CONTRACTID);
   ASSERT_TRUE(process);
-  kel::InterfacePtr<qvILocalFile> link = NewFile(folder / L"recorder.lnk", true);
+  kelcore::InterfacePtr<qvILocalFile> link = NewFile(folder / L"recorder.lnk", true);
   ASSERT_EQ(process->Init(link.Get()), KEL_OK);
   TempFile record(L"process");
   ScopedVariable file("KEL_RECORD_FILE", record.NativePath().c_str());

@@ -33,22 +33,22 @@ class HashPropertyBags : public ::testing::Test {
     ASSERT_TRUE(m_bag);
     ASSERT_EQ(m_bag->QueryInterface(qvIWritableTypedPropertyBag::kIID, m_typed.ReceiveVoid()), KEL_OK);
   }
-  kel::InterfacePtr<qvIWritableVariant> Variant() { return MakeComponent<qvIWritableVariant>(KEL_VARIANT_CONTRACTID); }
+  kelcore::InterfacePtr<qvIWritableVariant> Variant() { return MakeComponent<qvIWritableVariant>(KEL_VARIANT_CONTRACTID); }
 
-  kel::InterfacePtr<qvIWritablePropertyBag> m_bag;
-  kel::InterfacePtr<qvIWritableTypedPropertyBag> m_typed;
+  kelcore::InterfacePtr<qvIWritablePropertyBag> m_bag;
+  kelcore::InterfacePtr<qvIWritableTypedPropertyBag> m_typed;
 };
 
 TEST_F(HashPropertyBags, StoreReplaceAndDeleteVariants) {
-  kel::InterfacePtr<qvIWritableVariant> first = Variant();
-  kel::InterfacePtr<qvIWritableVariant> second = Variant();
+  kelcore::InterfacePtr<qvIWritableVariant> first = Variant();
+  kelcore::InterfacePtr<qvIWritableVariant> second = Variant();
   first->SetAsInt32(1);
   second->SetAsInt32(2);
   Name key(L"Key");
   Name lower(L"key");
   EXPECT_EQ(m_bag->SetProperty(key.Get(), first.Get()), KEL_OK);
   EXPECT_EQ(m_bag->SetProperty(key.Get(), nullptr), KEL_E_POINTER);
-  kel::InterfacePtr<qvIVariant> got;
+  kelcore::InterfacePtr<qvIVariant> got;
   EXPECT_EQ(m_bag->GetProperty(key.Get(), got.Receive()), KEL_OK);
   EXPECT_EQ(got.Get(), static_cast<qvIVariant*>(first.Get()));
   EXPECT_EQ(m_bag->GetProperty(lower.Get(), got.Receive()), KEL_E_FAIL);  // names are case-sensitive
@@ -64,7 +64,7 @@ TEST_F(HashPropertyBags, StoreReplaceAndDeleteVariants) {
 }
 
 TEST_F(HashPropertyBags, TypedGettersConvertThroughTheVariant) {
-  kel::InterfacePtr<qvIWritableVariant> half = Variant();
+  kelcore::InterfacePtr<qvIWritableVariant> half = Variant();
   half->SetAsDouble(2.5);
   Name number(L"number");
   Name absent(L"absent");
@@ -81,7 +81,7 @@ TEST_F(HashPropertyBags, TypedGettersConvertThroughTheVariant) {
   EXPECT_EQ(std::string(text.m_data, text.m_length), "2.5");
   KEL_StringFree(&text);
   // The typed view shares the bag's entries: its own GetProperty slot too.
-  kel::InterfacePtr<qvIVariant> got;
+  kelcore::InterfacePtr<qvIVariant> got;
   EXPECT_EQ(m_typed->GetProperty(number.Get(), got.Receive()), KEL_OK);
   EXPECT_EQ(got.Get(), static_cast<qvIVariant*>(half.Get()));
 }
@@ -142,7 +142,7 @@ TEST_F(HashPropertyBags, InterfacesAreStoredAsTheirBase) {
   CountedObject* object = CountedObject::New(0, nullptr, true);
   Name name(L"object");
   ASSERT_EQ(m_typed->SetPropertyAsInterface(name.Get(), object), KEL_OK);
-  kel::InterfacePtr<qvIWeakRefSource> source;
+  kelcore::InterfacePtr<qvIWeakRefSource> source;
   EXPECT_EQ(m_typed->GetPropertyAsInterface(name.Get(), qvIWeakRefSource::kIID, source.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(source.Get(), static_cast<qvIWeakRefSource*>(object));
   source.Reset();
@@ -158,7 +158,7 @@ TEST_F(HashPropertyBags, TheEnumeratorIsASnapshot) {
   Name one(L"one"), two(L"two");
   ASSERT_EQ(m_typed->SetPropertyAsInt32(one.Get(), 1), KEL_OK);
   ASSERT_EQ(m_typed->SetPropertyAsInt32(two.Get(), 2), KEL_OK);
-  kel::InterfacePtr<qvIEnumerator> enumerator;
+  kelcore::InterfacePtr<qvIEnumerator> enumerator;
   ASSERT_EQ(m_bag->GetEnumerator(enumerator.Receive()), KEL_OK);
   ASSERT_EQ(m_bag->DeleteProperty(one.Get()), KEL_OK);
   ASSERT_EQ(m_typed->SetPropertyAsInt32(two.Get(), 22), KEL_OK);
@@ -166,14 +166,14 @@ TEST_F(HashPropertyBags, TheEnumeratorIsASnapshot) {
   std::map<std::wstring, int32> seen;
   bool more = false;
   while (KEL_SUCCEEDED(enumerator->HasMoreElements(&more)) && more && seen.size() < 10) {
-    kel::InterfacePtr<qvIBase> element;
+    kelcore::InterfacePtr<qvIBase> element;
     ASSERT_EQ(enumerator->GetNext(element.Receive()), KEL_OK);
-    kel::InterfacePtr<qvIProperty> property;
+    kelcore::InterfacePtr<qvIProperty> property;
     ASSERT_EQ(element->QueryInterface(qvIProperty::kIID, property.ReceiveVoid()), KEL_OK);
     qvWStringContainer text;
     KEL_WStringAlloc(&text, nullptr, 0, 0);
     ASSERT_EQ(property->GetName(&text), KEL_OK);
-    kel::InterfacePtr<qvIVariant> value;
+    kelcore::InterfacePtr<qvIVariant> value;
     ASSERT_EQ(property->GetValue(value.Receive()), KEL_OK);
     int32 number = 0;
     value->GetAsInt32(&number);

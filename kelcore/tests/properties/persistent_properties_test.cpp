@@ -22,7 +22,7 @@ class PersistentProperties : public ::testing::Test {
   }
 
   qvresult Load(const std::string& text) {
-    kel::InterfacePtr<qvIInputStream> stream;
+    kelcore::InterfacePtr<qvIInputStream> stream;
     qvresult rv = KEL_NewByteInputStream(stream.Receive(), text.data(), int32(text.size()));
     if (KEL_FAILED(rv)) return rv;
     return m_properties->Load(stream.Get());
@@ -44,13 +44,13 @@ class PersistentProperties : public ::testing::Test {
   // Every pair, by enumeration.
   std::map<std::string, std::wstring> Pairs() {
     std::map<std::string, std::wstring> pairs;
-    kel::InterfacePtr<qvIEnumerator> enumerator;
+    kelcore::InterfacePtr<qvIEnumerator> enumerator;
     EXPECT_EQ(m_properties->Enumerate(enumerator.Receive()), KEL_OK);
     bool more = false;
     while (KEL_SUCCEEDED(enumerator->HasMoreElements(&more)) && more && pairs.size() < 100) {
-      kel::InterfacePtr<qvIBase> element;
+      kelcore::InterfacePtr<qvIBase> element;
       if (KEL_FAILED(enumerator->GetNext(element.Receive()))) break;
-      kel::InterfacePtr<qvIPropertyElement> pair;
+      kelcore::InterfacePtr<qvIPropertyElement> pair;
       EXPECT_EQ(element->QueryInterface(qvIPropertyElement::kIID, pair.ReceiveVoid()), KEL_OK);
       qvStringContainer key;
       qvWStringContainer value;
@@ -65,7 +65,7 @@ class PersistentProperties : public ::testing::Test {
     return pairs;
   }
 
-  kel::InterfacePtr<qvIPersistentProperties> m_properties;
+  kelcore::InterfacePtr<qvIPersistentProperties> m_properties;
 };
 
 TEST_F(PersistentProperties, LinesCommentsAndBlanks) {
@@ -177,7 +177,7 @@ TEST_F(PersistentProperties, OnlyTheStringInterfaceIsImplemented) {
   EXPECT_EQ(m_properties->Has("a", &has), KEL_E_NOTIMPL);
   EXPECT_EQ(m_properties->Undefine("a"), KEL_E_NOTIMPL);
   EXPECT_EQ(m_properties->GetKeys(&count, &keys), KEL_E_NOTIMPL);
-  kel::InterfacePtr<qvIInputStream> stream;
+  kelcore::InterfacePtr<qvIInputStream> stream;
   ASSERT_EQ(KEL_NewCharInputStream(stream.Receive(), ""), KEL_OK);
   EXPECT_EQ(m_properties->Save(nullptr, nullptr), KEL_E_NOTIMPL);
   EXPECT_EQ(m_properties->Load(nullptr), KEL_E_POINTER);

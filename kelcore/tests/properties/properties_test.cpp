@@ -15,7 +15,7 @@ using testsupport::MakeComponent;
 namespace {
 
 TEST(Properties, GetSetHasUndefine) {
-  kel::InterfacePtr<qvIProperties> properties = MakeComponent<qvIProperties>(KEL_PROPERTIES_CONTRACTID);
+  kelcore::InterfacePtr<qvIProperties> properties = MakeComponent<qvIProperties>(KEL_PROPERTIES_CONTRACTID);
   ASSERT_TRUE(properties);
   CountedObject* first = CountedObject::New(1, nullptr, true);
   CountedObject* second = CountedObject::New(2);
@@ -29,7 +29,7 @@ TEST(Properties, GetSetHasUndefine) {
   EXPECT_EQ(properties->Has("KEY", &has), KEL_OK);
   EXPECT_FALSE(has);
 
-  kel::InterfacePtr<qvIWeakRefSource> source;
+  kelcore::InterfacePtr<qvIWeakRefSource> source;
   EXPECT_EQ(properties->Get("Key", qvIWeakRefSource::kIID, source.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(source.Get(), static_cast<qvIWeakRefSource*>(first));
   source.Reset();
@@ -50,7 +50,7 @@ TEST(Properties, GetSetHasUndefine) {
 }
 
 TEST(Properties, GetKeysCopiesEveryName) {
-  kel::InterfacePtr<qvIProperties> properties = MakeComponent<qvIProperties>(KEL_PROPERTIES_CONTRACTID);
+  kelcore::InterfacePtr<qvIProperties> properties = MakeComponent<qvIProperties>(KEL_PROPERTIES_CONTRACTID);
   uint32 count = 99;
   char** keys = reinterpret_cast<char**>(&keys);
   // No names: no array, and success.
@@ -76,7 +76,7 @@ class Outer final : public qvIBase {
  public:
   explicit Outer(std::vector<int>* destroyed) : m_destroyed(destroyed) {}
   qvresult Aggregate(const qvID& iid) {
-    kel::InterfacePtr<qvIComponentManager> manager;
+    kelcore::InterfacePtr<qvIComponentManager> manager;
     qvresult rv = KEL_GetComponents(manager.Receive());
     if (KEL_FAILED(rv)) return rv;
     return manager->CreateInstanceByContractID(KEL_PROPERTIES_CONTRACTID, this, iid, reinterpret_cast<void**>(&m_inner));
@@ -143,10 +143,10 @@ TEST(Properties, AnOuterObjectMustAskForTheBaseInterface) {
   outer->Release();
 
   // Without one the object is its own controller.
-  kel::InterfacePtr<qvIProperties> properties = MakeComponent<qvIProperties>(KEL_PROPERTIES_CONTRACTID);
-  kel::InterfacePtr<qvIBase> base;
+  kelcore::InterfacePtr<qvIProperties> properties = MakeComponent<qvIProperties>(KEL_PROPERTIES_CONTRACTID);
+  kelcore::InterfacePtr<qvIBase> base;
   ASSERT_EQ(properties->QueryInterface(qvIBase::kIID, base.ReceiveVoid()), KEL_OK);
-  kel::InterfacePtr<qvIProperties> again;
+  kelcore::InterfacePtr<qvIProperties> again;
   ASSERT_EQ(base->QueryInterface(qvIProperties::kIID, again.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(again.Get(), properties.Get());
 }

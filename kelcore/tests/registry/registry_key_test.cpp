@@ -15,7 +15,7 @@ namespace {
 using RegistryKey = TestKey;
 
 TEST_F(RegistryKey, ValuesOfEachTypeRoundTrip) {
-  kel::InterfacePtr<qvIWindowsRegKey> key = OpenTestKey();
+  kelcore::InterfacePtr<qvIWindowsRegKey> key = OpenTestKey();
   ASSERT_TRUE(key);
   Text16 text(L"text"), count(L"count"), big(L"big"), blob(L"blob"), greeting(L"hello, w\u00f6rld");
   const char bytes[] = {'\x00', '\x01', '\xff', '\x00'};
@@ -74,10 +74,10 @@ TEST_F(RegistryKey, ValuesOfEachTypeRoundTrip) {
 }
 
 TEST_F(RegistryKey, ChildrenAreMadeCountedNamedAndRemoved) {
-  kel::InterfacePtr<qvIWindowsRegKey> key = OpenTestKey();
+  kelcore::InterfacePtr<qvIWindowsRegKey> key = OpenTestKey();
   ASSERT_TRUE(key);
   Text16 alpha(L"alpha"), deep(L"beta\\deep"), beta(L"beta"), missing(L"missing");
-  kel::InterfacePtr<qvIWindowsRegKey> child, grandchild, opened;
+  kelcore::InterfacePtr<qvIWindowsRegKey> child, grandchild, opened;
   ASSERT_EQ(key->CreateChild(&alpha.m_c, KEY_ALL_ACCESS, child.Receive()), KEL_OK);
   ASSERT_EQ(key->CreateChild(&deep.m_c, KEY_ALL_ACCESS, grandchild.Receive()), KEL_OK);
   Text16 name(L"inside"), value(L"x");
@@ -131,7 +131,7 @@ TEST_F(RegistryKey, StringValuesAreReadWhole) {
   DWORD number = 5;
   RawSet(L"number", REG_DWORD, &number, sizeof(number));
 
-  kel::InterfacePtr<qvIWindowsRegKey> key = OpenTestKey();
+  kelcore::InterfacePtr<qvIWindowsRegKey> key = OpenTestKey();
   ASSERT_TRUE(key);
   const struct {
     const wchar_t* name;
@@ -166,7 +166,7 @@ TEST_F(RegistryKey, NumbersMustHaveTheirExactSize) {
   RawSet(L"two", REG_BINARY, two, sizeof(two));
   RawSet(L"four", REG_BINARY, four, sizeof(four));
   RawSet(L"eight", REG_QWORD, eight, sizeof(eight));
-  kel::InterfacePtr<qvIWindowsRegKey> key = OpenTestKey();
+  kelcore::InterfacePtr<qvIWindowsRegKey> key = OpenTestKey();
   ASSERT_TRUE(key);
   Text16 twoName(L"two"), fourName(L"four"), eightName(L"eight");
 
@@ -192,7 +192,7 @@ TEST_F(RegistryKey, AValueNameLongerThanTheFirstBufferIsStillEnumerated) {
   std::wstring longName(16383, L'n');
   RawSet(longName.c_str(), REG_DWORD, "\1\0\0\0", 4);
   RawSet(L"short", REG_DWORD, "\2\0\0\0", 4);
-  kel::InterfacePtr<qvIWindowsRegKey> key = OpenTestKey();
+  kelcore::InterfacePtr<qvIWindowsRegKey> key = OpenTestKey();
   ASSERT_TRUE(key);
   std::set<std::wstring> names;
   for (uint32 i = 0; i < 2; ++i) {
@@ -215,7 +215,7 @@ bool ChangeSeen(qvIWindowsRegKey* key) {
 }
 
 TEST_F(RegistryKey, AWatchedKeyReportsEachChangeOnce) {
-  kel::InterfacePtr<qvIWindowsRegKey> key = OpenTestKey();
+  kelcore::InterfacePtr<qvIWindowsRegKey> key = OpenTestKey();
   ASSERT_TRUE(key);
   bool flag = true;
   EXPECT_EQ(key->HasChanged(&flag), KEL_OK);
@@ -249,7 +249,7 @@ TEST_F(RegistryKey, ARecursiveWatchSeesChangesBelow) {
   HKEY below = nullptr;
   ASSERT_EQ(RegCreateKeyExW(m_raw, L"below", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &below, nullptr),
             ERROR_SUCCESS);
-  kel::InterfacePtr<qvIWindowsRegKey> key = OpenTestKey();
+  kelcore::InterfacePtr<qvIWindowsRegKey> key = OpenTestKey();
   ASSERT_TRUE(key);
   ASSERT_EQ(key->StartWatching(true), KEL_OK);
   DWORD value = 1;
@@ -260,7 +260,7 @@ TEST_F(RegistryKey, ARecursiveWatchSeesChangesBelow) {
 }
 
 TEST_F(RegistryKey, AnAdoptedHandleIsUsedButNotClosedBySetKey) {
-  kel::InterfacePtr<qvIWindowsRegKey> key = OpenTestKey();
+  kelcore::InterfacePtr<qvIWindowsRegKey> key = OpenTestKey();
   ASSERT_TRUE(key);
   HKEY own = nullptr;
   ASSERT_EQ(key->GetKey(&own), KEL_OK);
@@ -283,9 +283,9 @@ TEST_F(RegistryKey, AnAdoptedHandleIsUsedButNotClosedBySetKey) {
 }
 
 TEST(RegistryKeyClosed, AnswersNotInitializedExceptWhereItNeedsNoKey) {
-  kel::InterfacePtr<qvIWindowsRegKey> key;
+  kelcore::InterfacePtr<qvIWindowsRegKey> key;
   {
-    kel::InterfacePtr<qvIComponentManager> components;
+    kelcore::InterfacePtr<qvIComponentManager> components;
     ASSERT_EQ(KEL_GetComponents(components.Receive()), KEL_OK);
     ASSERT_EQ(components->CreateInstanceByContractID(KEL_WINDOWS_REG_KEY_CONTRACTID, nullptr,
                                                      qvIWindowsRegKey::kIID, key.ReceiveVoid()),

@@ -34,12 +34,12 @@ class TestKey : public ::testing::Test {
   }
 
   // A key object opened on the test key.
-  kel::InterfacePtr<qvIWindowsRegKey> OpenTestKey(qvresult (*construct)(qvIBase*, const qvID&, void**) = nullptr) {
-    kel::InterfacePtr<qvIWindowsRegKey> key;
+  kelcore::InterfacePtr<qvIWindowsRegKey> OpenTestKey(qvresult (*construct)(qvIBase*, const qvID&, void**) = nullptr) {
+    kelcore::InterfacePtr<qvIWindowsRegKey> key;
     if (construct) {
       construct(nullptr, qvIWindowsRegKey::kIID, key.ReceiveVoid());
     } else {
-      kel::InterfacePtr<qvIComponentManager> components;
+      kelcore::InterfacePtr<qvIComponentManager> components;
       if (KEL_SUCCEEDED(KEL_GetComponents(components.Receive())))
         components->CreateInstanceByContractID(KEL_WINDOWS_REG_KEY_CONTRACTID, nullptr, qvIWindowsRegKey::kIID,
                                                key.ReceiveVoid());

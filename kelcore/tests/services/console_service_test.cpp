@@ -41,10 +41,10 @@ std::vector<std::wstring> Messages(qvIConsoleService* console) {
   return texts;
 }
 
-kel::InterfacePtr<qvIConsoleService> Console() { return NewByContractID<qvIConsoleService>(KEL_CONSOLE_SERVICE_CONTRACTID); }
+kelcore::InterfacePtr<qvIConsoleService> Console() { return NewByContractID<qvIConsoleService>(KEL_CONSOLE_SERVICE_CONTRACTID); }
 
 TEST(ConsoleService, KeepsTheLast250MessagesOldestFirst) {
-  kel::InterfacePtr<qvIConsoleService> console = Console();
+  kelcore::InterfacePtr<qvIConsoleService> console = Console();
   ASSERT_TRUE(console);
   EXPECT_TRUE(Messages(console.Get()).empty());
 
@@ -65,7 +65,7 @@ TEST(ConsoleService, KeepsTheLast250MessagesOldestFirst) {
 }
 
 TEST(ConsoleService, RefusesNullArguments) {
-  kel::InterfacePtr<qvIConsoleService> console = Console();
+  kelcore::InterfacePtr<qvIConsoleService> console = Console();
   ASSERT_TRUE(console);
   EXPECT_EQ(console->LogMessage(nullptr), KEL_E_INVALIDARG);
   EXPECT_EQ(console->LogStringMessage(nullptr), KEL_E_INVALIDARG);
@@ -127,7 +127,7 @@ qvresult __cdecl MakeProxies(qvIBase* outer, const qvID& iid, void** out) {
 }
 
 TEST(ConsoleService, WithoutAProxyManagerListenersCannotRegister) {
-  kel::InterfacePtr<qvIConsoleService> console = Console();
+  kelcore::InterfacePtr<qvIConsoleService> console = Console();
   ASSERT_TRUE(console);
   RecordingListener listener(console.Get());
   EXPECT_EQ(console->RegisterListener(&listener), KEL_E_NOT_AVAILABLE);
@@ -137,14 +137,14 @@ TEST(ConsoleService, WithoutAProxyManagerListenersCannotRegister) {
 }
 
 TEST(ConsoleService, ListenersHearNewMessagesButNotTheirOwnWhileTold) {
-  kel::InterfacePtr<qvIConsoleService> console = Console();
+  kelcore::InterfacePtr<qvIConsoleService> console = Console();
   ASSERT_TRUE(console);
-  kel::InterfacePtr<qvIComponentRegistrar> registrar;
+  kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
   ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
   const qvID proxyCid = {0x5E140001, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
   qvComponentInfo info{"Direct proxies", proxyCid, KEL_PROXY_MANAGER_CONTRACTID, MakeProxies,
                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
-  auto factory = kel::InterfacePtr<qvIFactory>::Adopt(NewFactory(&info));
+  auto factory = kelcore::InterfacePtr<qvIFactory>::Adopt(NewFactory(&info));
   ASSERT_EQ(registrar->RegisterFactory(proxyCid, "Direct proxies", KEL_PROXY_MANAGER_CONTRACTID, factory.Get()),
             KEL_OK);
 
@@ -170,9 +170,9 @@ TEST(ConsoleService, ListenersHearNewMessagesButNotTheirOwnWhileTold) {
 }
 
 TEST(ConsoleService, ItsFactoryReportsTheConsoleInterfaceAndFlags) {
-  kel::InterfacePtr<qvIComponentManager> components;
+  kelcore::InterfacePtr<qvIComponentManager> components;
   ASSERT_EQ(KEL_GetComponents(components.Receive()), KEL_OK);
-  kel::InterfacePtr<qvIClassInfo> info;
+  kelcore::InterfacePtr<qvIClassInfo> info;
   ASSERT_EQ(components->GetClassObjectByContractID(KEL_CONSOLE_SERVICE_CONTRACTID, qvIClassInfo::kIID,
                                                    info.ReceiveVoid()),
             KEL_OK);

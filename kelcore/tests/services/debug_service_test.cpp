@@ -16,10 +16,10 @@ using namespace testsupport;
 
 namespace {
 
-kel::InterfacePtr<qvIDebug> Debug() { return NewByContractID<qvIDebug>(KEL_DEBUG_CONTRACTID); }
+kelcore::InterfacePtr<qvIDebug> Debug() { return NewByContractID<qvIDebug>(KEL_DEBUG_CONTRACTID); }
 
 TEST(DebugService, AssertionWithoutDialogOrDebuggerPrintsAndGoesOn) {
-  kel::InterfacePtr<qvIDebug> debug = Debug();
+  kelcore::InterfacePtr<qvIDebug> debug = Debug();
   ASSERT_TRUE(debug);
   StderrCapture capture;
   EXPECT_EQ(debug->Assertion("count is wrong", "count == 3", "list.cpp", 42), KEL_OK);
@@ -28,7 +28,7 @@ TEST(DebugService, AssertionWithoutDialogOrDebuggerPrintsAndGoesOn) {
 }
 
 TEST(DebugService, WarningAndBreakPrintTheirLines) {
-  kel::InterfacePtr<qvIDebug> debug = Debug();
+  kelcore::InterfacePtr<qvIDebug> debug = Debug();
   ASSERT_TRUE(debug);
   StderrCapture capture;
   EXPECT_EQ(debug->Warning("disk almost full", "disk.cpp", 7), KEL_OK);
@@ -37,7 +37,7 @@ TEST(DebugService, WarningAndBreakPrintTheirLines) {
 }
 
 TEST(DebugService, LongTextsAreCutTo999Characters) {
-  kel::InterfacePtr<qvIDebug> debug = Debug();
+  kelcore::InterfacePtr<qvIDebug> debug = Debug();
   ASSERT_TRUE(debug);
   std::string text(2000, 'x');
   StderrCapture capture;

@@ -16,7 +16,7 @@ std::string Take(char* text) {
 }
 
 TEST(ErrorService, KeepsOneTextPerModuleAndPerCode) {
-  kel::InterfacePtr<qvIErrorService> errors = ServiceByContractID<qvIErrorService>(KEL_ERROR_SERVICE_CONTRACTID);
+  kelcore::InterfacePtr<qvIErrorService> errors = ServiceByContractID<qvIErrorService>(KEL_ERROR_SERVICE_CONTRACTID);
   ASSERT_TRUE(errors);
   const qvresult code = KEL_RESULT(0x80520012);
   ASSERT_EQ(errors->SetModuleText(0x52, "files"), KEL_OK);
@@ -48,7 +48,7 @@ TEST(ErrorService, KeepsOneTextPerModuleAndPerCode) {
 }
 
 TEST(ErrorService, TheTextIsCopiedInAndOut) {
-  kel::InterfacePtr<qvIErrorService> errors = NewByContractID<qvIErrorService>(KEL_ERROR_SERVICE_CONTRACTID);
+  kelcore::InterfacePtr<qvIErrorService> errors = NewByContractID<qvIErrorService>(KEL_ERROR_SERVICE_CONTRACTID);
   ASSERT_TRUE(errors);
   char caller[] = "original";
   ASSERT_EQ(errors->SetCodeText(KEL_E_FAIL, caller), KEL_OK);

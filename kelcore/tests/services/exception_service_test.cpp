@@ -83,11 +83,11 @@ class ExceptionService : public ::testing::Test {
   }
   // The topic KEL_Shutdown sends first; the service registered for it when made.
   void ShutDownService() {
-    kel::InterfacePtr<qvIObserverService> observers = ServiceByContractID<qvIObserverService>(KEL_OBSERVER_SERVICE_CONTRACTID);
+    kelcore::InterfacePtr<qvIObserverService> observers = ServiceByContractID<qvIObserverService>(KEL_OBSERVER_SERVICE_CONTRACTID);
     ASSERT_TRUE(observers);
     observers->NotifyObservers(nullptr, "corix-shutdown", nullptr);
   }
-  kel::InterfacePtr<qvIExceptionService> m_service;
+  kelcore::InterfacePtr<qvIExceptionService> m_service;
 };
 
 const qvresult kFileCode = KEL_RESULT(0x80520012);    // error module 13
@@ -95,11 +95,11 @@ const qvresult kStreamCode = KEL_RESULT(0x80470002);  // error module 2
 
 TEST_F(ExceptionService, AsksTheProviderOfTheCodesModule) {
   TestProvider files(kFileCode);
-  auto fallback = kel::InterfacePtr<qvIException>::Adopt(NewException(KEL_E_FAIL));
+  auto fallback = kelcore::InterfacePtr<qvIException>::Adopt(NewException(KEL_E_FAIL));
   ASSERT_EQ(m_service->AddExceptionProvider(&files, 13), KEL_OK);
   EXPECT_EQ(files.m_refs, 1);
 
-  kel::InterfacePtr<qvIException> found;
+  kelcore::InterfacePtr<qvIException> found;
   ASSERT_EQ(m_service->GetExceptionForCode(kFileCode, fallback.Get(), found.Receive()), KEL_OK);
   EXPECT_EQ(found.Get(), files.m_exception);
   EXPECT_EQ(files.m_asked, 1);
@@ -131,10 +131,10 @@ DWORD WINAPI LookFromAnotherThread(void* arg) {
 TEST_F(ExceptionService, TheCurrentExceptionBelongsToItsThreadAndWinsForItsCode) {
   TestProvider files(kFileCode);
   ASSERT_EQ(m_service->AddExceptionProvider(&files, 13), KEL_OK);
-  auto current = kel::InterfacePtr<qvIException>::Adopt(NewException(kFileCode));
+  auto current = kelcore::InterfacePtr<qvIException>::Adopt(NewException(kFileCode));
   ASSERT_EQ(m_service->SetCurrentException(current.Get()), KEL_OK);
 
-  kel::InterfacePtr<qvIException> found;
+  kelcore::InterfacePtr<qvIException> found;
   ASSERT_EQ(m_service->GetCurrentException(found.Receive()), KEL_OK);
   EXPECT_EQ(found.Get(), current.Get());
   ASSERT_EQ(m_service->GetExceptionForCode(kFileCode, nullptr, found.Receive()), KEL_OK);
@@ -145,7 +145,7 @@ TEST_F(ExceptionService, TheCurrentExceptionBelongsToItsThreadAndWinsForItsCode)
   EXPECT_EQ(found.Get(), files.m_exception);
 
   // The thread's manager is the one the service forwards to.
-  kel::InterfacePtr<qvIExceptionManager> manager, again;
+  kelcore::InterfacePtr<qvIExceptionManager> manager, again;
   ASSERT_EQ(m_service->GetThreadExceptionManager(manager.Receive()), KEL_OK);
   ASSERT_EQ(m_service->GetThreadExceptionManager(again.Receive()), KEL_OK);
   EXPECT_EQ(manager.Get(), again.Get());
@@ -181,16 +181,16 @@ TEST_F(ExceptionService, AThreadsManagerGoesWhenTheThreadEnds) {
 TEST_F(ExceptionService, AfterShutdownEveryMethodAnswersNotInitialized) {
   TestProvider files(kFileCode);
   ASSERT_EQ(m_service->AddExceptionProvider(&files, 13), KEL_OK);
-  kel::InterfacePtr<qvIExceptionManager> manager;
+  kelcore::InterfacePtr<qvIExceptionManager> manager;
   ASSERT_EQ(m_service->GetThreadExceptionManager(manager.Receive()), KEL_OK);
-  auto current = kel::InterfacePtr<qvIException>::Adopt(NewException(kFileCode));
+  auto current = kelcore::InterfacePtr<qvIException>::Adopt(NewException(kFileCode));
   ASSERT_EQ(manager->SetCurrentException(current.Get()), KEL_OK);
 
   ShutDownService();
   EXPECT_EQ(files.m_refs, 0);  // providers dropped
 
-  kel::InterfacePtr<qvIException> found;
-  kel::InterfacePtr<qvIExceptionManager> another;
+  kelcore::InterfacePtr<qvIException> found;
+  kelcore::InterfacePtr<qvIExceptionManager> another;
   EXPECT_EQ(m_service->GetThreadExceptionManager(another.Receive()), KEL_E_NOT_INITIALIZED);
   EXPECT_EQ(m_service->GetExceptionForCode(kFileCode, nullptr, found.Receive()), KEL_E_NOT_INITIALIZED);
   EXPECT_EQ(m_service->SetCurrentException(current.Get()), KEL_E_NOT_INITIALIZED);

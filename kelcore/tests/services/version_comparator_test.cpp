@@ -39,7 +39,7 @@ class VersionComparator : public ::testing::Test {
     m_comparator = NewByContractID<qvIVersionComparator>(KEL_VERSION_COMPARATOR_CONTRACTID);
     ASSERT_TRUE(m_comparator);
   }
-  kel::InterfacePtr<qvIVersionComparator> m_comparator;
+  kelcore::InterfacePtr<qvIVersionComparator> m_comparator;
 };
 
 TEST_F(VersionComparator, OrdersVersionsPartByPart) {

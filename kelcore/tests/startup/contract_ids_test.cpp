@@ -85,9 +85,9 @@ std::string IdText(const qvID& id) {
 
 TEST(StartupContracts, EveryBuiltinContractIdResolvesToItsClassId) {
   static_assert(sizeof(kContracts) / sizeof(kContracts[0]) == 57, "56 built-in rows and the category manager");
-  kel::InterfacePtr<qvIServiceManager> services;
+  kelcore::InterfacePtr<qvIServiceManager> services;
   ASSERT_EQ(KEL_Init(services.Receive(), nullptr, nullptr, nullptr, 0), KEL_OK);
-  kel::InterfacePtr<qvIComponentRegistrar> registrar;
+  kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
   ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
   for (const Contract& contract : kContracts) {
     qvID* cid = nullptr;

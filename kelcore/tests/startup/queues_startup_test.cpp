@@ -75,9 +75,9 @@ class ListsAProvider final : public qvIDirectoryProvider {
     *out = nullptr;
     if (std::string(key) != "VytD") return KEL_E_FAIL;
     // Asked after the manager is up and before the providers' list is read.
-    kel::InterfacePtr<qvIServiceManager> services;
+    kelcore::InterfacePtr<qvIServiceManager> services;
     if (KEL_FAILED(KEL_GetServices(services.Receive()))) return KEL_E_FAIL;
-    kel::InterfacePtr<qvICategoryManager> categories;
+    kelcore::InterfacePtr<qvICategoryManager> categories;
     if (KEL_FAILED(services->GetServiceByContractID(KEL_CATEGORY_MANAGER_CONTRACTID, qvICategoryManager::kIID,
                                                     categories.ReceiveVoid())))
       return KEL_E_FAIL;
@@ -111,9 +111,9 @@ HWND OwnEventWindow() {
 }  // namespace
 
 TEST(QueuesAtStartup, TheClassesAreRegisteredAndTheMainQueueIsMadeOnTheMainThread) {
-  kel::InterfacePtr<qvIServiceManager> services;
+  kelcore::InterfacePtr<qvIServiceManager> services;
   ASSERT_EQ(KEL_Init(services.Receive(), nullptr, nullptr, nullptr, 0), KEL_OK);
-  kel::InterfacePtr<qvIComponentRegistrar> registrar;
+  kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
   ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
   for (const char* contractId : {KEL_EVENT_QUEUE_SERVICE_CONTRACTID, KEL_EVENT_QUEUE_CONTRACTID, KEL_TIMER_CONTRACTID,
                                  KEL_TIMER_MANAGER_CONTRACTID, KEL_RECYCLING_ALLOCATOR_CONTRACTID}) {
@@ -134,9 +134,9 @@ TEST(QueuesAtStartup, TheClassesAreRegisteredAndTheMainQueueIsMadeOnTheMainThrea
 }
 
 TEST(QueuesAtStartup, ShutdownRunsWhatTheServicesPostWhileTheyGo) {
-  kel::InterfacePtr<qvIServiceManager> services;
+  kelcore::InterfacePtr<qvIServiceManager> services;
   ASSERT_EQ(KEL_Init(services.Receive(), nullptr, nullptr, nullptr, 0), KEL_OK);
-  kel::InterfacePtr<qvIEventQueueService> queues;
+  kelcore::InterfacePtr<qvIEventQueueService> queues;
   ASSERT_EQ(services->GetServiceByContractID(KEL_EVENT_QUEUE_SERVICE_CONTRACTID, qvIEventQueueService::kIID,
                                              queues.ReceiveVoid()),
             KEL_OK);
@@ -145,7 +145,7 @@ TEST(QueuesAtStartup, ShutdownRunsWhatTheServicesPostWhileTheyGo) {
   queues.Reset();
   auto* service = new PostsWhenFreed(main);
   {
-    kel::InterfacePtr<qvILegacyServiceManager> legacy;
+    kelcore::InterfacePtr<qvILegacyServiceManager> legacy;
     ASSERT_EQ(services->QueryInterface(qvILegacyServiceManager::kIID, legacy.ReceiveVoid()), KEL_OK);
     ASSERT_EQ(legacy->RegisterService("@test/posts-when-freed;1", service), KEL_OK);
   }
@@ -161,7 +161,7 @@ TEST(QueuesAtStartup, AFailedAllocationWhileListingDirectoryProvidersEndsInAResu
   ASSERT_TRUE(failing.Installed());
   g_malloc = reinterpret_cast<void* (*)(size_t)>(failing.Original());
   ListsAProvider provider(5000);
-  kel::InterfacePtr<qvIServiceManager> services;
+  kelcore::InterfacePtr<qvIServiceManager> services;
   qvresult rv = KEL_E_UNEXPECTED;
   EXPECT_NO_THROW(rv = KEL_Init(services.Receive(), nullptr, &provider, nullptr, 0));
   g_armed = false;

@@ -48,16 +48,16 @@ class Startup : public ::testing::Test {
 
   qvresult Init(qvIFile* bin) { return KEL_Init(m_services.Receive(), bin, nullptr, nullptr, 0); }
   qvresult InitInOwnFolder() {
-    auto bin = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(m_bin));
+    auto bin = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(m_bin));
     return Init(bin.Get());
   }
 
   std::wstring m_bin, m_components;
-  kel::InterfacePtr<qvIServiceManager> m_services;
+  kelcore::InterfacePtr<qvIServiceManager> m_services;
 };
 
-kel::InterfacePtr<qvIComponentRegistrar> Registrar() {
-  kel::InterfacePtr<qvIComponentRegistrar> registrar;
+kelcore::InterfacePtr<qvIComponentRegistrar> Registrar() {
+  kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
   EXPECT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
   return registrar;
 }
@@ -74,30 +74,30 @@ FILETIME WriteTime(const std::wstring& path) {
 TEST_F(Startup, InitWithoutArgumentsRegistersTheBuiltinClasses) {
   ASSERT_EQ(KEL_Init(m_services.Receive(), nullptr, nullptr, nullptr, 0), KEL_OK);
   ASSERT_TRUE(m_services);
-  kel::InterfacePtr<qvIComponentRegistrar> registrar = Registrar();
+  kelcore::InterfacePtr<qvIComponentRegistrar> registrar = Registrar();
   for (const char* contractId : kBuiltinContractIds) {
     qvID* cid = nullptr;
     EXPECT_EQ(registrar->ContractIDToCID(contractId, &cid), KEL_OK) << contractId;
     KEL_Free(cid);
   }
   // Services and instances come from those registrations.
-  kel::InterfacePtr<qvIObserverService> observers;
+  kelcore::InterfacePtr<qvIObserverService> observers;
   EXPECT_EQ(m_services->GetServiceByContractID("@core/observer-service;1", qvIObserverService::kIID,
                                                observers.ReceiveVoid()),
             KEL_OK);
-  kel::InterfacePtr<qvIComponentManager> components;
+  kelcore::InterfacePtr<qvIComponentManager> components;
   ASSERT_EQ(KEL_GetComponents(components.Receive()), KEL_OK);
-  kel::InterfacePtr<qvILocalFile> file;
+  kelcore::InterfacePtr<qvILocalFile> file;
   EXPECT_EQ(components->CreateInstanceByContractID("@core/file/local;1", nullptr, qvILocalFile::kIID,
                                                    file.ReceiveVoid()),
             KEL_OK);
   // The memory service and the manager itself are registered as services.
   const qvID managerCid = {0x91775D60, 0xD5DC, 0x11D2, {0x92, 0xFB, 0x00, 0xE0, 0x98, 0x05, 0x57, 0x0F}};
-  kel::InterfacePtr<qvIComponentManager> self;
+  kelcore::InterfacePtr<qvIComponentManager> self;
   EXPECT_EQ(m_services->GetService(managerCid, qvIComponentManager::kIID, self.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(static_cast<qvIBase*>(self.Get()), static_cast<qvIBase*>(components.Get()));
   const qvID memoryCid = KEL_MEMORY_SERVICE_CID;
-  kel::InterfacePtr<qvIMemory> memory, exported;
+  kelcore::InterfacePtr<qvIMemory> memory, exported;
   EXPECT_EQ(m_services->GetService(memoryCid, qvIMemory::kIID, memory.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(KEL_GetMemory(exported.Receive()), KEL_OK);
   EXPECT_EQ(memory.Get(), exported.Get());
@@ -105,12 +105,12 @@ TEST_F(Startup, InitWithoutArgumentsRegistersTheBuiltinClasses) {
 
 TEST_F(Startup, ASecondInitFailsAndChangesNothing) {
   ASSERT_EQ(InitInOwnFolder(), KEL_OK);
-  kel::InterfacePtr<qvIComponentManager> before;
+  kelcore::InterfacePtr<qvIComponentManager> before;
   ASSERT_EQ(KEL_GetComponents(before.Receive()), KEL_OK);
-  kel::InterfacePtr<qvIServiceManager> second;
+  kelcore::InterfacePtr<qvIServiceManager> second;
   EXPECT_EQ(KEL_Init(second.Receive(), nullptr, nullptr, nullptr, 0), KEL_E_FAIL);
   EXPECT_FALSE(second);
-  kel::InterfacePtr<qvIComponentManager> after;
+  kelcore::InterfacePtr<qvIComponentManager> after;
   ASSERT_EQ(KEL_GetComponents(after.Receive()), KEL_OK);
   EXPECT_EQ(before.Get(), after.Get());
   void* file = nullptr;
@@ -125,9 +125,9 @@ TEST_F(Startup, AKeptManagerRefusesWorkAfterShutdownAndANewInitStartsAfresh) {
   GTEST_SKIP() << "NSPR cannot start twice in a 64-bit process";
 #endif
   ASSERT_EQ(InitInOwnFolder(), KEL_OK);
-  kel::InterfacePtr<qvIComponentManager> kept;
+  kelcore::InterfacePtr<qvIComponentManager> kept;
   ASSERT_EQ(KEL_GetComponents(kept.Receive()), KEL_OK);
-  auto keptServices = kel::InterfacePtr<qvIServiceManager>::Adopt(Query<qvIServiceManager>(kept.Get()));
+  auto keptServices = kelcore::InterfacePtr<qvIServiceManager>::Adopt(Query<qvIServiceManager>(kept.Get()));
   KEL_Shutdown(m_services.Detach());
 
   void* out = &out;
@@ -137,7 +137,7 @@ TEST_F(Startup, AKeptManagerRefusesWorkAfterShutdownAndANewInitStartsAfresh) {
             KEL_E_UNEXPECTED);
 
   ASSERT_EQ(InitInOwnFolder(), KEL_OK);
-  kel::InterfacePtr<qvIComponentManager> fresh;
+  kelcore::InterfacePtr<qvIComponentManager> fresh;
   ASSERT_EQ(KEL_GetComponents(fresh.Receive()), KEL_OK);
   ASSERT_EQ(fresh->CreateInstanceByContractID("@core/file/local;1", nullptr, qvIFile::kIID, &out), KEL_OK);
   static_cast<qvIBase*>(out)->Release();
@@ -168,9 +168,9 @@ TEST_F(Startup, TheRegistryFileInTheProgramFolderIsLeftAsItIs) {
 TEST_F(Startup, ABinDirectoryThatIsAFileSetsNoBinKeys) {
   const std::wstring notAFolder = m_bin + L"\\plain.txt";
   { std::ofstream(notAFolder.c_str()) << "x"; }
-  auto bin = kel::InterfacePtr<qvILocalFile>::Adopt(FileAt(notAFolder));
+  auto bin = kelcore::InterfacePtr<qvILocalFile>::Adopt(FileAt(notAFolder));
   ASSERT_EQ(Init(bin.Get()), KEL_OK);
-  kel::InterfacePtr<qvIProperties> directory;
+  kelcore::InterfacePtr<qvIProperties> directory;
   ASSERT_EQ(m_services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
                                                directory.ReceiveVoid()),
             KEL_OK);
@@ -181,11 +181,11 @@ TEST_F(Startup, ABinDirectoryThatIsAFileSetsNoBinKeys) {
 
 TEST_F(Startup, ABinDirectoryNamesTheProgramFolderAndCorixLib) {
   ASSERT_EQ(InitInOwnFolder(), KEL_OK);
-  kel::InterfacePtr<qvIProperties> directory;
+  kelcore::InterfacePtr<qvIProperties> directory;
   ASSERT_EQ(m_services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
                                                directory.ReceiveVoid()),
             KEL_OK);
-  kel::InterfacePtr<qvIFile> lib;
+  kelcore::InterfacePtr<qvIFile> lib;
   ASSERT_EQ(directory->Get("CorixLib", qvIFile::kIID, lib.ReceiveVoid()), KEL_OK);
   qvWStringContainer path;
   KEL_WStringAlloc(&path, nullptr, 0, 0);
@@ -200,9 +200,9 @@ TEST_F(Startup, ModulesInTheComponentsFolderAreRegisteredAtStartup) {
   ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\kelcore_test_deferring_module.dll").c_str(),
                         (m_components + L"\\other.dll.bak").c_str(), FALSE));
   ASSERT_EQ(InitInOwnFolder(), KEL_OK);
-  kel::InterfacePtr<qvIComponentManager> components;
+  kelcore::InterfacePtr<qvIComponentManager> components;
   ASSERT_EQ(KEL_GetComponents(components.Receive()), KEL_OK);
-  kel::InterfacePtr<qvITestGreeter> greeter;
+  kelcore::InterfacePtr<qvITestGreeter> greeter;
   ASSERT_EQ(components->CreateInstanceByContractID(TEST_GREETER_CONTRACTID, nullptr, qvITestGreeter::kIID,
                                                    greeter.ReceiveVoid()),
             KEL_OK);
@@ -235,12 +235,12 @@ class ShutdownObserver final : public qvIObserver {
   qvresult __stdcall Observe(qvIBase* subject, const char* topic, const char16*) override {
     if (strcmp(topic, "corix-shutdown") != 0) return KEL_OK;
     ++notified;
-    auto services = kel::InterfacePtr<qvIServiceManager>::Adopt(Query<qvIServiceManager>(subject));
+    auto services = kelcore::InterfacePtr<qvIServiceManager>::Adopt(Query<qvIServiceManager>(subject));
     if (!services) return KEL_E_FAIL;
     void* out = nullptr;
     serviceResult = services->GetServiceByContractID("@core/atom-service;1", qvIAtomService::kIID, &out);
     if (out) static_cast<qvIBase*>(out)->Release();
-    auto components = kel::InterfacePtr<qvIComponentManager>::Adopt(Query<qvIComponentManager>(subject));
+    auto components = kelcore::InterfacePtr<qvIComponentManager>::Adopt(Query<qvIComponentManager>(subject));
     out = nullptr;
     instanceResult = components->CreateInstanceByContractID("@core/file/local;1", nullptr, qvIFile::kIID, &out);
     if (out) static_cast<qvIBase*>(out)->Release();
@@ -253,7 +253,7 @@ TEST_F(Startup, ShutdownObserversCanStillGetServices) {
   ASSERT_EQ(InitInOwnFolder(), KEL_OK);
   ShutdownObserver observer;
   {
-    kel::InterfacePtr<qvIObserverService> observers;
+    kelcore::InterfacePtr<qvIObserverService> observers;
     ASSERT_EQ(m_services->GetServiceByContractID("@core/observer-service;1", qvIObserverService::kIID,
                                                  observers.ReceiveVoid()),
               KEL_OK);

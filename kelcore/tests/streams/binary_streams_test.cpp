@@ -13,7 +13,7 @@ class BinaryStreams : public FrameworkTest {
   void SetUp() override {
     FrameworkTest::SetUp();
     m_sink = new RecordingOutput();
-    m_sinkRef = kel::InterfacePtr<qvIOutputStream>::Adopt(m_sink);
+    m_sinkRef = kelcore::InterfacePtr<qvIOutputStream>::Adopt(m_sink);
     m_output = Create<qvIObjectOutputStream>(KEL_BINARY_OUTPUT_STREAM_CONTRACTID);
     ASSERT_TRUE(m_output);
     ASSERT_EQ(m_output->SetOutputStream(m_sink), KEL_OK);
@@ -24,19 +24,19 @@ class BinaryStreams : public FrameworkTest {
     FrameworkTest::TearDown();
   }
   // A binary input stream over `bytes`, handed out `piece` bytes per read.
-  kel::InterfacePtr<qvIObjectInputStream> ReaderOver(const std::string& bytes, uint32 piece = 0xFFFFFFFF,
+  kelcore::InterfacePtr<qvIObjectInputStream> ReaderOver(const std::string& bytes, uint32 piece = 0xFFFFFFFF,
                                        bool segments = true) {
     auto* source = new ScriptedInput(bytes, piece);
     source->m_segments = segments;
-    auto sourceRef = kel::InterfacePtr<qvIInputStream>::Adopt(source);
-    kel::InterfacePtr<qvIObjectInputStream> input = Create<qvIObjectInputStream>(KEL_BINARY_INPUT_STREAM_CONTRACTID);
+    auto sourceRef = kelcore::InterfacePtr<qvIInputStream>::Adopt(source);
+    kelcore::InterfacePtr<qvIObjectInputStream> input = Create<qvIObjectInputStream>(KEL_BINARY_INPUT_STREAM_CONTRACTID);
     EXPECT_EQ(input->SetInputStream(source), KEL_OK);
     return input;
   }
 
   RecordingOutput* m_sink = nullptr;
-  kel::InterfacePtr<qvIOutputStream> m_sinkRef;
-  kel::InterfacePtr<qvIObjectOutputStream> m_output;
+  kelcore::InterfacePtr<qvIOutputStream> m_sinkRef;
+  kelcore::InterfacePtr<qvIObjectOutputStream> m_output;
 };
 
 TEST_F(BinaryStreams, WritesBigEndianNumbersAndCountedStrings) {
@@ -85,7 +85,7 @@ TEST_F(BinaryStreams, ReadsBackWhatWasWrittenAFewBytesAtATime) {
   m_output->WriteWStringZ(L"w\x0416" L"de");
   m_output->WriteBytes("raw", 3);
   for (uint32 piece : {0xFFFFFFFFu, 1u}) {
-    kel::InterfacePtr<qvIObjectInputStream> input = ReaderOver(m_sink->m_data, piece);
+    kelcore::InterfacePtr<qvIObjectInputStream> input = ReaderOver(m_sink->m_data, piece);
     bool flag = true;
     uint8 u8 = 0;
     uint16 u16 = 0;
@@ -123,7 +123,7 @@ TEST_F(BinaryStreams, ReadsBackWhatWasWrittenAFewBytesAtATime) {
 TEST_F(BinaryStreams, StringsComeThroughReadWhereSegmentsAreMissing) {
   m_output->WriteStringZ("from a file");
   m_output->WriteWStringZ(L"too");
-  kel::InterfacePtr<qvIObjectInputStream> input = ReaderOver(m_sink->m_data, 3, false);
+  kelcore::InterfacePtr<qvIObjectInputStream> input = ReaderOver(m_sink->m_data, 3, false);
   CText narrow;
   WText wide;
   EXPECT_EQ(input->ReadCString(narrow.Get()), KEL_OK);
@@ -159,7 +159,7 @@ TEST_F(BinaryStreams, UntrustedCountsLeaveTheStringUntouched) {
 }
 
 TEST_F(BinaryStreams, BooleansOtherThanZeroOrOneReadAsTrue) {
-  kel::InterfacePtr<qvIObjectInputStream> input = ReaderOver(std::string("\x02\x00\xFF", 3));
+  kelcore::InterfacePtr<qvIObjectInputStream> input = ReaderOver(std::string("\x02\x00\xFF", 3));
   bool values[3] = {false, true, false};
   for (bool& value : values) EXPECT_EQ(input->ReadBoolean(&value), KEL_OK);
   unsigned char stored[3];
@@ -170,7 +170,7 @@ TEST_F(BinaryStreams, BooleansOtherThanZeroOrOneReadAsTrue) {
 }
 
 TEST_F(BinaryStreams, AShortReadOfBytesFreesTheBlock) {
-  kel::InterfacePtr<qvIObjectInputStream> input = ReaderOver("ab");
+  kelcore::InterfacePtr<qvIObjectInputStream> input = ReaderOver("ab");
   char* block = reinterpret_cast<char*>(1);
   EXPECT_EQ(input->ReadBytes(3, &block), KEL_E_FAIL);
   EXPECT_EQ(block, nullptr);

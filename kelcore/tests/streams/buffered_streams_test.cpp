@@ -9,14 +9,14 @@ namespace {
 
 class BufferedStreams : public FrameworkTest {
  protected:
-  kel::InterfacePtr<qvIInputStream> BufferedInput(qvIInputStream* stream, uint32 size, qvresult* rv = nullptr) {
-    kel::InterfacePtr<qvIInputStream> buffered;
+  kelcore::InterfacePtr<qvIInputStream> BufferedInput(qvIInputStream* stream, uint32 size, qvresult* rv = nullptr) {
+    kelcore::InterfacePtr<qvIInputStream> buffered;
     qvresult result = KEL_NewBufferedInputStream(buffered.Receive(), stream, size);
     if (rv) *rv = result;
     return buffered;
   }
-  kel::InterfacePtr<qvIOutputStream> BufferedOutput(qvIOutputStream* stream, uint32 size, qvresult* rv = nullptr) {
-    kel::InterfacePtr<qvIOutputStream> buffered;
+  kelcore::InterfacePtr<qvIOutputStream> BufferedOutput(qvIOutputStream* stream, uint32 size, qvresult* rv = nullptr) {
+    kelcore::InterfacePtr<qvIOutputStream> buffered;
     qvresult result = KEL_NewBufferedOutputStream(buffered.Receive(), stream, size);
     if (rv) *rv = result;
     return buffered;
@@ -33,11 +33,11 @@ std::string ReadN(qvIInputStream* stream, uint32 count, qvresult* rv = nullptr) 
 
 TEST_F(BufferedStreams, ReadsABufferFullAndSeeksInsideIt) {
   auto* source = new ScriptedInput("abcdefgh");
-  auto sourceRef = kel::InterfacePtr<qvIInputStream>::Adopt(source);
-  kel::InterfacePtr<qvIInputStream> buffered = BufferedInput(source, 4);
+  auto sourceRef = kelcore::InterfacePtr<qvIInputStream>::Adopt(source);
+  kelcore::InterfacePtr<qvIInputStream> buffered = BufferedInput(source, 4);
   EXPECT_EQ(ReadN(buffered.Get(), 3), "abc");
   EXPECT_EQ(source->m_reads, 1);
-  kel::InterfacePtr<qvISeekableStream> seekable = As<qvISeekableStream>(buffered.Get());
+  kelcore::InterfacePtr<qvISeekableStream> seekable = As<qvISeekableStream>(buffered.Get());
   EXPECT_EQ(seekable->Seek(KEL_SEEK_SET, 1), KEL_OK);
   EXPECT_EQ(source->m_seeks, 0);
   int64 position = -1;
@@ -55,10 +55,10 @@ TEST_F(BufferedStreams, ReadsABufferFullAndSeeksInsideIt) {
 // where the wrapped stream's own position would put it.
 TEST_F(BufferedStreams, RelativeSeeksOutsideTheBuffer) {
   auto* source = new ScriptedInput("0123456789");
-  auto sourceRef = kel::InterfacePtr<qvIInputStream>::Adopt(source);
-  kel::InterfacePtr<qvIInputStream> buffered = BufferedInput(source, 4);
+  auto sourceRef = kelcore::InterfacePtr<qvIInputStream>::Adopt(source);
+  kelcore::InterfacePtr<qvIInputStream> buffered = BufferedInput(source, 4);
   EXPECT_EQ(ReadN(buffered.Get(), 2), "01");
-  kel::InterfacePtr<qvISeekableStream> seekable = As<qvISeekableStream>(buffered.Get());
+  kelcore::InterfacePtr<qvISeekableStream> seekable = As<qvISeekableStream>(buffered.Get());
   EXPECT_EQ(seekable->Seek(KEL_SEEK_CUR, 5), KEL_OK);
   EXPECT_EQ(ReadAll(buffered.Get()), "789");
   EXPECT_EQ(seekable->Seek(KEL_SEEK_END, -2), KEL_OK);
@@ -71,9 +71,9 @@ TEST_F(BufferedStreams, RelativeSeeksOutsideTheBuffer) {
 
 TEST_F(BufferedStreams, DisablingBufferingDropsTheUnreadBytes) {
   auto* source = new ScriptedInput("abcdefgh");
-  auto sourceRef = kel::InterfacePtr<qvIInputStream>::Adopt(source);
-  kel::InterfacePtr<qvIInputStream> buffered = BufferedInput(source, 4);
-  kel::InterfacePtr<qvIStreamBufferAccess> access = As<qvIStreamBufferAccess>(buffered.Get());
+  auto sourceRef = kelcore::InterfacePtr<qvIInputStream>::Adopt(source);
+  kelcore::InterfacePtr<qvIInputStream> buffered = BufferedInput(source, 4);
+  kelcore::InterfacePtr<qvIStreamBufferAccess> access = As<qvIStreamBufferAccess>(buffered.Get());
   EXPECT_EQ(ReadN(buffered.Get(), 1), "a");
   EXPECT_EQ(access->DisableBuffering(), KEL_OK);
   EXPECT_EQ(ReadN(buffered.Get(), 2), "ef");
@@ -88,8 +88,8 @@ TEST_F(BufferedStreams, DisablingBufferingDropsTheUnreadBytes) {
 
 TEST_F(BufferedStreams, WritesReachTheWrappedStreamABufferFullAtATime) {
   auto* sink = new RecordingOutput();
-  auto sinkRef = kel::InterfacePtr<qvIOutputStream>::Adopt(sink);
-  kel::InterfacePtr<qvIOutputStream> buffered = BufferedOutput(sink, 4);
+  auto sinkRef = kelcore::InterfacePtr<qvIOutputStream>::Adopt(sink);
+  kelcore::InterfacePtr<qvIOutputStream> buffered = BufferedOutput(sink, 4);
   uint32 written = 0;
   EXPECT_EQ(buffered->Write("0123456789", 10, &written), KEL_OK);
   EXPECT_EQ(written, 10u);
@@ -105,8 +105,8 @@ TEST_F(BufferedStreams, WritesReachTheWrappedStreamABufferFullAtATime) {
 TEST_F(BufferedStreams, AShortWriteKeepsTheUnwrittenBytes) {
   auto* sink = new RecordingOutput();
   sink->m_piece = 3;
-  auto sinkRef = kel::InterfacePtr<qvIOutputStream>::Adopt(sink);
-  kel::InterfacePtr<qvIOutputStream> buffered = BufferedOutput(sink, 8);
+  auto sinkRef = kelcore::InterfacePtr<qvIOutputStream>::Adopt(sink);
+  kelcore::InterfacePtr<qvIOutputStream> buffered = BufferedOutput(sink, 8);
   uint32 written = 0;
   EXPECT_EQ(buffered->Write("abcde", 5, &written), KEL_OK);
   EXPECT_EQ(buffered->Flush(), KEL_E_FAIL);
@@ -116,19 +116,19 @@ TEST_F(BufferedStreams, AShortWriteKeepsTheUnwrittenBytes) {
 }
 
 TEST_F(BufferedStreams, SizeZeroIsRefused) {
-  auto source = kel::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("x"));
+  auto source = kelcore::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("x"));
   qvresult rv = KEL_OK;
   EXPECT_FALSE(BufferedInput(source.Get(), 0, &rv));
   EXPECT_EQ(rv, KEL_E_INVALIDARG);
-  auto sink = kel::InterfacePtr<qvIOutputStream>::Adopt(new RecordingOutput());
+  auto sink = kelcore::InterfacePtr<qvIOutputStream>::Adopt(new RecordingOutput());
   EXPECT_FALSE(BufferedOutput(sink.Get(), 0, &rv));
   EXPECT_EQ(rv, KEL_E_INVALIDARG);
 }
 
 // After Close there is no buffer to fill or drain: calls fail at once.
 TEST_F(BufferedStreams, ClosedStreamsRefuseReadsAndWrites) {
-  auto source = kel::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("abc"));
-  kel::InterfacePtr<qvIInputStream> input = BufferedInput(source.Get(), 4);
+  auto source = kelcore::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("abc"));
+  kelcore::InterfacePtr<qvIInputStream> input = BufferedInput(source.Get(), 4);
   EXPECT_EQ(input->Close(), KEL_OK);
   qvresult rv = KEL_OK;
   EXPECT_EQ(ReadN(input.Get(), 2, &rv), "");
@@ -136,8 +136,8 @@ TEST_F(BufferedStreams, ClosedStreamsRefuseReadsAndWrites) {
   bool nonBlocking = false;
   EXPECT_EQ(input->IsNonBlocking(&nonBlocking), KEL_E_NOT_INITIALIZED);
 
-  auto sink = kel::InterfacePtr<qvIOutputStream>::Adopt(new RecordingOutput());
-  kel::InterfacePtr<qvIOutputStream> output = BufferedOutput(sink.Get(), 4);
+  auto sink = kelcore::InterfacePtr<qvIOutputStream>::Adopt(new RecordingOutput());
+  kelcore::InterfacePtr<qvIOutputStream> output = BufferedOutput(sink.Get(), 4);
   EXPECT_EQ(output->Close(), KEL_OK);
   uint32 written = 9;
   EXPECT_EQ(output->Write("abcdef", 6, &written), KEL_E_STREAM_CLOSED);
@@ -148,9 +148,9 @@ TEST_F(BufferedStreams, ClosedStreamsRefuseReadsAndWrites) {
 
 TEST_F(BufferedStreams, BufferLoans) {
   auto* sink = new RecordingOutput();
-  auto sinkRef = kel::InterfacePtr<qvIOutputStream>::Adopt(sink);
-  kel::InterfacePtr<qvIOutputStream> output = BufferedOutput(sink, 64);
-  kel::InterfacePtr<qvIStreamBufferAccess> access = As<qvIStreamBufferAccess>(output.Get());
+  auto sinkRef = kelcore::InterfacePtr<qvIOutputStream>::Adopt(sink);
+  kelcore::InterfacePtr<qvIOutputStream> output = BufferedOutput(sink, 64);
+  kelcore::InterfacePtr<qvIStreamBufferAccess> access = As<qvIStreamBufferAccess>(output.Get());
   access->PutBuffer(nullptr, 3);  // nothing lent: ignored
   uint32 written = 0;
   ASSERT_EQ(output->Write("a", 1, &written), KEL_OK);
@@ -166,9 +166,9 @@ TEST_F(BufferedStreams, BufferLoans) {
   EXPECT_EQ(sink->m_data.substr(sink->m_data.size() - 8), "LOANED!!");
   EXPECT_EQ(sink->m_data.substr(1, sink->m_data.size() - 9), std::string(sink->m_data.size() - 9, '\0'));
 
-  auto source = kel::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("abcdef"));
-  kel::InterfacePtr<qvIInputStream> input = BufferedInput(source.Get(), 16);
-  kel::InterfacePtr<qvIStreamBufferAccess> inputAccess = As<qvIStreamBufferAccess>(input.Get());
+  auto source = kelcore::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("abcdef"));
+  kelcore::InterfacePtr<qvIInputStream> input = BufferedInput(source.Get(), 16);
+  kelcore::InterfacePtr<qvIStreamBufferAccess> inputAccess = As<qvIStreamBufferAccess>(input.Get());
   inputAccess->PutBuffer(nullptr, 4);  // ignored as well
   char* borrowed = inputAccess->GetBuffer(2, 0);
   ASSERT_NE(borrowed, nullptr);
@@ -182,9 +182,9 @@ TEST_F(BufferedStreams, BufferLoans) {
 // Padding that does not fit is refused instead of written past the buffer.
 TEST_F(BufferedStreams, LoanPaddingStaysInsideTheBuffer) {
   auto* sink = new RecordingOutput();
-  auto sinkRef = kel::InterfacePtr<qvIOutputStream>::Adopt(sink);
-  kel::InterfacePtr<qvIOutputStream> output = BufferedOutput(sink, 4);
-  kel::InterfacePtr<qvIStreamBufferAccess> access = As<qvIStreamBufferAccess>(output.Get());
+  auto sinkRef = kelcore::InterfacePtr<qvIOutputStream>::Adopt(sink);
+  kelcore::InterfacePtr<qvIOutputStream> output = BufferedOutput(sink, 4);
+  kelcore::InterfacePtr<qvIStreamBufferAccess> access = As<qvIStreamBufferAccess>(output.Get());
   uint32 written = 0;
   ASSERT_EQ(output->Write("z", 1, &written), KEL_OK);  // the cursor is now at an odd address
   EXPECT_EQ(access->GetBuffer(1, 0xFFF), nullptr);
@@ -209,8 +209,8 @@ struct Claiming {
 // Counts from segment functions never move a cursor past what was offered.
 TEST_F(BufferedStreams, SegmentCountsAreClampedToWhatWasOffered) {
   auto* sink = new RecordingOutput();
-  auto sinkRef = kel::InterfacePtr<qvIOutputStream>::Adopt(sink);
-  kel::InterfacePtr<qvIOutputStream> output = BufferedOutput(sink, 4);
+  auto sinkRef = kelcore::InterfacePtr<qvIOutputStream>::Adopt(sink);
+  kelcore::InterfacePtr<qvIOutputStream> output = BufferedOutput(sink, 4);
   Claiming reader{"abcdef", 1000};
   uint32 written = 0;
   EXPECT_EQ(output->WriteSegments(&Claiming::Reader, &reader, 6, &written), KEL_OK);
@@ -218,8 +218,8 @@ TEST_F(BufferedStreams, SegmentCountsAreClampedToWhatWasOffered) {
   EXPECT_EQ(output->Flush(), KEL_OK);
   EXPECT_EQ(sink->m_data, "abcdef");
 
-  auto source = kel::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("0123456789"));
-  kel::InterfacePtr<qvIInputStream> input = BufferedInput(source.Get(), 4);
+  auto source = kelcore::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("0123456789"));
+  kelcore::InterfacePtr<qvIInputStream> input = BufferedInput(source.Get(), 4);
   SegmentCollector collector;
   collector.take = 1;
   collector.claim = 500;
@@ -232,9 +232,9 @@ TEST_F(BufferedStreams, SegmentCountsAreClampedToWhatWasOffered) {
 
 TEST_F(BufferedStreams, WriteFromCopiesAnInputStream) {
   auto* sink = new RecordingOutput();
-  auto sinkRef = kel::InterfacePtr<qvIOutputStream>::Adopt(sink);
-  kel::InterfacePtr<qvIOutputStream> output = BufferedOutput(sink, 3);
-  auto source = kel::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("copied bytes", 5));
+  auto sinkRef = kelcore::InterfacePtr<qvIOutputStream>::Adopt(sink);
+  kelcore::InterfacePtr<qvIOutputStream> output = BufferedOutput(sink, 3);
+  auto source = kelcore::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("copied bytes", 5));
   uint32 written = 0;
   EXPECT_EQ(output->WriteFrom(source.Get(), 100, &written), KEL_OK);
   EXPECT_EQ(written, 12u);

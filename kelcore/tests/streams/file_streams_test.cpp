@@ -20,15 +20,15 @@ class FileStreams : public FrameworkTest {
     FrameworkTest::SetUp();
     ASSERT_TRUE(m_temp.Made());
   }
-  kel::InterfacePtr<qvILocalFile> File(const std::wstring& name) { return filetest::NewFile(m_temp / name); }
-  kel::InterfacePtr<qvIInputStream> Input(const std::wstring& name, int32 behaviour = 0, qvresult* rv = nullptr) {
-    kel::InterfacePtr<qvIInputStream> stream;
+  kelcore::InterfacePtr<qvILocalFile> File(const std::wstring& name) { return filetest::NewFile(m_temp / name); }
+  kelcore::InterfacePtr<qvIInputStream> Input(const std::wstring& name, int32 behaviour = 0, qvresult* rv = nullptr) {
+    kelcore::InterfacePtr<qvIInputStream> stream;
     qvresult result = KEL_NewFileInputStream(stream.Receive(), File(name).Get(), -1, -1, behaviour);
     if (rv) *rv = result;
     return stream;
   }
-  kel::InterfacePtr<qvIOutputStream> Output(const std::wstring& name, bool safe, int32 openFlags = -1) {
-    kel::InterfacePtr<qvIOutputStream> stream;
+  kelcore::InterfacePtr<qvIOutputStream> Output(const std::wstring& name, bool safe, int32 openFlags = -1) {
+    kelcore::InterfacePtr<qvIOutputStream> stream;
     qvresult rv = safe ? KEL_NewSafeFileOutputStream(stream.Receive(), File(name).Get(), openFlags, -1, 0)
                        : KEL_NewFileOutputStream(stream.Receive(), File(name).Get(), openFlags, -1, 0);
     EXPECT_EQ(rv, KEL_OK);
@@ -43,7 +43,7 @@ class FileStreams : public FrameworkTest {
 };
 
 std::vector<std::string> Lines(qvIInputStream* stream, bool* lastMore = nullptr) {
-  kel::InterfacePtr<qvILineInputStream> lines = As<qvILineInputStream>(stream);
+  kelcore::InterfacePtr<qvILineInputStream> lines = As<qvILineInputStream>(stream);
   std::vector<std::string> all;
   bool more = true;
   for (int i = 0; more && i < 100; ++i) {
@@ -74,7 +74,7 @@ TEST_F(FileStreams, ReadLineSplitsAtEveryKindOfLineEnd) {
   };
   for (const LineCase& c : cases) {
     ASSERT_TRUE(WriteBytes(m_temp / L"lines.txt", c.bytes));
-    kel::InterfacePtr<qvIInputStream> stream = Input(L"lines.txt");
+    kelcore::InterfacePtr<qvIInputStream> stream = Input(L"lines.txt");
     ASSERT_TRUE(stream) << c.name;
     bool more = true;
     EXPECT_EQ(Lines(stream.Get(), &more), c.lines) << c.name;
@@ -86,9 +86,9 @@ TEST_F(FileStreams, ReadLineSplitsAtEveryKindOfLineEnd) {
 // relative seeks count them as not yet read.
 TEST_F(FileStreams, ReadAfterReadLineGetsTheReadAheadBytes) {
   ASSERT_TRUE(WriteBytes(m_temp / L"mixed.txt", "first\nsecond line\nthird"));
-  kel::InterfacePtr<qvIInputStream> stream = Input(L"mixed.txt");
-  kel::InterfacePtr<qvILineInputStream> lines = As<qvILineInputStream>(stream.Get());
-  kel::InterfacePtr<qvISeekableStream> seekable = As<qvISeekableStream>(stream.Get());
+  kelcore::InterfacePtr<qvIInputStream> stream = Input(L"mixed.txt");
+  kelcore::InterfacePtr<qvILineInputStream> lines = As<qvILineInputStream>(stream.Get());
+  kelcore::InterfacePtr<qvISeekableStream> seekable = As<qvISeekableStream>(stream.Get());
   CText line;
   bool more = false;
   ASSERT_EQ(lines->ReadLine(line.Get(), &more), KEL_OK);
@@ -112,7 +112,7 @@ TEST_F(FileStreams, ReadAfterReadLineGetsTheReadAheadBytes) {
 
 TEST_F(FileStreams, CloseOnEndAndReopenOnRewind) {
   ASSERT_TRUE(WriteBytes(m_temp / L"end.bin", "abc"));
-  kel::InterfacePtr<qvIInputStream> stream = Input(L"end.bin", KEL_FILE_STREAM_CLOSE_ON_EOF);
+  kelcore::InterfacePtr<qvIInputStream> stream = Input(L"end.bin", KEL_FILE_STREAM_CLOSE_ON_EOF);
   char buffer[8];
   uint32 read = 9;
   EXPECT_EQ(stream->Read(buffer, 0, &read), KEL_OK);  // asks for nothing: not the end
@@ -121,7 +121,7 @@ TEST_F(FileStreams, CloseOnEndAndReopenOnRewind) {
   EXPECT_EQ(stream->Read(buffer, 8, &read), KEL_E_STREAM_CLOSED);
   EXPECT_EQ(As<qvISeekableStream>(stream.Get())->Seek(KEL_SEEK_SET, 0), KEL_E_STREAM_CLOSED);
 
-  kel::InterfacePtr<qvIInputStream> rewinding =
+  kelcore::InterfacePtr<qvIInputStream> rewinding =
       Input(L"end.bin", KEL_FILE_STREAM_CLOSE_ON_EOF | KEL_FILE_STREAM_REOPEN_ON_REWIND);
   EXPECT_EQ(ReadAll(rewinding.Get()), "abc");
   EXPECT_EQ(rewinding->Read(buffer, 8, &read), KEL_E_STREAM_CLOSED);
@@ -131,7 +131,7 @@ TEST_F(FileStreams, CloseOnEndAndReopenOnRewind) {
 
 TEST_F(FileStreams, DeleteOnClose) {
   ASSERT_TRUE(WriteBytes(m_temp / L"scratch.tmp", "scratch"));
-  kel::InterfacePtr<qvIInputStream> stream = Input(L"scratch.tmp", KEL_FILE_STREAM_DELETE_ON_CLOSE);
+  kelcore::InterfacePtr<qvIInputStream> stream = Input(L"scratch.tmp", KEL_FILE_STREAM_DELETE_ON_CLOSE);
   EXPECT_EQ(ReadAll(stream.Get()), "scratch");
   EXPECT_EQ(stream->Close(), KEL_OK);
   EXPECT_FALSE(PathExists(m_temp / L"scratch.tmp"));
@@ -141,7 +141,7 @@ TEST_F(FileStreams, DeleteOnClose) {
 // only Close removes it.
 TEST_F(FileStreams, DeleteOnCloseWaitsForCloseWhenTheStreamMayReopen) {
   ASSERT_TRUE(WriteBytes(m_temp / L"again.tmp", "again"));
-  kel::InterfacePtr<qvIInputStream> stream = Input(L"again.tmp", KEL_FILE_STREAM_DELETE_ON_CLOSE | KEL_FILE_STREAM_CLOSE_ON_EOF |
+  kelcore::InterfacePtr<qvIInputStream> stream = Input(L"again.tmp", KEL_FILE_STREAM_DELETE_ON_CLOSE | KEL_FILE_STREAM_CLOSE_ON_EOF |
                                                        KEL_FILE_STREAM_REOPEN_ON_REWIND);
   EXPECT_EQ(ReadAll(stream.Get()), "again");
   EXPECT_TRUE(PathExists(m_temp / L"again.tmp"));
@@ -164,7 +164,7 @@ BOOL WINAPI FailingCloseHandle(HANDLE handle) {
 // A failed close still closes the stream: the descriptor is not used again.
 TEST_F(FileStreams, AFailedCloseStillClosesTheStream) {
   ASSERT_TRUE(WriteBytes(m_temp / L"close.bin", "data"));
-  kel::InterfacePtr<qvIInputStream> stream = Input(L"close.bin");
+  kelcore::InterfacePtr<qvIInputStream> stream = Input(L"close.bin");
   ASSERT_TRUE(stream);
   {
     ImportPatch patch(L"nspr4.dll", "kernel32.dll", "CloseHandle", reinterpret_cast<void*>(&FailingCloseHandle));
@@ -185,20 +185,20 @@ TEST_F(FileStreams, InitFailuresAndASecondInit) {
   EXPECT_EQ(rv, KEL_E_FILE_NOT_FOUND);
 
   ASSERT_TRUE(WriteBytes(m_temp / L"once.bin", "1"));
-  kel::InterfacePtr<qvIInputStream> stream = Input(L"once.bin");
-  kel::InterfacePtr<qvIFileInputStream> input = As<qvIFileInputStream>(stream.Get());
+  kelcore::InterfacePtr<qvIInputStream> stream = Input(L"once.bin");
+  kelcore::InterfacePtr<qvIFileInputStream> input = As<qvIFileInputStream>(stream.Get());
   EXPECT_EQ(input->Init(File(L"once.bin").Get(), -1, -1, 0), KEL_E_ALREADY_INITIALIZED);
-  kel::InterfacePtr<qvIOutputStream> output = Output(L"out.bin", false);
+  kelcore::InterfacePtr<qvIOutputStream> output = Output(L"out.bin", false);
   EXPECT_EQ(As<qvIFileOutputStream>(output.Get())->Init(File(L"out.bin").Get(), -1, -1, 0),
             KEL_E_ALREADY_INITIALIZED);
 }
 
 TEST_F(FileStreams, OutputWritesSeeksAndCutsTheFile) {
   ASSERT_TRUE(WriteBytes(m_temp / L"out.txt", "old content that is longer"));
-  kel::InterfacePtr<qvIOutputStream> output = Output(L"out.txt", false);  // truncates by default
+  kelcore::InterfacePtr<qvIOutputStream> output = Output(L"out.txt", false);  // truncates by default
   WriteText(output.Get(), "hello world");
   EXPECT_EQ(output->Flush(), KEL_OK);
-  kel::InterfacePtr<qvISeekableStream> seekable = As<qvISeekableStream>(output.Get());
+  kelcore::InterfacePtr<qvISeekableStream> seekable = As<qvISeekableStream>(output.Get());
   EXPECT_EQ(seekable->Seek(KEL_SEEK_SET, 5), KEL_OK);
   EXPECT_EQ(seekable->SetEOF(), KEL_OK);
   int64 position = 0;
@@ -210,13 +210,13 @@ TEST_F(FileStreams, OutputWritesSeeksAndCutsTheFile) {
   EXPECT_EQ(output->Write("x", 1, &written), KEL_E_STREAM_CLOSED);
   EXPECT_EQ(output->Flush(), KEL_E_STREAM_CLOSED);
   EXPECT_EQ(seekable->Seek(KEL_SEEK_SET, 0), KEL_E_STREAM_CLOSED);
-  kel::InterfacePtr<qvISafeOutputStream> notSafe;
+  kelcore::InterfacePtr<qvISafeOutputStream> notSafe;
   EXPECT_EQ(output->QueryInterface(qvISafeOutputStream::kIID, notSafe.ReceiveVoid()), KEL_E_NOINTERFACE);
 }
 
 TEST_F(FileStreams, SafeOutputReplacesTheTargetOnlyAtFinish) {
   ASSERT_TRUE(WriteBytes(m_temp / L"a.txt", "old"));
-  kel::InterfacePtr<qvIOutputStream> output = Output(L"a.txt", true);
+  kelcore::InterfacePtr<qvIOutputStream> output = Output(L"a.txt", true);
   WriteText(output.Get(), "new content");
   EXPECT_EQ(ReadBytes(m_temp / L"a.txt"), "old");
   EXPECT_TRUE(PathExists(m_temp / L"a-1.txt"));
@@ -226,7 +226,7 @@ TEST_F(FileStreams, SafeOutputReplacesTheTargetOnlyAtFinish) {
   EXPECT_EQ(output->Close(), KEL_OK);  // nothing left to abandon
   EXPECT_EQ(ReadBytes(m_temp / L"a.txt"), "new content");
 
-  kel::InterfacePtr<qvIOutputStream> abandoned = Output(L"a.txt", true);
+  kelcore::InterfacePtr<qvIOutputStream> abandoned = Output(L"a.txt", true);
   WriteText(abandoned.Get(), "never");
   EXPECT_EQ(abandoned->Close(), KEL_OK);
   EXPECT_EQ(ReadBytes(m_temp / L"a.txt"), "new content");
@@ -234,12 +234,12 @@ TEST_F(FileStreams, SafeOutputReplacesTheTargetOnlyAtFinish) {
 }
 
 TEST_F(FileStreams, SafeOutputOfANewFile) {
-  kel::InterfacePtr<qvIOutputStream> output = Output(L"fresh.txt", true);
+  kelcore::InterfacePtr<qvIOutputStream> output = Output(L"fresh.txt", true);
   WriteText(output.Get(), "fresh");
   EXPECT_EQ(As<qvISafeOutputStream>(output.Get())->Finish(), KEL_OK);
   EXPECT_EQ(ReadBytes(m_temp / L"fresh.txt"), "fresh");
 
-  kel::InterfacePtr<qvIOutputStream> dropped = Output(L"dropped.txt", true);
+  kelcore::InterfacePtr<qvIOutputStream> dropped = Output(L"dropped.txt", true);
   WriteText(dropped.Get(), "partial");
   dropped.Reset();  // released without Finish: abandoned
   EXPECT_FALSE(PathExists(m_temp / L"dropped.txt"));
@@ -249,7 +249,7 @@ TEST_F(FileStreams, SafeOutputOfANewFile) {
 TEST_F(FileStreams, SafeOutputReplacesATargetWithAWideName) {
   const std::wstring name = L"\x65E5\x672C\x0416.txt";
   ASSERT_TRUE(WriteBytes(m_temp / name, "old"));
-  kel::InterfacePtr<qvIOutputStream> output = Output(name, true);
+  kelcore::InterfacePtr<qvIOutputStream> output = Output(name, true);
   WriteText(output.Get(), "replaced");
   EXPECT_EQ(As<qvISafeOutputStream>(output.Get())->Finish(), KEL_OK);
   EXPECT_EQ(ReadBytes(m_temp / name), "replaced");
@@ -259,7 +259,7 @@ TEST_F(FileStreams, SafeOutputReplacesATargetWithAWideName) {
 // A write that fails keeps the target and is what Finish reports.
 TEST_F(FileStreams, SafeOutputNeverCommitsAfterAFailedWrite) {
   ASSERT_TRUE(WriteBytes(m_temp / L"keep.txt", "precious"));
-  kel::InterfacePtr<qvIOutputStream> output = Output(L"keep.txt", true, KEL_FILE_RDONLY);
+  kelcore::InterfacePtr<qvIOutputStream> output = Output(L"keep.txt", true, KEL_FILE_RDONLY);
   uint32 written = 0;
   const qvresult failure = output->Write("oops", 4, &written);
   EXPECT_TRUE(KEL_FAILED(failure));

@@ -7,16 +7,16 @@ using namespace streamtest;
 
 namespace {
 
-kel::InterfacePtr<qvIInputStream> OverText(const char* text) {
-  kel::InterfacePtr<qvIInputStream> stream;
+kelcore::InterfacePtr<qvIInputStream> OverText(const char* text) {
+  kelcore::InterfacePtr<qvIInputStream> stream;
   EXPECT_EQ(KEL_NewCharInputStream(stream.Receive(), text), KEL_OK);
   return stream;
 }
 
 class MultiplexInputStream : public FrameworkTest {
  protected:
-  kel::InterfacePtr<qvIMultiplexInputStream> Over(std::initializer_list<qvIInputStream*> members) {
-    kel::InterfacePtr<qvIMultiplexInputStream> multiplex =
+  kelcore::InterfacePtr<qvIMultiplexInputStream> Over(std::initializer_list<qvIInputStream*> members) {
+    kelcore::InterfacePtr<qvIMultiplexInputStream> multiplex =
         Create<qvIMultiplexInputStream>(KEL_MULTIPLEX_INPUT_STREAM_CONTRACTID);
     for (qvIInputStream* member : members) EXPECT_EQ(multiplex->AppendStream(member), KEL_OK);
     return multiplex;
@@ -24,8 +24,8 @@ class MultiplexInputStream : public FrameworkTest {
 };
 
 TEST_F(MultiplexInputStream, ReadsItsMembersInOrderAndRewinds) {
-  kel::InterfacePtr<qvIInputStream> ab = OverText("ab"), empty = OverText(""), cd = OverText("cd");
-  kel::InterfacePtr<qvIMultiplexInputStream> multiplex = Over({ab.Get(), empty.Get(), cd.Get()});
+  kelcore::InterfacePtr<qvIInputStream> ab = OverText("ab"), empty = OverText(""), cd = OverText("cd");
+  kelcore::InterfacePtr<qvIMultiplexInputStream> multiplex = Over({ab.Get(), empty.Get(), cd.Get()});
   uint32 available = 0;
   EXPECT_EQ(multiplex->Available(&available), KEL_OK);
   EXPECT_EQ(available, 4u);
@@ -34,7 +34,7 @@ TEST_F(MultiplexInputStream, ReadsItsMembersInOrderAndRewinds) {
   EXPECT_EQ(multiplex->Read(buffer, 3, &read), KEL_OK);
   EXPECT_EQ(std::string(buffer, read), "abc");
 
-  kel::InterfacePtr<qvISeekableStream> seekable = As<qvISeekableStream>(multiplex.Get());
+  kelcore::InterfacePtr<qvISeekableStream> seekable = As<qvISeekableStream>(multiplex.Get());
   int64 position = -1;
   EXPECT_EQ(seekable->Tell(&position), KEL_OK);
   EXPECT_EQ(position, 3);
@@ -47,8 +47,8 @@ TEST_F(MultiplexInputStream, ReadsItsMembersInOrderAndRewinds) {
   // A member that cannot seek makes the rewind fail.
   auto* plain = new ScriptedInput("xy");
   plain->m_seekable = false;
-  auto unseekable = kel::InterfacePtr<qvIInputStream>::Adopt(plain);
-  kel::InterfacePtr<qvIMultiplexInputStream> other = Over({unseekable.Get()});
+  auto unseekable = kelcore::InterfacePtr<qvIInputStream>::Adopt(plain);
+  kelcore::InterfacePtr<qvIMultiplexInputStream> other = Over({unseekable.Get()});
   EXPECT_EQ(ReadAll(other.Get()), "xy");
   EXPECT_EQ(As<qvISeekableStream>(other.Get())->Seek(KEL_SEEK_SET, 0), KEL_E_NOINTERFACE);
 }
@@ -59,10 +59,10 @@ TEST_F(MultiplexInputStream, ClosedMembersAreExhaustedAndFailuresStopTheRead) {
   auto* failing = new ScriptedInput("zz");
   failing->m_failAt = 0;
   failing->m_failure = KEL_E_FILE_LOCKED;
-  kel::InterfacePtr<qvIInputStream> first = OverText("a");
-  auto closedMember = kel::InterfacePtr<qvIInputStream>::Adopt(closed);
-  auto failingMember = kel::InterfacePtr<qvIInputStream>::Adopt(failing);
-  kel::InterfacePtr<qvIMultiplexInputStream> multiplex = Over({first.Get(), closedMember.Get(), failingMember.Get()});
+  kelcore::InterfacePtr<qvIInputStream> first = OverText("a");
+  auto closedMember = kelcore::InterfacePtr<qvIInputStream>::Adopt(closed);
+  auto failingMember = kelcore::InterfacePtr<qvIInputStream>::Adopt(failing);
+  kelcore::InterfacePtr<qvIMultiplexInputStream> multiplex = Over({first.Get(), closedMember.Get(), failingMember.Get()});
   char buffer[8];
   uint32 read = 0;
   EXPECT_EQ(multiplex->Read(buffer, 8, &read), KEL_OK);
@@ -74,8 +74,8 @@ TEST_F(MultiplexInputStream, ClosedMembersAreExhaustedAndFailuresStopTheRead) {
 // A writer that stops must not make the multiplex stream skip the rest of
 // the member it was reading.
 TEST_F(MultiplexInputStream, ReadSegmentsStopsWithTheWriter) {
-  kel::InterfacePtr<qvIInputStream> ab = OverText("abc"), cd = OverText("de");
-  kel::InterfacePtr<qvIMultiplexInputStream> multiplex = Over({ab.Get(), cd.Get()});
+  kelcore::InterfacePtr<qvIInputStream> ab = OverText("abc"), cd = OverText("de");
+  kelcore::InterfacePtr<qvIMultiplexInputStream> multiplex = Over({ab.Get(), cd.Get()});
   SegmentCollector collector;
   collector.take = 0;  // consumes nothing
   uint32 read = 9;
@@ -90,8 +90,8 @@ TEST_F(MultiplexInputStream, ReadSegmentsStopsWithTheWriter) {
 }
 
 TEST_F(MultiplexInputStream, InsertAndRemoveKeepTheCurrentMember) {
-  kel::InterfacePtr<qvIInputStream> a = OverText("aa"), b = OverText("bb"), c = OverText("cc"), d = OverText("dd");
-  kel::InterfacePtr<qvIMultiplexInputStream> multiplex = Over({a.Get(), b.Get()});
+  kelcore::InterfacePtr<qvIInputStream> a = OverText("aa"), b = OverText("bb"), c = OverText("cc"), d = OverText("dd");
+  kelcore::InterfacePtr<qvIMultiplexInputStream> multiplex = Over({a.Get(), b.Get()});
   char buffer[8];
   uint32 read = 0;
   ASSERT_EQ(multiplex->Read(buffer, 3, &read), KEL_OK);  // into "bb"
@@ -103,7 +103,7 @@ TEST_F(MultiplexInputStream, InsertAndRemoveKeepTheCurrentMember) {
   uint32 count = 0;
   EXPECT_EQ(multiplex->GetCount(&count), KEL_OK);
   EXPECT_EQ(count, 4u);
-  kel::InterfacePtr<qvIInputStream> second;
+  kelcore::InterfacePtr<qvIInputStream> second;
   EXPECT_EQ(multiplex->GetStream(1, second.Receive()), KEL_OK);
   EXPECT_EQ(second.Get(), a.Get());
   EXPECT_EQ(multiplex->RemoveStream(4), KEL_E_INVALIDARG);
@@ -112,8 +112,8 @@ TEST_F(MultiplexInputStream, InsertAndRemoveKeepTheCurrentMember) {
 TEST(InputStreamTee, CopiesWhatIsReadIntoTheSink) {
   auto* sink = new RecordingOutput();
   sink->m_piece = 2;  // takes a few bytes per write
-  auto sinkRef = kel::InterfacePtr<qvIOutputStream>::Adopt(sink);
-  kel::InterfacePtr<qvIInputStream> tee;
+  auto sinkRef = kelcore::InterfacePtr<qvIOutputStream>::Adopt(sink);
+  kelcore::InterfacePtr<qvIInputStream> tee;
   ASSERT_EQ(KEL_NewInputStreamTee(tee.Receive(), OverText("hello world").Get(), sink), KEL_OK);
   EXPECT_EQ(ReadAll(tee.Get(), 4), "hello world");
   EXPECT_EQ(sink->m_data, "hello world");
@@ -122,8 +122,8 @@ TEST(InputStreamTee, CopiesWhatIsReadIntoTheSink) {
   collector.take = 3;
   collector.claim = 7;  // more than it was offered
   auto* segmentSink = new RecordingOutput();
-  auto segmentSinkRef = kel::InterfacePtr<qvIOutputStream>::Adopt(segmentSink);
-  kel::InterfacePtr<qvIInputStream> segmentTee;
+  auto segmentSinkRef = kelcore::InterfacePtr<qvIOutputStream>::Adopt(segmentSink);
+  kelcore::InterfacePtr<qvIInputStream> segmentTee;
   ASSERT_EQ(KEL_NewInputStreamTee(segmentTee.Receive(), OverText("abcdef").Get(), segmentSink), KEL_OK);
   uint32 read = 0;
   EXPECT_EQ(segmentTee->ReadSegments(&SegmentCollector::Writer, &collector, 4, &read), KEL_OK);
@@ -152,8 +152,8 @@ TEST(InputStreamTee, BadSinksAreDroppedOrHeldToTheirBytes) {
     sink->m_acceptNothing = c.acceptNothing;
     sink->m_failAfter = c.failAfter;
     sink->m_claimExtra = c.claimExtra;
-    auto sinkRef = kel::InterfacePtr<qvIOutputStream>::Adopt(sink);
-    kel::InterfacePtr<qvIInputStream> tee;
+    auto sinkRef = kelcore::InterfacePtr<qvIOutputStream>::Adopt(sink);
+    kelcore::InterfacePtr<qvIInputStream> tee;
     ASSERT_EQ(KEL_NewInputStreamTee(tee.Receive(), OverText("abcdefghi").Get(), sink), KEL_OK);
     char buffer[8];
     uint32 read = 0;
@@ -171,17 +171,17 @@ TEST(InputStreamTee, BadSinksAreDroppedOrHeldToTheirBytes) {
 }
 
 TEST(InputStreamTee, WithoutASourceNothingWorks) {
-  kel::InterfacePtr<qvIInputStream> tee;
+  kelcore::InterfacePtr<qvIInputStream> tee;
   ASSERT_EQ(KEL_NewInputStreamTee(tee.Receive(), nullptr, nullptr), KEL_OK);
   char buffer[4];
   uint32 read = 0;
   EXPECT_EQ(tee->Read(buffer, 4, &read), KEL_E_NOT_INITIALIZED);
   EXPECT_EQ(tee->Close(), KEL_E_NOT_INITIALIZED);
-  kel::InterfacePtr<qvIInputStreamTee> control = As<qvIInputStreamTee>(tee.Get());
-  kel::InterfacePtr<qvIInputStream> source = OverText("late");
+  kelcore::InterfacePtr<qvIInputStreamTee> control = As<qvIInputStreamTee>(tee.Get());
+  kelcore::InterfacePtr<qvIInputStream> source = OverText("late");
   EXPECT_EQ(control->SetSource(source.Get()), KEL_OK);
   EXPECT_EQ(ReadAll(tee.Get()), "late");
-  kel::InterfacePtr<qvIInputStream> got;
+  kelcore::InterfacePtr<qvIInputStream> got;
   EXPECT_EQ(control->GetSource(got.Receive()), KEL_OK);
   EXPECT_EQ(got.Get(), source.Get());
 }
@@ -225,7 +225,7 @@ class Boastful final : public qvIInputStream {
 class ScriptableInputStream : public FrameworkTest {};
 
 TEST_F(ScriptableInputStream, ReadsTheAvailableBytesAsText) {
-  kel::InterfacePtr<qvIScriptableInputStream> scriptable =
+  kelcore::InterfacePtr<qvIScriptableInputStream> scriptable =
       Create<qvIScriptableInputStream>(KEL_SCRIPTABLE_INPUT_STREAM_CONTRACTID);
   char* text = nullptr;
   EXPECT_EQ(scriptable->Read(10, &text), KEL_E_NOT_INITIALIZED);
@@ -240,10 +240,10 @@ TEST_F(ScriptableInputStream, ReadsTheAvailableBytesAsText) {
 // A count of 0xFFFFFFFF plus the terminator does not fit 32 bits: no
 // one-byte block is made and written past.
 TEST_F(ScriptableInputStream, HugeCountsAreSizedWithoutWrapping) {
-  kel::InterfacePtr<qvIScriptableInputStream> scriptable =
+  kelcore::InterfacePtr<qvIScriptableInputStream> scriptable =
       Create<qvIScriptableInputStream>(KEL_SCRIPTABLE_INPUT_STREAM_CONTRACTID);
   auto* boastful = new Boastful();
-  auto source = kel::InterfacePtr<qvIInputStream>::Adopt(boastful);
+  auto source = kelcore::InterfacePtr<qvIInputStream>::Adopt(boastful);
   ASSERT_EQ(scriptable->Init(source.Get()), KEL_OK);
   char* text = reinterpret_cast<char*>(1);
   EXPECT_EQ(scriptable->Read(0xFFFFFFFF, &text), KEL_E_OUTOFMEMORY);

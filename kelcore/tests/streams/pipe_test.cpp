@@ -117,9 +117,9 @@ class Pipes : public FrameworkTest {
     buffer.resize(n);
     return buffer;
   }
-  kel::InterfacePtr<qvIPipe> m_pipe;
-  kel::InterfacePtr<qvIAsyncInputStream> m_input;
-  kel::InterfacePtr<qvIAsyncOutputStream> m_output;
+  kelcore::InterfacePtr<qvIPipe> m_pipe;
+  kelcore::InterfacePtr<qvIAsyncInputStream> m_input;
+  kelcore::InterfacePtr<qvIAsyncOutputStream> m_output;
 };
 
 TEST_F(Pipes, ANonBlockingWriterFillsTheSegmentsAndGoesOnWhenTheyAreRead) {
@@ -140,7 +140,7 @@ TEST_F(Pipes, ANonBlockingWriterFillsTheSegmentsAndGoesOnWhenTheyAreRead) {
   EXPECT_EQ(Read(1, &rv), "");
   EXPECT_EQ(rv, KEL_E_WOULD_BLOCK);
   int64 position = 0;
-  kel::InterfacePtr<qvISeekableStream> seekable = As<qvISeekableStream>(m_input.Get());
+  kelcore::InterfacePtr<qvISeekableStream> seekable = As<qvISeekableStream>(m_input.Get());
   EXPECT_EQ(seekable->Tell(&position), KEL_OK);
   EXPECT_EQ(position, 12);
   EXPECT_EQ(seekable->Seek(KEL_SEEK_SET, 0), KEL_E_NOTIMPL);
@@ -242,7 +242,7 @@ TEST_F(Pipes, ABlockingWriterWaitsForRoom) {
 
 TEST_F(Pipes, AsyncWaitCallsBackWhenReadyOrOnlyAtTheClose) {
   Make(true, true, 4, 1);
-  auto ready = kel::InterfacePtr<RecordingCallback>::Adopt(new RecordingCallback());
+  auto ready = kelcore::InterfacePtr<RecordingCallback>::Adopt(new RecordingCallback());
   ASSERT_EQ(m_input->AsyncWait(ready.Get(), 0, 0, nullptr), KEL_OK);
   EXPECT_EQ(ready->Calls(), 0);  // nothing to read yet: stored
   ASSERT_EQ(Write("ab"), KEL_OK);
@@ -251,12 +251,12 @@ TEST_F(Pipes, AsyncWaitCallsBackWhenReadyOrOnlyAtTheClose) {
   ASSERT_EQ(m_input->AsyncWait(ready.Get(), 0, 0, nullptr), KEL_OK);
   EXPECT_EQ(ready->Calls(), 2);  // bytes are there: at once
 
-  auto closing = kel::InterfacePtr<RecordingCallback>::Adopt(new RecordingCallback());
+  auto closing = kelcore::InterfacePtr<RecordingCallback>::Adopt(new RecordingCallback());
   ASSERT_EQ(m_input->AsyncWait(closing.Get(), KEL_ASYNC_WAIT_CLOSURE_ONLY, 0, nullptr), KEL_OK);
   ASSERT_EQ(Write("cd"), KEL_OK);
   EXPECT_EQ(closing->Calls(), 0);
 
-  auto room = kel::InterfacePtr<RecordingCallback>::Adopt(new RecordingCallback());
+  auto room = kelcore::InterfacePtr<RecordingCallback>::Adopt(new RecordingCallback());
   ASSERT_EQ(m_output->AsyncWait(room.Get(), 0, 0, nullptr), KEL_OK);  // the one segment is full
   EXPECT_EQ(room->Calls(), 0);
   EXPECT_EQ(Read(4), "abcd");
@@ -272,13 +272,13 @@ TEST_F(Pipes, AsyncWaitCallsBackWhenReadyOrOnlyAtTheClose) {
 // A callback given with a target runs on the target's thread.
 TEST_F(Pipes, ACallbackWithATargetRunsOnThatThread) {
   Make(true, true, 16, 4);
-  kel::InterfacePtr<qvIEventQueueService> queues;
+  kelcore::InterfacePtr<qvIEventQueueService> queues;
   ASSERT_EQ(m_services->GetServiceByContractID(KEL_EVENT_QUEUE_SERVICE_CONTRACTID, qvIEventQueueService::kIID,
                                                queues.ReceiveVoid()),
             KEL_OK);
-  kel::InterfacePtr<qvIEventQueue> main;
+  kelcore::InterfacePtr<qvIEventQueue> main;
   ASSERT_EQ(queues->GetQueueForThread(KEL_EVENT_QUEUE_MAIN_THREAD, main.Receive()), KEL_OK);
-  auto callback = kel::InterfacePtr<RecordingCallback>::Adopt(new RecordingCallback());
+  auto callback = kelcore::InterfacePtr<RecordingCallback>::Adopt(new RecordingCallback());
   ASSERT_EQ(m_input->AsyncWait(callback.Get(), 0, 0, main.Get()), KEL_OK);
 
   Worker writer([&] { Write("from a worker"); });
@@ -356,7 +356,7 @@ class HeldTarget final : public qvIEventTarget {
 TEST_F(Pipes, ADroppedProxyReleasesTheCallbackOnTheTargetsThread) {
   Make(true, true, 16, 4);
   HeldTarget target;
-  auto callback = kel::InterfacePtr<RecordingCallback>::Adopt(new RecordingCallback());
+  auto callback = kelcore::InterfacePtr<RecordingCallback>::Adopt(new RecordingCallback());
   ASSERT_EQ(m_input->AsyncWait(callback.Get(), 0, 0, &target), KEL_OK);  // stored as a proxy
   ASSERT_EQ(m_input->AsyncWait(nullptr, 0, 0, nullptr), KEL_OK);          // the proxy is dropped
   ASSERT_EQ(target.m_events.size(), 1u);
@@ -372,7 +372,7 @@ TEST_F(Pipes, ADroppedProxyReleasesTheCallbackOnTheTargetsThread) {
   EXPECT_EQ(callback->Refs(), 2);  // kept alive rather than released on the wrong thread
 
   target.m_here = true;
-  auto local = kel::InterfacePtr<RecordingCallback>::Adopt(new RecordingCallback());
+  auto local = kelcore::InterfacePtr<RecordingCallback>::Adopt(new RecordingCallback());
   ASSERT_EQ(m_input->AsyncWait(local.Get(), 0, 0, &target), KEL_OK);
   ASSERT_EQ(m_input->AsyncWait(nullptr, 0, 0, nullptr), KEL_OK);
   EXPECT_EQ(local->Refs(), 1);  // on the target's thread already: released at once
@@ -402,7 +402,7 @@ TEST_F(Pipes, SearchFindsTextAcrossSegments) {
   Make(true, true, 4, 4);
   ASSERT_EQ(Write("xxab"), KEL_OK);
   ASSERT_EQ(Write("cyyy"), KEL_OK);
-  kel::InterfacePtr<qvISearchableInputStream> search = As<qvISearchableInputStream>(m_input.Get());
+  kelcore::InterfacePtr<qvISearchableInputStream> search = As<qvISearchableInputStream>(m_input.Get());
   bool found = false;
   uint32 offset = 99;
   EXPECT_EQ(search->Search("abc", false, &found, &offset), KEL_OK);

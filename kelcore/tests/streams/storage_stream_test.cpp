@@ -50,8 +50,8 @@ class MovingAllocator final : public qvIMemory {
 
 class StorageStream : public FrameworkTest {
  protected:
-  kel::InterfacePtr<qvIStorageStream> New(uint32 segmentSize, uint32 maxSize = 0xFFFFFFFF) {
-    kel::InterfacePtr<qvIStorageStream> storage = Create<qvIStorageStream>(KEL_STORAGE_STREAM_CONTRACTID);
+  kelcore::InterfacePtr<qvIStorageStream> New(uint32 segmentSize, uint32 maxSize = 0xFFFFFFFF) {
+    kelcore::InterfacePtr<qvIStorageStream> storage = Create<qvIStorageStream>(KEL_STORAGE_STREAM_CONTRACTID);
     EXPECT_EQ(storage->Init(segmentSize, maxSize, &m_allocator), KEL_OK);
     return storage;
   }
@@ -61,7 +61,7 @@ class StorageStream : public FrameworkTest {
     EXPECT_EQ(written, text.size());
   }
   static std::string ReadFrom(qvIStorageStream* storage, int32 position) {
-    kel::InterfacePtr<qvIInputStream> input;
+    kelcore::InterfacePtr<qvIInputStream> input;
     EXPECT_EQ(storage->NewInputStream(position, input.Receive()), KEL_OK);
     return input ? ReadAll(input.Get(), 3) : "<none>";
   }
@@ -69,8 +69,8 @@ class StorageStream : public FrameworkTest {
 };
 
 TEST_F(StorageStream, WritesSegmentsAndCutsThem) {
-  kel::InterfacePtr<qvIStorageStream> storage = New(4);
-  kel::InterfacePtr<qvIOutputStream> output;
+  kelcore::InterfacePtr<qvIStorageStream> storage = New(4);
+  kelcore::InterfacePtr<qvIOutputStream> output;
   ASSERT_EQ(storage->GetOutputStream(0, output.Receive()), KEL_OK);
   WriteText(output.Get(), "abcdefghij");
   EXPECT_EQ(m_allocator.Live(), 3u);  // three segments
@@ -88,30 +88,30 @@ TEST_F(StorageStream, WritesSegmentsAndCutsThem) {
   EXPECT_EQ(ReadFrom(storage.Get(), 0), "abXY");
 
   EXPECT_EQ(storage->SetLength(5), KEL_E_INVALIDARG);
-  kel::InterfacePtr<qvIInputStream> none;
+  kelcore::InterfacePtr<qvIInputStream> none;
   EXPECT_EQ(storage->NewInputStream(4, none.Receive()), KEL_E_INVALIDARG);
 }
 
 TEST_F(StorageStream, InitRefusesBadSegmentSizesAndASecondInit) {
   const uint32 refused[] = {0, 6, 12};
   for (uint32 size : refused) {
-    kel::InterfacePtr<qvIStorageStream> storage = Create<qvIStorageStream>(KEL_STORAGE_STREAM_CONTRACTID);
+    kelcore::InterfacePtr<qvIStorageStream> storage = Create<qvIStorageStream>(KEL_STORAGE_STREAM_CONTRACTID);
     EXPECT_EQ(storage->Init(size, 1024, nullptr), KEL_E_INVALIDARG) << size;
-    kel::InterfacePtr<qvIOutputStream> output;
+    kelcore::InterfacePtr<qvIOutputStream> output;
     EXPECT_EQ(storage->GetOutputStream(0, output.Receive()), KEL_E_NOT_INITIALIZED) << size;
   }
-  kel::InterfacePtr<qvIStorageStream> storage = New(8);
+  kelcore::InterfacePtr<qvIStorageStream> storage = New(8);
   EXPECT_EQ(storage->Init(16, 1024, nullptr), KEL_E_ALREADY_INITIALIZED);
 }
 
 TEST_F(StorageStream, ReadersWouldBlockWhileTheOutputIsOpen) {
-  kel::InterfacePtr<qvIStorageStream> storage = New(4);
-  kel::InterfacePtr<qvIOutputStream> output;
+  kelcore::InterfacePtr<qvIStorageStream> storage = New(4);
+  kelcore::InterfacePtr<qvIOutputStream> output;
   ASSERT_EQ(storage->GetOutputStream(0, output.Receive()), KEL_OK);
-  kel::InterfacePtr<qvIOutputStream> second;
+  kelcore::InterfacePtr<qvIOutputStream> second;
   EXPECT_EQ(storage->GetOutputStream(0, second.Receive()), KEL_E_NOT_AVAILABLE);
   WriteText(output.Get(), "abc");
-  kel::InterfacePtr<qvIInputStream> input;
+  kelcore::InterfacePtr<qvIInputStream> input;
   ASSERT_EQ(storage->NewInputStream(0, input.Receive()), KEL_OK);
   char buffer[8];
   uint32 read = 0;
@@ -129,12 +129,12 @@ TEST_F(StorageStream, ReadersWouldBlockWhileTheOutputIsOpen) {
 
 // The storage's output interface writes only while an output is open.
 TEST_F(StorageStream, WriteWithoutAnOpenOutputFails) {
-  kel::InterfacePtr<qvIStorageStream> storage = New(4);
-  kel::InterfacePtr<qvIOutputStream> direct = As<qvIOutputStream>(storage.Get());
+  kelcore::InterfacePtr<qvIStorageStream> storage = New(4);
+  kelcore::InterfacePtr<qvIOutputStream> direct = As<qvIOutputStream>(storage.Get());
   uint32 written = 7;
   EXPECT_EQ(direct->Write("abc", 3, &written), KEL_E_STREAM_CLOSED);
   EXPECT_EQ(written, 0u);
-  kel::InterfacePtr<qvIOutputStream> output;
+  kelcore::InterfacePtr<qvIOutputStream> output;
   ASSERT_EQ(storage->GetOutputStream(0, output.Receive()), KEL_OK);
   WriteText(output.Get(), "abcdef");
   EXPECT_EQ(output->Close(), KEL_OK);
@@ -145,11 +145,11 @@ TEST_F(StorageStream, WriteWithoutAnOpenOutputFails) {
 // Closing shrinks the last segment and reopening grows it again, each time
 // moving it; a cut frees segments. Readers find their bytes anew each time.
 TEST_F(StorageStream, ReadersSurviveSegmentsMovingAndGoing) {
-  kel::InterfacePtr<qvIStorageStream> storage = New(4);
-  kel::InterfacePtr<qvIOutputStream> output;
+  kelcore::InterfacePtr<qvIStorageStream> storage = New(4);
+  kelcore::InterfacePtr<qvIOutputStream> output;
   ASSERT_EQ(storage->GetOutputStream(0, output.Receive()), KEL_OK);
   WriteText(output.Get(), "abcdef");
-  kel::InterfacePtr<qvIInputStream> reader;
+  kelcore::InterfacePtr<qvIInputStream> reader;
   ASSERT_EQ(storage->NewInputStream(0, reader.Receive()), KEL_OK);
   char buffer[16];
   uint32 read = 0;
@@ -166,7 +166,7 @@ TEST_F(StorageStream, ReadersSurviveSegmentsMovingAndGoing) {
   EXPECT_EQ(std::string(buffer, read), "gh");
   EXPECT_EQ(output->Close(), KEL_OK);
 
-  kel::InterfacePtr<qvIInputStream> late;
+  kelcore::InterfacePtr<qvIInputStream> late;
   ASSERT_EQ(storage->NewInputStream(6, late.Receive()), KEL_OK);
   EXPECT_EQ(storage->SetLength(3), KEL_OK);  // frees the segment the reader is in
   uint32 available = 99;
@@ -178,8 +178,8 @@ TEST_F(StorageStream, ReadersSurviveSegmentsMovingAndGoing) {
 }
 
 TEST_F(StorageStream, AWriteStopsAtTheMaximumSize) {
-  kel::InterfacePtr<qvIStorageStream> storage = New(4, 8);
-  kel::InterfacePtr<qvIOutputStream> output;
+  kelcore::InterfacePtr<qvIStorageStream> storage = New(4, 8);
+  kelcore::InterfacePtr<qvIOutputStream> output;
   ASSERT_EQ(storage->GetOutputStream(0, output.Receive()), KEL_OK);
   uint32 written = 0;
   EXPECT_EQ(output->Write("0123456789", 10, &written), KEL_E_OUTOFMEMORY);
@@ -189,14 +189,14 @@ TEST_F(StorageStream, AWriteStopsAtTheMaximumSize) {
 }
 
 TEST_F(StorageStream, ReaderSeeksAndSegments) {
-  kel::InterfacePtr<qvIStorageStream> storage = New(4);
-  kel::InterfacePtr<qvIOutputStream> output;
+  kelcore::InterfacePtr<qvIStorageStream> storage = New(4);
+  kelcore::InterfacePtr<qvIOutputStream> output;
   ASSERT_EQ(storage->GetOutputStream(0, output.Receive()), KEL_OK);
   WriteText(output.Get(), "0123456789");
   output->Close();
-  kel::InterfacePtr<qvIInputStream> reader;
+  kelcore::InterfacePtr<qvIInputStream> reader;
   ASSERT_EQ(storage->NewInputStream(0, reader.Receive()), KEL_OK);
-  kel::InterfacePtr<qvISeekableStream> seekable = As<qvISeekableStream>(reader.Get());
+  kelcore::InterfacePtr<qvISeekableStream> seekable = As<qvISeekableStream>(reader.Get());
   EXPECT_EQ(seekable->Seek(KEL_SEEK_END, -3), KEL_OK);
   int64 position = 0;
   EXPECT_EQ(seekable->Tell(&position), KEL_OK);

@@ -19,10 +19,10 @@ class FrameworkTest : public ::testing::Test {
   }
 
   template <class I>
-  kel::InterfacePtr<I> Create(const char* contractId) {
-    kel::InterfacePtr<qvIComponentManager> manager;
+  kelcore::InterfacePtr<I> Create(const char* contractId) {
+    kelcore::InterfacePtr<qvIComponentManager> manager;
     EXPECT_EQ(KEL_GetComponents(manager.Receive()), KEL_OK);
-    kel::InterfacePtr<I> object;
+    kelcore::InterfacePtr<I> object;
     if (manager) {
       EXPECT_EQ(manager->CreateInstanceByContractID(contractId, nullptr, I::kIID, object.ReceiveVoid()), KEL_OK)
           << contractId;
@@ -30,12 +30,12 @@ class FrameworkTest : public ::testing::Test {
     return object;
   }
 
-  kel::InterfacePtr<qvIServiceManager> m_services;
+  kelcore::InterfacePtr<qvIServiceManager> m_services;
 };
 
 template <class I>
-kel::InterfacePtr<I> As(qvIBase* object) {
-  kel::InterfacePtr<I> out;
+kelcore::InterfacePtr<I> As(qvIBase* object) {
+  kelcore::InterfacePtr<I> out;
   if (object) {
     EXPECT_EQ(object->QueryInterface(I::kIID, out.ReceiveVoid()), KEL_OK);
   }

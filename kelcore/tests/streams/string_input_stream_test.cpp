@@ -7,15 +7,15 @@ using namespace streamtest;
 
 namespace {
 
-kel::InterfacePtr<qvIInputStream> OverText(const char* text) {
-  kel::InterfacePtr<qvIInputStream> stream;
+kelcore::InterfacePtr<qvIInputStream> OverText(const char* text) {
+  kelcore::InterfacePtr<qvIInputStream> stream;
   EXPECT_EQ(KEL_NewCharInputStream(stream.Receive(), text), KEL_OK);
   return stream;
 }
 
 template <class I>
-kel::InterfacePtr<I> As(qvIBase* object) {
-  kel::InterfacePtr<I> out;
+kelcore::InterfacePtr<I> As(qvIBase* object) {
+  kelcore::InterfacePtr<I> out;
   EXPECT_EQ(object->QueryInterface(I::kIID, out.ReceiveVoid()), KEL_OK);
   return out;
 }
@@ -29,8 +29,8 @@ std::string ReadN(qvIInputStream* stream, uint32 count, qvresult* rv = nullptr) 
 }
 
 TEST(StringInputStream, ReadsAndSeeksOverItsBytes) {
-  kel::InterfacePtr<qvIInputStream> stream = OverText("hello");
-  kel::InterfacePtr<qvISeekableStream> seekable = As<qvISeekableStream>(stream.Get());
+  kelcore::InterfacePtr<qvIInputStream> stream = OverText("hello");
+  kelcore::InterfacePtr<qvISeekableStream> seekable = As<qvISeekableStream>(stream.Get());
   EXPECT_EQ(ReadN(stream.Get(), 3), "hel");
   uint32 available = 0;
   EXPECT_EQ(stream->Available(&available), KEL_OK);
@@ -61,8 +61,8 @@ TEST(StringInputStream, ReadsAndSeeksOverItsBytes) {
 }
 
 TEST(StringInputStream, SetDataCopiesUpToAZeroByteAndShareDataDoesNot) {
-  kel::InterfacePtr<qvIInputStream> stream = OverText("");
-  kel::InterfacePtr<qvIStringInputStream> strings = As<qvIStringInputStream>(stream.Get());
+  kelcore::InterfacePtr<qvIInputStream> stream = OverText("");
+  kelcore::InterfacePtr<qvIStringInputStream> strings = As<qvIStringInputStream>(stream.Get());
   char bytes[] = {'a', 'b', 0, 'c', 'd', 'e'};
   ASSERT_EQ(strings->SetData(bytes, 6), KEL_OK);
   bytes[0] = 'X';  // the stream has its own copy
@@ -82,17 +82,17 @@ TEST(StringInputStream, SetDataCopiesUpToAZeroByteAndShareDataDoesNot) {
 
 TEST(StringInputStream, ExportsCopyOrShareAsTheySay) {
   CText withZero(std::string("a\0b", 3));
-  kel::InterfacePtr<qvIInputStream> copied;
+  kelcore::InterfacePtr<qvIInputStream> copied;
   ASSERT_EQ(KEL_NewStringInputStream(copied.Receive(), withZero.Get()), KEL_OK);
   EXPECT_EQ(ReadAll(copied.Get()), std::string("a\0b", 3));
 
   WText wide(L"\x0141" L"bc");
-  kel::InterfacePtr<qvIInputStream> narrowed;
+  kelcore::InterfacePtr<qvIInputStream> narrowed;
   ASSERT_EQ(KEL_NewWStringInputStream(narrowed.Receive(), wide.Get()), KEL_OK);
   EXPECT_EQ(ReadAll(narrowed.Get()), "\x41" "bc");  // the low byte of each unit
 
   char bytes[] = "bytes";
-  kel::InterfacePtr<qvIInputStream> measured, counted;
+  kelcore::InterfacePtr<qvIInputStream> measured, counted;
   ASSERT_EQ(KEL_NewByteInputStream(measured.Receive(), bytes, -1), KEL_OK);
   ASSERT_EQ(KEL_NewByteInputStream(counted.Receive(), bytes, 3), KEL_OK);
   bytes[0] = 'B';
@@ -107,7 +107,7 @@ TEST(StringInputStream, ExportsCopyOrShareAsTheySay) {
 // A writer that claims more than it was offered must not push the offset
 // past the data.
 TEST(StringInputStream, ReadSegmentsClampsTheWritersCount) {
-  kel::InterfacePtr<qvIInputStream> stream = OverText("abcdef");
+  kelcore::InterfacePtr<qvIInputStream> stream = OverText("abcdef");
   SegmentCollector collector;
   collector.take = 2;
   collector.claim = 1000;
@@ -121,7 +121,7 @@ TEST(StringInputStream, ReadSegmentsClampsTheWritersCount) {
 
   collector.claim = -1;
   collector.result = KEL_E_FAIL;  // a failing writer consumes nothing
-  kel::InterfacePtr<qvIInputStream> other = OverText("xyz");
+  kelcore::InterfacePtr<qvIInputStream> other = OverText("xyz");
   EXPECT_EQ(other->ReadSegments(&SegmentCollector::Writer, &collector, 3, &read), KEL_OK);
   EXPECT_EQ(read, 0u);
   EXPECT_EQ(ReadAll(other.Get()), "xyz");

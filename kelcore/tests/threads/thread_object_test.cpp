@@ -22,7 +22,7 @@ struct Gate {
 TEST(Threads, JoinableThreadRunsAndIsJoinedOnce) {
   qvIThread* inside = nullptr;
   TestRunnable runnable([&] { KEL_GetCurrentIThread(&inside); });
-  kel::InterfacePtr<qvIThread> t;
+  kelcore::InterfacePtr<qvIThread> t;
   ASSERT_EQ(KEL_StartThread(t.Receive(), &runnable, 0, KEL_JOINABLE_THREAD, KEL_PRIORITY_NORMAL,
                             KEL_GLOBAL_THREAD),
             0);
@@ -69,7 +69,7 @@ TEST(Threads, UnjoinableThreadReleasedAtOnceRunsToItsEnd) {
 
 TEST(Threads, JoinOnAnEndedUnjoinableThreadFailsWithoutTouchingIt) {
   TestRunnable runnable([] {});
-  kel::InterfacePtr<qvIThread> t;
+  kelcore::InterfacePtr<qvIThread> t;
   ASSERT_EQ(KEL_StartThread(t.Receive(), &runnable, 0, KEL_UNJOINABLE_THREAD, KEL_PRIORITY_NORMAL,
                             KEL_GLOBAL_THREAD),
             0);
@@ -97,7 +97,7 @@ TEST(Threads, PrioritiesScopesAndStates) {
       KEL_AtomicSet(&seenPriority, KEL_GetThreadPriority(KEL_GetCurrentThread()));
       gate.Wait();
     });
-    kel::InterfacePtr<qvIThread> t;
+    kelcore::InterfacePtr<qvIThread> t;
     ASSERT_EQ(KEL_StartThread(t.Receive(), &runnable, 64 * 1024, c.state, c.priority, c.scope), 0);
     // The new thread sees its starting priority before it is changed below.
     ASSERT_TRUE(WaitUntil([&] { return AtomicRead(&seenPriority) != -1; }));
@@ -128,7 +128,7 @@ TEST(Threads, InitErrorsAndUnstartedObjects) {
             KEL_E_POINTER);
   EXPECT_EQ(untouched, reinterpret_cast<qvIThread*>(0x1234));
 
-  kel::InterfacePtr<qvIThread> t;
+  kelcore::InterfacePtr<qvIThread> t;
   ASSERT_EQ(KEL_NewThread(t.Receive()), 0);
   uint32 value;
   EXPECT_EQ(t->Join(), KEL_E_NOT_INITIALIZED);
@@ -155,7 +155,7 @@ TEST(Threads, InitErrorsAndUnstartedObjects) {
 }
 
 TEST(Threads, SleepOnlyOnOwnObjectAndInterrupt) {
-  kel::InterfacePtr<qvIThread> me;
+  kelcore::InterfacePtr<qvIThread> me;
   ASSERT_EQ(KEL_GetCurrentIThread(me.Receive()), 0);
   EXPECT_EQ(me->Sleep(1), 0);
 
@@ -174,7 +174,7 @@ TEST(Threads, SleepOnlyOnOwnObjectAndInterrupt) {
     KEL_AtomicSet(&interruptedSleep, self->Sleep(20000));
     self->Release();
   });
-  kel::InterfacePtr<qvIThread> t;
+  kelcore::InterfacePtr<qvIThread> t;
   ASSERT_EQ(KEL_StartThread(t.Receive(), &runnable, 0, KEL_JOINABLE_THREAD, KEL_PRIORITY_NORMAL,
                             KEL_GLOBAL_THREAD),
             0);
@@ -187,7 +187,7 @@ TEST(Threads, SleepOnlyOnOwnObjectAndInterrupt) {
 }
 
 TEST(Threads, CurrentThreadObjectIsMadeOncePerThread) {
-  kel::InterfacePtr<qvIThread> a, b, c;
+  kelcore::InterfacePtr<qvIThread> a, b, c;
   ASSERT_EQ(KEL_GetCurrentIThread(a.Receive()), 0);
   ASSERT_EQ(KEL_GetCurrentIThread(b.Receive()), 0);
   EXPECT_EQ(a.Get(), b.Get());
@@ -196,7 +196,7 @@ TEST(Threads, CurrentThreadObjectIsMadeOncePerThread) {
   KEL_RuntimeThread* rt = nullptr;
   EXPECT_EQ(a->GetRuntimeThread(&rt), 0);
   EXPECT_EQ(rt, KEL_GetCurrentThread());
-  kel::InterfacePtr<qvIThread> d;
+  kelcore::InterfacePtr<qvIThread> d;
   EXPECT_EQ(KEL_GetIThread(KEL_GetCurrentThread(), d.Receive()), 0);
   EXPECT_EQ(d.Get(), a.Get());
   // Threads the runtime did not create can't be joined through their object.

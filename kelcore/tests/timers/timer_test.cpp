@@ -51,7 +51,7 @@ class Timers : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(KEL_Init(m_services.Receive(), nullptr, nullptr, nullptr, 0), KEL_OK);
     ASSERT_EQ(KEL_GetComponents(m_components.Receive()), KEL_OK);
-    kel::InterfacePtr<qvIEventQueueService> queues;
+    kelcore::InterfacePtr<qvIEventQueueService> queues;
     ASSERT_EQ(m_services->GetServiceByContractID(KEL_EVENT_QUEUE_SERVICE_CONTRACTID, qvIEventQueueService::kIID,
                                                  queues.ReceiveVoid()),
               KEL_OK);
@@ -63,15 +63,15 @@ class Timers : public ::testing::Test {
     if (m_services) KEL_Shutdown(m_services.Detach());
   }
 
-  kel::InterfacePtr<qvITimer> NewTimer() {
-    kel::InterfacePtr<qvITimer> timer;
+  kelcore::InterfacePtr<qvITimer> NewTimer() {
+    kelcore::InterfacePtr<qvITimer> timer;
     EXPECT_EQ(m_components->CreateInstanceByContractID(KEL_TIMER_CONTRACTID, nullptr, qvITimer::kIID,
                                                        timer.ReceiveVoid()),
               KEL_OK);
     return timer;
   }
-  kel::InterfacePtr<qvIObserverService> Observers() {
-    kel::InterfacePtr<qvIObserverService> observers;
+  kelcore::InterfacePtr<qvIObserverService> Observers() {
+    kelcore::InterfacePtr<qvIObserverService> observers;
     EXPECT_EQ(m_services->GetServiceByContractID(KEL_OBSERVER_SERVICE_CONTRACTID, qvIObserverService::kIID,
                                                  observers.ReceiveVoid()),
               KEL_OK);
@@ -80,9 +80,9 @@ class Timers : public ::testing::Test {
 
   // Every test's own thread waits in timer code: a hang ends the test.
   loops::Watchdog m_watchdog{30000, "a timer test hangs"};
-  kel::InterfacePtr<qvIServiceManager> m_services;
-  kel::InterfacePtr<qvIComponentManager> m_components;
-  kel::InterfacePtr<qvIEventQueue> m_main;
+  kelcore::InterfacePtr<qvIServiceManager> m_services;
+  kelcore::InterfacePtr<qvIComponentManager> m_components;
+  kelcore::InterfacePtr<qvIEventQueue> m_main;
 };
 
 }  // namespace
@@ -91,7 +91,7 @@ TEST_F(Timers, AOneShotTimerFiresOnceOnTheMainThreadsMessageLoop) {
   for (uint32 delay : {0u, 40u}) {
     SCOPED_TRACE(delay);
     Calls calls;
-    kel::InterfacePtr<qvITimer> timer = NewTimer();
+    kelcore::InterfacePtr<qvITimer> timer = NewTimer();
     ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &calls, delay, KEL_TIMER_ONE_SHOT), KEL_OK);
     EXPECT_EQ(calls.count, 0);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return calls.count > 0; }, 5000));
@@ -109,14 +109,14 @@ TEST_F(Timers, ATimerMadeOnAWorkerFiresThereInItsEventLoop) {
   DWORD workerId = 0;
   loops::Worker worker([&] {
     workerId = GetCurrentThreadId();
-    kel::InterfacePtr<qvIEventQueueService> queues;
+    kelcore::InterfacePtr<qvIEventQueueService> queues;
     ASSERT_EQ(m_services->GetServiceByContractID(KEL_EVENT_QUEUE_SERVICE_CONTRACTID, qvIEventQueueService::kIID,
                                                  queues.ReceiveVoid()),
               KEL_OK);
     ASSERT_EQ(queues->CreateMonitoredQueue(), KEL_OK);
-    kel::InterfacePtr<qvIEventQueue> queue;
+    kelcore::InterfacePtr<qvIEventQueue> queue;
     ASSERT_EQ(queues->GetQueueForThread(KEL_EVENT_QUEUE_CURRENT_THREAD, queue.Receive()), KEL_OK);
-    kel::InterfacePtr<qvITimer> timer = NewTimer();
+    kelcore::InterfacePtr<qvITimer> timer = NewTimer();
     ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &calls, 20, KEL_TIMER_ONE_SHOT), KEL_OK);
     for (int i = 0; i < 500 && calls.count == 0; ++i) {
       queue->ProcessPendingEvents();
@@ -133,12 +133,12 @@ TEST_F(Timers, ATimerMadeOnAWorkerFiresThereInItsEventLoop) {
 
 TEST_F(Timers, ACancelledOrAbandonedTimerNeverFires) {
   Calls cancelled, abandoned;
-  kel::InterfacePtr<qvITimer> timer = NewTimer();
+  kelcore::InterfacePtr<qvITimer> timer = NewTimer();
   ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &cancelled, 30, KEL_TIMER_REPEATING_SLACK), KEL_OK);
   ASSERT_EQ(timer->Cancel(), KEL_OK);
   {
     // The list's reference is the last one left: the timer cancels itself.
-    kel::InterfacePtr<qvITimer> dropped = NewTimer();
+    kelcore::InterfacePtr<qvITimer> dropped = NewTimer();
     ASSERT_EQ(dropped->InitWithFunction(&Calls::Count, &abandoned, 30, KEL_TIMER_REPEATING_PRECISE), KEL_OK);
   }
   testsupport::PumpFor(300);
@@ -148,7 +148,7 @@ TEST_F(Timers, ACancelledOrAbandonedTimerNeverFires) {
 
 TEST_F(Timers, APrecise100msTimerFiresAboutTenTimesASecond) {
   Calls calls;
-  kel::InterfacePtr<qvITimer> timer = NewTimer();
+  kelcore::InterfacePtr<qvITimer> timer = NewTimer();
   ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &calls, 100, KEL_TIMER_REPEATING_PRECISE), KEL_OK);
   const DWORD start = GetTickCount();
   testsupport::PumpFor(1000);
@@ -161,7 +161,7 @@ TEST_F(Timers, APrecise100msTimerFiresAboutTenTimesASecond) {
 
 TEST_F(Timers, ReInitialisingBeforeTheEventIsHandledSuppressesTheOldCallback) {
   Calls old, fresh;
-  kel::InterfacePtr<qvITimer> timer = NewTimer();
+  kelcore::InterfacePtr<qvITimer> timer = NewTimer();
   ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &old, 0, KEL_TIMER_ONE_SHOT), KEL_OK);
   // The timer thread posts the event; the main thread does not handle it yet.
   bool pending = false;
@@ -196,7 +196,7 @@ TEST_F(Timers, ASlackTimerStoppedOrReArmedInItsOwnCallbackIsNotArmedAgain) {
     SCOPED_TRACE(c.name);
     Calls calls;
     calls.then = c.then;
-    kel::InterfacePtr<qvITimer> timer = NewTimer();
+    kelcore::InterfacePtr<qvITimer> timer = NewTimer();
     ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &calls, 20, KEL_TIMER_REPEATING_SLACK), KEL_OK);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return calls.count > 0; }, 5000));
     if (c.quiet) {
@@ -222,14 +222,14 @@ TEST_F(Timers, APreciseTimerKeepsAtMostOneEventInFlight) {
     Calls calls;
     calls.queue = m_main.Get();  // alone on the queue: any event waiting is the timer's
     calls.sleepMs = c.callbackMs;
-    kel::InterfacePtr<qvITimer> timer = NewTimer();
+    kelcore::InterfacePtr<qvITimer> timer = NewTimer();
     ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &calls, c.delay, KEL_TIMER_REPEATING_PRECISE), KEL_OK);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return calls.count >= 5; }, 5000));
     EXPECT_FALSE(calls.backlog) << "another event of the timer was queued while its callback ran";
     // Meanwhile the timer thread goes on serving other timers.
     calls.queue = nullptr;
     Calls other;
-    kel::InterfacePtr<qvITimer> oneShot = NewTimer();
+    kelcore::InterfacePtr<qvITimer> oneShot = NewTimer();
     ASSERT_EQ(oneShot->InitWithFunction(&Calls::Count, &other, 30, KEL_TIMER_ONE_SHOT), KEL_OK);
     EXPECT_TRUE(testsupport::PumpUntil([&] { return other.count > 0; }, 5000));
     timer->Cancel();
@@ -239,7 +239,7 @@ TEST_F(Timers, APreciseTimerKeepsAtMostOneEventInFlight) {
 
 TEST_F(Timers, ALongestDelayStaysInsideTheWrapLimit) {
   Calls calls;
-  kel::InterfacePtr<qvITimer> timer = NewTimer();
+  kelcore::InterfacePtr<qvITimer> timer = NewTimer();
   ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &calls, 0xFFFFFFF0u, KEL_TIMER_REPEATING_PRECISE), KEL_OK);
   uint32 delay = 0;
   EXPECT_EQ(timer->GetDelay(&delay), KEL_OK);
@@ -251,7 +251,7 @@ TEST_F(Timers, ALongestDelayStaysInsideTheWrapLimit) {
 }
 
 TEST_F(Timers, IdleTimersWaitForTheMainThreadInIdleMode) {
-  kel::InterfacePtr<qvITimerManager> manager;
+  kelcore::InterfacePtr<qvITimerManager> manager;
   ASSERT_EQ(m_components->CreateInstanceByContractID(KEL_TIMER_MANAGER_CONTRACTID, nullptr, qvITimerManager::kIID,
                                                      manager.ReceiveVoid()),
             KEL_OK);
@@ -262,9 +262,9 @@ TEST_F(Timers, IdleTimersWaitForTheMainThreadInIdleMode) {
   EXPECT_EQ(manager->SetIdleMode(false), KEL_E_FAIL) << "the mode can only be switched on";
 
   Calls idle, busy;
-  kel::InterfacePtr<qvITimer> idleTimer = NewTimer();
-  kel::InterfacePtr<qvITimer> busyTimer = NewTimer();
-  kel::InterfacePtr<qvITimerIdleFlag> flag;
+  kelcore::InterfacePtr<qvITimer> idleTimer = NewTimer();
+  kelcore::InterfacePtr<qvITimer> busyTimer = NewTimer();
+  kelcore::InterfacePtr<qvITimerIdleFlag> flag;
   ASSERT_EQ(busyTimer->QueryInterface(qvITimerIdleFlag::kIID, flag.ReceiveVoid()), KEL_OK);
   ASSERT_EQ(flag->SetIdle(false), KEL_OK);
   ASSERT_EQ(idleTimer->InitWithFunction(&Calls::Count, &idle, 0, KEL_TIMER_ONE_SHOT), KEL_OK);
@@ -285,9 +285,9 @@ TEST_F(Timers, IdleTimersWaitForTheMainThreadInIdleMode) {
 
 TEST_F(Timers, WhileAsleepNothingFiresAndWakingCountsDelaysAfresh) {
   Calls calls;
-  kel::InterfacePtr<qvITimer> timer = NewTimer();
+  kelcore::InterfacePtr<qvITimer> timer = NewTimer();
   ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &calls, 60, KEL_TIMER_ONE_SHOT), KEL_OK);
-  kel::InterfacePtr<qvIObserverService> observers = Observers();
+  kelcore::InterfacePtr<qvIObserverService> observers = Observers();
   ASSERT_EQ(observers->NotifyObservers(nullptr, "sleep_notification", nullptr), KEL_OK);
   testsupport::PumpFor(250);
   EXPECT_EQ(calls.count, 0);
@@ -297,7 +297,7 @@ TEST_F(Timers, WhileAsleepNothingFiresAndWakingCountsDelaysAfresh) {
 
 TEST_F(Timers, ShutdownEndsASleepingTimerThread) {
   Calls calls;
-  kel::InterfacePtr<qvITimer> timer = NewTimer();
+  kelcore::InterfacePtr<qvITimer> timer = NewTimer();
   ASSERT_EQ(timer->InitWithFunction(&Calls::Count, &calls, 10000, KEL_TIMER_ONE_SHOT), KEL_OK);
   ASSERT_EQ(Observers()->NotifyObservers(nullptr, "sleep_notification", nullptr), KEL_OK);
   timer.Reset();
@@ -316,10 +316,10 @@ TEST_F(Timers, WhenTheTimerThreadCannotStartEveryArmingLearnsIt) {
   Calls calls;
   std::atomic<qvresult> elsewhere{KEL_OK};
   loops::Worker worker([&] {
-    kel::InterfacePtr<qvITimer> timer = NewTimer();
+    kelcore::InterfacePtr<qvITimer> timer = NewTimer();
     elsewhere = timer->InitWithFunction(&Calls::Count, &calls, 10, KEL_TIMER_ONE_SHOT);
   });
-  kel::InterfacePtr<qvITimer> timer = NewTimer();
+  kelcore::InterfacePtr<qvITimer> timer = NewTimer();
   EXPECT_EQ(timer->InitWithFunction(&Calls::Count, &calls, 10, KEL_TIMER_ONE_SHOT), KEL_E_FAIL);
   ASSERT_TRUE(worker.Finish(5000)) << "an arming waits for a timer thread that never came";
   EXPECT_EQ(elsewhere, KEL_E_FAIL);
@@ -342,7 +342,7 @@ class ArmsOnRelease final : public qvITimerCallback {
   KEL_METHOD_(uint32) Release() override {
     const uint32 left = --m_refs;
     if (left == 0) {
-      kel::InterfacePtr<qvITimer> timer;
+      kelcore::InterfacePtr<qvITimer> timer;
       m_components->CreateInstanceByContractID(KEL_TIMER_CONTRACTID, nullptr, qvITimer::kIID, timer.ReceiveVoid());
       if (timer) m_armed = timer->InitWithFunction(&Calls::Count, &m_calls, 1000, KEL_TIMER_ONE_SHOT);
       if (timer) timer->Cancel();
@@ -363,7 +363,7 @@ class ArmsOnRelease final : public qvITimerCallback {
 TEST_F(Timers, TheListsLastReferenceIsDroppedOutsideTheTimerThreadsLock) {
   ArmsOnRelease callback(m_components.Get());
   loops::Worker worker([&] {
-    kel::InterfacePtr<qvITimer> timer = NewTimer();
+    kelcore::InterfacePtr<qvITimer> timer = NewTimer();
     ASSERT_EQ(timer->InitWithCallbackObject(&callback, 5000, KEL_TIMER_ONE_SHOT), KEL_OK);
     // Dropping the last outside reference cancels the timer; the list's
     // reference goes, the timer with it, and its callback object arms anew.

@@ -14,8 +14,8 @@ using testsupport::MakeComponent;
 namespace {
 
 template <class I>
-kel::InterfacePtr<I> Make(const char* contractId) {
-  kel::InterfacePtr<I> primitive = MakeComponent<I>(contractId);
+kelcore::InterfacePtr<I> Make(const char* contractId) {
+  kelcore::InterfacePtr<I> primitive = MakeComponent<I>(contractId);
   EXPECT_TRUE(primitive) << contractId;
   return primitive;
 }
@@ -55,49 +55,49 @@ TEST(SupportsPrimitives, AnswerTheirTypeAndInterface) {
       {KEL_SUPPORTS_INTERFACE_POINTER_CONTRACTID, KEL_SUPPORTS_INTERFACE_POINTER_CID,
        qvISupportsInterfacePointer::kIID, 17},
   };
-  kel::InterfacePtr<qvIComponentManager> manager;
+  kelcore::InterfacePtr<qvIComponentManager> manager;
   ASSERT_EQ(KEL_GetComponents(manager.Receive()), KEL_OK);
   for (const auto& row : rows) {
-    kel::InterfacePtr<qvISupportsPrimitive> primitive = Make<qvISupportsPrimitive>(row.contract);
+    kelcore::InterfacePtr<qvISupportsPrimitive> primitive = Make<qvISupportsPrimitive>(row.contract);
     ASSERT_TRUE(primitive);
     uint16 type = 0;
     EXPECT_EQ(primitive->GetType(&type), KEL_OK);
     EXPECT_EQ(type, row.type) << row.contract;
     EXPECT_EQ(primitive->GetType(nullptr), KEL_E_POINTER);
-    kel::InterfacePtr<qvIBase> own;
+    kelcore::InterfacePtr<qvIBase> own;
     EXPECT_EQ(primitive->QueryInterface(row.iid, own.ReceiveVoid()), KEL_OK) << row.contract;
-    kel::InterfacePtr<qvIBase> byClass;
+    kelcore::InterfacePtr<qvIBase> byClass;
     EXPECT_EQ(manager->CreateInstance(row.cid, nullptr, row.iid, byClass.ReceiveVoid()), KEL_OK) << row.contract;
   }
 }
 
 TEST(SupportsPrimitives, NumbersAndTheirTexts) {
-  kel::InterfacePtr<qvISupportsPRBool> flag = Make<qvISupportsPRBool>(KEL_SUPPORTS_PRBOOL_CONTRACTID);
+  kelcore::InterfacePtr<qvISupportsPRBool> flag = Make<qvISupportsPRBool>(KEL_SUPPORTS_PRBOOL_CONTRACTID);
   EXPECT_EQ(TextOf(flag.Get()), "false");
   flag->SetData(true);
   EXPECT_EQ(TextOf(flag.Get()), "true");
 
-  kel::InterfacePtr<qvISupportsPRUint8> u8 = Make<qvISupportsPRUint8>(KEL_SUPPORTS_PRUINT8_CONTRACTID);
+  kelcore::InterfacePtr<qvISupportsPRUint8> u8 = Make<qvISupportsPRUint8>(KEL_SUPPORTS_PRUINT8_CONTRACTID);
   u8->SetData(255);
-  kel::InterfacePtr<qvISupportsPRUint16> u16 = Make<qvISupportsPRUint16>(KEL_SUPPORTS_PRUINT16_CONTRACTID);
+  kelcore::InterfacePtr<qvISupportsPRUint16> u16 = Make<qvISupportsPRUint16>(KEL_SUPPORTS_PRUINT16_CONTRACTID);
   u16->SetData(65535);
-  kel::InterfacePtr<qvISupportsPRUint32> u32 = Make<qvISupportsPRUint32>(KEL_SUPPORTS_PRUINT32_CONTRACTID);
+  kelcore::InterfacePtr<qvISupportsPRUint32> u32 = Make<qvISupportsPRUint32>(KEL_SUPPORTS_PRUINT32_CONTRACTID);
   u32->SetData(4294967295u);
-  kel::InterfacePtr<qvISupportsPRUint64> u64 = Make<qvISupportsPRUint64>(KEL_SUPPORTS_PRUINT64_CONTRACTID);
+  kelcore::InterfacePtr<qvISupportsPRUint64> u64 = Make<qvISupportsPRUint64>(KEL_SUPPORTS_PRUINT64_CONTRACTID);
   u64->SetData(~uint64(0));
-  kel::InterfacePtr<qvISupportsPRTime> time = Make<qvISupportsPRTime>(KEL_SUPPORTS_PRTIME_CONTRACTID);
+  kelcore::InterfacePtr<qvISupportsPRTime> time = Make<qvISupportsPRTime>(KEL_SUPPORTS_PRTIME_CONTRACTID);
   time->SetData(1234567890123456LL);
-  kel::InterfacePtr<qvISupportsChar> letter = Make<qvISupportsChar>(KEL_SUPPORTS_CHAR_CONTRACTID);
+  kelcore::InterfacePtr<qvISupportsChar> letter = Make<qvISupportsChar>(KEL_SUPPORTS_CHAR_CONTRACTID);
   letter->SetData('z');
-  kel::InterfacePtr<qvISupportsPRInt16> i16 = Make<qvISupportsPRInt16>(KEL_SUPPORTS_PRINT16_CONTRACTID);
+  kelcore::InterfacePtr<qvISupportsPRInt16> i16 = Make<qvISupportsPRInt16>(KEL_SUPPORTS_PRINT16_CONTRACTID);
   i16->SetData(-32768);
-  kel::InterfacePtr<qvISupportsPRInt32> i32 = Make<qvISupportsPRInt32>(KEL_SUPPORTS_PRINT32_CONTRACTID);
+  kelcore::InterfacePtr<qvISupportsPRInt32> i32 = Make<qvISupportsPRInt32>(KEL_SUPPORTS_PRINT32_CONTRACTID);
   i32->SetData(-2147483647 - 1);
-  kel::InterfacePtr<qvISupportsPRInt64> i64 = Make<qvISupportsPRInt64>(KEL_SUPPORTS_PRINT64_CONTRACTID);
+  kelcore::InterfacePtr<qvISupportsPRInt64> i64 = Make<qvISupportsPRInt64>(KEL_SUPPORTS_PRINT64_CONTRACTID);
   i64->SetData(-9223372036854775807LL - 1);
-  kel::InterfacePtr<qvISupportsFloat> f = Make<qvISupportsFloat>(KEL_SUPPORTS_FLOAT_CONTRACTID);
+  kelcore::InterfacePtr<qvISupportsFloat> f = Make<qvISupportsFloat>(KEL_SUPPORTS_FLOAT_CONTRACTID);
   f->SetData(1.5f);
-  kel::InterfacePtr<qvISupportsDouble> d = Make<qvISupportsDouble>(KEL_SUPPORTS_DOUBLE_CONTRACTID);
+  kelcore::InterfacePtr<qvISupportsDouble> d = Make<qvISupportsDouble>(KEL_SUPPORTS_DOUBLE_CONTRACTID);
   d->SetData(-0.25);
 
   EXPECT_EQ(TextOf(u8.Get()), "255");
@@ -123,19 +123,19 @@ TEST(SupportsPrimitives, NumbersAndTheirTexts) {
 }
 
 TEST(SupportsPrimitives, ALargeDoubleIsWrittenInFull) {
-  kel::InterfacePtr<qvISupportsDouble> d = Make<qvISupportsDouble>(KEL_SUPPORTS_DOUBLE_CONTRACTID);
+  kelcore::InterfacePtr<qvISupportsDouble> d = Make<qvISupportsDouble>(KEL_SUPPORTS_DOUBLE_CONTRACTID);
   d->SetData(1e300);
   const std::string text = TextOf(d.Get());
   EXPECT_EQ(text.size(), 308u);  // 301 digits, the point and 6 decimals
   EXPECT_EQ(text.substr(0, 4), "1000");
   EXPECT_EQ(text.substr(text.size() - 7), ".000000");
-  kel::InterfacePtr<qvISupportsFloat> f = Make<qvISupportsFloat>(KEL_SUPPORTS_FLOAT_CONTRACTID);
+  kelcore::InterfacePtr<qvISupportsFloat> f = Make<qvISupportsFloat>(KEL_SUPPORTS_FLOAT_CONTRACTID);
   f->SetData(-3e38f);
   EXPECT_EQ(TextOf(f.Get()).size(), 47u);  // "-", 39 digits, the point and 6 decimals
 }
 
 TEST(SupportsPrimitives, TextsAreCopied) {
-  kel::InterfacePtr<qvISupportsString> wide = Make<qvISupportsString>(KEL_SUPPORTS_STRING_CONTRACTID);
+  kelcore::InterfacePtr<qvISupportsString> wide = Make<qvISupportsString>(KEL_SUPPORTS_STRING_CONTRACTID);
   qvWStringContainer value;
   KEL_WStringAlloc(&value, L"wide \x20AC", KEL_STRING_MEASURE, 0);
   EXPECT_EQ(wide->SetData(&value), KEL_OK);
@@ -151,7 +151,7 @@ TEST(SupportsPrimitives, TextsAreCopied) {
 }
 
 TEST(SupportsPrimitives, PointersAndInterfaces) {
-  kel::InterfacePtr<qvISupportsVoid> raw = Make<qvISupportsVoid>(KEL_SUPPORTS_VOID_CONTRACTID);
+  kelcore::InterfacePtr<qvISupportsVoid> raw = Make<qvISupportsVoid>(KEL_SUPPORTS_VOID_CONTRACTID);
   int target = 0;
   EXPECT_EQ(raw->SetData(&target), KEL_OK);
   void* got = nullptr;
@@ -161,12 +161,12 @@ TEST(SupportsPrimitives, PointersAndInterfaces) {
 
   std::vector<int> destroyed;
   CountedObject* object = CountedObject::New(3, &destroyed);
-  kel::InterfacePtr<qvISupportsInterfacePointer> holder = Make<qvISupportsInterfacePointer>(KEL_SUPPORTS_INTERFACE_POINTER_CONTRACTID);
+  kelcore::InterfacePtr<qvISupportsInterfacePointer> holder = Make<qvISupportsInterfacePointer>(KEL_SUPPORTS_INTERFACE_POINTER_CONTRACTID);
   EXPECT_EQ(holder->SetData(object), KEL_OK);
   object->Release();  // the holder keeps it
   EXPECT_EQ(holder->SetData(object), KEL_OK);  // the same object again
   EXPECT_TRUE(destroyed.empty());
-  kel::InterfacePtr<qvIBase> back;
+  kelcore::InterfacePtr<qvIBase> back;
   EXPECT_EQ(holder->GetData(back.Receive()), KEL_OK);
   EXPECT_EQ(back.Get(), static_cast<qvIBase*>(object));
   back.Reset();

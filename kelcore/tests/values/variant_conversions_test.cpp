@@ -125,7 +125,7 @@ class VariantConversions : public ::testing::Test {
  protected:
   void Check(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
-      kel::InterfacePtr<qvIWritableVariant> variant = MakeComponent<qvIWritableVariant>(KEL_VARIANT_CONTRACTID);
+      kelcore::InterfacePtr<qvIWritableVariant> variant = MakeComponent<qvIWritableVariant>(KEL_VARIANT_CONTRACTID);
       ASSERT_TRUE(variant);
       ASSERT_EQ(c.set(variant.Get()), KEL_OK) << c.name;
       EXPECT_EQ(c.get(variant.Get()), c.expected) << c.name;
@@ -287,7 +287,7 @@ TEST_F(VariantConversions, UTF8AndWideForms) {
 }
 
 TEST_F(VariantConversions, NewTextsCarryTheirSize) {
-  kel::InterfacePtr<qvIWritableVariant> variant = MakeComponent<qvIWritableVariant>(KEL_VARIANT_CONTRACTID);
+  kelcore::InterfacePtr<qvIWritableVariant> variant = MakeComponent<qvIWritableVariant>(KEL_VARIANT_CONTRACTID);
   ASSERT_EQ(variant->SetAsTextWithSize(3, "a\0b"), KEL_OK);
   uint32 size = 0;
   char* text = nullptr;
@@ -308,7 +308,7 @@ TEST_F(VariantConversions, NewTextsCarryTheirSize) {
 
 TEST_F(VariantConversions, IDsFromTextAndInterfaces) {
   const qvID id = {0x0123abcd, 0x4567, 0x89ef, {0xa0, 0xb1, 0xc2, 0xd3, 0xe4, 0xf5, 0x06, 0x17}};
-  kel::InterfacePtr<qvIWritableVariant> variant = MakeComponent<qvIWritableVariant>(KEL_VARIANT_CONTRACTID);
+  kelcore::InterfacePtr<qvIWritableVariant> variant = MakeComponent<qvIWritableVariant>(KEL_VARIANT_CONTRACTID);
   qvID got = {};
   ASSERT_EQ(variant->SetAsText("{0123ABCD-4567-89ef-a0b1-c2d3e4f50617}"), KEL_OK);
   EXPECT_EQ(variant->GetAsID(&got), KEL_OK);

@@ -19,7 +19,7 @@ namespace {
 
 const qvID kSomeID = {0x11223344, 0x5566, 0x7788, {1, 2, 3, 4, 5, 6, 7, 8}};
 
-kel::InterfacePtr<qvIWritableVariant> NewVariant() { return MakeComponent<qvIWritableVariant>(KEL_VARIANT_CONTRACTID); }
+kelcore::InterfacePtr<qvIWritableVariant> NewVariant() { return MakeComponent<qvIWritableVariant>(KEL_VARIANT_CONTRACTID); }
 
 uint16 TypeOf(qvIVariant* variant) {
   uint16 type = 0xFFFF;
@@ -91,14 +91,14 @@ std::vector<Setting> AllSetters(qvIBase* object) {
 
 TEST(VariantSetters, StoreTheirTypeCodes) {
   CountedObject* object = CountedObject::New(0, nullptr, true);
-  kel::InterfacePtr<qvIWritableVariant> variant = NewVariant();
+  kelcore::InterfacePtr<qvIWritableVariant> variant = NewVariant();
   ASSERT_TRUE(variant);
   EXPECT_EQ(TypeOf(variant.Get()), KEL_DATA_EMPTY);
   for (const Setting& setting : AllSetters(object)) {
     ASSERT_EQ(setting.set(variant.Get()), KEL_OK) << setting.name;
     EXPECT_EQ(TypeOf(variant.Get()), setting.type) << setting.name;
     // A copy keeps the type, except the forms SetFromVariant folds together.
-    kel::InterfacePtr<qvIWritableVariant> copy = NewVariant();
+    kelcore::InterfacePtr<qvIWritableVariant> copy = NewVariant();
     ASSERT_EQ(copy->SetFromVariant(variant.Get()), KEL_OK) << setting.name;
     const uint16 expected = setting.type == KEL_DATA_WCHAR_TEXT_SIZED ? KEL_DATA_WSTRING : setting.type;
     EXPECT_EQ(TypeOf(copy.Get()), expected) << setting.name;
@@ -111,13 +111,13 @@ TEST(VariantSetters, StoreTheirTypeCodes) {
 
 TEST(VariantSetters, AReadOnlyVariantRefusesEverySetterAndStaysReadOnly) {
   CountedObject* object = CountedObject::New();
-  kel::InterfacePtr<qvIWritableVariant> variant = NewVariant();
+  kelcore::InterfacePtr<qvIWritableVariant> variant = NewVariant();
   ASSERT_EQ(variant->SetAsInt32(42), KEL_OK);
   ASSERT_EQ(variant->SetWritable(false), KEL_OK);
   bool writable = true;
   EXPECT_EQ(variant->GetWritable(&writable), KEL_OK);
   EXPECT_FALSE(writable);
-  kel::InterfacePtr<qvIWritableVariant> source = NewVariant();
+  kelcore::InterfacePtr<qvIWritableVariant> source = NewVariant();
   source->SetAsInt8(1);
   for (const Setting& setting : AllSetters(object)) EXPECT_EQ(setting.set(variant.Get()), KEL_E_READ_ONLY) << setting.name;
   EXPECT_EQ(variant->SetFromVariant(source.Get()), KEL_E_READ_ONLY);
@@ -130,7 +130,7 @@ TEST(VariantSetters, AReadOnlyVariantRefusesEverySetterAndStaysReadOnly) {
 }
 
 TEST(VariantSetters, RefusedInputKeepsTheOldValue) {
-  kel::InterfacePtr<qvIWritableVariant> variant = NewVariant();
+  kelcore::InterfacePtr<qvIWritableVariant> variant = NewVariant();
   ASSERT_EQ(variant->SetAsText("kept"), KEL_OK);
   int32 numbers[2] = {1, 2};
   const struct {
@@ -179,7 +179,7 @@ TEST(VariantSetters, SettingAVariantFromItselfKeepsItsValue) {
        [&texts](qvIWritableVariant* v) { return v->SetAsArray(KEL_DATA_CHAR_TEXT, nullptr, 3, texts); }, "<failed>"},
   };
   for (const auto& c : cases) {
-    kel::InterfacePtr<qvIWritableVariant> variant = NewVariant();
+    kelcore::InterfacePtr<qvIWritableVariant> variant = NewVariant();
     ASSERT_EQ(c.set(variant.Get()), KEL_OK) << c.name;
     const uint16 type = TypeOf(variant.Get());
     ASSERT_EQ(variant->SetFromVariant(variant.Get()), KEL_OK) << c.name;
@@ -206,13 +206,13 @@ TEST(VariantSetters, SettingAVariantFromItselfKeepsItsValue) {
 TEST(VariantSetters, SettingTheInterfaceAlreadyHeldKeepsItAlive) {
   std::vector<int> destroyed;
   CountedObject* object = CountedObject::New(7, &destroyed);
-  kel::InterfacePtr<qvIWritableVariant> variant = NewVariant();
+  kelcore::InterfacePtr<qvIWritableVariant> variant = NewVariant();
   ASSERT_EQ(variant->SetAsBase(object), KEL_OK);
   object->Release();  // the variant holds the only reference now
   ASSERT_EQ(variant->SetAsBase(object), KEL_OK);
   ASSERT_EQ(variant->SetAsInterface(qvIWeakRefSource::kIID, object), KEL_OK);
   EXPECT_TRUE(destroyed.empty());
-  kel::InterfacePtr<qvIBase> base;
+  kelcore::InterfacePtr<qvIBase> base;
   ASSERT_EQ(variant->GetAsBase(base.Receive()), KEL_OK);
   EXPECT_EQ(base.Get(), static_cast<qvIBase*>(object));
   base.Reset();
@@ -222,7 +222,7 @@ TEST(VariantSetters, SettingTheInterfaceAlreadyHeldKeepsItAlive) {
 
 TEST(VariantSetters, GetAsInterfaceQueriesForTheStoredID) {
   CountedObject* object = CountedObject::New(0, nullptr, true);
-  kel::InterfacePtr<qvIWritableVariant> variant = NewVariant();
+  kelcore::InterfacePtr<qvIWritableVariant> variant = NewVariant();
   ASSERT_EQ(variant->SetAsInterface(qvIWeakRefSource::kIID, static_cast<qvIWeakRefSource*>(object)), KEL_OK);
   qvID* iid = nullptr;
   void* out = nullptr;
@@ -250,7 +250,7 @@ TEST(VariantSetters, ArraysAreCopiedElementByElement) {
   qvID* ids[2] = {&id, nullptr};
   qvIBase* objects[3] = {object, nullptr, object};
   const double numbers[3] = {0.5, -1, 2e10};
-  kel::InterfacePtr<qvIWritableVariant> variant = NewVariant();
+  kelcore::InterfacePtr<qvIWritableVariant> variant = NewVariant();
 
   ASSERT_EQ(variant->SetAsArray(KEL_DATA_ID, nullptr, 2, ids), KEL_OK);
   uint16 type = 0;
@@ -286,8 +286,8 @@ TEST(VariantSetters, ArraysAreCopiedElementByElement) {
 }
 
 TEST(VariantSetters, SetFromVariantCopiesTheSourcesOwnTypes) {
-  kel::InterfacePtr<qvIWritableVariant> source = NewVariant();
-  kel::InterfacePtr<qvIWritableVariant> copy = NewVariant();
+  kelcore::InterfacePtr<qvIWritableVariant> source = NewVariant();
+  kelcore::InterfacePtr<qvIWritableVariant> copy = NewVariant();
   ASSERT_EQ(source->SetAsInt64(-(int64(1) << 40)), KEL_OK);
   ASSERT_EQ(copy->SetFromVariant(source.Get()), KEL_OK);
   EXPECT_EQ(TypeOf(copy.Get()), KEL_DATA_INT64);

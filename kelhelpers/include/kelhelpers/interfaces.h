@@ -13,12 +13,12 @@
 
 namespace KEL {
 
-using kel::Iface;
-using kel::IfaceAs;
-using kel::InterfaceEntry;
+using kelcore::Iface;
+using kelcore::IfaceAs;
+using kelcore::InterfaceEntry;
 
 inline qvresult QueryInterfaceIn(const qvID& iid, void** out, std::initializer_list<InterfaceEntry> entries) {
-  return kel::QueryInterfaceIn(entries, iid, out);
+  return kelcore::QueryInterfaceIn(entries, iid, out);
 }
 
 }  // namespace KEL

@@ -23,9 +23,9 @@ using namespace programtest;
 namespace {
 
 template <class I>
-kel::InterfacePtr<I> CreateComponent(const qvID& cid) {
-  kel::InterfacePtr<qvIComponentManager> components;
-  kel::InterfacePtr<I> object;
+kelcore::InterfacePtr<I> CreateComponent(const qvID& cid) {
+  kelcore::InterfacePtr<qvIComponentManager> components;
+  kelcore::InterfacePtr<I> object;
   if (KEL_FAILED(KEL_GetComponents(components.Receive()))) return object;
   if (KEL_FAILED(components->CreateInstance(cid, nullptr, I::kIID, object.ReceiveVoid()))) object.Reset();
   return object;
@@ -41,7 +41,7 @@ bool SeedRepository(const std::wstring& profileFolder, const std::wstring& pictu
   }
   auto repository = CreateComponent<repos::IRepository>(repos::kRepositoryCid);
   if (!repository) return false;
-  kel::InterfacePtr<qvILocalFile> profile;
+  kelcore::InterfacePtr<qvILocalFile> profile;
   qvWStringContainer path;
   std::wstring folder = profileFolder.substr(0, profileFolder.size() - 1);
   KEL_WStringAlloc(&path, folder.c_str(), KEL_STRING_MEASURE, 0);
@@ -51,12 +51,12 @@ bool SeedRepository(const std::wstring& profileFolder, const std::wstring& pictu
   bool made = false;
   auto categoryInfo = CreateComponent<repos::ICategoryInfo>(repos::kCategoryInfoCid);
   auto albumInfo = CreateComponent<repos::IAlbumInfo>(repos::kAlbumInfoCid);
-  kel::InterfacePtr<IPath> location = frames_test::PathOf(pictures);
+  kelcore::InterfacePtr<IPath> location = frames_test::PathOf(pictures);
   if (categoryInfo && albumInfo && location) {
     frames_test::Text name("Holidays");
     categoryInfo->SetName(name.Get());
     categoryInfo->SetAuthorizeMethod(repos::kAuthorizePublic);
-    kel::InterfacePtr<repos::ICategory> category;
+    kelcore::InterfacePtr<repos::ICategory> category;
     if (KEL_SUCCEEDED(repository->CreateCategory(categoryInfo.Get(), nullptr, category.Receive()))) {
       int64 id = -1;
       category->GetId(&id);
@@ -64,7 +64,7 @@ bool SeedRepository(const std::wstring& profileFolder, const std::wstring& pictu
       albumInfo->SetName(albumName.Get());
       albumInfo->SetLocation(location.Get());
       albumInfo->SetCategoryId(id);
-      kel::InterfacePtr<repos::IAlbum> album;
+      kelcore::InterfacePtr<repos::IAlbum> album;
       made = KEL_SUCCEEDED(repository->CreateAlbum(albumInfo.Get(), nullptr, album.Receive()));
     }
   }
@@ -91,7 +91,7 @@ std::wstring ProgramFolderFor(const testsupport::TempFolder& into, const Running
 std::string RepositoryProperty(const std::wstring& profileFolder, const char* name) {
   auto repository = CreateComponent<repos::IRepository>(repos::kRepositoryCid);
   if (!repository) return "<none>";
-  kel::InterfacePtr<qvILocalFile> profile;
+  kelcore::InterfacePtr<qvILocalFile> profile;
   qvWStringContainer path;
   std::wstring folder = profileFolder.substr(0, profileFolder.size() - 1);
   KEL_WStringAlloc(&path, folder.c_str(), KEL_STRING_MEASURE, 0);

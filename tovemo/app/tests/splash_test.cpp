@@ -161,7 +161,7 @@ TEST_F(Splash, LabelsJoinTaskAndStepOrFallBackToTheWaitingText) {
 TEST_F(Splash, AJobOfFiftyUnitsFillsTheBarAndItsFinishClosesTheSplash) {
   std::wstring shown;
   int position = -1;
-  kel::InterfacePtr<TestJob> job(new TestJob([&](TestJob& self) {
+  kelcore::InterfacePtr<TestJob> job(new TestJob([&](TestJob& self) {
     self.Label(L"Starting Tovemo", true, 50);
     self.Step(2);
     self.Label(L"Loading the settings", false);
@@ -177,7 +177,7 @@ TEST_F(Splash, AJobOfFiftyUnitsFillsTheBarAndItsFinishClosesTheSplash) {
   EXPECT_EQ(m_last.high, 50);
   EXPECT_EQ(m_last.position, 50);
   EXPECT_FALSE(m_last.marquee);
-  kel::InterfacePtr<IStatus> status = kel::InterfacePtr<IStatus>::Adopt(m_splash.GetResultStatus());
+  kelcore::InterfacePtr<IStatus> status = kelcore::InterfacePtr<IStatus>::Adopt(m_splash.GetResultStatus());
   EXPECT_EQ(Severity(status.Get()), 0);
 }
 
@@ -198,7 +198,7 @@ TEST_F(Splash, AJobWithoutATotalShowsAMarqueeThatEndsFull) {
 TEST_F(Splash, TheJobRunsOnceWhateverTimerTicksArriveAndAFailureEndsTheSplash) {
   int runs = 0;
   HWND splash = m_splash.Handle();
-  kel::InterfacePtr<TestJob> job(new TestJob([&](TestJob&) {
+  kelcore::InterfacePtr<TestJob> job(new TestJob([&](TestJob&) {
     ++runs;
     SendMessageW(splash, WM_TIMER, SplashWindow::kStartTimerId, 0);
     SendMessageW(splash, WM_TIMER, 77, 0);
@@ -208,7 +208,7 @@ TEST_F(Splash, TheJobRunsOnceWhateverTimerTicksArriveAndAFailureEndsTheSplash) {
   EXPECT_EQ(runs, 1);
   EXPECT_TRUE(m_splash.JobStarted());
   EXPECT_FALSE(IsWindow(splash));
-  kel::InterfacePtr<IStatus> status = kel::InterfacePtr<IStatus>::Adopt(m_splash.GetResultStatus());
+  kelcore::InterfacePtr<IStatus> status = kelcore::InterfacePtr<IStatus>::Adopt(m_splash.GetResultStatus());
   ASSERT_TRUE(status);
   qvresult code = 0;
   status->GetCode(&code);

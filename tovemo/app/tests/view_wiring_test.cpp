@@ -332,7 +332,7 @@ TEST_F(Wiring, OperationsRunUnderTheProgressDialogAndOnlyFailuresAreReported) {
   const Case cases[] = {{KEL_OK, false}, {static_cast<qvresult>(0x80040005), true}, {KEL_E_CANCELLED, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    kel::InterfacePtr<EndingOperation> operation(new EndingOperation(c.code));
+    kelcore::InterfacePtr<EndingOperation> operation(new EndingOperation(c.code));
     std::wstring reported;
     Ticker ticker(
         [&] {

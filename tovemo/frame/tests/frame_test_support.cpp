@@ -24,10 +24,10 @@ std::wstring TempFile(const wchar_t* prefix) {
 qvresult EnsureNetModule() {
   static bool registered = false;
   if (registered) return KEL_OK;
-  kel::InterfacePtr<qvIServiceManager> services;
-  kel::InterfacePtr<qvIProperties> directory;
-  kel::InterfacePtr<qvIFile> file;
-  kel::InterfacePtr<qvIComponentRegistrar> registrar;
+  kelcore::InterfacePtr<qvIServiceManager> services;
+  kelcore::InterfacePtr<qvIProperties> directory;
+  kelcore::InterfacePtr<qvIFile> file;
+  kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
   KEL::LocalString name("net.dll");
   if (KEL_FAILED(KEL_GetServices(services.Receive())) ||
       KEL_FAILED(services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,

@@ -433,7 +433,7 @@ TEST_F(MainFrame, CommandStatesFollowTheNodeAndTheSelection) {
   // The main category (id 0 or below): rename only.
   repos::ICategory* main = nullptr;
   ASSERT_EQ(m_seed.Repository()->GetMainCategory(&main), KEL_OK);
-  kel::InterfacePtr<repos::ICategory> mainCategory = kel::InterfacePtr<repos::ICategory>::Adopt(main);
+  kelcore::InterfacePtr<repos::ICategory> mainCategory = kelcore::InterfacePtr<repos::ICategory>::Adopt(main);
   ASSERT_LE(IdOf(main), 0);
   ASSERT_NO_FATAL_FAILURE(SelectCategory(main));
   Idle();
@@ -468,7 +468,7 @@ TEST_F(MainFrame, WithNothingSelectedTheCategoryFrameShowsTheMainCategoryAndFoll
   ASSERT_NO_FATAL_FAILURE(CreateFrame());
   repos::ICategory* raw = nullptr;
   ASSERT_EQ(m_seed.Repository()->GetMainCategory(&raw), KEL_OK);
-  kel::InterfacePtr<repos::ICategory> main = kel::InterfacePtr<repos::ICategory>::Adopt(raw);
+  kelcore::InterfacePtr<repos::ICategory> main = kelcore::InterfacePtr<repos::ICategory>::Adopt(raw);
   const int64 mainId = IdOf(main.Get());
   RepositorySelectionTypeEnum selection = _RepositorySelection_Album;
   ASSERT_EQ(m_frame.Navigator()->View()->get_SelectionType(&selection), S_OK);
@@ -485,13 +485,13 @@ TEST_F(MainFrame, WithNothingSelectedTheCategoryFrameShowsTheMainCategoryAndFoll
   const int puts = page->resourcePuts;
   testsupport::TempFolder folder;
   EXPECT_TRUE(testsupport::WriteBmp(folder.Path() + L"\\one.bmp", 40, 30, RGB(200, 40, 40)));
-  kel::InterfacePtr<repos::IAlbumInfo> info;
+  kelcore::InterfacePtr<repos::IAlbumInfo> info;
   KEL::CreateByCid(repos::kAlbumInfoCid, info.Receive());
   frames_test::Text name("First");
   info->SetName(name.Get());
   info->SetLocation(frames_test::PathOf(folder.Path()).Get());
   info->SetCategoryId(mainId);
-  kel::InterfacePtr<repos::IAlbum> first;
+  kelcore::InterfacePtr<repos::IAlbum> first;
   ASSERT_EQ(m_seed.Repository()->CreateAlbum(info.Get(), nullptr, first.Receive()), KEL_OK);
   EXPECT_TRUE(PumpUntil([&] { return page->resourcePuts > puts; }, 20000));
   EXPECT_EQ(page->LastResourceId(), mainId);
@@ -658,7 +658,7 @@ TEST_F(MainFrame, ClosingTwiceCleansTheNodeAndTheFrameUpOnceAndQuitsWithOne) {
 TEST_F(MainFrame, ACloseDuringAnOperationCancelsItAndWaitsForTheThreadsOwnLoop) {
   ASSERT_NO_FATAL_FAILURE(CreateFrame());
   HWND frame = m_frame.Handle();
-  kel::InterfacePtr<WaitForCancelOperation> operation(new WaitForCancelOperation);
+  kelcore::InterfacePtr<WaitForCancelOperation> operation(new WaitForCancelOperation);
   tovemo::ProgressDialog dialog(m_host, false);
   dialog.SetOperation(static_cast<tovemo::IOperation*>(operation.Get()), tovemo::ProgressDialog::kThreaded);
   bool closedUnderTheDialog = false;
@@ -677,7 +677,7 @@ TEST_F(MainFrame, ACloseDuringAnOperationCancelsItAndWaitsForTheThreadsOwnLoop) 
   EXPECT_TRUE(driver.Failure().empty()) << driver.Failure();
   EXPECT_FALSE(closedUnderTheDialog);
   // The operation was asked to stop and ended cancelled.
-  kel::InterfacePtr<IStatus> status = kel::InterfacePtr<IStatus>::Adopt(dialog.GetResultStatus());
+  kelcore::InterfacePtr<IStatus> status = kelcore::InterfacePtr<IStatus>::Adopt(dialog.GetResultStatus());
   ASSERT_TRUE(status);
   qvresult code = 0;
   status->GetCode(&code);
@@ -995,7 +995,7 @@ TEST_F(MainFrame, RenameTakesTheNewNameAndReportsARefusedOne) {
     EXPECT_TRUE(driver.Finished()) << driver.Failure();
   }
   EXPECT_EQ(frames_test::Utf8(offered), before);
-  kel::InterfacePtr<repos::ICategory> fresh;
+  kelcore::InterfacePtr<repos::ICategory> fresh;
   ASSERT_EQ(m_seed.Repository()->GetCategory(IdOf(m_seed.Category()), fresh.Receive()), KEL_OK);
   EXPECT_EQ(frames_test::NameOf(fresh.Get()), "Holidays");
 
@@ -1069,7 +1069,7 @@ TEST_F(MainFrame, DeleteAsksFirstAndRunsOnlyOnYes) {
     EXPECT_TRUE(driver.Finished()) << driver.Failure();
     EXPECT_EQ(text, tovemo::FormatResource(IDS_DELETE_ALBUM_NAMED, L"Summer"));
     EXPECT_EQ(caption, winkit::LoadResourceString(IDS_DELETE_ALBUM_CAPTION));
-    kel::InterfacePtr<repos::IAlbum> found;
+    kelcore::InterfacePtr<repos::IAlbum> found;
     qvresult rv = m_seed.Repository()->GetAlbum(album, found.Receive());
     if (answer == IDNO) {
       EXPECT_EQ(rv, KEL_OK);
@@ -1143,7 +1143,7 @@ TEST_F(MainFrame, TheVersionCheckIsCancelledBeforeTheFrameJoinsIt) {
   HWND frame = m_frame.Handle();
   SendMessageW(frame, WM_TIMER, tovemo::MainFrameWindow::kVersionTimer, 0);
   ASSERT_NE(m_frame.VersionRunner(), nullptr);
-  kel::InterfacePtr<tovemo::VersionCheckRunner> runner(m_frame.VersionRunner());
+  kelcore::InterfacePtr<tovemo::VersionCheckRunner> runner(m_frame.VersionRunner());
   // Wait until the download is under way (connected and waiting).
   SOCKET accepted = INVALID_SOCKET;
   {

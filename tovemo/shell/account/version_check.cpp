@@ -271,17 +271,17 @@ bool VersionCheckJob::OverTime() const {
   return started && GetTickCount() - started > m_timeouts.connect + m_timeouts.receive;
 }
 
-kel::InterfacePtr<IVersion> VersionCheckJob::GetResult() {
+kelcore::InterfacePtr<IVersion> VersionCheckJob::GetResult() {
   KEL_MutexLock(m_lock);
-  kel::InterfacePtr<IVersion> result(m_result);
+  kelcore::InterfacePtr<IVersion> result(m_result);
   KEL_MutexUnlock(m_lock);
   return result;
 }
 
-kel::InterfacePtr<IVersion> ReadVersionFile(const std::wstring& path) {
+kelcore::InterfacePtr<IVersion> ReadVersionFile(const std::wstring& path) {
   wchar_t text[1024] = {};
   GetPrivateProfileStringW(L"tovemo", L"version", L"", text, 1024, path.c_str());
-  kel::InterfacePtr<IVersion> version;
+  kelcore::InterfacePtr<IVersion> version;
   KEL::CreateByCid(kVersionCid, version.Receive());
   KEL::LocalString narrow(NarrowText(text).c_str());
   KEL::CheckResult(version->Parse(narrow.Ptr(), '.'));
@@ -337,7 +337,7 @@ void VersionCheckJob::Run() {
   if (FAILED(hr)) KEL::ThrowFailure();
   WriteBody(file.Path(), callback->Body());
 
-  kel::InterfacePtr<IVersion> version = ReadVersionFile(file.Path());
+  kelcore::InterfacePtr<IVersion> version = ReadVersionFile(file.Path());
   KEL_MutexLock(m_lock);
   m_result = version.Detach();
   KEL_MutexUnlock(m_lock);
@@ -369,7 +369,7 @@ qvresult VersionCheckRunner::Run() {
   try {
     KEL::CheckResult(m_job->Execute(nullptr));
     if (!m_cancelled) {
-      kel::InterfacePtr<IVersion> version = m_job->GetResult();
+      kelcore::InterfacePtr<IVersion> version = m_job->GetResult();
       uint32 packed = 0;
       if (version && KEL_SUCCEEDED(version->GetValue(&packed))) {
         PostMessageW(m_target, kVersionCheckResultMessage, 1, static_cast<LPARAM>(packed));
@@ -385,7 +385,7 @@ qvresult VersionCheckRunner::Run() {
 
 std::wstring DottedVersion(uint32 packed) {
   try {
-    kel::InterfacePtr<IVersion> version;
+    kelcore::InterfacePtr<IVersion> version;
     KEL::CreateByCid(kVersionCid, version.Receive());
     KEL::CheckResult(version->SetValue(packed));
     KEL::LocalString text;
@@ -469,13 +469,13 @@ INT_PTR RunNoUpdateDialog(AccountHost& host, HWND owner) {
 }
 
 void RunVersionCheckNow(AccountHost& host, HWND owner, uint32 ownVersion) {
-  kel::InterfacePtr<VersionCheckJob> job(new VersionCheckJob(host.Service().VersionUrl()));
+  kelcore::InterfacePtr<VersionCheckJob> job(new VersionCheckJob(host.Service().VersionUrl()));
   {
     ProgressDialog dialog(host, true);
     dialog.SetOperation(static_cast<IOperation*>(job.Get()), ProgressDialog::kThreaded);
     dialog.Run(owner);
   }
-  kel::InterfacePtr<IVersion> version = job->GetResult();
+  kelcore::InterfacePtr<IVersion> version = job->GetResult();
   uint32 packed = 0;
   if (!version || KEL_FAILED(version->GetValue(&packed))) return;
   if (packed > ownVersion) {

@@ -38,7 +38,7 @@ class VersionCheckJob : public OperationBase {
 
   void SetTimeouts(const Timeouts& timeouts) { m_timeouts = timeouts; }
   // The version read by the last run, AddRef'd, or null.
-  kel::InterfacePtr<IVersion> GetResult();
+  kelcore::InterfacePtr<IVersion> GetResult();
 
   // Any thread: asks the running download to stop.
   void Cancel() { m_cancelled = true; }
@@ -98,7 +98,7 @@ void RunVersionCheckNow(AccountHost& host, HWND owner, uint32 ownVersion);
 
 // The version in a downloaded version file (key "version" of section
 // "[tovemo]"); a file without one throws 0x80070057.
-kel::InterfacePtr<IVersion> ReadVersionFile(const std::wstring& path);
+kelcore::InterfacePtr<IVersion> ReadVersionFile(const std::wstring& path);
 
 // The dotted text of a packed version ("1.2.3").
 std::wstring DottedVersion(uint32 packed);

@@ -47,7 +47,7 @@ void AlbumCoverPage::UpdateButtons() {
 }
 
 void AlbumCoverPage::ChooseCollage() {
-  kel::InterfacePtr<IPath> location;
+  kelcore::InterfacePtr<IPath> location;
   if (m_info) KEL::CheckResult(m_info->GetLocation(location.Receive()));
   if (m_collageImage && SamePath(m_collageFolder.Get(), location.Get())) {
     m_coverImage = m_collageImage;
@@ -57,7 +57,7 @@ void AlbumCoverPage::ChooseCollage() {
     // This message has an empty caption, unlike the cover dialog's.
     if (outcome.failed) ShowMessage(m_hwnd, IDS_COLLAGE_FAILED, 0, MB_OK);
     m_collageImage = outcome.image;
-    m_collageFolder = m_collageImage ? location : kel::InterfacePtr<IPath>();
+    m_collageFolder = m_collageImage ? location : kelcore::InterfacePtr<IPath>();
     m_coverImage = m_collageImage;
   } else {
     m_coverImage.Reset();
@@ -91,7 +91,7 @@ LRESULT AlbumCoverPage::OnChoice(WORD, WORD id, HWND, bool&) {
 }
 
 LRESULT AlbumCoverPage::OnBrowse(WORD, WORD, HWND, bool&) {
-  kel::InterfacePtr<IPath> location;
+  kelcore::InterfacePtr<IPath> location;
   if (m_info && KEL_FAILED(m_info->GetLocation(location.Receive()))) location.Reset();
   std::wstring folder;
   try {

@@ -18,7 +18,7 @@ class AlbumCoverPage : public winkit::PropertyPage {
   enum Choice { kCollage = 0, kFile = 1, kNone = 2 };
 
   explicit AlbumCoverPage(ProgramHost& host);
-  void SetDescription(repos::IAlbumInfo* info) { m_info = kel::InterfacePtr<repos::IAlbumInfo>(info); }
+  void SetDescription(repos::IAlbumInfo* info) { m_info = kelcore::InterfacePtr<repos::IAlbumInfo>(info); }
   int CollagesMade() const { return m_collagesMade; }
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -35,12 +35,12 @@ class AlbumCoverPage : public winkit::PropertyPage {
   void UpdateButtons();
 
   ProgramHost& m_host;
-  kel::InterfacePtr<repos::IAlbumInfo> m_info;
+  kelcore::InterfacePtr<repos::IAlbumInfo> m_info;
   int m_choice = kCollage;
-  kel::InterfacePtr<image::IImage> m_fileImage;
-  kel::InterfacePtr<image::IImage> m_collageImage;
-  kel::InterfacePtr<IPath> m_collageFolder;
-  kel::InterfacePtr<image::IImage> m_coverImage;
+  kelcore::InterfacePtr<image::IImage> m_fileImage;
+  kelcore::InterfacePtr<image::IImage> m_collageImage;
+  kelcore::InterfacePtr<IPath> m_collageFolder;
+  kelcore::InterfacePtr<image::IImage> m_coverImage;
   CoverPreview m_preview;
   int m_collagesMade = 0;
 };

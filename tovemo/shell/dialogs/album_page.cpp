@@ -56,7 +56,7 @@ std::wstring& LastChosenAlbumFolder() {
 
 bool FolderHoldsPicture(const std::wstring& folder) {
   try {
-    kel::InterfacePtr<image::IImageService> images;
+    kelcore::InterfacePtr<image::IImageService> images;
     KEL::ServiceByCid(image::kImageServiceCid, images.Receive());
     WIN32_FIND_DATAW entry;
     HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
@@ -67,7 +67,7 @@ bool FolderHoldsPicture(const std::wstring& folder) {
       if (entry.nFileSizeLow == 0 && entry.nFileSizeHigh == 0) continue;
       std::wstring path = folder + L"\\" + entry.cFileName;
       KEL::LocalWideString text(reinterpret_cast<const char16*>(path.c_str()));
-      kel::InterfacePtr<qvILocalFile> file;
+      kelcore::InterfacePtr<qvILocalFile> file;
       if (KEL_FAILED(KEL_NewFile(&text.Get(), 0, file.Receive()))) continue;
       int32 format = image::kNoImageFormat;
       if (KEL_SUCCEEDED(images->GetFileFormat(file.Get(), &format)) && format != image::kNoImageFormat) found = true;
@@ -281,19 +281,19 @@ LRESULT AlbumPage::OnNewCategory(WORD, WORD, HWND, bool&) {
 }
 
 void AlbumPage::HandleRepositoryChange(repos::IRepositoryDelta* delta) {
-  kel::InterfacePtr<repos::IRepository> repository(Host().Repository());
+  kelcore::InterfacePtr<repos::IRepository> repository(Host().Repository());
   if (!delta || !repository) return;
   uint32 count = 0;
   repos::ICategoryDelta** added = nullptr;
   KEL::CheckResult(delta->GetAddedCategoryDeltas(&count, &added));
-  std::vector<kel::InterfacePtr<repos::ICategoryDelta>> held;
-  for (uint32 i = 0; i < count; ++i) held.push_back(kel::InterfacePtr<repos::ICategoryDelta>::Adopt(added[i]));
+  std::vector<kelcore::InterfacePtr<repos::ICategoryDelta>> held;
+  for (uint32 i = 0; i < count; ++i) held.push_back(kelcore::InterfacePtr<repos::ICategoryDelta>::Adopt(added[i]));
   KEL_Free(added);
   int last = -1;
   for (auto& entry : held) {
     int64 id = -1;
     if (KEL_FAILED(entry->GetCategoryId(&id))) continue;
-    kel::InterfacePtr<repos::ICategory> category;
+    kelcore::InterfacePtr<repos::ICategory> category;
     if (KEL_FAILED(repository->GetCategory(id, category.Receive())) || !category) continue;
     int index = AddCategory(ReadCategoryItem(category.Get()));
     if (index >= 0) last = index;
@@ -307,7 +307,7 @@ void AlbumPage::HandleRepositoryChange(repos::IRepositoryDelta* delta) {
 LRESULT AlbumPage::OnSetActive() {
   return GuardedAnswer(m_hwnd, 0, [&]() -> LRESULT {
     repos::IAlbumInfo* info = KEL::CheckedDeref(m_info.Get());
-    kel::InterfacePtr<IPath> location;
+    kelcore::InterfacePtr<IPath> location;
     KEL::CheckResult(info->GetLocation(location.Receive()));
     std::wstring folder = PathText(location.Get());
     int64 categoryId = -1;

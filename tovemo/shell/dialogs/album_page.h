@@ -37,7 +37,7 @@ class AlbumPage : public winkit::PropertyPage, public RepositoryChangeListener {
 
   explicit AlbumPage(ProgramHost& host);
   ~AlbumPage() override;
-  void SetDescription(repos::IAlbumInfo* info) { m_info = kel::InterfacePtr<repos::IAlbumInfo>(info); }
+  void SetDescription(repos::IAlbumInfo* info) { m_info = kelcore::InterfacePtr<repos::IAlbumInfo>(info); }
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   LRESULT OnSetActive() override;
@@ -80,7 +80,7 @@ class AlbumPage : public winkit::PropertyPage, public RepositoryChangeListener {
   void CheckFolder();
   void UpdateButtons();
 
-  kel::InterfacePtr<repos::IAlbumInfo> m_info;
+  kelcore::InterfacePtr<repos::IAlbumInfo> m_info;
   NameEdit m_nameEdit;
   HIMAGELIST m_images = nullptr;
   bool m_nameFollowsFolder = true;

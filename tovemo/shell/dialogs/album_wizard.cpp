@@ -17,7 +17,7 @@ AlbumWizard::AlbumWizard(ProgramHost& host, int64 categoryId)
       m_album(host),
       m_cover(host),
       m_finish(host, IDD_ALBUM_FINISH_PAGE, IDS_ALBUM_FINISH_TITLE, [this](repos::IRepository* repository) {
-        return kel::InterfacePtr<IRepositoryOperation>(new CreateAlbumOperation(repository, m_info.Get()));
+        return kelcore::InterfacePtr<IRepositoryOperation>(new CreateAlbumOperation(repository, m_info.Get()));
       }) {
   SetWizard97(IDB_ALBUM_WIZARD_HEADER);
 }

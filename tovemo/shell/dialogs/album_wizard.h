@@ -29,7 +29,7 @@ class AlbumWizard : public winkit::SheetWindow {
  private:
   ProgramHost& m_host;
   int64 m_categoryId;
-  kel::InterfacePtr<repos::IAlbumInfo> m_info;
+  kelcore::InterfacePtr<repos::IAlbumInfo> m_info;
   AlbumPage m_album;
   AlbumCoverPage m_cover;
   FinishPage m_finish;

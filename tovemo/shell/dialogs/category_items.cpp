@@ -37,15 +37,15 @@ CategoryItem ReadCategoryItem(repos::ICategory* category) {
 
 void ReadCategoryItems(repos::IRepository* repository, std::vector<CategoryItem>& items) {
   KEL::CheckedDeref(repository);
-  kel::InterfacePtr<repos::ICategory> main;
+  kelcore::InterfacePtr<repos::ICategory> main;
   KEL::CheckResult(repository->GetMainCategory(main.Receive()));
   items.push_back(ReadCategoryItem(main.Get()));
   uint32 count = 0;
   repos::ICategory** list = nullptr;
   KEL::CheckResult(repository->GetCategories(repos::kAuthorizeAny, &count, &list));
   // Every element is released and the array freed, whatever is thrown.
-  std::vector<kel::InterfacePtr<repos::ICategory>> held;
-  for (uint32 i = 0; i < count; ++i) held.push_back(kel::InterfacePtr<repos::ICategory>::Adopt(list[i]));
+  std::vector<kelcore::InterfacePtr<repos::ICategory>> held;
+  for (uint32 i = 0; i < count; ++i) held.push_back(kelcore::InterfacePtr<repos::ICategory>::Adopt(list[i]));
   KEL_Free(list);
   for (auto& category : held) items.push_back(ReadCategoryItem(category.Get()));
 }

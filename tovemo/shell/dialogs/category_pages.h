@@ -22,7 +22,7 @@ class CategoryNamePage : public winkit::PropertyPage {
   static constexpr size_t kBriefLimit = 2048;
 
   CategoryNamePage();
-  void SetDescription(repos::ICategoryInfo* info) { m_info = kel::InterfacePtr<repos::ICategoryInfo>(info); }
+  void SetDescription(repos::ICategoryInfo* info) { m_info = kelcore::InterfacePtr<repos::ICategoryInfo>(info); }
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
   LRESULT OnSetActive() override;
@@ -33,7 +33,7 @@ class CategoryNamePage : public winkit::PropertyPage {
   LRESULT OnNameChanged(WORD code, WORD id, HWND control, bool& handled);
   void UpdateButtons();
 
-  kel::InterfacePtr<repos::ICategoryInfo> m_info;
+  kelcore::InterfacePtr<repos::ICategoryInfo> m_info;
   std::wstring m_name;
   std::wstring m_brief;
 };
@@ -45,7 +45,7 @@ class CategoryAccessPage : public winkit::PropertyPage {
 
   explicit CategoryAccessPage(ProgramHost& host);
   ~CategoryAccessPage() override;
-  void SetDescription(repos::ICategoryInfo* info) { m_info = kel::InterfacePtr<repos::ICategoryInfo>(info); }
+  void SetDescription(repos::ICategoryInfo* info) { m_info = kelcore::InterfacePtr<repos::ICategoryInfo>(info); }
 
   // Radio positions 0-3 and the access kinds of the description.
   static uint32 AccessOfChoice(int choice);
@@ -65,7 +65,7 @@ class CategoryAccessPage : public winkit::PropertyPage {
   void UpdateWarning();
 
   ProgramHost& m_host;
-  kel::InterfacePtr<repos::ICategoryInfo> m_info;
+  kelcore::InterfacePtr<repos::ICategoryInfo> m_info;
   int m_choice = 0;
   std::wstring m_password;
   std::wstring m_hint;

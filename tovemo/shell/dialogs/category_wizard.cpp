@@ -14,7 +14,7 @@ CategoryWizard::CategoryWizard(ProgramHost& host)
       m_host(host),
       m_access(host),
       m_finish(host, IDD_CATEGORY_FINISH_PAGE, IDS_CATEGORY_FINISH_TITLE, [this](repos::IRepository* repository) {
-        return kel::InterfacePtr<IRepositoryOperation>(new CreateCategoryOperation(repository, m_info.Get()));
+        return kelcore::InterfacePtr<IRepositoryOperation>(new CreateCategoryOperation(repository, m_info.Get()));
       }) {
   SetWizard97(IDB_CATEGORY_WIZARD_HEADER);
 }

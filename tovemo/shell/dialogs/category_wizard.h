@@ -24,7 +24,7 @@ class CategoryWizard : public winkit::SheetWindow {
 
  private:
   ProgramHost& m_host;
-  kel::InterfacePtr<repos::ICategoryInfo> m_info;
+  kelcore::InterfacePtr<repos::ICategoryInfo> m_info;
   CategoryNamePage m_name;
   CategoryAccessPage m_access;
   FinishPage m_finish;

@@ -8,17 +8,17 @@ namespace tovemo {
 
 CollageOutcome RunCollage(ProgramHost& host, HWND owner, IPath* folder) {
   CollageOutcome outcome;
-  kel::InterfacePtr<CollageJob> job(new CollageJob(folder));
+  kelcore::InterfacePtr<CollageJob> job(new CollageJob(folder));
   ProgressDialog dialog(host, false);
   dialog.SetOperation(static_cast<IOperation*>(job.Get()), ProgressDialog::kThreaded);
   dialog.Run(owner);
-  kel::InterfacePtr<IStatus> status = kel::InterfacePtr<IStatus>::Adopt(dialog.GetResultStatus());
+  kelcore::InterfacePtr<IStatus> status = kelcore::InterfacePtr<IStatus>::Adopt(dialog.GetResultStatus());
   int32 severity = 0;
   if (status && KEL_SUCCEEDED(status->GetSeverity(&severity)) && severity == 3) {
     outcome.failed = true;
     return outcome;
   }
-  outcome.image = kel::InterfacePtr<image::IImage>::Adopt(job->GetResult());
+  outcome.image = kelcore::InterfacePtr<image::IImage>::Adopt(job->GetResult());
   return outcome;
 }
 

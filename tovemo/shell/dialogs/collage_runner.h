@@ -15,7 +15,7 @@ namespace tovemo {
 
 struct CollageOutcome {
   bool failed = false;  // the job ended with an error status
-  kel::InterfacePtr<image::IImage> image;  // null when it failed or was cancelled
+  kelcore::InterfacePtr<image::IImage> image;  // null when it failed or was cancelled
 };
 
 CollageOutcome RunCollage(ProgramHost& host, HWND owner, IPath* folder);

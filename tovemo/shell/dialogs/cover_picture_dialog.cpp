@@ -49,9 +49,9 @@ LRESULT CoverPictureDialog::OnInitDialog(UINT, WPARAM, LPARAM, bool&) {
   return TRUE;
 }
 
-void CoverPictureDialog::ShowImage(const kel::InterfacePtr<image::IImage>& image) {
+void CoverPictureDialog::ShowImage(const kelcore::InterfacePtr<image::IImage>& image) {
   m_shownImage = image;
-  kel::InterfacePtr<image::IImage> shown = image;
+  kelcore::InterfacePtr<image::IImage> shown = image;
   m_preview.Show(m_hwnd, shown);
   UpdateOk();
 }
@@ -61,7 +61,7 @@ void CoverPictureDialog::UpdateOk() {
 }
 
 std::wstring CoverPictureDialog::AlbumFolder() {
-  kel::InterfacePtr<IPath> location;
+  kelcore::InterfacePtr<IPath> location;
   if (!m_album || KEL_FAILED(m_album->GetLocation(location.Receive()))) return std::wstring();
   return PathText(location.Get());
 }
@@ -72,7 +72,7 @@ void CoverPictureDialog::ChooseCollage() {
       if (!SameObject(m_collageImage.Get(), m_shownImage.Get())) ShowImage(m_collageImage);
       return;
     }
-    kel::InterfacePtr<IPath> location;
+    kelcore::InterfacePtr<IPath> location;
     KEL::CheckResult(KEL::CheckedDeref(m_album.Get())->GetLocation(location.Receive()));
     if (location) {
       CollageOutcome outcome = RunCollage(m_host, m_hwnd, location.Get());

@@ -35,18 +35,18 @@ class CoverPictureDialog : public winkit::Dialog {
   LRESULT OnOk(WORD code, WORD id, HWND control, bool& handled);
   LRESULT OnCancel(WORD code, WORD id, HWND control, bool& handled);
 
-  void ShowImage(const kel::InterfacePtr<image::IImage>& image);
+  void ShowImage(const kelcore::InterfacePtr<image::IImage>& image);
   void ChooseCollage();
   std::wstring AlbumFolder();
   void UpdateOk();
 
   ProgramHost& m_host;
-  kel::InterfacePtr<repos::IAlbum> m_album;
+  kelcore::InterfacePtr<repos::IAlbum> m_album;
   int m_choice = kKeep;
-  kel::InterfacePtr<image::IImage> m_presentCover;
-  kel::InterfacePtr<image::IImage> m_fileImage;
-  kel::InterfacePtr<image::IImage> m_collageImage;
-  kel::InterfacePtr<image::IImage> m_shownImage;  // as chosen, before its display copy
+  kelcore::InterfacePtr<image::IImage> m_presentCover;
+  kelcore::InterfacePtr<image::IImage> m_fileImage;
+  kelcore::InterfacePtr<image::IImage> m_collageImage;
+  kelcore::InterfacePtr<image::IImage> m_shownImage;  // as chosen, before its display copy
   CoverPreview m_preview;
   int m_collagesMade = 0;
 };

@@ -37,16 +37,16 @@ void CoverPreview::Replace(HBITMAP bitmap) {
 
 void CoverPreview::Clear() { Replace(nullptr); }
 
-void CoverPreview::Show(HWND owner, kel::InterfacePtr<image::IImage>& cover) {
+void CoverPreview::Show(HWND owner, kelcore::InterfacePtr<image::IImage>& cover) {
   if (!cover) {
     Clear();
     return;
   }
   HBITMAP bitmap = nullptr;
   try {
-    kel::InterfacePtr<image::IImageProcessor> processor;
+    kelcore::InterfacePtr<image::IImageProcessor> processor;
     KEL::ServiceByCid(image::kImageProcessorCid, processor.Receive());
-    kel::InterfacePtr<image::IImage> shown;
+    kelcore::InterfacePtr<image::IImage> shown;
     KEL::CheckResult(processor->Convert(cover.Get(), image::kConvertDisplay, shown.Receive()));
     cover = shown;
     RECT client = {};
@@ -54,7 +54,7 @@ void CoverPreview::Show(HWND owner, kel::InterfacePtr<image::IImage>& cover) {
     uint32 width = 0, height = 0;
     KEL::CheckResult(cover->GetWidth(&width));
     KEL::CheckResult(cover->GetHeight(&height));
-    kel::InterfacePtr<image::IImage> fitted = cover;
+    kelcore::InterfacePtr<image::IImage> fitted = cover;
     if (width > static_cast<uint32>(client.right) || height > static_cast<uint32>(client.bottom)) {
       KEL::CheckResult(processor->ScaleImage(cover.Get(), static_cast<uint32>(client.right),
                                              static_cast<uint32>(client.bottom), image::kFilterGood,
@@ -111,13 +111,13 @@ std::wstring ChoosePictureFile(HWND owner, const std::wstring& folder) {
   return std::wstring(file.data());
 }
 
-kel::InterfacePtr<image::IImage> LoadCoverPicture(const std::wstring& path) {
-  kel::InterfacePtr<image::IImageService> images;
+kelcore::InterfacePtr<image::IImage> LoadCoverPicture(const std::wstring& path) {
+  kelcore::InterfacePtr<image::IImageService> images;
   KEL::ServiceByCid(image::kImageServiceCid, images.Receive());
   KEL::LocalWideString text(reinterpret_cast<const char16*>(path.c_str()));
-  kel::InterfacePtr<qvILocalFile> file;
+  kelcore::InterfacePtr<qvILocalFile> file;
   KEL::CheckResult(KEL_NewFile(&text.Get(), 0, file.Receive()));
-  kel::InterfacePtr<image::IImage> picture;
+  kelcore::InterfacePtr<image::IImage> picture;
   KEL::CheckResult(images->Scale(file.Get(), kCoverSide, kCoverSide, image::kFilterGood, image::kScaleKeepAspect, 0,
                                  picture.Receive()));
   return picture;
@@ -125,7 +125,7 @@ kel::InterfacePtr<image::IImage> LoadCoverPicture(const std::wstring& path) {
 
 bool SameObject(qvIBase* a, qvIBase* b) {
   if (!a || !b) return a == b;
-  kel::InterfacePtr<qvIBase> baseA, baseB;
+  kelcore::InterfacePtr<qvIBase> baseA, baseB;
   a->QueryInterface(qvIBase::kIID, baseA.ReceiveVoid());
   b->QueryInterface(qvIBase::kIID, baseB.ReceiveVoid());
   return baseA.Get() == baseB.Get();

@@ -26,7 +26,7 @@ class CoverPreview {
   void Attach(HWND control) { m_control = control; }
   // Shows `cover` (replaced by its display copy); null clears the control.
   // When no bitmap can be made, string 42532 is shown over `owner`.
-  void Show(HWND owner, kel::InterfacePtr<image::IImage>& cover);
+  void Show(HWND owner, kelcore::InterfacePtr<image::IImage>& cover);
   void Clear();
   bool HasBitmap() const { return m_bitmap != nullptr; }
 
@@ -43,7 +43,7 @@ class CoverPreview {
 std::wstring ChoosePictureFile(HWND owner, const std::wstring& folder);
 
 // The picture file fitted into 640 x 640 by the image service; a failure is thrown.
-kel::InterfacePtr<image::IImage> LoadCoverPicture(const std::wstring& path);
+kelcore::InterfacePtr<image::IImage> LoadCoverPicture(const std::wstring& path);
 
 // Whether two objects are the same one (compared through their base interface).
 bool SameObject(qvIBase* a, qvIBase* b);

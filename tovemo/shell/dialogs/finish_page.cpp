@@ -41,12 +41,12 @@ void FinishPage::ShowProgress(bool show) {
 LRESULT FinishPage::OnWizardFinish() {
   if (m_finished) return FALSE;
   return GuardedAnswer(m_hwnd, TRUE, [&]() -> LRESULT {
-    kel::InterfacePtr<repos::IRepository> repository(Host().Repository());
+    kelcore::InterfacePtr<repos::IRepository> repository(Host().Repository());
     if (!repository) {
       ShowMessage(m_hwnd, IDS_NO_REPOSITORY, 0, MB_OK);
       return TRUE;
     }
-    kel::InterfacePtr<IRepositoryOperation> operation = m_maker(repository.Get());
+    kelcore::InterfacePtr<IRepositoryOperation> operation = m_maker(repository.Get());
     m_mayClose = false;
     SetWizardButtons(PSWIZB_DISABLEDFINISH);
     Reset();
@@ -101,7 +101,7 @@ void FinishPage::FinishTask() {
   m_mayClose = false;
   SetDlgItemTextW(m_hwnd, IDC_PROGRESS_LABEL, L"");
   FillProgressBar(Bar());
-  kel::InterfacePtr<IStatus> status = kel::InterfacePtr<IStatus>::Adopt(GetResultStatus());
+  kelcore::InterfacePtr<IStatus> status = kelcore::InterfacePtr<IStatus>::Adopt(GetResultStatus());
   int32 success = 0, severity = 0;
   if (status && KEL_SUCCEEDED(status->IsSuccess(&success)) && success) {
     m_finished = true;

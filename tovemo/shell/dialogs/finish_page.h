@@ -19,7 +19,7 @@ namespace tovemo {
 class FinishPage : public winkit::PropertyPage, public ProgressSink {
  public:
   // Makes the creation operation for the host's repository.
-  using OperationMaker = std::function<kel::InterfacePtr<IRepositoryOperation>(repos::IRepository*)>;
+  using OperationMaker = std::function<kelcore::InterfacePtr<IRepositoryOperation>(repos::IRepository*)>;
   // How long an operation may go on after a cancel before the wizard may
   // be closed without waiting for it.
   static constexpr UINT kCloseDelayMs = 5000;

@@ -9,12 +9,12 @@
 
 namespace tovemo {
 
-kel::InterfacePtr<IPath> CreatePath(const std::wstring& text) {
-  kel::InterfacePtr<IPathService> paths;
+kelcore::InterfacePtr<IPath> CreatePath(const std::wstring& text) {
+  kelcore::InterfacePtr<IPathService> paths;
   KEL::ServiceByCid(KEL_PATH_SERVICE_CID, paths.Receive());
   KEL::LocalString utf8;
   CStringToKelString(utf8.Get(), text);
-  kel::InterfacePtr<IPath> path;
+  kelcore::InterfacePtr<IPath> path;
   KEL::CheckResult(paths->CreateFromString(&utf8.Get(), path.Receive()));
   return path;
 }

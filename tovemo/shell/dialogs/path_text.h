@@ -10,7 +10,7 @@ struct IPath;
 namespace tovemo {
 
 // A path made from a folder text; a failure is thrown.
-kel::InterfacePtr<IPath> CreatePath(const std::wstring& text);
+kelcore::InterfacePtr<IPath> CreatePath(const std::wstring& text);
 // The path's native form ('\' separators); empty for null; a failure is thrown.
 std::wstring PathText(IPath* path);
 std::wstring PathLastSegment(IPath* path);

@@ -37,14 +37,14 @@ int CALLBACK SelectStartFolder(HWND dialog, UINT message, LPARAM, LPARAM data) {
   return 0;
 }
 
-kel::InterfacePtr<IPath> PathFromText(const std::wstring& text) {
-  kel::InterfacePtr<qvIServiceManager> services;
+kelcore::InterfacePtr<IPath> PathFromText(const std::wstring& text) {
+  kelcore::InterfacePtr<qvIServiceManager> services;
   KEL::CheckResult(KEL_GetServices(services.Receive()));
-  kel::InterfacePtr<IPathService> paths;
+  kelcore::InterfacePtr<IPathService> paths;
   KEL::CheckResult(services->GetServiceByContractID(KEL_PATH_SERVICE_CONTRACTID, IPathService::kIID, paths.ReceiveVoid()));
   qvStringContainer utf8;
   CStringToKelString(utf8, text);
-  kel::InterfacePtr<IPath> path;
+  kelcore::InterfacePtr<IPath> path;
   qvresult rv = paths->CreateFromString(&utf8, path.Receive());
   KEL_StringFree(&utf8);
   KEL::CheckResult(rv);
@@ -75,7 +75,7 @@ void SetFolderChooser(FolderChooser chooser) {
 }
 
 std::wstring FirstExistingFolder(qvIFile* start) {
-  kel::InterfacePtr<qvIFile> file(start);
+  kelcore::InterfacePtr<qvIFile> file(start);
   std::wstring previous;
   while (file) {
     std::wstring text = PathText(file.Get());
@@ -87,7 +87,7 @@ std::wstring FirstExistingFolder(qvIFile* start) {
       return text;
     }
     previous = text;
-    kel::InterfacePtr<qvIFile> parent;
+    kelcore::InterfacePtr<qvIFile> parent;
     if (KEL_FAILED(file->GetParent(parent.Receive()))) break;
     file = parent;
   }
@@ -96,9 +96,9 @@ std::wstring FirstExistingFolder(qvIFile* start) {
 
 std::wstring StartFolderOf(repos::IAlbum* album) {
   if (!album) return std::wstring();
-  kel::InterfacePtr<IPath> location;
+  kelcore::InterfacePtr<IPath> location;
   if (KEL_FAILED(album->GetLocation(location.Receive())) || !location) return std::wstring();
-  kel::InterfacePtr<qvILocalFile> file;
+  kelcore::InterfacePtr<qvILocalFile> file;
   if (KEL_FAILED(location->GetLocalFile(0, file.Receive())) || !file) return std::wstring();
   return FirstExistingFolder(file.Get());
 }
@@ -114,7 +114,7 @@ void ChooseNewAlbumFolder(ProgramHost& host, repos::IAlbum* album, HWND view) {
   FolderChooser choose = g_chooser ? g_chooser : &BrowseForFolder;
   if (!choose(owner, winkit::LoadResourceString(IDS_FOLDER_BROWSER_TITLE), StartFolderOf(album), chosen)) return;
   try {
-    kel::InterfacePtr<IPath> folder = PathFromText(chosen);
+    kelcore::InterfacePtr<IPath> folder = PathFromText(chosen);
     RunAlbumRelocateOperation(host, album, folder.Get(), owner);
   } catch (...) {
     qvresult code = KEL::ResultFromException();

@@ -15,7 +15,7 @@ namespace {
 
 std::wstring FolderText(repos::IAlbum* album) {
   std::wstring text;
-  kel::InterfacePtr<IPath> location;
+  kelcore::InterfacePtr<IPath> location;
   if (!album || KEL_FAILED(album->GetLocation(location.Receive())) || !location) return text;
   qvStringContainer native;
   KEL_StringAlloc(&native, "", 0, 0);

@@ -29,7 +29,7 @@ bool NameOf(repos::IResource* resource, std::wstring& text) {
 std::wstring AlbumCaption(repos::IAlbum* album) {
   std::wstring albumName;
   if (!NameOf(album, albumName)) return std::wstring();
-  kel::InterfacePtr<repos::ICategory> category;
+  kelcore::InterfacePtr<repos::ICategory> category;
   std::wstring categoryName;
   if (KEL_SUCCEEDED(album->GetCategory(category.Receive())) && category && NameOf(category.Get(), categoryName)) {
     return categoryName + L" > " + albumName;

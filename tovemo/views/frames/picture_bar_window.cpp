@@ -44,8 +44,8 @@ int64_t DeltaPictureId(repos::IPictureDelta* delta) {
   return id;
 }
 
-kel::InterfacePtr<repos::IPicture> PictureById(repos::IRepository* repository, int64_t id) {
-  kel::InterfacePtr<repos::IPicture> picture;
+kelcore::InterfacePtr<repos::IPicture> PictureById(repos::IRepository* repository, int64_t id) {
+  kelcore::InterfacePtr<repos::IPicture> picture;
   if (repository && id >= 0 && KEL_FAILED(repository->GetPicture(id, picture.Receive()))) picture.Reset();
   return picture;
 }
@@ -69,8 +69,8 @@ int PictureBarWindow::IndexOf(int64_t id) const {
   return it == m_index.end() ? -1 : it->second;
 }
 
-kel::InterfacePtr<repos::IPicture> PictureBarWindow::CurrentPicture() const {
-  if (m_current < 0 || m_current >= Count()) return kel::InterfacePtr<repos::IPicture>();
+kelcore::InterfacePtr<repos::IPicture> PictureBarWindow::CurrentPicture() const {
+  if (m_current < 0 || m_current >= Count()) return kelcore::InterfacePtr<repos::IPicture>();
   return m_items[m_current].picture;
 }
 
@@ -79,7 +79,7 @@ void PictureBarWindow::OnResourceSet() {
 }
 
 void PictureBarWindow::OnResourceChanged(repos::IResourceDelta* delta) {
-  kel::InterfacePtr<repos::IAlbumDelta> album;
+  kelcore::InterfacePtr<repos::IAlbumDelta> album;
   if (!delta || KEL_FAILED(delta->QueryInterface(repos::IAlbumDelta::kIID, album.ReceiveVoid())) || !album) return;
   ApplyAlbumChanges(album.Get());
 }
@@ -101,13 +101,13 @@ void PictureBarWindow::Rebuild(bool keepPosition) {
   int32 exists = 0;
   if (album && KEL_SUCCEEDED(album->Exists(&exists)) && exists) {
     try {
-      kel::InterfacePtr<qvIEnumerator> pictures;
+      kelcore::InterfacePtr<qvIEnumerator> pictures;
       KEL::CheckResult(album->GetPictureEnumerator(m_pictureType, pictures.Receive()));
       bool more = false;
       while (pictures && KEL_SUCCEEDED(pictures->HasMoreElements(&more)) && more) {
-        kel::InterfacePtr<qvIBase> element;
+        kelcore::InterfacePtr<qvIBase> element;
         KEL::CheckResult(pictures->GetNext(element.Receive()));
-        kel::InterfacePtr<repos::IPicture> picture;
+        kelcore::InterfacePtr<repos::IPicture> picture;
         if (!element || KEL_FAILED(element->QueryInterface(repos::IPicture::kIID, picture.ReceiveVoid())) || !picture) {
           continue;
         }
@@ -177,7 +177,7 @@ void PictureBarWindow::ApplyAlbumChanges(repos::IAlbumDelta* delta) {
   }
   for (int64_t id : added) {
     if (IndexOf(id) >= 0) continue;  // listed already: never twice
-    kel::InterfacePtr<repos::IPicture> picture = PictureById(repository, id);
+    kelcore::InterfacePtr<repos::IPicture> picture = PictureById(repository, id);
     if (!picture) continue;
     m_index[id] = Count();
     m_items.push_back({id, picture, false});
@@ -402,7 +402,7 @@ LRESULT PictureBarWindow::OnContextMenu(UINT, WPARAM, LPARAM lParam, bool&) {
   int index = m_layout.HitTest(point, m_firstVisible, Count(), m_geometry);
   if (index < 0) return 0;
   SelectItem(index);
-  kel::InterfacePtr<repos::IPicture> picture = CurrentPicture();
+  kelcore::InterfacePtr<repos::IPicture> picture = CurrentPicture();
   if (!picture) return 0;
   winkit::UniqueMenu menu = winkit::LoadResourceMenu(IDM_PICTURE_BAR_CONTEXT);
   HMENU popup = menu ? GetSubMenu(menu.Get(), 0) : nullptr;

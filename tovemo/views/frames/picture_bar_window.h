@@ -36,7 +36,7 @@ class PictureBarWindow : public winkit::WindowImpl<PictureBarWindow>, public Alb
 
   struct Item {
     int64_t id;
-    kel::InterfacePtr<repos::IPicture> picture;
+    kelcore::InterfacePtr<repos::IPicture> picture;
     bool marked;
   };
 
@@ -47,7 +47,7 @@ class PictureBarWindow : public winkit::WindowImpl<PictureBarWindow>, public Alb
   void SelectItem(int index);
   void ScrollTo(int index);
   // The current item's picture (a new reference), or null.
-  kel::InterfacePtr<repos::IPicture> CurrentPicture() const;
+  kelcore::InterfacePtr<repos::IPicture> CurrentPicture() const;
 
   uint32_t PictureType() const { return m_pictureType; }
   void SetPictureType(uint32_t type) { m_pictureType = type; }

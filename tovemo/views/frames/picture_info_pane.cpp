@@ -208,7 +208,7 @@ LRESULT PictureInfoPane::OnDropDown(int, NMHDR* header, bool& handled) {
 }
 
 LRESULT PictureInfoPane::OnBarSelection(int, NMHDR*, bool&) {
-  kel::InterfacePtr<repos::IPicture> picture = m_bar.CurrentPicture();
+  kelcore::InterfacePtr<repos::IPicture> picture = m_bar.CurrentPicture();
   int32 shared = 0;
   bool known = picture && KEL_SUCCEEDED(picture->GetShare(&shared));
   if (m_toolbar) {
@@ -251,7 +251,7 @@ LRESULT PictureInfoPane::OnShowThumbnails(WORD, WORD, HWND, bool&) {
 
 LRESULT PictureInfoPane::OnShare(WORD, WORD id, HWND, bool&) {
   bool share = id == ID_SHARE_SELECTED;
-  kel::InterfacePtr<repos::IPicture> picture = m_bar.CurrentPicture();
+  kelcore::InterfacePtr<repos::IPicture> picture = m_bar.CurrentPicture();
   if (!picture) return 0;
   qvresult rv = picture->SetShare(share ? 1 : 0);
   if (KEL_SUCCEEDED(rv)) rv = picture->Commit();
@@ -279,7 +279,7 @@ void PictureInfoPane::OnViewAction(long action, const VARIANT* argument) {
 
 void PictureInfoPane::OnViewContextMenu(long x, long y, bool onPictureImage) {
   if (!onPictureImage) return;
-  kel::InterfacePtr<repos::IPicture> picture = m_bar.CurrentPicture();
+  kelcore::InterfacePtr<repos::IPicture> picture = m_bar.CurrentPicture();
   if (!picture) return;
   winkit::UniqueMenu menu = winkit::LoadResourceMenu(IDM_PICTURE_VIEW_CONTEXT);
   HMENU popup = menu ? GetSubMenu(menu.Get(), 0) : nullptr;

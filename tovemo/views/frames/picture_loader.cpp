@@ -87,7 +87,7 @@ HBITMAP PictureLoader::Request(repos::IPicture* picture, int width, int height) 
   KEL::MonitorGuard guard(m_monitor);
   guard.Enter();
   try {
-    m_requests.push_back({m_target, kel::InterfacePtr<repos::IPicture>(picture), repos::kImageSmallThumbnail, width, height});
+    m_requests.push_back({m_target, kelcore::InterfacePtr<repos::IPicture>(picture), repos::kImageSmallThumbnail, width, height});
   } catch (const std::bad_alloc&) {
     KEL::ReportExceptionOnce("tovemo", "queueing a picture's request");
     return nullptr;
@@ -109,13 +109,13 @@ size_t PictureLoader::PendingCount() {
 }
 
 HBITMAP PictureLoader::Load(int width, int height, repos::IPicture* picture, int32_t kind) {
-  kel::InterfacePtr<image::IImage> picture_image;
+  kelcore::InterfacePtr<image::IImage> picture_image;
   KEL::CheckResult(picture->GetImage(kind, picture_image.Receive()));
   if (!picture_image) KEL::ThrowComError(KEL_E_FAIL);
   if (width && height) {
-    kel::InterfacePtr<image::IImageProcessor> processor = kel::InterfacePtr<image::IImageProcessor>::Adopt(m_processor());
+    kelcore::InterfacePtr<image::IImageProcessor> processor = kelcore::InterfacePtr<image::IImageProcessor>::Adopt(m_processor());
     if (!processor) KEL::ThrowComError(KEL_E_FAIL);
-    kel::InterfacePtr<image::IImage> scaled;
+    kelcore::InterfacePtr<image::IImage> scaled;
     KEL::CheckResult(processor->ScaleImage(picture_image.Get(), width, height, image::kFilterGood,
                                            image::kScaleKeepAspect, scaled.Receive()));
     picture_image = scaled;

@@ -78,7 +78,7 @@ class PictureLoader {
  private:
   struct Request_ {
     HWND target;
-    kel::InterfacePtr<repos::IPicture> picture;
+    kelcore::InterfacePtr<repos::IPicture> picture;
     int32_t kind;
     int width;
     int height;

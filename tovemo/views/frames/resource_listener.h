@@ -44,7 +44,7 @@ class ResourceListener : public RepositoryChangeListener {
   // answers false.
   bool SetResource(R* resource) {
     if (IsSameResource(m_resource.Get(), resource)) return true;
-    m_resource = kel::InterfacePtr<R>(resource);
+    m_resource = kelcore::InterfacePtr<R>(resource);
     try {
       OnResourceSet();
       return true;
@@ -60,7 +60,7 @@ class ResourceListener : public RepositoryChangeListener {
     if (!delta || !m_resource) return;
     int64 id = -1;
     KEL::CheckResult(m_resource->GetId(&id));
-    kel::InterfacePtr<repos::IResourceDelta> own;
+    kelcore::InterfacePtr<repos::IResourceDelta> own;
     FindResourceDelta(delta, static_cast<R*>(nullptr), id, own.Receive());
     if (!own) return;
     int32 type = -1;
@@ -68,7 +68,7 @@ class ResourceListener : public RepositoryChangeListener {
     if (type == repos::kDeltaRemoved) {
       SetResource(nullptr);
     } else if (type == repos::kDeltaChanged) {
-      kel::InterfacePtr<R> bound = m_resource;  // kept while the callbacks run
+      kelcore::InterfacePtr<R> bound = m_resource;  // kept while the callbacks run
       KEL::CheckResult(bound->Update());
       OnResourceChanged(own.Get());
     }
@@ -79,7 +79,7 @@ class ResourceListener : public RepositoryChangeListener {
   virtual void OnResourceChanged(repos::IResourceDelta* delta) = 0;
 
  private:
-  kel::InterfacePtr<R> m_resource;
+  kelcore::InterfacePtr<R> m_resource;
 };
 
 typedef ResourceListener<repos::IAlbum> AlbumListener;

@@ -32,21 +32,21 @@ void RunUnderProgressDialog(ProgramHost& host, IRepositoryOperation* operation, 
 
 bool RunCategoryViewOperation(ProgramHost& host, repos::ICategory* category, HWND owner) {
   if (!category) return false;
-  kel::InterfacePtr<IRepositoryOperation> operation(new CategoryViewOperation(category));
+  kelcore::InterfacePtr<IRepositoryOperation> operation(new CategoryViewOperation(category));
   RunOperation(host, operation.Get(), owner);
   return true;
 }
 
 bool RunAlbumLocationOperation(ProgramHost& host, repos::IAlbum* album, HWND owner) {
   if (!album) return false;
-  kel::InterfacePtr<IRepositoryOperation> operation(new AlbumLocationOperation(album));
+  kelcore::InterfacePtr<IRepositoryOperation> operation(new AlbumLocationOperation(album));
   RunOperation(host, operation.Get(), owner);
   return true;
 }
 
 void RunAlbumRelocateOperation(ProgramHost& host, repos::IAlbum* album, IPath* folder, HWND owner) {
   if (!album || !folder) KEL::ThrowComError(KEL_E_POINTER);
-  kel::InterfacePtr<IRepositoryOperation> operation(new AlbumRelocateOperation(album, folder));
+  kelcore::InterfacePtr<IRepositoryOperation> operation(new AlbumRelocateOperation(album, folder));
   RunOperation(host, operation.Get(), owner);
 }
 

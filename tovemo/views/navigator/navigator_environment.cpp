@@ -14,7 +14,7 @@ ApplicationViewEnvironment::~ApplicationViewEnvironment() {
 
 IDispatch* ApplicationViewEnvironment::RepositoryDispatch() {
   if (m_repository) return m_repository;
-  kel::InterfacePtr<repos::IRepository> repository(m_host.Repository());
+  kelcore::InterfacePtr<repos::IRepository> repository(m_host.Repository());
   if (!repository) return nullptr;
   IRepositoryDispatch* dispatch = nullptr;
   if (FAILED(UICreateRepositoryDispatch(&dispatch)) || !dispatch) return nullptr;

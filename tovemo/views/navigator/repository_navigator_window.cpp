@@ -100,17 +100,17 @@ class RepositoryNavigatorWindow::Impl : public winkit::WindowImpl<Impl>, public 
     if (!m_view || FAILED(m_view->get_CurrentAlbumId(&id))) return -1;
     return id;
   }
-  kel::InterfacePtr<repos::ICategory> CategoryById(int64_t id) const {
-    kel::InterfacePtr<repos::ICategory> category;
+  kelcore::InterfacePtr<repos::ICategory> CategoryById(int64_t id) const {
+    kelcore::InterfacePtr<repos::ICategory> category;
     if (id < 0) return category;
-    kel::InterfacePtr<repos::IRepository> repository(m_programHost.Repository());
+    kelcore::InterfacePtr<repos::IRepository> repository(m_programHost.Repository());
     if (!repository || KEL_FAILED(repository->GetCategory(id, category.Receive()))) category.Reset();
     return category;
   }
-  kel::InterfacePtr<repos::IAlbum> AlbumById(int64_t id) const {
-    kel::InterfacePtr<repos::IAlbum> album;
+  kelcore::InterfacePtr<repos::IAlbum> AlbumById(int64_t id) const {
+    kelcore::InterfacePtr<repos::IAlbum> album;
     if (id < 0) return album;
-    kel::InterfacePtr<repos::IRepository> repository(m_programHost.Repository());
+    kelcore::InterfacePtr<repos::IRepository> repository(m_programHost.Repository());
     if (!repository || KEL_FAILED(repository->GetAlbum(id, album.Receive()))) album.Reset();
     return album;
   }
@@ -303,7 +303,7 @@ void RepositoryNavigatorWindow::Impl::ShowError(UINT stringId) {
 }
 
 LRESULT RepositoryNavigatorWindow::Impl::OnMoveAlbum(WORD, WORD, HWND, bool&) {
-  kel::InterfacePtr<repos::IAlbum> album = AlbumById(CurrentAlbumId());
+  kelcore::InterfacePtr<repos::IAlbum> album = AlbumById(CurrentAlbumId());
   if (!album) return 0;
   try {
     int64 categoryId = -1;
@@ -319,7 +319,7 @@ LRESULT RepositoryNavigatorWindow::Impl::OnMoveAlbum(WORD, WORD, HWND, bool&) {
 }
 
 LRESULT RepositoryNavigatorWindow::Impl::OnAccessMethod(WORD, WORD id, HWND, bool&) {
-  kel::InterfacePtr<repos::ICategory> category = CategoryById(CurrentCategoryId());
+  kelcore::InterfacePtr<repos::ICategory> category = CategoryById(CurrentCategoryId());
   if (!category) return 0;
   HWND owner = m_hwnd;
   PasswordPrompt prompt = [owner](std::wstring& password, std::wstring& hint) {
@@ -439,11 +439,11 @@ IRepositoryNavigatorView* RepositoryNavigatorWindow::View() const { return m_imp
 HWND RepositoryNavigatorWindow::HostWindow() const { return m_impl->HostWindow(); }
 int64_t RepositoryNavigatorWindow::GetCurrentCategoryId() const { return m_impl->CurrentCategoryId(); }
 
-kel::InterfacePtr<repos::ICategory> RepositoryNavigatorWindow::GetCurrentCategory() const {
+kelcore::InterfacePtr<repos::ICategory> RepositoryNavigatorWindow::GetCurrentCategory() const {
   return m_impl->CategoryById(m_impl->CurrentCategoryId());
 }
 
-kel::InterfacePtr<repos::IAlbum> RepositoryNavigatorWindow::GetCurrentAlbum() const {
+kelcore::InterfacePtr<repos::IAlbum> RepositoryNavigatorWindow::GetCurrentAlbum() const {
   return m_impl->AlbumById(m_impl->CurrentAlbumId());
 }
 

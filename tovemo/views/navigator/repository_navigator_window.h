@@ -62,8 +62,8 @@ class RepositoryNavigatorWindow {
   // -1 on any failure.
   int64_t GetCurrentCategoryId() const;
   // Null on any failure.
-  kel::InterfacePtr<repos::ICategory> GetCurrentCategory() const;
-  kel::InterfacePtr<repos::IAlbum> GetCurrentAlbum() const;
+  kelcore::InterfacePtr<repos::ICategory> GetCurrentCategory() const;
+  kelcore::InterfacePtr<repos::IAlbum> GetCurrentAlbum() const;
 
  private:
   class Impl;

@@ -20,7 +20,7 @@ struct ThumbItem {
   void DropBitmap() { SetBitmap(nullptr); }
   int64 PictureId() const { return m_pictureId; }
 
-  kel::InterfacePtr<repos::IPicture> m_picture;
+  kelcore::InterfacePtr<repos::IPicture> m_picture;
   HBITMAP m_bitmap = nullptr;
   RECT m_cell = {};  // the image rectangle inflated by 6, content coordinates
   int m_width = 120;

@@ -250,7 +250,7 @@ void ThumbViewPaneWindow::SetAlbum(repos::IAlbum* album) {
   }
   QueryPerformanceCounter(&m_boundAt);
   m_loader.Clear();
-  m_album = kel::InterfacePtr<repos::IAlbum>(album);
+  m_album = kelcore::InterfacePtr<repos::IAlbum>(album);
   FreeItems();
   m_rowHeights.clear();
   m_scroll.MoveTo(0);
@@ -261,7 +261,7 @@ void ThumbViewPaneWindow::SetAlbum(repos::IAlbum* album) {
     if (album->GetPictures(m_showsShared ? repos::kPicturesShared : repos::kPicturesUnshared, &count, &array) >= 0 &&
         array) {
       pictures.reserve(count);
-      for (uint32 i = 0; i < count; ++i) pictures.push_back(kel::InterfacePtr<repos::IPicture>::Adopt(array[i]));
+      for (uint32 i = 0; i < count; ++i) pictures.push_back(kelcore::InterfacePtr<repos::IPicture>::Adopt(array[i]));
       KEL_Free(array);
     }
   }
@@ -335,9 +335,9 @@ void ThumbViewPaneWindow::MoveSelectionToOtherList() {
   if (!m_items.empty() && SelectedCount() == 0) return;
   std::vector<repos::IPicture*> touched;
   try {
-    kel::InterfacePtr<repos::IRepository> repository(m_host.Repository());
+    kelcore::InterfacePtr<repos::IRepository> repository(m_host.Repository());
     if (!repository) KEL::ThrowComError(KEL_E_POINTER);
-    kel::InterfacePtr<repos::IRepositoryTransaction> transaction;
+    kelcore::InterfacePtr<repos::IRepositoryTransaction> transaction;
     KEL::CheckResult(repository->BeginTransaction(transaction.Receive()));
     if (!transaction) KEL::ThrowComError(KEL_E_POINTER);
     for (auto& item : m_items) {

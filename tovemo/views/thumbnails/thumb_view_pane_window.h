@@ -32,7 +32,7 @@ namespace tovemo {
 class DragWindow;
 class UiPalette;
 
-typedef std::vector<kel::InterfacePtr<repos::IPicture>> PictureList;
+typedef std::vector<kelcore::InterfacePtr<repos::IPicture>> PictureList;
 
 class ThumbViewPaneWindow : public winkit::WindowImpl<ThumbViewPaneWindow>, public winkit::MessageFilter {
  public:
@@ -178,7 +178,7 @@ class ThumbViewPaneWindow : public winkit::WindowImpl<ThumbViewPaneWindow>, publ
   size_t m_keepFirst = 0, m_keepEnd = 0;
   VisibleRange m_visible;
   std::vector<int> m_rowHeights;
-  kel::InterfacePtr<repos::IAlbum> m_album;
+  kelcore::InterfacePtr<repos::IAlbum> m_album;
   bool m_dragging = false;  // from the drag start to the drop, with or without a drag window
   DragWindow* m_dragWindow = nullptr;
   HWND m_partner = nullptr;

@@ -239,18 +239,18 @@ void ThumbViewWindow::DrawSplitterBar(HDC dc, const RECT& bar) {
 
 namespace {
 
-typedef std::vector<kel::InterfacePtr<repos::IPictureDelta>> DeltaList;
+typedef std::vector<kelcore::InterfacePtr<repos::IPictureDelta>> DeltaList;
 
 DeltaList TakeDeltas(uint32 count, repos::IPictureDelta** array) {
   DeltaList list;
-  for (uint32 i = 0; i < count; ++i) list.push_back(kel::InterfacePtr<repos::IPictureDelta>::Adopt(array[i]));
+  for (uint32 i = 0; i < count; ++i) list.push_back(kelcore::InterfacePtr<repos::IPictureDelta>::Adopt(array[i]));
   if (array) KEL_Free(array);
   return list;
 }
 
 // The picture of a delta as the repository holds it now, or none when it is gone.
-kel::InterfacePtr<repos::IPicture> PictureOf(repos::IRepository* repository, repos::IPictureDelta* delta, int64* id) {
-  kel::InterfacePtr<repos::IPicture> picture;
+kelcore::InterfacePtr<repos::IPicture> PictureOf(repos::IRepository* repository, repos::IPictureDelta* delta, int64* id) {
+  kelcore::InterfacePtr<repos::IPicture> picture;
   *id = -1;
   KEL::CheckResult(delta->GetPictureId(id));
   KEL::CheckResult(repository->GetPicture(*id, picture.Receive()));
@@ -261,9 +261,9 @@ kel::InterfacePtr<repos::IPicture> PictureOf(repos::IRepository* repository, rep
 
 void ThumbViewWindow::OnResourceChanged(repos::IResourceDelta* resourceDelta) {
   if (!resourceDelta) return;
-  kel::InterfacePtr<repos::IAlbumDelta> delta;
+  kelcore::InterfacePtr<repos::IAlbumDelta> delta;
   KEL::CheckResult(resourceDelta->QueryInterface(repos::IAlbumDelta::kIID, delta.ReceiveVoid()));
-  kel::InterfacePtr<repos::IRepository> held(AlbumListener::Host().Repository());
+  kelcore::InterfacePtr<repos::IRepository> held(AlbumListener::Host().Repository());
   repos::IRepository* repository = held.Get();
   if (!repository) KEL::ThrowComError(KEL_E_POINTER);
   bool anyChange = false;
@@ -275,7 +275,7 @@ void ThumbViewWindow::OnResourceChanged(repos::IResourceDelta* resourceDelta) {
   PictureList shared, unshared;
   for (const auto& pictureDelta : added) {
     int64 id;
-    kel::InterfacePtr<repos::IPicture> picture = PictureOf(repository, pictureDelta.Get(), &id);
+    kelcore::InterfacePtr<repos::IPicture> picture = PictureOf(repository, pictureDelta.Get(), &id);
     if (!picture) continue;  // gone again since: the rest still applies
     int32 share = 0;
     KEL::CheckResult(picture->GetShare(&share));
@@ -318,7 +318,7 @@ void ThumbViewWindow::OnResourceChanged(repos::IResourceDelta* resourceDelta) {
     }
     if (!(flags & repos::kPictureChangeShare)) continue;
     int64 id;
-    kel::InterfacePtr<repos::IPicture> picture = PictureOf(repository, pictureDelta.Get(), &id);
+    kelcore::InterfacePtr<repos::IPicture> picture = PictureOf(repository, pictureDelta.Get(), &id);
     if (!picture) continue;
     int32 share = 0;
     KEL::CheckResult(picture->GetShare(&share));

@@ -18,8 +18,8 @@ using winkit::LockScope;
 
 // The thumbnail at exactly the size the grid draws it, so painting copies
 // it 1:1 (the image module rounds where the grid's layout truncates).
-kel::InterfacePtr<image::IImage> AtGridSize(const ThumbLayout& layout, image::IImage* thumbnail, repos::IPicture* picture) {
-  kel::InterfacePtr<image::IImage> result(thumbnail);
+kelcore::InterfacePtr<image::IImage> AtGridSize(const ThumbLayout& layout, image::IImage* thumbnail, repos::IPicture* picture) {
+  kelcore::InterfacePtr<image::IImage> result(thumbnail);
   uint32 width = 0, height = 0, pictureWidth = 0, pictureHeight = 0;
   if (thumbnail->GetWidth(&width) < 0 || thumbnail->GetHeight(&height) < 0) return result;
   if (picture->GetImageWidth(&pictureWidth) < 0 || picture->GetImageHeight(&pictureHeight) < 0) return result;
@@ -32,14 +32,14 @@ kel::InterfacePtr<image::IImage> AtGridSize(const ThumbLayout& layout, image::II
   if (static_cast<int>(width) - fitted.cx > 1 || fitted.cx - static_cast<int>(width) > 1 ||
       static_cast<int>(height) - fitted.cy > 1 || fitted.cy - static_cast<int>(height) > 1)
     return result;
-  kel::InterfacePtr<image::IImageProcessor> processor;
+  kelcore::InterfacePtr<image::IImageProcessor> processor;
   try {
     KEL::ServiceByCid(image::kImageProcessorCid, processor.Receive());
   } catch (...) {
     KEL::ReportExceptionOnce("tovemo", "finding the image processor for a thumbnail");
     return result;
   }
-  kel::InterfacePtr<image::IImage> resized;
+  kelcore::InterfacePtr<image::IImage> resized;
   if (processor && processor->ResizeImage(thumbnail, fitted.cx, fitted.cy, image::kFilterGood, resized.Receive()) >= 0 && resized)
     return resized;
   return result;
@@ -106,9 +106,9 @@ void ThumbnailLoader::Clear() {
 
 void ThumbnailLoader::Request(repos::IPicture* picture) {
   if (!picture) return;
-  kel::InterfacePtr<repos::IResource> copy;
+  kelcore::InterfacePtr<repos::IResource> copy;
   if (picture->Duplicate(copy.Receive()) < 0 || !copy) return;
-  kel::InterfacePtr<repos::IPicture> duplicate;
+  kelcore::InterfacePtr<repos::IPicture> duplicate;
   if (copy->QueryInterface(repos::IPicture::kIID, duplicate.ReceiveVoid()) < 0 || !duplicate) return;
   LockScope hold(m_lock);
   m_requests.push_back(std::move(duplicate));
@@ -150,7 +150,7 @@ void ThumbnailLoader::Run() {
     const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, kWaitMs);
     if (woke == WAIT_TIMEOUT) continue;
     if (woke != WAIT_OBJECT_0 + 1) break;  // stop, or the wait failed
-    kel::InterfacePtr<repos::IPicture> picture;
+    kelcore::InterfacePtr<repos::IPicture> picture;
     {
       LockScope hold(m_lock);
       if (m_requests.empty()) {
@@ -185,9 +185,9 @@ void ThumbnailLoader::Run() {
 std::unique_ptr<ThumbnailRecord> ThumbnailLoader::Build(HDC reference, repos::IPicture* picture) {
   std::unique_ptr<ThumbnailRecord> record(new ThumbnailRecord);
   KEL::CheckResult(picture->GetId(&record->m_pictureId));
-  kel::InterfacePtr<image::IImage> thumbnail;
+  kelcore::InterfacePtr<image::IImage> thumbnail;
   if (picture->GetImage(repos::kImageThumbnail, thumbnail.Receive()) < 0 || !thumbnail) return record;
-  kel::InterfacePtr<image::IImage> sized = AtGridSize(m_layout, thumbnail.Get(), picture);
+  kelcore::InterfacePtr<image::IImage> sized = AtGridSize(m_layout, thumbnail.Get(), picture);
   record->m_bitmap = CreateBitmapFromImage(reference, sized.Get());
   return record;
 }

@@ -78,7 +78,7 @@ class ThumbnailLoader {
   int m_threadCount = 0;
   HWND m_grid = nullptr;
   UINT m_readyMessage = 0;
-  std::deque<kel::InterfacePtr<repos::IPicture>> m_requests;
+  std::deque<kelcore::InterfacePtr<repos::IPicture>> m_requests;
   int m_building = 0;         // requests taken and not yet posted
   bool m_idleReported = true;  // no requests since the last idle report
 };

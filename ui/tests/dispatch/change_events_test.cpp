@@ -12,7 +12,7 @@ namespace {
 constexpr UINT kRepositoryChange = WM_APP + 100;
 
 // A change that holds one changed category delta of `id`.
-kel::InterfacePtr<fake::RepositoryDelta> ChangeOfCategory(int64 id) {
+kelcore::InterfacePtr<fake::RepositoryDelta> ChangeOfCategory(int64 id) {
   auto change = Make<fake::RepositoryDelta>();
   auto category = Make<fake::CategoryDelta>();
   category->m_id = id;
@@ -36,8 +36,8 @@ class ChangeEventsTest : public ::testing::Test {
     m_cookie = Advise(m_repository.Get(), &m_sink);
   }
 
-  kel::InterfacePtr<fake::Repository> m_fake;
-  kel::InterfacePtr<IRepositoryDispatch> m_repository;
+  kelcore::InterfacePtr<fake::Repository> m_fake;
+  kelcore::InterfacePtr<IRepositoryDispatch> m_repository;
   HWND m_window = nullptr;
   ChangeSink m_sink;
   DWORD m_cookie = 0;
@@ -56,7 +56,7 @@ TEST_F(ChangeEventsTest, TheHiddenWindowIsAPopupThatIsNeverShown) {
 }
 
 TEST_F(ChangeEventsTest, ChangesReachTheSinkOnceEachOnTheUserInterfaceThreadInOrder) {
-  std::vector<kel::InterfacePtr<fake::RepositoryDelta>> changes;
+  std::vector<kelcore::InterfacePtr<fake::RepositoryDelta>> changes;
   for (int64 id = 1; id <= 3; ++id) changes.push_back(ChangeOfCategory(id));
   DWORD notifier = 0;
   ASSERT_TRUE(OnOtherThread([&] {
@@ -170,9 +170,9 @@ TEST_F(ChangeEventsTest, ASinkMayReleaseTheObjectDuringTheEvent) {
 }
 
 TEST_F(ChangeEventsTest, UnadvisedSinksHearNothing) {
-  kel::InterfacePtr<IConnectionPointContainer> container =
+  kelcore::InterfacePtr<IConnectionPointContainer> container =
       Query<IConnectionPointContainer>(m_repository.Get(), IID_IConnectionPointContainer);
-  kel::InterfacePtr<IConnectionPoint> point;
+  kelcore::InterfacePtr<IConnectionPoint> point;
   ASSERT_EQ(container->FindConnectionPoint(DIID__IRepositoryDispatchEvents, point.Receive()), S_OK);
   EXPECT_EQ(point->Unadvise(m_cookie), S_OK);
   EXPECT_EQ(point->Unadvise(m_cookie), CONNECT_E_NOCONNECTION);

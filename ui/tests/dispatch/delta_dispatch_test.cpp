@@ -12,7 +12,7 @@ using fake::Make;
 namespace {
 
 template <class F>
-kel::InterfacePtr<F> DeltaOf(int64 id, int32 type, uint32 flags) {
+kelcore::InterfacePtr<F> DeltaOf(int64 id, int32 type, uint32 flags) {
   auto delta = Make<F>();
   delta->m_id = id;
   delta->m_type = type;
@@ -67,11 +67,11 @@ class DeltaDispatchTest : public ::testing::Test {
     return ids;
   }
 
-  kel::InterfacePtr<fake::RepositoryDelta> m_change;
-  kel::InterfacePtr<fake::Repository> m_fake;
-  kel::InterfacePtr<IRepositoryDispatch> m_repository;
+  kelcore::InterfacePtr<fake::RepositoryDelta> m_change;
+  kelcore::InterfacePtr<fake::Repository> m_fake;
+  kelcore::InterfacePtr<IRepositoryDispatch> m_repository;
   ChangeSink m_sink;
-  kel::InterfacePtr<IRepositoryDeltaDispatch> m_delta;
+  kelcore::InterfacePtr<IRepositoryDeltaDispatch> m_delta;
   std::vector<std::unique_ptr<Variant>> m_arrays;
 };
 
@@ -121,7 +121,7 @@ TEST_F(DeltaDispatchTest, DeltasByIdAndNullForAnIdTheChangeDoesNotHold) {
   }
   // The same through the vtable: S_OK and null, not S_FALSE.
   Variant unknown(L"12345");
-  kel::InterfacePtr<IDispatch> none;
+  kelcore::InterfacePtr<IDispatch> none;
   EXPECT_EQ(m_delta->get_categoryDelta(unknown.Get(), none.Receive()), S_OK);
   EXPECT_FALSE(none);
   EXPECT_EQ(m_delta->get_categoryDelta(unknown.Get(), nullptr), E_POINTER);

@@ -27,8 +27,8 @@ class FrameworkEnvironment : public ::testing::Environment {
 ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new FrameworkEnvironment);
 
 template <class I>
-kel::InterfacePtr<I> Created(HRESULT (*create)(I**), void* attached) {
-  kel::InterfacePtr<I> object;
+kelcore::InterfacePtr<I> Created(HRESULT (*create)(I**), void* attached) {
+  kelcore::InterfacePtr<I> object;
   EXPECT_EQ(create(object.Receive()), S_OK);
   if (object && attached) {
     EXPECT_EQ(object->put_Handle(attached), S_OK);
@@ -53,14 +53,14 @@ BOOL CALLBACK FindRepositoryWindowProc(HWND window, LPARAM found) {
 }  // namespace
 
 qvresult RegisterModule(const char* fileName) {
-  kel::InterfacePtr<qvIServiceManager> services;
+  kelcore::InterfacePtr<qvIServiceManager> services;
   qvresult rv = KEL_GetServices(services.Receive());
   if (KEL_FAILED(rv)) return rv;
-  kel::InterfacePtr<qvIProperties> directory;
+  kelcore::InterfacePtr<qvIProperties> directory;
   rv = services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
                                         directory.ReceiveVoid());
   if (KEL_FAILED(rv)) return rv;
-  kel::InterfacePtr<qvIFile> file;
+  kelcore::InterfacePtr<qvIFile> file;
   rv = directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid());
   if (KEL_FAILED(rv)) return rv;
   qvStringContainer name;
@@ -68,18 +68,18 @@ qvresult RegisterModule(const char* fileName) {
   rv = file->AppendNative(&name);
   KEL_StringFree(&name);
   if (KEL_FAILED(rv)) return rv;
-  kel::InterfacePtr<qvIComponentRegistrar> registrar;
+  kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
   rv = KEL_GetRegistrar(registrar.Receive());
   if (KEL_FAILED(rv)) return rv;
   return registrar->AutoRegister(file.Get());
 }
 
-kel::InterfacePtr<IRepositoryDispatch> NewRepositoryDispatch() { return Created(&UICreateRepositoryDispatch, nullptr); }
-kel::InterfacePtr<ICategoryDispatch> NewCategoryDispatch(repos::ICategory* attached) {
+kelcore::InterfacePtr<IRepositoryDispatch> NewRepositoryDispatch() { return Created(&UICreateRepositoryDispatch, nullptr); }
+kelcore::InterfacePtr<ICategoryDispatch> NewCategoryDispatch(repos::ICategory* attached) {
   return Created(&UICreateCategoryDispatch, attached);
 }
-kel::InterfacePtr<IAlbumDispatch> NewAlbumDispatch(repos::IAlbum* attached) { return Created(&UICreateAlbumDispatch, attached); }
-kel::InterfacePtr<IPictureDispatch> NewPictureDispatch(repos::IPicture* attached) {
+kelcore::InterfacePtr<IAlbumDispatch> NewAlbumDispatch(repos::IAlbum* attached) { return Created(&UICreateAlbumDispatch, attached); }
+kelcore::InterfacePtr<IPictureDispatch> NewPictureDispatch(repos::IPicture* attached) {
   return Created(&UICreatePictureDispatch, attached);
 }
 
@@ -161,7 +161,7 @@ STDMETHODIMP ChangeSink::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*
                                 EXCEPINFO*, UINT*) {
   Call call = {GetCurrentThreadId(), id, flags, params ? params->cArgs : 0, result != nullptr, L""};
   if (params && params->cArgs == 1 && V_VT(&params->rgvarg[0]) == VT_DISPATCH) {
-    lastDelta = kel::InterfacePtr<IDispatch>(V_DISPATCH(&params->rgvarg[0]));
+    lastDelta = kelcore::InterfacePtr<IDispatch>(V_DISPATCH(&params->rgvarg[0]));
     Variant deltas;
     if (SUCCEEDED(GetByName(V_DISPATCH(&params->rgvarg[0]), L"categoryDeltas", deltas.Ptr()))) {
       for (IDispatch* delta : Elements(deltas.Get())) {
@@ -176,11 +176,11 @@ STDMETHODIMP ChangeSink::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*
 }
 
 DWORD Advise(IRepositoryDispatch* repository, IUnknown* sink) {
-  kel::InterfacePtr<IConnectionPointContainer> container = Query<IConnectionPointContainer>(repository,
+  kelcore::InterfacePtr<IConnectionPointContainer> container = Query<IConnectionPointContainer>(repository,
                                                                               IID_IConnectionPointContainer);
   EXPECT_TRUE(container);
   if (!container) return 0;
-  kel::InterfacePtr<IConnectionPoint> point;
+  kelcore::InterfacePtr<IConnectionPoint> point;
   EXPECT_EQ(container->FindConnectionPoint(DIID__IRepositoryDispatchEvents, point.Receive()), S_OK);
   DWORD cookie = 0;
   if (point) {

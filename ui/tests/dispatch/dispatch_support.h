@@ -47,13 +47,13 @@ class Variant {
 qvresult RegisterModule(const char* fileName);
 
 // New objects of ui.dll through its exports.
-kel::InterfacePtr<IRepositoryDispatch> NewRepositoryDispatch();
-kel::InterfacePtr<ICategoryDispatch> NewCategoryDispatch(repos::ICategory* attached = nullptr);
-kel::InterfacePtr<IAlbumDispatch> NewAlbumDispatch(repos::IAlbum* attached = nullptr);
-kel::InterfacePtr<IPictureDispatch> NewPictureDispatch(repos::IPicture* attached = nullptr);
+kelcore::InterfacePtr<IRepositoryDispatch> NewRepositoryDispatch();
+kelcore::InterfacePtr<ICategoryDispatch> NewCategoryDispatch(repos::ICategory* attached = nullptr);
+kelcore::InterfacePtr<IAlbumDispatch> NewAlbumDispatch(repos::IAlbum* attached = nullptr);
+kelcore::InterfacePtr<IPictureDispatch> NewPictureDispatch(repos::IPicture* attached = nullptr);
 template <class I>
-kel::InterfacePtr<I> Query(IUnknown* object, REFIID iid) {
-  kel::InterfacePtr<I> result;
+kelcore::InterfacePtr<I> Query(IUnknown* object, REFIID iid) {
+  kelcore::InterfacePtr<I> result;
   if (object) object->QueryInterface(iid, reinterpret_cast<void**>(result.Receive()));
   return result;
 }
@@ -86,7 +86,7 @@ class ChangeSink final : public IDispatch {
     std::wstring categoryIds;  // "1,2"
   };
   std::vector<Call> calls;
-  kel::InterfacePtr<IDispatch> lastDelta;  // the argument of the last call, kept
+  kelcore::InterfacePtr<IDispatch> lastDelta;  // the argument of the last call, kept
   std::function<void()> onChange;
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;

@@ -18,16 +18,16 @@ namespace {
 
 template <class F>
 qvresult Copy(const F& source, repos::IResource** copy) {
-  kel::InterfacePtr<F> made = Make<F>(source);
+  kelcore::InterfacePtr<F> made = Make<F>(source);
   *copy = made.Detach();
   return KEL_OK;
 }
 
 template <class I, class F>
-qvresult ById(const std::vector<kel::InterfacePtr<F>>& items, int64 id, I** out) {
+qvresult ById(const std::vector<kelcore::InterfacePtr<F>>& items, int64 id, I** out) {
   *out = nullptr;
-  for (const kel::InterfacePtr<F>& item : items) {
-    if (item->m_id == id) return Give<I>(kel::InterfacePtr<I>(item.Get()), out);
+  for (const kelcore::InterfacePtr<F>& item : items) {
+    if (item->m_id == id) return Give<I>(kelcore::InterfacePtr<I>(item.Get()), out);
   }
   return KEL_OK;
 }
@@ -50,7 +50,7 @@ qvresult __stdcall Album::Duplicate(repos::IResource** copy) {
 }
 
 qvresult __stdcall Album::GetCategory(repos::ICategory** category) {
-  return AnswerObject(category, kel::InterfacePtr<repos::ICategory>(m_category.Get()));
+  return AnswerObject(category, kelcore::InterfacePtr<repos::ICategory>(m_category.Get()));
 }
 
 qvresult __stdcall Album::GetPictures(uint32, uint32* count, repos::IPicture*** list) {
@@ -64,7 +64,7 @@ qvresult __stdcall Picture::Duplicate(repos::IResource** copy) {
 }
 
 qvresult __stdcall Picture::GetAlbum(repos::IAlbum** album) {
-  return AnswerObject(album, kel::InterfacePtr<repos::IAlbum>(m_album.Get()));
+  return AnswerObject(album, kelcore::InterfacePtr<repos::IAlbum>(m_album.Get()));
 }
 
 qvresult __stdcall Picture::GetImageSize(int32 kind, uint32* width, uint32* height) {
@@ -85,7 +85,7 @@ qvresult __stdcall Picture::GetCustomImageSize(uint32 width, uint32 height, uint
 }
 
 qvresult __stdcall AlbumDelta::GetPictureDeltas(uint32* count, repos::IPictureDelta*** deltas) {
-  std::vector<kel::InterfacePtr<PictureDelta>> all(m_added);
+  std::vector<kelcore::InterfacePtr<PictureDelta>> all(m_added);
   all.insert(all.end(), m_removed.begin(), m_removed.end());
   all.insert(all.end(), m_changed.begin(), m_changed.end());
   return GiveList(all, count, deltas);
@@ -101,7 +101,7 @@ qvresult __stdcall RepositoryDelta::GetAlbumDelta(int64 id, repos::IAlbumDelta**
 
 qvresult __stdcall RepositoryDelta::GetPictureDelta(int64 id, repos::IPictureDelta** delta) {
   *delta = nullptr;
-  for (const kel::InterfacePtr<AlbumDelta>& album : m_albums) {
+  for (const kelcore::InterfacePtr<AlbumDelta>& album : m_albums) {
     for (auto* set : {&album->m_added, &album->m_removed, &album->m_changed}) {
       qvresult rv = ById(*set, id, delta);
       if (KEL_FAILED(rv) || *delta) return rv;
@@ -141,7 +141,7 @@ qvresult __stdcall Repository::RemoveListener(repos::IRepositoryListener* listen
 }
 
 qvresult __stdcall Repository::GetMainCategory(repos::ICategory** category) {
-  return Give(kel::InterfacePtr<repos::ICategory>(m_main.Get()), category);
+  return Give(kelcore::InterfacePtr<repos::ICategory>(m_main.Get()), category);
 }
 
 qvresult __stdcall Repository::GetCategoryCount(uint32 mask, uint32* count) {
@@ -163,7 +163,7 @@ qvresult __stdcall Repository::GetCategories(uint32 mask, uint32* count, repos::
 
 qvresult __stdcall Repository::GetCategory(int64 id, repos::ICategory** category) {
   m_askedIds.push_back(id);
-  if (m_main && m_main->m_id == id) return Give(kel::InterfacePtr<repos::ICategory>(m_main.Get()), category);
+  if (m_main && m_main->m_id == id) return Give(kelcore::InterfacePtr<repos::ICategory>(m_main.Get()), category);
   return ById(m_categories, id, category);
 }
 

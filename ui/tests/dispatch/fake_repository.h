@@ -21,8 +21,8 @@ namespace fake {
 
 // Makes a new object of F with one reference held by the result.
 template <class F, class... A>
-kel::InterfacePtr<F> Make(A&&... args) {
-  return kel::InterfacePtr<F>(new F(static_cast<A&&>(args)...));
+kelcore::InterfacePtr<F> Make(A&&... args) {
+  return kelcore::InterfacePtr<F>(new F(static_cast<A&&>(args)...));
 }
 
 void Fill(qvStringContainer* out, const std::string& text);
@@ -62,7 +62,7 @@ class Counted : public I {
 
 // Hands out a list as the module does: a KEL_Alloc'd array of referenced objects.
 template <class I, class F>
-qvresult GiveList(const std::vector<kel::InterfacePtr<F>>& items, uint32* count, I*** out) {
+qvresult GiveList(const std::vector<kelcore::InterfacePtr<F>>& items, uint32* count, I*** out) {
   *count = 0;
   *out = nullptr;
   if (items.empty()) return KEL_OK;
@@ -78,7 +78,7 @@ qvresult GiveList(const std::vector<kel::InterfacePtr<F>>& items, uint32* count,
 }
 
 template <class T>
-qvresult Give(const kel::InterfacePtr<T>& object, T** out) {
+qvresult Give(const kelcore::InterfacePtr<T>& object, T** out) {
   *out = object.Get();
   if (*out) (*out)->AddRef();
   return KEL_OK;
@@ -119,7 +119,7 @@ class Resource : public Counted<I> {
     return KEL_OK;
   }
   template <class T>
-  qvresult AnswerObject(T** out, const kel::InterfacePtr<T>& object) const {
+  qvresult AnswerObject(T** out, const kelcore::InterfacePtr<T>& object) const {
     if (KEL_FAILED(m_failure)) return m_failure;
     return Give(object, out);
   }
@@ -132,7 +132,7 @@ class Category final : public Resource<repos::ICategory> {
   int32 m_type = repos::kCategoryUser;
   uint32 m_authorize = repos::kAuthorizePublic;
   std::string m_password, m_hint;
-  std::vector<kel::InterfacePtr<Album>> m_albums;
+  std::vector<kelcore::InterfacePtr<Album>> m_albums;
   int m_authorizeWrites = 0;
 
   KEL_METHOD Duplicate(repos::IResource** copy) override;
@@ -159,14 +159,14 @@ class Picture;
 class Album final : public Resource<repos::IAlbum> {
  public:
   int64 m_categoryId = 0;
-  kel::InterfacePtr<Category> m_category;
-  kel::InterfacePtr<IPath> m_location;
+  kelcore::InterfacePtr<Category> m_category;
+  kelcore::InterfacePtr<IPath> m_location;
   int32 m_locationValid = 1;
   int64 m_createTime = 0, m_modifiedTime = 0;
   int32 m_sortMethod = 0, m_sortDirection = 0;
   int32 m_hasCover = 0;
   uint32 m_pictureCounts[4] = {0, 0, 0, 0};  // by picture set
-  std::vector<kel::InterfacePtr<Picture>> m_pictures;
+  std::vector<kelcore::InterfacePtr<Picture>> m_pictures;
   std::vector<int64> m_categoryIdWrites;
 
   KEL_METHOD Duplicate(repos::IResource** copy) override;
@@ -200,8 +200,8 @@ class Album final : public Resource<repos::IAlbum> {
 class Picture final : public Resource<repos::IPicture> {
  public:
   int64 m_albumId = 0;
-  kel::InterfacePtr<Album> m_album;
-  kel::InterfacePtr<IPath> m_location;
+  kelcore::InterfacePtr<Album> m_album;
+  kelcore::InterfacePtr<IPath> m_location;
   int32 m_share = 0;
   std::string m_fileName;
   int64 m_fileSize = 0, m_fileModifiedTime = 0;
@@ -270,7 +270,7 @@ class PictureDelta final : public Delta<repos::IPictureDelta> {
 
 class AlbumDelta final : public Delta<repos::IAlbumDelta> {
  public:
-  std::vector<kel::InterfacePtr<PictureDelta>> m_added, m_removed, m_changed;
+  std::vector<kelcore::InterfacePtr<PictureDelta>> m_added, m_removed, m_changed;
 
   KEL_METHOD GetAlbumId(int64* id) override { *id = m_id; return KEL_OK; }
   KEL_METHOD GetPictureDeltas(uint32* count, repos::IPictureDelta*** deltas) override;
@@ -292,8 +292,8 @@ class AlbumDelta final : public Delta<repos::IAlbumDelta> {
 
 class RepositoryDelta final : public Counted<repos::IRepositoryDelta> {
  public:
-  std::vector<kel::InterfacePtr<CategoryDelta>> m_categories;  // each in one of the three sets by its type
-  std::vector<kel::InterfacePtr<AlbumDelta>> m_albums;
+  std::vector<kelcore::InterfacePtr<CategoryDelta>> m_categories;  // each in one of the three sets by its type
+  std::vector<kelcore::InterfacePtr<AlbumDelta>> m_albums;
 
   KEL_METHOD GetCategoryDeltas(uint32* count, repos::ICategoryDelta*** deltas) override {
     return GiveList(m_categories, count, deltas);
@@ -325,9 +325,9 @@ class RepositoryDelta final : public Counted<repos::IRepositoryDelta> {
 
  private:
   template <class F>
-  static std::vector<kel::InterfacePtr<F>> OfType(const std::vector<kel::InterfacePtr<F>>& all, int32 type) {
-    std::vector<kel::InterfacePtr<F>> some;
-    for (const kel::InterfacePtr<F>& delta : all) {
+  static std::vector<kelcore::InterfacePtr<F>> OfType(const std::vector<kelcore::InterfacePtr<F>>& all, int32 type) {
+    std::vector<kelcore::InterfacePtr<F>> some;
+    for (const kelcore::InterfacePtr<F>& delta : all) {
       if (delta->m_type == type) some.push_back(delta);
     }
     return some;
@@ -341,10 +341,10 @@ class Repository final : public Counted<repos::IRepository> {
   uint32 m_version = 0x00060005;
   qvresult m_addListenerResult = KEL_OK;
   bool m_keepsListenerReferences = false;  // a module that holds references, unlike repos
-  kel::InterfacePtr<Category> m_main;
-  std::vector<kel::InterfacePtr<Category>> m_categories;  // besides the main one
-  std::vector<kel::InterfacePtr<Album>> m_albums;
-  std::vector<kel::InterfacePtr<Picture>> m_pictures;
+  kelcore::InterfacePtr<Category> m_main;
+  std::vector<kelcore::InterfacePtr<Category>> m_categories;  // besides the main one
+  std::vector<kelcore::InterfacePtr<Album>> m_albums;
+  std::vector<kelcore::InterfacePtr<Picture>> m_pictures;
   uint32 m_categoryCountOverride = 0;  // when not 0, GetCategoryCount's answer
   std::vector<int64> m_askedIds;        // IDs of the by-ID getters
   std::mutex m_listenerLock;

@@ -23,10 +23,10 @@ void WriteFile(const std::wstring& path, const void* data, size_t size) {
 }
 
 template <class I>
-kel::InterfacePtr<I> CreateComponent(const qvID& cid) {
-  kel::InterfacePtr<qvIComponentManager> components;
+kelcore::InterfacePtr<I> CreateComponent(const qvID& cid) {
+  kelcore::InterfacePtr<qvIComponentManager> components;
   EXPECT_EQ(KEL_GetComponents(components.Receive()), KEL_OK);
-  kel::InterfacePtr<I> object;
+  kelcore::InterfacePtr<I> object;
   EXPECT_EQ(components->CreateInstance(cid, nullptr, I::kIID, object.ReceiveVoid()), KEL_OK);
   return object;
 }
@@ -57,7 +57,7 @@ class RealRepositoryTest : public ::testing::Test {
     ASSERT_EQ(RegisterModule("repos.dll"), KEL_OK);
     m_repository = CreateComponent<repos::IRepository>(repos::kRepositoryCid);
     ASSERT_TRUE(m_repository);
-    kel::InterfacePtr<qvILocalFile> profile;
+    kelcore::InterfacePtr<qvILocalFile> profile;
     qvWStringContainer path;
     KEL_WStringAlloc(&path, m_profile.Path().c_str(), KEL_STRING_MEASURE, 0);
     ASSERT_EQ(KEL_NewFile(&path, 0, profile.Receive()), KEL_OK);
@@ -76,13 +76,13 @@ class RealRepositoryTest : public ::testing::Test {
     EXPECT_TRUE(testsupport::WriteBmp(m_pictures.Path() + L"\\one.bmp", 64, 48, RGB(0x80, 0x80, 0x80)));
     EXPECT_TRUE(testsupport::WriteBmp(m_pictures.Path() + L"\\two.bmp", 30, 40, RGB(0x80, 0x80, 0x80)));
     WriteFile(m_pictures.Path() + L"\\notes.txt", "not a picture", 13);
-    kel::InterfacePtr<IPathService> paths;
-    kel::InterfacePtr<qvIServiceManager> services;
+    kelcore::InterfacePtr<IPathService> paths;
+    kelcore::InterfacePtr<qvIServiceManager> services;
     ASSERT_EQ(KEL_GetServices(services.Receive()), KEL_OK);
     ASSERT_EQ(services->GetServiceByContractID(KEL_PATH_SERVICE_CONTRACTID, IPathService::kIID, paths.ReceiveVoid()),
               KEL_OK);
     Text folder(Utf8(m_pictures.Path()));
-    kel::InterfacePtr<IPath> location;
+    kelcore::InterfacePtr<IPath> location;
     ASSERT_EQ(paths->CreateFromString(folder.Get(), location.Receive()), KEL_OK);
     auto albumInfo = CreateComponent<repos::IAlbumInfo>(repos::kAlbumInfoCid);
     albumInfo->SetLocation(location.Get());
@@ -111,12 +111,12 @@ class RealRepositoryTest : public ::testing::Test {
 
   TempFolder m_profile;
   TempFolder m_pictures;
-  kel::InterfacePtr<repos::IRepository> m_repository;
-  kel::InterfacePtr<repos::ICategory> m_category;
-  kel::InterfacePtr<repos::IAlbum> m_album;
+  kelcore::InterfacePtr<repos::IRepository> m_repository;
+  kelcore::InterfacePtr<repos::ICategory> m_category;
+  kelcore::InterfacePtr<repos::IAlbum> m_album;
   int64 m_categoryId = -1;
   int64 m_albumId = -1;
-  kel::InterfacePtr<IRepositoryDispatch> m_dispatch;
+  kelcore::InterfacePtr<IRepositoryDispatch> m_dispatch;
   ChangeSink m_sink;
 };
 
@@ -190,7 +190,7 @@ TEST_F(RealRepositoryTest, ACommittedChangeReachesTheSinkOnceWithItsDelta) {
 
   // Stored: the repository's own object reads the new name after Update.
   ASSERT_EQ(m_category->Update(), KEL_OK);
-  kel::InterfacePtr<ICategoryDispatch> wrapper = NewCategoryDispatch(m_category.Get());
+  kelcore::InterfacePtr<ICategoryDispatch> wrapper = NewCategoryDispatch(m_category.Get());
   winkit::Bstr stored;
   EXPECT_EQ(wrapper->get_name(stored.Receive()), S_OK);
   EXPECT_EQ(stored.Text(), L"Relatives");
@@ -215,7 +215,7 @@ TEST_F(RealRepositoryTest, ACommittedChangeReachesTheSinkOnceWithItsDelta) {
 }
 
 TEST_F(RealRepositoryTest, ThePasswordStaysOutOfScriptsAndInTheProgramsReach) {
-  kel::InterfacePtr<ICategoryDispatch> category = NewCategoryDispatch(m_category.Get());
+  kelcore::InterfacePtr<ICategoryDispatch> category = NewCategoryDispatch(m_category.Get());
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
   Variant result;
   EXPECT_EQ(category->Invoke(IdOf(category.Get(), L"password"), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
@@ -230,7 +230,7 @@ TEST_F(RealRepositoryTest, ThePasswordStaysOutOfScriptsAndInTheProgramsReach) {
   repos::IPicture** pictures = nullptr;
   ASSERT_EQ(m_album->GetPictures(repos::kPicturesAll, &count, &pictures), KEL_OK);
   ASSERT_GE(count, 1u);
-  kel::InterfacePtr<IPictureDispatch> picture = NewPictureDispatch(pictures[0]);
+  kelcore::InterfacePtr<IPictureDispatch> picture = NewPictureDispatch(pictures[0]);
   for (uint32 i = 0; i < count; ++i) pictures[i]->Release();
   KEL_Free(pictures);
   VARIANT_BOOL shared = VARIANT_TRUE;

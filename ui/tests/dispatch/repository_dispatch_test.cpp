@@ -24,8 +24,8 @@ class RepositoryDispatchTest : public ::testing::Test {
     ASSERT_TRUE(m_repository);
   }
 
-  kel::InterfacePtr<fake::Repository> m_fake;
-  kel::InterfacePtr<IRepositoryDispatch> m_repository;
+  kelcore::InterfacePtr<fake::Repository> m_fake;
+  kelcore::InterfacePtr<IRepositoryDispatch> m_repository;
 };
 
 }  // namespace
@@ -44,7 +44,7 @@ TEST_F(RepositoryDispatchTest, AttachingRegistersTheListenerOnceAndMovesIt) {
   static_cast<qvIBase*>(out)->Release();
   EXPECT_EQ(listener->QueryInterface(*reinterpret_cast<const qvID*>(&IID_IDispatch), &out), KEL_E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
-  kel::InterfacePtr<IUnknown> asListener;
+  kelcore::InterfacePtr<IUnknown> asListener;
   EXPECT_EQ(m_repository->QueryInterface(*reinterpret_cast<const IID*>(&repos::IRepositoryListener::kIID),
                                          reinterpret_cast<void**>(asListener.Receive())),
             E_NOINTERFACE);
@@ -113,19 +113,19 @@ TEST_F(RepositoryDispatchTest, CategoriesCountAndListTheMainCategoryFirst) {
 TEST_F(RepositoryDispatchTest, AnUnknownIdGivesAWrapperWithNothingAttached) {
   ASSERT_EQ(m_repository->put_Handle(m_fake.Get()), S_OK);
   Variant known(LONG(2));
-  kel::InterfacePtr<IDispatch> category;
+  kelcore::InterfacePtr<IDispatch> category;
   ASSERT_EQ(m_repository->get_category(known.Get(), category.Receive()), S_OK);
   EXPECT_EQ(TextByName(category.Get(), L"name"), L"Category 2");
 
   Variant unknown(L"999");
   for (int kind = 0; kind < 3; ++kind) {
-    kel::InterfacePtr<IDispatch> resource;
+    kelcore::InterfacePtr<IDispatch> resource;
     HRESULT hr = kind == 0   ? m_repository->get_category(unknown.Get(), resource.Receive())
                  : kind == 1 ? m_repository->get_album(unknown.Get(), resource.Receive())
                              : m_repository->get_picture(unknown.Get(), resource.Receive());
     ASSERT_EQ(hr, S_OK) << kind;
     ASSERT_TRUE(resource) << kind;
-    kel::InterfacePtr<IResourceDispatch> typed = Query<IResourceDispatch>(resource.Get(), IID_IResourceDispatch);
+    kelcore::InterfacePtr<IResourceDispatch> typed = Query<IResourceDispatch>(resource.Get(), IID_IResourceDispatch);
     ASSERT_TRUE(typed);
     winkit::Bstr name;
     EXPECT_EQ(typed->get_name(name.Receive()), S_FALSE) << kind;
@@ -149,7 +149,7 @@ TEST_F(RepositoryDispatchTest, AnIdThatIsNoWholeNumberIsRefusedAndNeverReadAsThe
     Variant value(text);
     for (int kind = 0; kind < 3; ++kind) {
       SCOPED_TRACE(std::wstring(text) + L" " + std::to_wstring(kind));
-      kel::InterfacePtr<IDispatch> resource;
+      kelcore::InterfacePtr<IDispatch> resource;
       HRESULT hr = kind == 0   ? m_repository->get_category(value.Get(), resource.Receive())
                    : kind == 1 ? m_repository->get_album(value.Get(), resource.Receive())
                                : m_repository->get_picture(value.Get(), resource.Receive());
@@ -182,31 +182,31 @@ TEST_F(RepositoryDispatchTest, IdentityClassInfoAndTheEventPoint) {
   for (const IID* iid : {&IID_IUnknown, &IID_IDispatch, &IID_IRepositoryDispatch, &IID_IBaseDispatch,
                          &IID_ISupportErrorInfo, &IID_IProvideClassInfo2, &IID_IProvideClassInfo,
                          &IID_IConnectionPointContainer}) {
-    kel::InterfacePtr<IUnknown> part;
+    kelcore::InterfacePtr<IUnknown> part;
     EXPECT_EQ(m_repository->QueryInterface(*iid, reinterpret_cast<void**>(part.Receive())), S_OK);
   }
-  kel::InterfacePtr<ISupportErrorInfo> errors = Query<ISupportErrorInfo>(m_repository.Get(), IID_ISupportErrorInfo);
+  kelcore::InterfacePtr<ISupportErrorInfo> errors = Query<ISupportErrorInfo>(m_repository.Get(), IID_ISupportErrorInfo);
   EXPECT_EQ(errors->InterfaceSupportsErrorInfo(IID_IRepositoryDispatch), S_OK);
   EXPECT_EQ(errors->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
 
-  kel::InterfacePtr<IProvideClassInfo2> info = Query<IProvideClassInfo2>(m_repository.Get(), IID_IProvideClassInfo2);
+  kelcore::InterfacePtr<IProvideClassInfo2> info = Query<IProvideClassInfo2>(m_repository.Get(), IID_IProvideClassInfo2);
   GUID source = GUID_NULL;
   EXPECT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source), S_OK);
   EXPECT_TRUE(IsEqualGUID(source, DIID__IRepositoryDispatchEvents));
-  kel::InterfacePtr<ITypeInfo> coclass;
+  kelcore::InterfacePtr<ITypeInfo> coclass;
   ASSERT_EQ(info->GetClassInfo(coclass.Receive()), S_OK);
   TYPEATTR* attr = nullptr;
   ASSERT_EQ(coclass->GetTypeAttr(&attr), S_OK);
   EXPECT_TRUE(IsEqualGUID(attr->guid, CLSID_RepositoryDispatch));
   coclass->ReleaseTypeAttr(attr);
 
-  kel::InterfacePtr<IConnectionPointContainer> container =
+  kelcore::InterfacePtr<IConnectionPointContainer> container =
       Query<IConnectionPointContainer>(m_repository.Get(), IID_IConnectionPointContainer);
-  kel::InterfacePtr<IConnectionPoint> point;
+  kelcore::InterfacePtr<IConnectionPoint> point;
   EXPECT_EQ(container->FindConnectionPoint(IID_IRepositoryDispatch, point.Receive()), CONNECT_E_NOCONNECTION);
   ASSERT_EQ(container->FindConnectionPoint(DIID__IRepositoryDispatchEvents, point.Receive()), S_OK);
   DWORD cookie = 1;
   // A sink without the event interface cannot connect.
-  kel::InterfacePtr<IUnknown> plain = Query<IUnknown>(NewCategoryDispatch().Get(), IID_IUnknown);
+  kelcore::InterfacePtr<IUnknown> plain = Query<IUnknown>(NewCategoryDispatch().Get(), IID_IUnknown);
   EXPECT_EQ(point->Advise(plain.Get(), &cookie), CONNECT_E_CANNOTCONNECT);
 }

@@ -11,7 +11,7 @@ namespace {
 // The listener as the dispatch object drives it.
 class Channel {
  public:
-  Channel() : m_listener(kel::InterfacePtr<ui::RepositoryListener>::Adopt(ui::RepositoryListener::Create())) {}
+  Channel() : m_listener(kelcore::InterfacePtr<ui::RepositoryListener>::Adopt(ui::RepositoryListener::Create())) {}
   Channel(const Channel&) = delete;
   Channel& operator=(const Channel&) = delete;
   void Open(HWND window, UINT message) { m_listener->Open(window, message); }
@@ -21,7 +21,7 @@ class Channel {
   size_t QueuedCount() { return winkit::PostedRecordCount(); }
 
  private:
-  kel::InterfacePtr<ui::RepositoryListener> m_listener;
+  kelcore::InterfacePtr<ui::RepositoryListener> m_listener;
 };
 
 constexpr UINT kPosted = WM_APP + 100;

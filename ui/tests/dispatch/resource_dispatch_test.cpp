@@ -10,16 +10,16 @@ using fake::Make;
 
 namespace {
 
-kel::InterfacePtr<IPath> PathOf(const char* text) {
-  kel::InterfacePtr<IPathService> service;
-  kel::InterfacePtr<qvIServiceManager> services;
+kelcore::InterfacePtr<IPath> PathOf(const char* text) {
+  kelcore::InterfacePtr<IPathService> service;
+  kelcore::InterfacePtr<qvIServiceManager> services;
   EXPECT_EQ(KEL_GetServices(services.Receive()), KEL_OK);
   EXPECT_EQ(services->GetServiceByContractID(KEL_PATH_SERVICE_CONTRACTID, IPathService::kIID,
                                              service.ReceiveVoid()),
             KEL_OK);
   qvStringContainer string;
   KEL_StringAlloc(&string, text, KEL_STRING_MEASURE, 0);
-  kel::InterfacePtr<IPath> path;
+  kelcore::InterfacePtr<IPath> path;
   EXPECT_EQ(service->CreateFromString(&string, path.Receive()), KEL_OK);
   KEL_StringFree(&string);
   return path;
@@ -45,7 +45,7 @@ DATE LocalDate(int64 seconds) {
 }  // namespace
 
 TEST(ResourceWrappers, NothingAttachedAnswersSFalseAndClearedValues) {
-  kel::InterfacePtr<IAlbumDispatch> album = NewAlbumDispatch();
+  kelcore::InterfacePtr<IAlbumDispatch> album = NewAlbumDispatch();
   ASSERT_TRUE(album);
   winkit::Bstr name(L"stale");
   EXPECT_EQ(album->get_name(name.Receive()), S_FALSE);
@@ -61,14 +61,14 @@ TEST(ResourceWrappers, NothingAttachedAnswersSFalseAndClearedValues) {
   EXPECT_EQ(album->put_categoryId(anything.Get()), S_FALSE);
 
   // duplicate gives another album wrapper, with nothing attached.
-  kel::InterfacePtr<IDispatch> copy;
+  kelcore::InterfacePtr<IDispatch> copy;
   ASSERT_EQ(album->duplicate(copy.Receive()), S_OK);
-  kel::InterfacePtr<IAlbumDispatch> copied = Query<IAlbumDispatch>(copy.Get(), IID_IAlbumDispatch);
+  kelcore::InterfacePtr<IAlbumDispatch> copied = Query<IAlbumDispatch>(copy.Get(), IID_IAlbumDispatch);
   ASSERT_TRUE(copied);
   EXPECT_NE(static_cast<IUnknown*>(copied.Get()), static_cast<IUnknown*>(album.Get()));
   EXPECT_EQ(copied->get_name(name.Receive()), S_FALSE);
 
-  kel::InterfacePtr<ICategoryDispatch> category = NewCategoryDispatch();
+  kelcore::InterfacePtr<ICategoryDispatch> category = NewCategoryDispatch();
   CategoryTypeEnum type = _CategoryType_Main;
   EXPECT_EQ(category->get_type(&type), S_FALSE);
   EXPECT_EQ(type, _CategoryType_User);  // preset before the attachment test
@@ -91,7 +91,7 @@ TEST(ResourceWrappers, CategoryReadWrittenAndCommittedThroughTheVtable) {
   fakeCategory->m_brief = "brief";
   fakeCategory->m_shortBrief = "short";
   fakeCategory->m_hint = "the dog";
-  kel::InterfacePtr<ICategoryDispatch> category = NewCategoryDispatch(fakeCategory.Get());
+  kelcore::InterfacePtr<ICategoryDispatch> category = NewCategoryDispatch(fakeCategory.Get());
   EXPECT_EQ(fakeCategory->Refs(), 2u);  // the wrapper holds one
 
   winkit::Bstr text;
@@ -134,7 +134,7 @@ TEST(ResourceWrappers, CategoryReadWrittenAndCommittedThroughTheVtable) {
 
 TEST(ResourceWrappers, CategoryTypesAndAuthorizeMethods) {
   auto fakeCategory = Make<fake::Category>();
-  kel::InterfacePtr<ICategoryDispatch> category = NewCategoryDispatch(fakeCategory.Get());
+  kelcore::InterfacePtr<ICategoryDispatch> category = NewCategoryDispatch(fakeCategory.Get());
   struct TypeCase {
     int32 type;
     const wchar_t* name;
@@ -178,24 +178,24 @@ TEST(ResourceWrappers, CategoryTypesAndAuthorizeMethods) {
 TEST(ResourceWrappers, AFailureOfTheOutsideObjectIsReturnedWithTheValueCleared) {
   auto fakeAlbum = Make<fake::Album>();
   fakeAlbum->m_failure = KEL_RESULT(0x80590003);
-  kel::InterfacePtr<IAlbumDispatch> album = NewAlbumDispatch(fakeAlbum.Get());
+  kelcore::InterfacePtr<IAlbumDispatch> album = NewAlbumDispatch(fakeAlbum.Get());
   winkit::Bstr name(L"stale");
   EXPECT_EQ(album->get_name(name.Receive()), HRESULT(0x80590003));
   EXPECT_EQ(name.Get(), nullptr);
   DATE date = 5;
   EXPECT_EQ(album->get_createTime(&date), HRESULT(0x80590003));
   EXPECT_EQ(date, 0.0);
-  kel::InterfacePtr<IDispatch> category;
+  kelcore::InterfacePtr<IDispatch> category;
   EXPECT_EQ(album->get_category(category.Receive()), HRESULT(0x80590003));
   EXPECT_FALSE(category);
   EXPECT_EQ(album->update(), HRESULT(0x80590003));  // the outside result, as it is
-  kel::InterfacePtr<IDispatch> copy;
+  kelcore::InterfacePtr<IDispatch> copy;
   EXPECT_EQ(album->duplicate(copy.Receive()), HRESULT(0x80590003));
 }
 
 TEST(ResourceWrappers, AlbumCategoryIdAndCategoryWrites) {
   auto fakeAlbum = Make<fake::Album>();
-  kel::InterfacePtr<IAlbumDispatch> album = NewAlbumDispatch(fakeAlbum.Get());
+  kelcore::InterfacePtr<IAlbumDispatch> album = NewAlbumDispatch(fakeAlbum.Get());
 
   // What scripts pass: integers of any width, whole floating and currency
   // numbers, whole decimal texts, and a reference to any of them.
@@ -277,9 +277,9 @@ TEST(ResourceWrappers, AlbumCategoryIdAndCategoryWrites) {
   // category put takes the ID of the category another wrapper holds.
   auto fakeCategory = Make<fake::Category>();
   fakeCategory->m_id = 77;
-  kel::InterfacePtr<ICategoryDispatch> category = NewCategoryDispatch(fakeCategory.Get());
-  kel::InterfacePtr<ICategoryDispatch> emptyCategory = NewCategoryDispatch();
-  kel::InterfacePtr<IAlbumDispatch> otherAlbum = NewAlbumDispatch();
+  kelcore::InterfacePtr<ICategoryDispatch> category = NewCategoryDispatch(fakeCategory.Get());
+  kelcore::InterfacePtr<ICategoryDispatch> emptyCategory = NewCategoryDispatch();
+  kelcore::InterfacePtr<IAlbumDispatch> otherAlbum = NewAlbumDispatch();
   EXPECT_EQ(album->put_category(nullptr), E_INVALIDARG);
   EXPECT_EQ(album->put_category(otherAlbum.Get()), E_NOINTERFACE);
   EXPECT_EQ(album->put_category(emptyCategory.Get()), E_INVALIDARG);  // its Handle answers S_FALSE and null
@@ -296,7 +296,7 @@ TEST(ResourceWrappers, AlbumCategoryIdAndCategoryWrites) {
 
 TEST(ResourceWrappers, AlbumLocationTimesAndCounts) {
   auto fakeAlbum = Make<fake::Album>();
-  kel::InterfacePtr<IAlbumDispatch> album = NewAlbumDispatch(fakeAlbum.Get());
+  kelcore::InterfacePtr<IAlbumDispatch> album = NewAlbumDispatch(fakeAlbum.Get());
   winkit::Bstr location(L"stale");
   EXPECT_EQ(album->get_location(location.Receive()), S_FALSE);  // no path object
   EXPECT_EQ(location.Get(), nullptr);
@@ -353,7 +353,7 @@ TEST(ResourceWrappers, PictureMembersAndSizes) {
   fakePicture->m_width = 640;
   fakePicture->m_height = 480;
   fakePicture->m_cachedKind = _PictureImage_Thumbnail;
-  kel::InterfacePtr<IPictureDispatch> picture = NewPictureDispatch(fakePicture.Get());
+  kelcore::InterfacePtr<IPictureDispatch> picture = NewPictureDispatch(fakePicture.Get());
 
   winkit::Bstr text;
   EXPECT_EQ(picture->get_albumId(text.Receive()), S_OK);
@@ -373,7 +373,7 @@ TEST(ResourceWrappers, PictureMembersAndSizes) {
   EXPECT_EQ(picture->isImageCached(_PictureImage_Normal, &flag), S_OK);
   EXPECT_EQ(flag, VARIANT_FALSE);
 
-  kel::InterfacePtr<IDispatch> album;
+  kelcore::InterfacePtr<IDispatch> album;
   ASSERT_EQ(picture->get_album(album.Receive()), S_OK);
   EXPECT_EQ(TextByName(album.Get(), L"name"), L"Holiday");
 
@@ -387,9 +387,9 @@ TEST(ResourceWrappers, PictureMembersAndSizes) {
       {[&](IDispatch** out) { return picture->getCustomImageSize2(100, 50, out); }, 99, 48},
   };
   for (const SizeCase& c : sizes) {
-    kel::InterfacePtr<IDispatch> size;
+    kelcore::InterfacePtr<IDispatch> size;
     ASSERT_EQ(c.get(size.Receive()), S_OK);
-    kel::InterfacePtr<ISizeDispatch> typed = Query<ISizeDispatch>(size.Get(), IID_ISizeDispatch);
+    kelcore::InterfacePtr<ISizeDispatch> typed = Query<ISizeDispatch>(size.Get(), IID_ISizeDispatch);
     ASSERT_TRUE(typed);
     ULONG width = 0, height = 0;
     EXPECT_EQ(typed->get_width(&width), S_OK);
@@ -408,7 +408,7 @@ TEST(ResourceWrappers, PictureMembersAndSizes) {
 TEST(ResourceWrappers, PictureImageFormatThroughTheImageService) {
   auto fakePicture = Make<fake::Picture>();
   fakePicture->m_format = 2;
-  kel::InterfacePtr<IPictureDispatch> picture = NewPictureDispatch(fakePicture.Get());
+  kelcore::InterfacePtr<IPictureDispatch> picture = NewPictureDispatch(fakePicture.Get());
   winkit::Bstr name(L"stale");
   EXPECT_EQ(picture->get_imageFormat(name.Receive()), S_FALSE);  // not registered yet in this process
   EXPECT_EQ(name.Get(), nullptr);
@@ -430,7 +430,7 @@ TEST(ResourceWrappers, CategoryAlbumsAsAnArrayOfAlbumWrappers) {
     fakeAlbum->m_name = name;
     fakeCategory->m_albums.push_back(fakeAlbum);
   }
-  kel::InterfacePtr<ICategoryDispatch> category = NewCategoryDispatch(fakeCategory.Get());
+  kelcore::InterfacePtr<ICategoryDispatch> category = NewCategoryDispatch(fakeCategory.Get());
   ULONG count = 0;
   EXPECT_EQ(category->get_albumCount(&count), S_OK);
   EXPECT_EQ(count, 3u);
@@ -456,15 +456,15 @@ TEST(ResourceWrappers, CategoryAlbumsAsAnArrayOfAlbumWrappers) {
 TEST(ResourceWrappers, PooledWrappersAreReusedAndDuplicateCopiesTheResource) {
   auto fakeCategory = Make<fake::Category>();
   fakeCategory->m_id = 3;
-  kel::InterfacePtr<ICategoryDispatch> category = NewCategoryDispatch(fakeCategory.Get());
+  kelcore::InterfacePtr<ICategoryDispatch> category = NewCategoryDispatch(fakeCategory.Get());
   IDispatch* firstAddress;
   {
-    kel::InterfacePtr<IDispatch> copy;
+    kelcore::InterfacePtr<IDispatch> copy;
     ASSERT_EQ(category->duplicate(copy.Receive()), S_OK);
     EXPECT_EQ(TextByName(copy.Get(), L"id"), L"3");
     firstAddress = copy.Get();
   }
-  kel::InterfacePtr<IDispatch> again;
+  kelcore::InterfacePtr<IDispatch> again;
   ASSERT_EQ(category->duplicate(again.Receive()), S_OK);
   EXPECT_EQ(again.Get(), firstAddress);  // the wrapper came back from its pool
   EXPECT_EQ(TextByName(again.Get(), L"id"), L"3");

@@ -9,7 +9,7 @@ TEST(ScriptAccess, APageReadsWritesAndCommitsByName) {
   auto fakeAlbum = Make<fake::Album>();
   fakeAlbum->m_name = "Before";
   fakeAlbum->m_id = 12;
-  kel::InterfacePtr<IAlbumDispatch> album = NewAlbumDispatch(fakeAlbum.Get());
+  kelcore::InterfacePtr<IAlbumDispatch> album = NewAlbumDispatch(fakeAlbum.Get());
   IDispatch* script = album.Get();
 
   EXPECT_EQ(TextByName(script, L"name"), L"Before");
@@ -38,10 +38,10 @@ TEST(ScriptAccess, HandleIsRefusedThroughInvokeOnEveryWrapperAndWorksThroughTheV
   auto fakeAlbum = Make<fake::Album>();
   auto fakePicture = Make<fake::Picture>();
   auto fakeRepository = Make<fake::Repository>();
-  kel::InterfacePtr<ICategoryDispatch> category = NewCategoryDispatch(fakeCategory.Get());
-  kel::InterfacePtr<IAlbumDispatch> album = NewAlbumDispatch(fakeAlbum.Get());
-  kel::InterfacePtr<IPictureDispatch> picture = NewPictureDispatch(fakePicture.Get());
-  kel::InterfacePtr<IRepositoryDispatch> repository = NewRepositoryDispatch();
+  kelcore::InterfacePtr<ICategoryDispatch> category = NewCategoryDispatch(fakeCategory.Get());
+  kelcore::InterfacePtr<IAlbumDispatch> album = NewAlbumDispatch(fakeAlbum.Get());
+  kelcore::InterfacePtr<IPictureDispatch> picture = NewPictureDispatch(fakePicture.Get());
+  kelcore::InterfacePtr<IRepositoryDispatch> repository = NewRepositoryDispatch();
   ASSERT_EQ(repository->put_Handle(fakeRepository.Get()), S_OK);
 
   struct Case {
@@ -85,7 +85,7 @@ TEST(ScriptAccess, APageCannotReadACategoryPasswordButSeesTheHint) {
   auto fakeCategory = Make<fake::Category>();
   fakeCategory->m_password = "s3cret";
   fakeCategory->m_hint = "first pet";
-  kel::InterfacePtr<ICategoryDispatch> category = NewCategoryDispatch(fakeCategory.Get());
+  kelcore::InterfacePtr<ICategoryDispatch> category = NewCategoryDispatch(fakeCategory.Get());
   IDispatch* script = category.Get();
 
   DISPID password = IdOf(script, L"password");

@@ -24,7 +24,7 @@ const Property kProperties[] = {
 };
 
 TEST(AccountRecords, EveryPropertyKeepsACopyOfItsText) {
-  kel::InterfacePtr<INodeAccountInfoDispatch> record;
+  kelcore::InterfacePtr<INodeAccountInfoDispatch> record;
   ASSERT_EQ(UICreateNodeAccountInfo(record.Receive()), S_OK);
   INodeAccountInfoDispatch* r = record.Get();
   for (const Property& p : kProperties) {
@@ -54,8 +54,8 @@ TEST(AccountRecords, EveryPropertyKeepsACopyOfItsText) {
 }
 
 TEST(AccountRecords, IdentityAndScriptAccess) {
-  kel::InterfacePtr<INodeAccountInfoDispatch> info;
-  kel::InterfacePtr<INodeAccountCheckInfoDispatch> check;
+  kelcore::InterfacePtr<INodeAccountInfoDispatch> info;
+  kelcore::InterfacePtr<INodeAccountCheckInfoDispatch> check;
   ASSERT_EQ(UICreateNodeAccountInfo(info.Receive()), S_OK);
   ASSERT_EQ(UICreateNodeAccountCheckInfo(check.Receive()), S_OK);
   struct Case {
@@ -63,9 +63,9 @@ TEST(AccountRecords, IdentityAndScriptAccess) {
     REFIID own;
   } cases[] = {{info.Get(), IID_INodeAccountInfoDispatch}, {check.Get(), IID_INodeAccountCheckInfoDispatch}};
   for (const Case& c : cases) {
-    kel::InterfacePtr<IDispatch> dispatch = Query<IDispatch>(c.object, IID_IDispatch);
+    kelcore::InterfacePtr<IDispatch> dispatch = Query<IDispatch>(c.object, IID_IDispatch);
     EXPECT_EQ(static_cast<void*>(dispatch.Get()), static_cast<void*>(c.object));
-    kel::InterfacePtr<ISupportErrorInfo> errors = Query<ISupportErrorInfo>(c.object, IID_ISupportErrorInfo);
+    kelcore::InterfacePtr<ISupportErrorInfo> errors = Query<ISupportErrorInfo>(c.object, IID_ISupportErrorInfo);
     ASSERT_TRUE(errors);
     EXPECT_EQ(errors->InterfaceSupportsErrorInfo(c.own), S_OK);
     EXPECT_EQ(errors->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
@@ -82,7 +82,7 @@ TEST(AccountRecords, AggregatedInAnOuterObject) {
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ui.dll"), "DllGetClassObject")));
   ASSERT_NE(getClassObject, nullptr);
   for (const CLSID* clsid : {&CLSID_NodeAccountInfoDispatch, &CLSID_NodeAccountCheckInfoDispatch}) {
-    kel::InterfacePtr<IClassFactory> factory;
+    kelcore::InterfacePtr<IClassFactory> factory;
     ASSERT_EQ(getClassObject(*clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.Receive())), S_OK);
     struct Outer final : IUnknown {
       ULONG refs = 1;

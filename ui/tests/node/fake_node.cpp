@@ -51,7 +51,7 @@ std::string TextOf(const qvStringContainer* text) {
 
 void RegisterFakeNode() {
   ASSERT_EQ(RegisterModule("net.dll"), KEL_OK);
-  kel::InterfacePtr<qvIComponentRegistrar> registrar;
+  kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
   ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
   ASSERT_EQ(registrar->RegisterFactory(kFakeNodeCid, "FakeNode", net::kNodeContractId, &g_factory), KEL_OK);
 }
@@ -125,7 +125,7 @@ qvresult FakeNode::SetPort(const char* name, uint16& field, uint16 port) {
 qvresult FakeNode::Startup(repos::IRepository* repository) {
   qvresult rv = Call("Startup");
   if (KEL_SUCCEEDED(rv) && repository) {
-    m_startedWith = kel::InterfacePtr<repos::IRepository>(repository);
+    m_startedWith = kelcore::InterfacePtr<repos::IRepository>(repository);
   }
   return rv;
 }

@@ -111,7 +111,7 @@ class FakeNode final : public net::INode {
   std::vector<std::string> m_calls;
   std::map<std::string, qvresult> m_answers;
   net::INodeListener* m_listener = nullptr;
-  kel::InterfacePtr<repos::IRepository> m_startedWith;
+  kelcore::InterfacePtr<repos::IRepository> m_startedWith;
   std::string m_username, m_password, m_localAddress, m_remoteAddress, m_connectionAddress;
   uint16 m_localPort = 0, m_remotePort = 0, m_connectionPort = 0;
 };

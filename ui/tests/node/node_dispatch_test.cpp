@@ -42,16 +42,16 @@ TEST_F(NodeObjectTest, CreationListensAndReleaseLetsGo) {
 }
 
 TEST_F(NodeObjectTest, InterfacesClassInfoAndErrorInfo) {
-  kel::InterfacePtr<IDispatch> dispatch = Query<IDispatch>(m_node.Get(), IID_IDispatch);
+  kelcore::InterfacePtr<IDispatch> dispatch = Query<IDispatch>(m_node.Get(), IID_IDispatch);
   EXPECT_EQ(static_cast<void*>(dispatch.Get()), static_cast<void*>(m_node.Get()));
-  kel::InterfacePtr<IProvideClassInfo2> classInfo = Query<IProvideClassInfo2>(m_node.Get(), IID_IProvideClassInfo2);
+  kelcore::InterfacePtr<IProvideClassInfo2> classInfo = Query<IProvideClassInfo2>(m_node.Get(), IID_IProvideClassInfo2);
   ASSERT_TRUE(classInfo);
   GUID source = GUID_NULL;
   EXPECT_EQ(classInfo->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source), S_OK);
   EXPECT_TRUE(IsEqualGUID(source, DIID__INodeDispatchEvents));
   EXPECT_EQ(classInfo->GetGUID(2, &source), E_FAIL);
   EXPECT_TRUE(IsEqualGUID(source, GUID_NULL));
-  kel::InterfacePtr<ISupportErrorInfo> errorInfo = Query<ISupportErrorInfo>(m_node.Get(), IID_ISupportErrorInfo);
+  kelcore::InterfacePtr<ISupportErrorInfo> errorInfo = Query<ISupportErrorInfo>(m_node.Get(), IID_ISupportErrorInfo);
   ASSERT_TRUE(errorInfo);
   EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(IID_INodeDispatch), S_OK);
   EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
@@ -122,15 +122,15 @@ TEST_F(NodeObjectTest, SettingsGoToTheNode) {
 
 TEST_F(NodeObjectTest, StartupNeedsARepositoryBehindTheDispatch) {
   EXPECT_EQ(m_node->Startup(), static_cast<HRESULT>(0x80CF0068));
-  kel::InterfacePtr<IRepositoryDispatch> repository = NewRepositoryDispatch();
+  kelcore::InterfacePtr<IRepositoryDispatch> repository = NewRepositoryDispatch();
   ASSERT_EQ(m_node->put_Repository(repository.Get()), S_OK);
-  kel::InterfacePtr<IRepositoryDispatch> back;
+  kelcore::InterfacePtr<IRepositoryDispatch> back;
   ASSERT_EQ(m_node->get_Repository(back.Receive()), S_OK);
   EXPECT_EQ(back.Get(), repository.Get());
   // Nothing attached to the dispatch yet.
   EXPECT_EQ(m_node->Startup(), static_cast<HRESULT>(0x80CF0068));
   EXPECT_EQ(m_fake->Count("Startup"), 0);
-  kel::InterfacePtr<fake::Repository> outside = fake::Make<fake::Repository>();
+  kelcore::InterfacePtr<fake::Repository> outside = fake::Make<fake::Repository>();
   ASSERT_EQ(repository->put_Handle(outside.Get()), S_OK);
   ASSERT_EQ(m_node->Startup(), S_OK);
   EXPECT_EQ(m_fake->StartedWith(), outside.Get());
@@ -172,7 +172,7 @@ TEST(NodeCreation, AggregatedInAnOuterObject) {
   auto getClassObject = reinterpret_cast<HRESULT(__stdcall*)(REFCLSID, REFIID, void**)>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ui.dll"), "DllGetClassObject")));
   ASSERT_NE(getClassObject, nullptr);
-  kel::InterfacePtr<IClassFactory> factory;
+  kelcore::InterfacePtr<IClassFactory> factory;
   ASSERT_EQ(getClassObject(CLSID_NodeDispatch, IID_IClassFactory, reinterpret_cast<void**>(factory.Receive())), S_OK);
   // An outer object of the test's own: it counts and forwards nothing.
   struct Outer final : IUnknown {

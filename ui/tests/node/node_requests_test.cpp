@@ -7,8 +7,8 @@ namespace {
 
 constexpr DISPID kSignUpStatus = 0x3E9, kAccountCheckStatus = 0x3EA, kChangePasswordStatus = 0x3EB;
 
-kel::InterfacePtr<INodeAccountInfoDispatch> NewAccount() {
-  kel::InterfacePtr<INodeAccountInfoDispatch> account;
+kelcore::InterfacePtr<INodeAccountInfoDispatch> NewAccount() {
+  kelcore::InterfacePtr<INodeAccountInfoDispatch> account;
   EXPECT_EQ(UICreateNodeAccountInfo(account.Receive()), S_OK);
   return account;
 }
@@ -16,7 +16,7 @@ kel::InterfacePtr<INodeAccountInfoDispatch> NewAccount() {
 class NodeRequestsTest : public NodeDispatchTest {};
 
 TEST_F(NodeRequestsTest, SignUpCopiesTheRecordAndReportsOnce) {
-  kel::InterfacePtr<INodeAccountInfoDispatch> account = NewAccount();
+  kelcore::InterfacePtr<INodeAccountInfoDispatch> account = NewAccount();
   winkit::Bstr user(L"J\u00f6rg-1"), password(L"s\u00e9cret 1"), email(L"j@example.org"), name(L"J\u00f6rg \u20ac"),
       country(L"fi"), birthday(L"1980-01-01");
   account->put_Username(user.Get());
@@ -55,7 +55,7 @@ TEST_F(NodeRequestsTest, SignUpCopiesTheRecordAndReportsOnce) {
 }
 
 TEST_F(NodeRequestsTest, AFailedCopyOrCallChangesNothing) {
-  kel::InterfacePtr<INodeAccountInfoDispatch> account = NewAccount();
+  kelcore::InterfacePtr<INodeAccountInfoDispatch> account = NewAccount();
   m_fake->Answer("SignUp", KEL_E_INVALIDARG);
   EXPECT_EQ(m_node->SignUp(account.Get()), KEL_E_INVALIDARG);
   VARIANT_BOOL busy = VARIANT_TRUE;
@@ -93,7 +93,7 @@ TEST_F(NodeRequestsTest, AFailedCopyOrCallChangesNothing) {
 }
 
 TEST_F(NodeRequestsTest, CheckAccountAndChangePassword) {
-  kel::InterfacePtr<INodeAccountCheckInfoDispatch> check;
+  kelcore::InterfacePtr<INodeAccountCheckInfoDispatch> check;
   ASSERT_EQ(UICreateNodeAccountCheckInfo(check.Receive()), S_OK);
   // A record whose name is null is copied as an empty text.
   ASSERT_EQ(m_node->CheckAccount(check.Get()), S_OK);
@@ -122,8 +122,8 @@ TEST_F(NodeRequestsTest, CheckAccountAndChangePassword) {
 }
 
 TEST_F(NodeRequestsTest, AReportDuringAnotherRequestsWaitIsHandledToo) {
-  kel::InterfacePtr<INodeAccountInfoDispatch> account = NewAccount();
-  kel::InterfacePtr<INodeAccountCheckInfoDispatch> check;
+  kelcore::InterfacePtr<INodeAccountInfoDispatch> account = NewAccount();
+  kelcore::InterfacePtr<INodeAccountCheckInfoDispatch> check;
   ASSERT_EQ(UICreateNodeAccountCheckInfo(check.Receive()), S_OK);
   ASSERT_EQ(m_node->SignUp(account.Get()), S_OK);
   ASSERT_EQ(m_node->CheckAccount(check.Get()), S_OK);

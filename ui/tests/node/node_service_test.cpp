@@ -16,9 +16,9 @@ class NodeServiceTest : public ::testing::Test {
     ASSERT_EQ(windows.size(), 1u);
     m_window = windows[0];
     m_sink = new NodeEventSink(m_node.Get());
-    kel::InterfacePtr<IConnectionPointContainer> container =
+    kelcore::InterfacePtr<IConnectionPointContainer> container =
         Query<IConnectionPointContainer>(m_node.Get(), IID_IConnectionPointContainer);
-    kel::InterfacePtr<IConnectionPoint> point;
+    kelcore::InterfacePtr<IConnectionPoint> point;
     ASSERT_EQ(container->FindConnectionPoint(DIID__INodeDispatchEvents, point.Receive()), S_OK);
     DWORD cookie = 0;
     ASSERT_EQ(point->Advise(m_sink, &cookie), S_OK);
@@ -43,7 +43,7 @@ class NodeServiceTest : public ::testing::Test {
     return testsupport::PumpUntil([&] { return State() == state; }, 20000);
   }
   NodeOperationStatusEnum SignUp(const wchar_t* user, const wchar_t* password) {
-    kel::InterfacePtr<INodeAccountInfoDispatch> account;
+    kelcore::InterfacePtr<INodeAccountInfoDispatch> account;
     EXPECT_EQ(UICreateNodeAccountInfo(account.Receive()), S_OK);
     winkit::Bstr name(user), secret(password), email(L"tester@example.org"), full(L"T\u00e9ster"), country(L"fi");
     account->put_Username(name.Get());
@@ -58,7 +58,7 @@ class NodeServiceTest : public ::testing::Test {
     return status;
   }
   NodeOperationStatusEnum Check(const wchar_t* user) {
-    kel::InterfacePtr<INodeAccountCheckInfoDispatch> check;
+    kelcore::InterfacePtr<INodeAccountCheckInfoDispatch> check;
     EXPECT_EQ(UICreateNodeAccountCheckInfo(check.Receive()), S_OK);
     winkit::Bstr name(user);
     check->put_Username(name.Get());
@@ -82,7 +82,7 @@ class NodeServiceTest : public ::testing::Test {
 
   RunningService m_service;
   TimerLog m_timers;
-  kel::InterfacePtr<INodeDispatch> m_node;
+  kelcore::InterfacePtr<INodeDispatch> m_node;
   NodeEventSink* m_sink = nullptr;
   HWND m_window = nullptr;
 };
@@ -137,8 +137,8 @@ TEST_F(NodeServiceTest, AccountsSignInKickReconnectAndSignOut) {
 }
 
 TEST_F(NodeServiceTest, StartupAndCleanup) {
-  kel::InterfacePtr<IRepositoryDispatch> repository = NewRepositoryDispatch();
-  kel::InterfacePtr<fake::Repository> outside = fake::Make<fake::Repository>();
+  kelcore::InterfacePtr<IRepositoryDispatch> repository = NewRepositoryDispatch();
+  kelcore::InterfacePtr<fake::Repository> outside = fake::Make<fake::Repository>();
   ASSERT_EQ(repository->put_Handle(outside.Get()), S_OK);
   ASSERT_EQ(m_node->put_Repository(repository.Get()), S_OK);
   ASSERT_EQ(m_node->Startup(), S_OK);

@@ -112,10 +112,10 @@ void NodeDispatchTest::SetUp() {
   ASSERT_EQ(windows.size(), 1u);
   m_window = windows[0];
   m_sink = new NodeEventSink(m_node.Get());
-  kel::InterfacePtr<IConnectionPointContainer> container = Query<IConnectionPointContainer>(m_node.Get(),
+  kelcore::InterfacePtr<IConnectionPointContainer> container = Query<IConnectionPointContainer>(m_node.Get(),
                                                                                IID_IConnectionPointContainer);
   ASSERT_TRUE(container);
-  kel::InterfacePtr<IConnectionPoint> point;
+  kelcore::InterfacePtr<IConnectionPoint> point;
   ASSERT_EQ(container->FindConnectionPoint(DIID__INodeDispatchEvents, point.Receive()), S_OK);
   ASSERT_EQ(point->Advise(m_sink, &m_cookie), S_OK);
   ASSERT_TRUE(m_timers.Installed());

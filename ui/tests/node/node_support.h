@@ -90,7 +90,7 @@ class NodeDispatchTest : public ::testing::Test {
   LONG ReconnectCount();
 
   TimerLog m_timers;
-  kel::InterfacePtr<INodeDispatch> m_node;
+  kelcore::InterfacePtr<INodeDispatch> m_node;
   FakeNode* m_fake = nullptr;
   NodeEventSink* m_sink = nullptr;
   DWORD m_cookie = 0;

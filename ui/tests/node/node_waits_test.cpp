@@ -85,7 +85,7 @@ TEST_F(NodeWaitsTest, AQuitInsideCleanupIsPostedAgain) {
 }
 
 TEST_F(NodeWaitsTest, ARequestTheNodeNeverReportsEndsWithinItsBound) {
-  kel::InterfacePtr<INodeAccountInfoDispatch> account;
+  kelcore::InterfacePtr<INodeAccountInfoDispatch> account;
   ASSERT_EQ(UICreateNodeAccountInfo(account.Receive()), S_OK);
   ASSERT_EQ(m_node->SignUp(account.Get()), S_OK);
   DWORD started = GetTickCount();

@@ -188,7 +188,7 @@ TEST_F(RealPages, TheNavigatorListsTheSeededCategoriesAndAlbums) {
     auto info = enginetest::Create<repos::ICategoryInfo>(repos::kCategoryInfoCid);
     KEL::LocalString name("Archive");
     info->SetName(&name.Get());
-    kel::InterfacePtr<repos::ICategory> archive;
+    kelcore::InterfacePtr<repos::ICategory> archive;
     ASSERT_EQ(seeded.Repository()->CreateCategory(info.Get(), nullptr, archive.Receive()), KEL_OK);
     EXPECT_TRUE(testsupport::PumpUntil([&] { return view->SelectCategory(pagestest::IdOf(archive.Get())) == S_OK &&
                                        selection() == L"1:" + std::to_wstring(pagestest::IdOf(archive.Get())); },
@@ -213,7 +213,7 @@ TEST_F(RealPages, TheInfoPagesShowTheBoundResource) {
   const auto& summer = seeded.Album("Summer");
   const auto& travel = seeded.Category("Travel");
   const auto& family = seeded.Category("Family");
-  kel::InterfacePtr<repos::IPicture> harbour = seeded.Picture("harbour.jpg");
+  kelcore::InterfacePtr<repos::IPicture> harbour = seeded.Picture("harbour.jpg");
   ASSERT_TRUE(harbour);
   std::wstring harbourName = Wide(pagestest::NameOf(harbour.Get()));
   IAlbumDispatch* album = Wrap(&UICreateAlbumDispatch, summer.album.Get());
@@ -287,7 +287,7 @@ TEST_F(RealPages, TheInfoPagesShowTheBoundResource) {
     Capture(hosted.frame, std::wstring(L"real-") + std::to_wstring(c.page) + L"-" + Wide(c.what));
     if (c.page >= 10005) {
       // Unshared in the repository through another copy: the page follows.
-      kel::InterfacePtr<repos::IPicture> copy;
+      kelcore::InterfacePtr<repos::IPicture> copy;
       ASSERT_EQ(seeded.Repository()->GetPicture(pagestest::IdOf(harbour.Get()), copy.Receive()), KEL_OK);
       ASSERT_EQ(copy->SetShare(0), KEL_OK);
       ASSERT_EQ(copy->Commit(), KEL_OK);
@@ -308,7 +308,7 @@ TEST_F(RealPages, TheInfoPagesShowTheBoundResource) {
 // and the album cover come from the node and show where the pages put them;
 // a right click on the picture is one on the image.
 TEST_F(RealPages, TheInfoViewsShowThePictureAndTheCover) {
-  kel::InterfacePtr<repos::IPicture> tower = seeded.Picture("tower.jpg");
+  kelcore::InterfacePtr<repos::IPicture> tower = seeded.Picture("tower.jpg");
   ASSERT_TRUE(tower);
   IPictureDispatch* picture = Wrap(&UICreatePictureDispatch, tower.Get());
   IAlbumDispatch* album = Wrap(&UICreateAlbumDispatch, seeded.Album("Summer").album.Get());

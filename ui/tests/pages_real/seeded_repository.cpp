@@ -18,9 +18,9 @@ std::string Utf8(const std::wstring& text) {
   return std::string(out.Data(), out.Length());
 }
 
-kel::InterfacePtr<IPath> PathOf(const std::wstring& folder) {
+kelcore::InterfacePtr<IPath> PathOf(const std::wstring& folder) {
   auto paths = enginetest::Service<IPathService>(KEL_PATH_SERVICE_CID);
-  kel::InterfacePtr<IPath> path;
+  kelcore::InterfacePtr<IPath> path;
   if (!paths) return path;
   KEL::LocalString text(Utf8(folder).c_str());
   if (KEL_FAILED(paths->CreateFromString(&text.Get(), path.Receive()))) path.Reset();
@@ -34,14 +34,14 @@ void WriteJpeg(const std::wstring& path, uint32_t width, uint32_t height, uint32
 }
 
 template <class I>
-std::vector<kel::InterfacePtr<I>> Take(uint32 count, I** array) {
-  std::vector<kel::InterfacePtr<I>> out;
-  for (uint32 i = 0; i < count; ++i) out.push_back(kel::InterfacePtr<I>::Adopt(array[i]));
+std::vector<kelcore::InterfacePtr<I>> Take(uint32 count, I** array) {
+  std::vector<kelcore::InterfacePtr<I>> out;
+  for (uint32 i = 0; i < count; ++i) out.push_back(kelcore::InterfacePtr<I>::Adopt(array[i]));
   KEL_Free(array);
   return out;
 }
 
-SeededCategory Described(kel::InterfacePtr<repos::ICategory> category) {
+SeededCategory Described(kelcore::InterfacePtr<repos::ICategory> category) {
   SeededCategory out;
   out.name = NameOf(category.Get());
   out.id = IdOf(category.Get());
@@ -97,7 +97,7 @@ bool SeededRepository::Seed() {
   travel->SetName(&travelName.Get());
   travel->SetBrief(&brief.Get());
   travel->SetAuthorizeMethod(repos::kAuthorizePublic);
-  kel::InterfacePtr<repos::ICategory> familyCategory, travelCategory, main;
+  kelcore::InterfacePtr<repos::ICategory> familyCategory, travelCategory, main;
   if (KEL_FAILED(m_repository->CreateCategory(family.Get(), nullptr, familyCategory.Receive())) ||
       KEL_FAILED(m_repository->CreateCategory(travel.Get(), nullptr, travelCategory.Receive())) ||
       KEL_FAILED(m_repository->GetMainCategory(main.Receive()))) {
@@ -107,17 +107,17 @@ bool SeededRepository::Seed() {
       !MakeAlbum(m_family.Path(), kHostileName, IdOf(familyCategory.Get()))) {
     return false;
   }
-  kel::InterfacePtr<repos::IAlbum> summer = MakeAlbum(m_summer.Path(), "Summer", IdOf(travelCategory.Get()));
+  kelcore::InterfacePtr<repos::IAlbum> summer = MakeAlbum(m_summer.Path(), "Summer", IdOf(travelCategory.Get()));
   if (!summer) return false;
   // An orange cover, and the harbour shared.
   auto images = enginetest::Service<image::IImageService>(image::kImageServiceCid);
-  kel::InterfacePtr<image::IImage> cover;
+  kelcore::InterfacePtr<image::IImage> cover;
   uint32_t bgra = kCoverColour | 0xFF000000u;
   if (!images || KEL_FAILED(images->CreateImage(320, 240, 32, 0, bgra, 0, cover.Receive())) ||
       KEL_FAILED(summer->SetCover(cover.Get()))) {
     return false;
   }
-  kel::InterfacePtr<repos::IPicture> harbour = Picture("harbour.jpg");
+  kelcore::InterfacePtr<repos::IPicture> harbour = Picture("harbour.jpg");
   if (!harbour || KEL_FAILED(harbour->SetShare(1)) || KEL_FAILED(harbour->Commit())) return false;
 
   // What the pages list: the main category, then the others in the repository's order.
@@ -141,11 +141,11 @@ bool SeededRepository::Seed() {
   return true;
 }
 
-kel::InterfacePtr<repos::IAlbum> SeededRepository::MakeAlbum(const std::wstring& folder, const std::string& name,
+kelcore::InterfacePtr<repos::IAlbum> SeededRepository::MakeAlbum(const std::wstring& folder, const std::string& name,
                                                         int64 category) {
-  kel::InterfacePtr<repos::IAlbum> album;
+  kelcore::InterfacePtr<repos::IAlbum> album;
   auto info = enginetest::Create<repos::IAlbumInfo>(repos::kAlbumInfoCid);
-  kel::InterfacePtr<IPath> location = PathOf(folder);
+  kelcore::InterfacePtr<IPath> location = PathOf(folder);
   if (!info || !location) return album;
   KEL::LocalString text(name.c_str());
   info->SetName(&text.Get());
@@ -173,7 +173,7 @@ const SeededAlbum& SeededRepository::Album(const std::string& name) const {
   return m_categories.front().albums.front();
 }
 
-kel::InterfacePtr<repos::IPicture> SeededRepository::Picture(const std::string& fileName) const {
+kelcore::InterfacePtr<repos::IPicture> SeededRepository::Picture(const std::string& fileName) const {
   uint32 albumCount = 0;
   repos::IAlbum** albums = nullptr;
   if (KEL_SUCCEEDED(m_repository->GetAlbums(&albumCount, &albums))) {
@@ -189,7 +189,7 @@ kel::InterfacePtr<repos::IPicture> SeededRepository::Picture(const std::string& 
       }
     }
   }
-  return kel::InterfacePtr<repos::IPicture>();
+  return kelcore::InterfacePtr<repos::IPicture>();
 }
 
 }  // namespace pagestest

@@ -23,12 +23,12 @@ namespace pagestest {
 struct SeededAlbum {
   std::string name;
   int64 id = -1;
-  kel::InterfacePtr<repos::IAlbum> album;
+  kelcore::InterfacePtr<repos::IAlbum> album;
 };
 struct SeededCategory {
   std::string name;
   int64 id = -1;
-  kel::InterfacePtr<repos::ICategory> category;
+  kelcore::InterfacePtr<repos::ICategory> category;
   std::vector<SeededAlbum> albums;  // in the repository's order
 };
 
@@ -57,18 +57,18 @@ class SeededRepository {
   const std::vector<SeededCategory>& Categories() const { return m_categories; }
   const SeededCategory& Category(const std::string& name) const;
   const SeededAlbum& Album(const std::string& name) const;
-  kel::InterfacePtr<repos::IPicture> Picture(const std::string& fileName) const;
+  kelcore::InterfacePtr<repos::IPicture> Picture(const std::string& fileName) const;
 
  private:
   bool Seed();
-  kel::InterfacePtr<repos::IAlbum> MakeAlbum(const std::wstring& folder, const std::string& name, int64 category);
+  kelcore::InterfacePtr<repos::IAlbum> MakeAlbum(const std::wstring& folder, const std::string& name, int64 category);
 
   enginetest::TempFolder m_profile;
   enginetest::TempFolder m_garden;
   enginetest::TempFolder m_family;
   enginetest::TempFolder m_summer;
-  kel::InterfacePtr<repos::IRepository> m_repository;
-  kel::InterfacePtr<net::INode> m_node;
+  kelcore::InterfacePtr<repos::IRepository> m_repository;
+  kelcore::InterfacePtr<net::INode> m_node;
   winkit::ComPtr<IRepositoryDispatch> m_dispatch;
   std::wstring m_imageHost;
   std::vector<SeededCategory> m_categories;

@@ -33,7 +33,7 @@ std::string Utf8(const std::wstring& wide);
 // Hands `items` out as a count and a KEL_Alloc array of referenced objects
 // (0 and null when empty); the references move to the caller.
 template <class I, class T>
-void OutList(std::vector<kel::InterfacePtr<T>>& items, uint32* count, I*** array) {
+void OutList(std::vector<kelcore::InterfacePtr<T>>& items, uint32* count, I*** array) {
   uint32& n = Out(count);
   I**& a = Out(array);
   n = 0;

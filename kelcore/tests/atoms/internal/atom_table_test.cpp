@@ -40,16 +40,16 @@ bool IsPermanent(qvIAtom* atom) {
 }
 
 TEST(AtomTable, SameTextGivesSameAtomAndCaseMatters) {
-  qvIAtom* a = kel::AtomFor("same-text");
-  qvIAtom* b = kel::AtomFor("same-text");
-  qvIAtom* upper = kel::AtomFor("Same-Text");
+  qvIAtom* a = kelcore::AtomFor("same-text");
+  qvIAtom* b = kelcore::AtomFor("same-text");
+  qvIAtom* upper = kelcore::AtomFor("Same-Text");
   ASSERT_TRUE(a && b && upper);
   EXPECT_EQ(a, b);
   EXPECT_NE(a, upper);
   // A copy of the text finds the same atom: identity is by bytes, not pointer.
   std::string copy = "same-";
   copy += "text";
-  qvIAtom* c = kel::AtomFor(copy.c_str());
+  qvIAtom* c = kelcore::AtomFor(copy.c_str());
   EXPECT_EQ(a, c);
   c->Release();
   upper->Release();
@@ -58,59 +58,59 @@ TEST(AtomTable, SameTextGivesSameAtomAndCaseMatters) {
 }
 
 TEST(AtomTable, DynamicAtomIsRemovedAtItsLastRelease) {
-  const uint32 before = kel::AtomTableEntryCount();
-  qvIAtom* atom = kel::AtomFor("dynamic-one");
+  const uint32 before = kelcore::AtomTableEntryCount();
+  qvIAtom* atom = kelcore::AtomFor("dynamic-one");
   ASSERT_TRUE(atom);
-  EXPECT_EQ(before + 1, kel::AtomTableEntryCount());
+  EXPECT_EQ(before + 1, kelcore::AtomTableEntryCount());
   EXPECT_EQ(2u, atom->AddRef());
   EXPECT_EQ(1u, atom->Release());
-  EXPECT_EQ(before + 1, kel::AtomTableEntryCount());
+  EXPECT_EQ(before + 1, kelcore::AtomTableEntryCount());
   EXPECT_EQ(0u, atom->Release());
-  EXPECT_EQ(before, kel::AtomTableEntryCount());
+  EXPECT_EQ(before, kelcore::AtomTableEntryCount());
 
   // A new request makes a fresh atom with its own count.
-  qvIAtom* again = kel::AtomFor("dynamic-one");
+  qvIAtom* again = kelcore::AtomFor("dynamic-one");
   ASSERT_TRUE(again);
   EXPECT_EQ(2u, again->AddRef());
   EXPECT_EQ(1u, again->Release());
   EXPECT_EQ(0u, again->Release());
-  EXPECT_EQ(before, kel::AtomTableEntryCount());
+  EXPECT_EQ(before, kelcore::AtomTableEntryCount());
 }
 
 TEST(AtomTable, PermanentRequestTurnsADynamicAtomPermanentInPlace) {
-  qvIAtom* dynamic = kel::AtomFor("becomes-permanent");
+  qvIAtom* dynamic = kelcore::AtomFor("becomes-permanent");
   ASSERT_TRUE(dynamic);
   EXPECT_FALSE(IsPermanent(dynamic));
-  qvIAtom* permanent = kel::PermanentAtomFor("becomes-permanent");
+  qvIAtom* permanent = kelcore::PermanentAtomFor("becomes-permanent");
   EXPECT_EQ(dynamic, permanent);
   EXPECT_TRUE(IsPermanent(dynamic));
   // The holder's own release no longer frees it.
-  const uint32 count = kel::AtomTableEntryCount();
+  const uint32 count = kelcore::AtomTableEntryCount();
   dynamic->Release();
   dynamic->Release();
-  EXPECT_EQ(count, kel::AtomTableEntryCount());
-  EXPECT_EQ(permanent, kel::AtomFor("becomes-permanent"));
+  EXPECT_EQ(count, kelcore::AtomTableEntryCount());
+  EXPECT_EQ(permanent, kelcore::AtomFor("becomes-permanent"));
 
-  qvIAtom* fresh = kel::PermanentAtomFor("permanent-from-start");
+  qvIAtom* fresh = kelcore::PermanentAtomFor("permanent-from-start");
   ASSERT_TRUE(fresh);
   EXPECT_TRUE(IsPermanent(fresh));
-  EXPECT_EQ(fresh, kel::AtomFor("permanent-from-start"));
+  EXPECT_EQ(fresh, kelcore::AtomFor("permanent-from-start"));
 }
 
 TEST(AtomTable, StaticAtomsAreTheCallersTextsAndTakeOverHeapAtoms) {
   static const char kKey[] = "CurProcD";
   static const char kHeld[] = "held-before-static";
-  qvIAtom* held = kel::AtomFor(kHeld);
+  qvIAtom* held = kelcore::AtomFor(kHeld);
   ASSERT_TRUE(held);
 
   qvIAtom* keyAtom = nullptr;
   qvIAtom* heldAtom = nullptr;
-  const kel::StaticAtomEntry rows[] = {{kKey, &keyAtom}, {kHeld, &heldAtom}};
-  EXPECT_EQ(KEL_OK, kel::AddStaticAtoms(rows, 2));
+  const kelcore::StaticAtomEntry rows[] = {{kKey, &keyAtom}, {kHeld, &heldAtom}};
+  EXPECT_EQ(KEL_OK, kelcore::AddStaticAtoms(rows, 2));
   ASSERT_TRUE(keyAtom);
 
   // The static record answers for its text and points at the constant text.
-  EXPECT_EQ(keyAtom, kel::AtomFor("CurProcD"));
+  EXPECT_EQ(keyAtom, kelcore::AtomFor("CurProcD"));
   const char* text = nullptr;
   EXPECT_EQ(KEL_OK, keyAtom->GetUTF8String(&text));
   EXPECT_EQ(kKey, text);
@@ -126,8 +126,8 @@ TEST(AtomTable, StaticAtomsAreTheCallersTextsAndTakeOverHeapAtoms) {
 
   // Registering again changes nothing.
   qvIAtom* second = nullptr;
-  const kel::StaticAtomEntry again[] = {{kKey, &second}};
-  kel::AddStaticAtoms(again, 1);
+  const kelcore::StaticAtomEntry again[] = {{kKey, &second}};
+  kelcore::AddStaticAtoms(again, 1);
   EXPECT_EQ(keyAtom, second);
 }
 
@@ -136,7 +136,7 @@ TEST(AtomTable, TextsAndComparisons) {
       "Gr\xC3\xBC\xC3\x9F"
       "e-\xCE\xA9-\xF0\x9F\x98\x80";  // Grüße-Ω-U+1F600
   const char16* utf16 = L"Gr\u00FC\u00DFe-\u03A9-\xD83D\xDE00";
-  qvIAtom* atom = kel::AtomFor(utf8);
+  qvIAtom* atom = kelcore::AtomFor(utf8);
   ASSERT_TRUE(atom);
 
   Text16 wide(L"left over");
@@ -185,18 +185,18 @@ TEST(AtomService, ConstructorAndLookups) {
     KEL_METHOD_(uint32) Release() override { return 1; }
   } outer;
   qvIAtomService* service = reinterpret_cast<qvIAtomService*>(1);
-  EXPECT_EQ(KEL_E_NOAGGREGATION, kel::AtomServiceConstructor(&outer, qvIAtomService::kIID,
+  EXPECT_EQ(KEL_E_NOAGGREGATION, kelcore::AtomServiceConstructor(&outer, qvIAtomService::kIID,
                                                              reinterpret_cast<void**>(&service)));
   EXPECT_EQ(nullptr, service);
-  EXPECT_EQ(KEL_E_NOINTERFACE, kel::AtomServiceConstructor(nullptr, qvIAtom::kIID,
+  EXPECT_EQ(KEL_E_NOINTERFACE, kelcore::AtomServiceConstructor(nullptr, qvIAtom::kIID,
                                                            reinterpret_cast<void**>(&service)));
-  ASSERT_EQ(KEL_OK, kel::AtomServiceConstructor(nullptr, qvIAtomService::kIID,
+  ASSERT_EQ(KEL_OK, kelcore::AtomServiceConstructor(nullptr, qvIAtomService::kIID,
                                                 reinterpret_cast<void**>(&service)));
   ASSERT_TRUE(service);
 
   qvIAtom* byService = nullptr;
   ASSERT_EQ(KEL_OK, service->GetAtom(L"service-\u03A9", &byService));
-  qvIAtom* direct = kel::AtomFor("service-\xCE\xA9");
+  qvIAtom* direct = kelcore::AtomFor("service-\xCE\xA9");
   EXPECT_EQ(direct, byService);
   EXPECT_FALSE(IsPermanent(byService));
   direct->Release();
@@ -211,27 +211,27 @@ TEST(AtomService, ConstructorAndLookups) {
 }
 
 TEST(AtomTable, ShutdownLeavesHeldDynamicAtomsToTheirHolders) {
-  qvIAtom* held = kel::AtomFor("held-over-shutdown");
-  qvIAtom* permanent = kel::PermanentAtomFor("permanent-over-shutdown");
+  qvIAtom* held = kelcore::AtomFor("held-over-shutdown");
+  qvIAtom* permanent = kelcore::PermanentAtomFor("permanent-over-shutdown");
   ASSERT_TRUE(held && permanent);
-  kel::AtomTableShutdown();
-  EXPECT_EQ(0u, kel::AtomTableEntryCount());
+  kelcore::AtomTableShutdown();
+  EXPECT_EQ(0u, kelcore::AtomTableEntryCount());
 
   // The held atom still works; a new table makes a new atom for its text,
   // and releasing the old one leaves the new one's entry alone.
   const char* text = nullptr;
   EXPECT_EQ(KEL_OK, held->GetUTF8String(&text));
   EXPECT_STREQ("held-over-shutdown", text);
-  qvIAtom* fresh = kel::AtomFor("held-over-shutdown");
+  qvIAtom* fresh = kelcore::AtomFor("held-over-shutdown");
   ASSERT_TRUE(fresh);
   EXPECT_NE(held, fresh);
   EXPECT_EQ(0u, held->Release());
-  EXPECT_EQ(1u, kel::AtomTableEntryCount());
-  qvIAtom* same = kel::AtomFor("held-over-shutdown");
+  EXPECT_EQ(1u, kelcore::AtomTableEntryCount());
+  qvIAtom* same = kelcore::AtomFor("held-over-shutdown");
   EXPECT_EQ(fresh, same);
   same->Release();
   EXPECT_EQ(0u, fresh->Release());
-  EXPECT_EQ(0u, kel::AtomTableEntryCount());
+  EXPECT_EQ(0u, kelcore::AtomTableEntryCount());
 }
 
 TEST(AtomTable, ConcurrentRequestsAndReleasesOfOneText) {
@@ -240,11 +240,11 @@ TEST(AtomTable, ConcurrentRequestsAndReleasesOfOneText) {
   std::atomic<int> finished{0};
   std::atomic<int> mismatches{0};
   std::vector<std::thread> threads;
-  qvIAtom* anchor = kel::AtomFor("shared-by-threads-anchor");
+  qvIAtom* anchor = kelcore::AtomFor("shared-by-threads-anchor");
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < kRounds; ++i) {
-        qvIAtom* atom = kel::AtomFor("shared-by-threads");
+        qvIAtom* atom = kelcore::AtomFor("shared-by-threads");
         const char* text = nullptr;
         if (!atom || atom->GetUTF8String(&text) != KEL_OK ||
             std::string(text) != "shared-by-threads")
@@ -266,7 +266,7 @@ TEST(AtomTable, ConcurrentRequestsAndReleasesOfOneText) {
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(0, mismatches.load());
   // Only the anchor is left of the two texts.
-  qvIAtom* probe = kel::AtomFor("shared-by-threads");
+  qvIAtom* probe = kelcore::AtomFor("shared-by-threads");
   EXPECT_EQ(2u, probe->AddRef());
   probe->Release();
   probe->Release();

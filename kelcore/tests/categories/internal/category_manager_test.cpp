@@ -44,7 +44,7 @@ Names Drain(qvIEnumerator* e) {
 class CategoryManager : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(kel::CategoryManagerConstructor(nullptr, qvICategoryManager::kIID,
+    ASSERT_EQ(kelcore::CategoryManagerConstructor(nullptr, qvICategoryManager::kIID,
                                             reinterpret_cast<void**>(&m_manager)),
               0);
   }
@@ -182,7 +182,7 @@ TEST_F(CategoryManager, UnknownCategoryGivesTheSharedEmptyEnumerator) {
   EXPECT_EQ(wide->GetNext(&w), KEL_E_UNEXPECTED);
   a->Release();
   b->Release();
-  kel::DeleteEmptyEnumerator();
+  kelcore::DeleteEmptyEnumerator();
 }
 
 TEST_F(CategoryManager, CategoriesWithoutEntriesAreNotListed) {
@@ -271,7 +271,7 @@ TEST_F(CategoryManager, ChangesAreToldToObservers) {
   CategoryWatcher watcher;
   FakeServices services;
   qvIObserverService* observers = nullptr;
-  ASSERT_EQ(kel::ObserverServiceConstructor(nullptr, qvIObserverService::kIID,
+  ASSERT_EQ(kelcore::ObserverServiceConstructor(nullptr, qvIObserverService::kIID,
                                           reinterpret_cast<void**>(&observers)),
             0);
   services.Add(KEL_OBSERVER_SERVICE_CONTRACTID, observers);

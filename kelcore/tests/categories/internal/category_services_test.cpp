@@ -37,7 +37,7 @@ class StartupService final : public qvIObserver {
 class CategoryServices : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(kel::CategoryManagerConstructor(nullptr, qvICategoryManager::kIID,
+    ASSERT_EQ(kelcore::CategoryManagerConstructor(nullptr, qvICategoryManager::kIID,
                                             reinterpret_cast<void**>(&m_manager)),
               0);
   }
@@ -59,13 +59,13 @@ TEST_F(CategoryServices, EveryListedServiceIsMadeAndObserversAreTold) {
   m_manager->AddCategoryEntry("corix-startup", "one", "@test/observing;1", false, true, nullptr);
   m_manager->AddCategoryEntry("corix-startup", "two", "@test/plain;1", false, true, nullptr);
 
-  EXPECT_EQ(kel::CreateServicesFromCategory("corix-startup", "corix-startup"), 0);
+  EXPECT_EQ(kelcore::CreateServicesFromCategory("corix-startup", "corix-startup"), 0);
   EXPECT_EQ(m_observing.m_told, (std::vector<std::string>{"corix-startup empty"}));
   EXPECT_EQ(m_observing.m_refs, 1) << "only the service manager keeps it";
   EXPECT_EQ(m_plain.m_refs, 1);
 
   // Without a topic the services are only made.
-  EXPECT_EQ(kel::CreateServicesFromCategory("corix-startup", nullptr), 0);
+  EXPECT_EQ(kelcore::CreateServicesFromCategory("corix-startup", nullptr), 0);
   EXPECT_EQ(m_observing.m_told.size(), 1u);
 }
 
@@ -76,16 +76,16 @@ TEST_F(CategoryServices, AFailingEntryIsCountedAndThePassGoesOn) {
                               nullptr);
   m_manager->AddCategoryEntry("corix-autoregistration", "b-present", "@test/observing;1", false,
                               true, nullptr);
-  EXPECT_EQ(kel::CreateServicesFromCategory("corix-autoregistration", "start"), KEL_E_FAIL);
+  EXPECT_EQ(kelcore::CreateServicesFromCategory("corix-autoregistration", "start"), KEL_E_FAIL);
   EXPECT_EQ(m_observing.m_told, (std::vector<std::string>{"start empty"}));
 }
 
 TEST_F(CategoryServices, EmptyCategoryAndMissingManager) {
-  EXPECT_EQ(kel::CreateServicesFromCategory("corix-startup", "corix-startup"),
+  EXPECT_EQ(kelcore::CreateServicesFromCategory("corix-startup", "corix-startup"),
             KEL_E_CLASS_NOT_REGISTERED)
       << "the category manager's failure is returned";
   ProvideManager();
-  EXPECT_EQ(kel::CreateServicesFromCategory("corix-startup", "corix-startup"), 0);
+  EXPECT_EQ(kelcore::CreateServicesFromCategory("corix-startup", "corix-startup"), 0);
 }
 
 TEST_F(CategoryServices, ServiceNamedByAnEntry) {
@@ -94,31 +94,31 @@ TEST_F(CategoryServices, ServiceNamedByAnEntry) {
   m_manager->AddCategoryEntry("component-loader", "application/x-test", "@test/plain;1", false,
                               true, nullptr);
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(kel::GetServiceFromCategory(nullptr, "e", qvIBase::kIID, &out), KEL_E_POINTER);
+  EXPECT_EQ(kelcore::GetServiceFromCategory(nullptr, "e", qvIBase::kIID, &out), KEL_E_POINTER);
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(kel::GetServiceFromCategory("component-loader", "application/x-none", qvIBase::kIID,
+  EXPECT_EQ(kelcore::GetServiceFromCategory("component-loader", "application/x-none", qvIBase::kIID,
                                         &out),
             KEL_E_NOT_AVAILABLE);
-  ASSERT_EQ(kel::GetServiceFromCategory("component-loader", "application/x-test", qvIBase::kIID,
+  ASSERT_EQ(kelcore::GetServiceFromCategory("component-loader", "application/x-test", qvIBase::kIID,
                                         &out),
             0);
   EXPECT_EQ(out, static_cast<qvIBase*>(&m_plain));
   static_cast<qvIBase*>(out)->Release();
-  EXPECT_EQ(kel::GetServiceFromCategory("component-loader", "application/x-test",
+  EXPECT_EQ(kelcore::GetServiceFromCategory("component-loader", "application/x-test",
                                         qvIObserver::kIID, &out),
             KEL_E_NOINTERFACE);
 }
 
 TEST(CategoryServicesWithoutManager, AreNotInitialised) {
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(kel::GetServiceFromCategory("c", "e", qvIBase::kIID, &out), KEL_E_NOT_INITIALIZED);
+  EXPECT_EQ(kelcore::GetServiceFromCategory("c", "e", qvIBase::kIID, &out), KEL_E_NOT_INITIALIZED);
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(kel::CreateServicesFromCategory("c", "t"), KEL_E_NOT_INITIALIZED);
+  EXPECT_EQ(kelcore::CreateServicesFromCategory("c", "t"), KEL_E_NOT_INITIALIZED);
 }
 
 TEST(CategoryManagerFactory, MakesNewManagers) {
   qvIFactory* factory = nullptr;
-  ASSERT_EQ(kel::NewCategoryManagerFactory(&factory), 0);
+  ASSERT_EQ(kelcore::NewCategoryManagerFactory(&factory), 0);
   EXPECT_EQ(factory->LockFactory(true), 0);
   EXPECT_EQ(factory->CreateInstance(nullptr, qvICategoryManager::kIID, nullptr), KEL_E_POINTER);
   void* a = nullptr;
@@ -144,10 +144,10 @@ TEST(CategoryManagerFactory, MakesNewManagers) {
 TEST(SupportsCString, HoldsOneText) {
   void* out = nullptr;
   qvISupportsCString* unused = nullptr;
-  EXPECT_EQ(kel::SupportsCStringConstructor(reinterpret_cast<qvIBase*>(&unused),
+  EXPECT_EQ(kelcore::SupportsCStringConstructor(reinterpret_cast<qvIBase*>(&unused),
                                           qvISupportsCString::kIID, &out),
             KEL_E_NOAGGREGATION);
-  ASSERT_EQ(kel::SupportsCStringConstructor(nullptr, qvISupportsPrimitive::kIID, &out), 0);
+  ASSERT_EQ(kelcore::SupportsCStringConstructor(nullptr, qvISupportsPrimitive::kIID, &out), 0);
   auto* primitive = static_cast<qvISupportsPrimitive*>(out);
   uint16 type = 0;
   EXPECT_EQ(primitive->GetType(&type), 0);
@@ -172,7 +172,7 @@ TEST(SupportsCString, HoldsOneText) {
   EXPECT_EQ(text->Release(), 0u);
 
   qvISupportsCString* fixed = nullptr;
-  ASSERT_EQ(kel::NewSupportsCString("entry", true, &fixed), 0);
+  ASSERT_EQ(kelcore::NewSupportsCString("entry", true, &fixed), 0);
   EXPECT_EQ(fixed->SetData(&value), KEL_E_NOTIMPL);
   EXPECT_EQ(fixed->ToString(nullptr), KEL_E_POINTER);
   EXPECT_EQ(fixed->GetType(nullptr), KEL_E_POINTER);

@@ -19,7 +19,7 @@ std::vector<qvIBase*> Drain(qvIEnumerator* enumerator, size_t limit = 10) {
   std::vector<qvIBase*> elements;
   bool more = false;
   while (KEL_SUCCEEDED(enumerator->HasMoreElements(&more)) && more && elements.size() < limit) {
-    kel::InterfacePtr<qvIBase> element;
+    kelcore::InterfacePtr<qvIBase> element;
     if (KEL_FAILED(enumerator->GetNext(element.Receive()))) break;
     elements.push_back(element.Get());
   }
@@ -31,7 +31,7 @@ class Enumerators : public ::testing::Test {
   void SetUp() override {
     m_a = CountedObject::New(1);
     m_b = CountedObject::New(2);
-    ASSERT_EQ(kel::NewSupportsArray(m_array.Receive()), KEL_OK);
+    ASSERT_EQ(kelcore::NewSupportsArray(m_array.Receive()), KEL_OK);
   }
   void TearDown() override {
     m_array.Reset();
@@ -41,21 +41,21 @@ class Enumerators : public ::testing::Test {
 
   CountedObject* m_a = nullptr;
   CountedObject* m_b = nullptr;
-  kel::InterfacePtr<qvISupportsArray> m_array;
+  kelcore::InterfacePtr<qvISupportsArray> m_array;
 };
 
 TEST_F(Enumerators, ACollectionEnumeratorWalksTheCurrentElements) {
   m_array->AppendElement(m_a);
-  kel::InterfacePtr<qvIEnumerator> enumerator;
-  ASSERT_EQ(kel::NewCollectionEnumerator(m_array.Get(), enumerator.Receive()), KEL_OK);
+  kelcore::InterfacePtr<qvIEnumerator> enumerator;
+  ASSERT_EQ(kelcore::NewCollectionEnumerator(m_array.Get(), enumerator.Receive()), KEL_OK);
   m_array->AppendElement(m_b);
   EXPECT_EQ(Drain(enumerator.Get()), (std::vector<qvIBase*>{m_a, m_b}));
   qvIBase* past = m_a;
   EXPECT_EQ(enumerator->GetNext(&past), KEL_E_UNEXPECTED);
   EXPECT_EQ(past, nullptr);
 
-  kel::InterfacePtr<qvIEnumerator> none;
-  ASSERT_EQ(kel::NewCollectionEnumerator(nullptr, none.Receive()), KEL_OK);
+  kelcore::InterfacePtr<qvIEnumerator> none;
+  ASSERT_EQ(kelcore::NewCollectionEnumerator(nullptr, none.Receive()), KEL_OK);
   bool more = true;
   EXPECT_EQ(none->HasMoreElements(&more), KEL_OK);
   EXPECT_FALSE(more);
@@ -65,19 +65,19 @@ TEST_F(Enumerators, ACollectionEnumeratorWalksTheCurrentElements) {
 }
 
 TEST_F(Enumerators, AUnionOfAnEmptyAndATwoElementEnumeratorYieldsTheTwo) {
-  kel::InterfacePtr<qvISupportsArray> empty;
-  ASSERT_EQ(kel::NewSupportsArray(empty.Receive()), KEL_OK);
+  kelcore::InterfacePtr<qvISupportsArray> empty;
+  ASSERT_EQ(kelcore::NewSupportsArray(empty.Receive()), KEL_OK);
   m_array->AppendElement(m_a);
   m_array->AppendElement(m_b);
-  kel::InterfacePtr<qvIEnumerator> first, second, both;
-  ASSERT_EQ(kel::NewCollectionEnumerator(empty.Get(), first.Receive()), KEL_OK);
-  ASSERT_EQ(kel::NewCollectionEnumerator(m_array.Get(), second.Receive()), KEL_OK);
-  ASSERT_EQ(kel::NewUnionEnumerator(first.Get(), second.Get(), both.Receive()), KEL_OK);
+  kelcore::InterfacePtr<qvIEnumerator> first, second, both;
+  ASSERT_EQ(kelcore::NewCollectionEnumerator(empty.Get(), first.Receive()), KEL_OK);
+  ASSERT_EQ(kelcore::NewCollectionEnumerator(m_array.Get(), second.Receive()), KEL_OK);
+  ASSERT_EQ(kelcore::NewUnionEnumerator(first.Get(), second.Get(), both.Receive()), KEL_OK);
   EXPECT_EQ(Drain(both.Get()), (std::vector<qvIBase*>{m_a, m_b}));
   bool more = true;
   EXPECT_EQ(both->HasMoreElements(&more), KEL_OK);
   EXPECT_FALSE(more);
-  kel::InterfacePtr<qvIBase> past;
+  kelcore::InterfacePtr<qvIBase> past;
   EXPECT_EQ(both->GetNext(past.Receive()), KEL_E_UNEXPECTED);
   // Elements added later are not reached once the union is done.
   m_array->AppendElement(m_a);
@@ -86,21 +86,21 @@ TEST_F(Enumerators, AUnionOfAnEmptyAndATwoElementEnumeratorYieldsTheTwo) {
 }
 
 TEST_F(Enumerators, AUnionWithOneSideMissingIsTheOtherSide) {
-  kel::InterfacePtr<qvIEnumerator> only, made;
-  ASSERT_EQ(kel::NewCollectionEnumerator(m_array.Get(), only.Receive()), KEL_OK);
-  ASSERT_EQ(kel::NewUnionEnumerator(nullptr, only.Get(), made.Receive()), KEL_OK);
+  kelcore::InterfacePtr<qvIEnumerator> only, made;
+  ASSERT_EQ(kelcore::NewCollectionEnumerator(m_array.Get(), only.Receive()), KEL_OK);
+  ASSERT_EQ(kelcore::NewUnionEnumerator(nullptr, only.Get(), made.Receive()), KEL_OK);
   EXPECT_EQ(made.Get(), only.Get());
-  ASSERT_EQ(kel::NewUnionEnumerator(only.Get(), nullptr, made.Receive()), KEL_OK);
+  ASSERT_EQ(kelcore::NewUnionEnumerator(only.Get(), nullptr, made.Receive()), KEL_OK);
   EXPECT_EQ(made.Get(), only.Get());
-  ASSERT_EQ(kel::NewUnionEnumerator(nullptr, nullptr, made.Receive()), KEL_OK);
+  ASSERT_EQ(kelcore::NewUnionEnumerator(nullptr, nullptr, made.Receive()), KEL_OK);
   EXPECT_EQ(made.Get(), nullptr);
 }
 
 TEST_F(Enumerators, TheEmptyEnumeratorIsSharedAndNeverFreed) {
   qvIEnumerator* one = nullptr;
   qvIEnumerator* two = nullptr;
-  ASSERT_EQ(kel::GetEmptyEnumerator(&one), KEL_OK);
-  ASSERT_EQ(kel::GetEmptyEnumerator(&two), KEL_OK);
+  ASSERT_EQ(kelcore::GetEmptyEnumerator(&one), KEL_OK);
+  ASSERT_EQ(kelcore::GetEmptyEnumerator(&two), KEL_OK);
   EXPECT_EQ(one, two);
   EXPECT_EQ(one->AddRef(), 2u);
   EXPECT_EQ(one->Release(), 1u);
@@ -110,7 +110,7 @@ TEST_F(Enumerators, TheEmptyEnumeratorIsSharedAndNeverFreed) {
   EXPECT_FALSE(more);
   qvIBase* none = nullptr;
   EXPECT_EQ(one->GetNext(&none), KEL_E_UNEXPECTED);
-  kel::InterfacePtr<qvIUTF8StringEnumerator> texts;
+  kelcore::InterfacePtr<qvIUTF8StringEnumerator> texts;
   ASSERT_EQ(one->QueryInterface(qvIUTF8StringEnumerator::kIID, texts.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(texts->HasMore(&more), KEL_OK);
   EXPECT_FALSE(more);

@@ -11,12 +11,12 @@
 #include "object_stream_fakes.h"
 #include "runtime/test_support.h"
 
-using kel::HashKey;
-using kel::Hashtable;
-using kel::InterfaceHashtable;
-using kel::InterfaceKey;
-using kel::OwningHashtable;
-using kel::TextKey;
+using kelcore::HashKey;
+using kelcore::Hashtable;
+using kelcore::InterfaceHashtable;
+using kelcore::InterfaceKey;
+using kelcore::OwningHashtable;
+using kelcore::TextKey;
 using testsupport::CountedObject;
 using testsupport::FakeObjectOutput;
 

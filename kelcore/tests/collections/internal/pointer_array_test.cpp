@@ -9,9 +9,9 @@
 #include "collections/pointer_array.h"
 #include "counted_object.h"
 
-using kel::InlinePointerArray;
-using kel::InterfacePointerArray;
-using kel::PointerArray;
+using kelcore::InlinePointerArray;
+using kelcore::InterfacePointerArray;
+using kelcore::PointerArray;
 using testsupport::CountedObject;
 
 namespace {
@@ -93,7 +93,7 @@ TEST(PointerArrays, HugeIndexesAndCountsAreRefused) {
   PointerArray array;
   Fill(array, 3);
   EXPECT_FALSE(array.ReplaceElementAt(0xFFFFFFFFu, P(9)));  // index + 1 would wrap to 0
-  EXPECT_FALSE(array.ReplaceElementAt(kel::MaxPointerSlots(), P(9)));
+  EXPECT_FALSE(array.ReplaceElementAt(kelcore::MaxPointerSlots(), P(9)));
   EXPECT_FALSE(array.GrowBy(0xFFFFFFFFu));
   EXPECT_FALSE(array.GrowBy(0xFFFFFFF8u));
   EXPECT_FALSE(array.RemoveElementsAt(1, 0xFFFFFFFFu));  // 1 + count wraps

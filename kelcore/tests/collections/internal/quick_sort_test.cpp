@@ -47,7 +47,7 @@ TEST(QuickSort, SortsEveryElementSizeAndAlignment) {
           uint8* base = storage.data() + offset;
           for (uint32 i = 0; i < count; ++i) memset(base + i * size, keys[i], size);
           int compares = 0;
-          kel::QuickSort(base, count, size, CompareFirstByte, &compares);
+          kelcore::QuickSort(base, count, size, CompareFirstByte, &compares);
 
           std::vector<uint8> expected = keys;
           std::sort(expected.begin(), expected.end());
@@ -104,7 +104,7 @@ TEST(QuickSort, StackDepthStaysSmallOnCraftedInput) {
     volatile char top = 0;
     const uintptr_t start = reinterpret_cast<uintptr_t>(&top);
 
-    kel::QuickSort(items.data(), count, sizeof(int), CompareAgainstAdversary, &adversary);
+    kelcore::QuickSort(items.data(), count, sizeof(int), CompareAgainstAdversary, &adversary);
 
     for (int i = 1; i < count; ++i) {
       ASSERT_LE(CompareAgainstAdversary(&items[i - 1], &items[i], &adversary), 0) << mirrored;

@@ -26,10 +26,10 @@ class Outer final : public qvIBase {
 
 TEST(BuiltinConstructors, RefuseAnOuterObjectAndLeaveNoResult) {
   Outer outer;
-  for (uint32 i = 0; i < kel::kBuiltinComponentCount; ++i) {
-    const qvComponentInfo& row = kel::kBuiltinComponents[i];
+  for (uint32 i = 0; i < kelcore::kBuiltinComponentCount; ++i) {
+    const qvComponentInfo& row = kelcore::kBuiltinComponents[i];
     // "Properties" aggregates (its own tests cover it).
-    if (!row.m_constructor || row.m_constructor == kel::PropertiesConstructor) continue;
+    if (!row.m_constructor || row.m_constructor == kelcore::PropertiesConstructor) continue;
     void* out = &out;
     EXPECT_EQ(row.m_constructor(&outer, qvIBase::kIID, &out), KEL_E_NOAGGREGATION) << row.m_description;
     EXPECT_EQ(out, nullptr) << row.m_description;
@@ -38,9 +38,9 @@ TEST(BuiltinConstructors, RefuseAnOuterObjectAndLeaveNoResult) {
 
 TEST(BuiltinConstructors, ThoseThatCheckTheirResultPointerFirstStillDo) {
   Outer outer;
-  const qvConstructorProc checkFirst[] = {kel::GenericFactoryConstructor, kel::AtomServiceConstructor,
-                                          kel::SupportsIDConstructor, kel::LocalFileConstructor,
-                                          kel::DirectoryServiceConstructor};
+  const qvConstructorProc checkFirst[] = {kelcore::GenericFactoryConstructor, kelcore::AtomServiceConstructor,
+                                          kelcore::SupportsIDConstructor, kelcore::LocalFileConstructor,
+                                          kelcore::DirectoryServiceConstructor};
   for (qvConstructorProc construct : checkFirst) {
     EXPECT_EQ(construct(&outer, qvIBase::kIID, nullptr), KEL_E_POINTER);
     EXPECT_EQ(construct(nullptr, qvIBase::kIID, nullptr), KEL_E_POINTER);
@@ -48,8 +48,8 @@ TEST(BuiltinConstructors, ThoseThatCheckTheirResultPointerFirstStillDo) {
 }
 
 TEST(BuiltinConstructors, AnswerTheAskedInterfaceOfANewObject) {
-  const qvConstructorProc constructors[] = {kel::GenericFactoryConstructor, kel::AtomServiceConstructor,
-                                            kel::SupportsIDConstructor};
+  const qvConstructorProc constructors[] = {kelcore::GenericFactoryConstructor, kelcore::AtomServiceConstructor,
+                                            kelcore::SupportsIDConstructor};
   for (qvConstructorProc construct : constructors) {
     qvIBase* first = nullptr;
     qvIBase* second = nullptr;

@@ -9,7 +9,7 @@
 #include "runtime/shutting_down.h"
 
 using namespace testing_components;
-using kel::ComponentManager;
+using kelcore::ComponentManager;
 
 namespace {
 
@@ -19,27 +19,27 @@ class ManagerLifecycle : public ::testing::Test {
  protected:
   void SetUp() override {
     Counter::Reset();
-    kel::SetShuttingDown(false);
+    kelcore::SetShuttingDown(false);
     // The manager finds its folders through the directory service.
-    ASSERT_EQ(kel::DirectoryServiceStartup(), KEL_OK);
+    ASSERT_EQ(kelcore::DirectoryServiceStartup(), KEL_OK);
     ASSERT_EQ(ComponentManager::Create(&m_manager), KEL_OK);
     ASSERT_EQ(m_manager->Init(nullptr, 0), KEL_OK);
-    kel::SetComponentManager(m_manager);
+    kelcore::SetComponentManager(m_manager);
   }
   void TearDown() override {
-    kel::SetComponentManager(nullptr);
-    kel::SetShuttingDown(false);
+    kelcore::SetComponentManager(nullptr);
+    kelcore::SetShuttingDown(false);
     if (m_manager) m_manager->Release();
-    kel::DirectoryServiceShutdown();
+    kelcore::DirectoryServiceShutdown();
   }
 
   // What start-up registers and a caller keeps.
   void RegisterCounterService() {
     m_info = CounterInfo(kServiceCid, "@test/lifecycle-service;1");
-    auto factory = kel::InterfacePtr<qvIFactory>::Adopt(NewFactory(&m_info));
+    auto factory = kelcore::InterfacePtr<qvIFactory>::Adopt(NewFactory(&m_info));
     ASSERT_EQ(m_manager->RegisterFactory(kServiceCid, "Counter", "@test/lifecycle-service;1", factory.Get()),
               KEL_OK);
-    kel::InterfacePtr<qvIBase> service;
+    kelcore::InterfacePtr<qvIBase> service;
     ASSERT_EQ(m_manager->GetService(kServiceCid, qvIBase::kIID, service.ReceiveVoid()), KEL_OK);
   }
 
@@ -57,17 +57,17 @@ TEST_F(ManagerLifecycle, ServicesAreFreedOnlyWhileShuttingDown) {
   RegisterCounterService();
   EXPECT_EQ(m_manager->FreeServices(), KEL_E_FAIL);
   EXPECT_EQ(Counter::live, 1);
-  kel::SetShuttingDown(true);
+  kelcore::SetShuttingDown(true);
   EXPECT_EQ(m_manager->FreeServices(), KEL_OK);
   EXPECT_EQ(Counter::live, 0);
 }
 
 TEST_F(ManagerLifecycle, AKeptReferenceRefusesWorkAfterShutdown) {
   RegisterCounterService();
-  auto kept = kel::InterfacePtr<qvIComponentManager>::Adopt(Query<qvIComponentManager>(static_cast<qvIComponentManager*>(m_manager)));
-  auto keptServices = kel::InterfacePtr<qvIServiceManager>::Adopt(Query<qvIServiceManager>(static_cast<qvIComponentManager*>(m_manager)));
+  auto kept = kelcore::InterfacePtr<qvIComponentManager>::Adopt(Query<qvIComponentManager>(static_cast<qvIComponentManager*>(m_manager)));
+  auto keptServices = kelcore::InterfacePtr<qvIServiceManager>::Adopt(Query<qvIServiceManager>(static_cast<qvIComponentManager*>(m_manager)));
 
-  kel::SetShuttingDown(true);
+  kelcore::SetShuttingDown(true);
   void* out = &out;
   EXPECT_EQ(kept->CreateInstance(kServiceCid, nullptr, qvIBase::kIID, &out), KEL_E_UNEXPECTED);
   EXPECT_EQ(keptServices->GetService(kServiceCid, qvIBase::kIID, &out), KEL_E_UNEXPECTED);
@@ -82,7 +82,7 @@ TEST_F(ManagerLifecycle, AKeptReferenceRefusesWorkAfterShutdown) {
   for (bool shuttingDown : {true, false}) {
     // Also once a new start-up has cleared the process's flag: this manager
     // is finished for good.
-    kel::SetShuttingDown(shuttingDown);
+    kelcore::SetShuttingDown(shuttingDown);
     out = &out;
     EXPECT_EQ(kept->CreateInstance(kServiceCid, nullptr, qvIBase::kIID, &out), KEL_E_UNEXPECTED);
     EXPECT_EQ(out, nullptr);
@@ -95,19 +95,19 @@ TEST_F(ManagerLifecycle, AKeptReferenceRefusesWorkAfterShutdown) {
 }
 
 TEST_F(ManagerLifecycle, WeakReferencesLetGoWhenTheManagerIsDestroyed) {
-  kel::InterfacePtr<qvIWeakRef> weak, again;
+  kelcore::InterfacePtr<qvIWeakRef> weak, again;
   ASSERT_EQ(m_manager->GetWeakReference(weak.Receive()), KEL_OK);
   ASSERT_EQ(m_manager->GetWeakReference(again.Receive()), KEL_OK);
   EXPECT_EQ(weak.Get(), again.Get());  // one proxy per object
   again.Reset();
 
-  kel::InterfacePtr<qvIServiceManager> strong;
+  kelcore::InterfacePtr<qvIServiceManager> strong;
   ASSERT_EQ(weak->QueryReferent(qvIServiceManager::kIID, strong.ReceiveVoid()), KEL_OK);
   EXPECT_EQ(strong.Get(), static_cast<qvIServiceManager*>(m_manager));
   strong.Reset();
 
-  kel::SetComponentManager(nullptr);
-  kel::SetShuttingDown(true);
+  kelcore::SetComponentManager(nullptr);
+  kelcore::SetShuttingDown(true);
   ASSERT_EQ(m_manager->Shutdown(), KEL_OK);
   m_manager->Release();  // the last reference
   m_manager = nullptr;
@@ -140,15 +140,15 @@ TEST_F(ManagerLifecycle, EachInterfaceHasItsOwnTableInOrder) {
 
 TEST_F(ManagerLifecycle, TheLibraryShortcutsNeedAManager) {
   RegisterCounterService();
-  kel::InterfacePtr<qvIBase> service;
-  EXPECT_EQ(kel::GetService(kServiceCid, qvIBase::kIID, service.ReceiveVoid()), KEL_OK);
+  kelcore::InterfacePtr<qvIBase> service;
+  EXPECT_EQ(kelcore::GetService(kServiceCid, qvIBase::kIID, service.ReceiveVoid()), KEL_OK);
   EXPECT_TRUE(service);
-  kel::SetComponentManager(nullptr);
+  kelcore::SetComponentManager(nullptr);
   void* out = &out;
-  EXPECT_EQ(kel::GetServiceByContractID("@test/lifecycle-service;1", qvIBase::kIID, &out), KEL_E_NOT_INITIALIZED);
+  EXPECT_EQ(kelcore::GetServiceByContractID("@test/lifecycle-service;1", qvIBase::kIID, &out), KEL_E_NOT_INITIALIZED);
   EXPECT_EQ(out, nullptr);
   out = &out;
-  EXPECT_EQ(kel::CreateByCID(kServiceCid, nullptr, qvIBase::kIID, &out), KEL_E_NOT_INITIALIZED);
+  EXPECT_EQ(kelcore::CreateByCID(kServiceCid, nullptr, qvIBase::kIID, &out), KEL_E_NOT_INITIALIZED);
   EXPECT_EQ(out, nullptr);
 }
 
@@ -157,10 +157,10 @@ TEST_F(ManagerLifecycle, TheLibraryShortcutsNeedAManager) {
 namespace {
 
 TEST(ManagerInitialisation, WithoutItsFoldersFailsAndLeavesNothingBehind) {
-  kel::DirectoryServiceShutdown();  // no directory service: no components folder
+  kelcore::DirectoryServiceShutdown();  // no directory service: no components folder
   ComponentManager* manager = nullptr;
   ASSERT_EQ(ComponentManager::Create(&manager), KEL_OK);
-  kel::InterfacePtr<qvIWeakRef> weak;
+  kelcore::InterfacePtr<qvIWeakRef> weak;
   ASSERT_EQ(manager->GetWeakReference(weak.Receive()), KEL_OK);
   EXPECT_EQ(manager->Init(nullptr, 0), KEL_E_OUTOFMEMORY);
   EXPECT_EQ(manager->GetState(), ComponentManager::kShutDown);

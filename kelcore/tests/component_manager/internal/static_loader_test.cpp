@@ -9,7 +9,7 @@
 #include "components/static_module_loader.h"
 
 using namespace testing_components;
-using kel::ComponentManager;
+using kelcore::ComponentManager;
 
 namespace {
 
@@ -47,23 +47,23 @@ class StaticModules : public ::testing::Test {
  protected:
   void Start(const qvStaticModule* modules, uint32 count) {
     g_getterCalls = g_registrations = 0;
-    kel::SetShuttingDown(false);
+    kelcore::SetShuttingDown(false);
     // The manager finds its folders through the directory service.
-    ASSERT_EQ(kel::DirectoryServiceStartup(), KEL_OK);
+    ASSERT_EQ(kelcore::DirectoryServiceStartup(), KEL_OK);
     ASSERT_EQ(ComponentManager::Create(&m_manager), KEL_OK);
     ASSERT_EQ(m_manager->Init(modules, count), KEL_OK);
-    kel::SetComponentManager(m_manager);
+    kelcore::SetComponentManager(m_manager);
   }
   void TearDown() override {
-    kel::SetComponentManager(nullptr);
+    kelcore::SetComponentManager(nullptr);
     if (m_manager) {
-      kel::SetShuttingDown(true);
+      kelcore::SetShuttingDown(true);
       m_manager->FreeServices();
       m_manager->Shutdown();
       m_manager->Release();
     }
-    kel::DirectoryServiceShutdown();
-    kel::SetShuttingDown(false);
+    kelcore::DirectoryServiceShutdown();
+    kelcore::SetShuttingDown(false);
   }
 
   ComponentManager* m_manager = nullptr;
@@ -78,7 +78,7 @@ TEST_F(StaticModules, AreRegisteredByTheFirstAutoRegistrationAndLoadedOnce) {
   m_manager->AutoRegister(0, nullptr);
   EXPECT_EQ(g_registrations, 1);  // only once
 
-  kel::InterfacePtr<qvIBase> a, b;
+  kelcore::InterfacePtr<qvIBase> a, b;
   ASSERT_EQ(m_manager->CreateInstanceByContractID("@test/static-counter;1", nullptr, qvIBase::kIID, a.ReceiveVoid()),
             KEL_OK);
   ASSERT_EQ(m_manager->CreateInstance(kStaticCid, nullptr, qvIBase::kIID, b.ReceiveVoid()), KEL_OK);
@@ -102,8 +102,8 @@ TEST_F(StaticModules, ADeferredModuleIsRetriedUntilItRegisters) {
 }
 
 TEST(StaticLoader, WithAnEmptyTableKnowsNoModule) {
-  kel::StaticModuleLoader* loader = nullptr;
-  ASSERT_EQ(kel::StaticModuleLoader::Create(nullptr, 0, &loader), KEL_OK);
+  kelcore::StaticModuleLoader* loader = nullptr;
+  ASSERT_EQ(kelcore::StaticModuleLoader::Create(nullptr, 0, &loader), KEL_OK);
   qvIFactory* factory = reinterpret_cast<qvIFactory*>(&factory);
   EXPECT_EQ(loader->GetFactory(kStaticCid, "counters", KEL_STATIC_COMPONENT_TYPE, &factory),
             KEL_E_CLASS_NOT_REGISTERED);

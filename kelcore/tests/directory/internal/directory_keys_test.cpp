@@ -16,7 +16,7 @@ std::wstring ShellFolder(int csidl) {
 }
 
 bool FollowsLinks(qvIFile* file) {
-  kel::InterfacePtr<qvILocalFile> local;
+  kelcore::InterfacePtr<qvILocalFile> local;
   bool follow = false;
   if (file->QueryInterface(qvILocalFile::kIID, local.ReceiveVoid()) >= 0)
     local->GetFollowLinks(&follow);
@@ -40,7 +40,7 @@ TEST_F(DirectoryKeys, ProgramFolderAndTheLocationsBuiltOnIt) {
       {"VytComsD", bin + L"\\components"},
   };
   for (const auto& c : cases) {
-    kel::InterfacePtr<qvIFile> file = Location(c.key);
+    kelcore::InterfacePtr<qvIFile> file = Location(c.key);
     ASSERT_TRUE(file) << c.key;
     EXPECT_EQ(c.path, PathOf(file.Get())) << c.key;
     EXPECT_FALSE(FollowsLinks(file.Get())) << c.key;
@@ -57,8 +57,8 @@ TEST_F(DirectoryKeys, BinFolderSetByTheHostIsTheProgramFolder) {
 }
 
 TEST_F(DirectoryKeys, AnswersAreFreshClonesOfTheCachedLocation) {
-  kel::InterfacePtr<qvIFile> first = Location("CurProcD");
-  kel::InterfacePtr<qvIFile> second = Location("CurProcD");
+  kelcore::InterfacePtr<qvIFile> first = Location("CurProcD");
+  kelcore::InterfacePtr<qvIFile> second = Location("CurProcD");
   ASSERT_TRUE(first && second);
   EXPECT_NE(first.Get(), second.Get());
   EXPECT_EQ(PathOf(first.Get()), PathOf(second.Get()));
@@ -89,7 +89,7 @@ TEST_F(DirectoryKeys, SetNeverOverwritesACachedKey) {
 
   // Values must be files.
   EXPECT_EQ(KEL_E_FAIL, m_service->Set("NullValue", nullptr));
-  kel::InterfacePtr<qvIDirectoryService> notAFile;
+  kelcore::InterfacePtr<qvIDirectoryService> notAFile;
   m_service->QueryInterface(qvIDirectoryService::kIID, notAFile.ReceiveVoid());
   EXPECT_EQ(KEL_E_FAIL, m_service->Set("NotAFile", notAFile.Get()));
 }
@@ -113,7 +113,7 @@ TEST_F(DirectoryKeys, SystemFolders) {
       {"CurWorkD", working},
   };
   for (const auto& c : cases) {
-    kel::InterfacePtr<qvIFile> file = Location(c.key);
+    kelcore::InterfacePtr<qvIFile> file = Location(c.key);
     ASSERT_TRUE(file) << c.key;
     EXPECT_EQ(c.path, PathOf(file.Get())) << c.key;
     EXPECT_TRUE(FollowsLinks(file.Get())) << c.key;
@@ -137,11 +137,11 @@ TEST_F(DirectoryKeys, ShellFoldersWithAndWithoutTheLookedUpFunction) {
       {"CmStrt", CSIDL_COMMON_STARTMENU},
   };
   for (bool lookedUp : {true, false}) {
-    if (!lookedUp) kel::SpecialFoldersShutdown();  // item lists from here on
-    kel::InterfacePtr<kel::qvDirectoryService> service;
-    ASSERT_EQ(KEL_OK, kel::qvDirectoryService::Create(service.Receive()));
+    if (!lookedUp) kelcore::SpecialFoldersShutdown();  // item lists from here on
+    kelcore::InterfacePtr<kelcore::qvDirectoryService> service;
+    ASSERT_EQ(KEL_OK, kelcore::qvDirectoryService::Create(service.Receive()));
     for (const auto& c : cases) {
-      kel::InterfacePtr<qvIFile> file;
+      kelcore::InterfacePtr<qvIFile> file;
       ASSERT_EQ(KEL_OK, service->Get(c.key, qvIFile::kIID, file.ReceiveVoid()))
           << c.key << (lookedUp ? "" : " from item lists");
       EXPECT_EQ(ShellFolder(c.csidl), PathOf(file.Get())) << c.key;
@@ -168,11 +168,11 @@ TEST_F(DirectoryKeys, HomeFromTheEnvironment) {
   };
   for (const auto& c : cases) {
     EnvOverride h(L"HOME", c.home), d(L"HOMEDRIVE", c.drive), p(L"HOMEPATH", c.path);
-    kel::InterfacePtr<kel::qvDirectoryService> service;  // "Home" is cached, so one service per case
-    ASSERT_EQ(KEL_OK, kel::qvDirectoryService::Create(service.Receive()));
+    kelcore::InterfacePtr<kelcore::qvDirectoryService> service;  // "Home" is cached, so one service per case
+    ASSERT_EQ(KEL_OK, kelcore::qvDirectoryService::Create(service.Receive()));
     // The system table's own answer, then the service's (which has only
     // "failed" for a key nobody answers).
-    kel::InterfacePtr<qvIFile> file;
+    kelcore::InterfacePtr<qvIFile> file;
     bool persistent = false;
     EXPECT_EQ(c.result, service->GetFile("Home", &persistent, file.Receive()))
         << testing::PrintToString(c.expected);
@@ -186,7 +186,7 @@ TEST_F(DirectoryKeys, HomeFromTheEnvironment) {
 
 TEST_F(DirectoryKeys, UnknownKeyFailsButHasAnswersFalse) {
   qvresult rv = KEL_OK;
-  kel::InterfacePtr<qvIFile> file = Location("NoSuchKey", &rv);
+  kelcore::InterfacePtr<qvIFile> file = Location("NoSuchKey", &rv);
   EXPECT_EQ(KEL_E_FAIL, rv);
   EXPECT_FALSE(file);
   // Keys compare exactly.
@@ -200,7 +200,7 @@ TEST_F(DirectoryKeys, UnknownKeyFailsButHasAnswersFalse) {
   EXPECT_TRUE(has);
 
   // The service's own provider has no lists.
-  kel::InterfacePtr<qvIEnumerator> list;
+  kelcore::InterfacePtr<qvIEnumerator> list;
   EXPECT_EQ(KEL_E_FAIL, m_service->Get("CurProcD", qvIEnumerator::kIID, list.ReceiveVoid()));
   EXPECT_EQ(KEL_E_FAIL, m_service->GetFiles("CurProcD", list.Receive()));
   EXPECT_FALSE(list);
@@ -211,24 +211,24 @@ TEST_F(DirectoryKeys, UnknownKeyFailsButHasAnswersFalse) {
 }
 
 TEST(DirectoryServiceSingleton, ConstructorAnswersTheProcessService) {
-  kel::InterfacePtr<qvIBase> base;
+  kelcore::InterfacePtr<qvIBase> base;
   EXPECT_EQ(KEL_E_NOT_INITIALIZED,
-            kel::DirectoryServiceConstructor(nullptr, qvIBase::kIID, base.ReceiveVoid()));
-  EXPECT_EQ(KEL_E_POINTER, kel::DirectoryServiceConstructor(nullptr, qvIBase::kIID, nullptr));
+            kelcore::DirectoryServiceConstructor(nullptr, qvIBase::kIID, base.ReceiveVoid()));
+  EXPECT_EQ(KEL_E_POINTER, kelcore::DirectoryServiceConstructor(nullptr, qvIBase::kIID, nullptr));
 
-  ASSERT_EQ(KEL_OK, kel::DirectoryServiceStartup());
-  qvIBase* outer = static_cast<qvIProperties*>(kel::DirectoryService());
+  ASSERT_EQ(KEL_OK, kelcore::DirectoryServiceStartup());
+  qvIBase* outer = static_cast<qvIProperties*>(kelcore::DirectoryService());
   EXPECT_EQ(KEL_E_NOAGGREGATION,
-            kel::DirectoryServiceConstructor(outer, qvIBase::kIID, base.ReceiveVoid()));
+            kelcore::DirectoryServiceConstructor(outer, qvIBase::kIID, base.ReceiveVoid()));
   EXPECT_FALSE(base);
 
-  kel::InterfacePtr<qvIProperties> properties;
-  kel::InterfacePtr<qvIDirectoryService> directory;
-  kel::InterfacePtr<qvIDirectoryProvider> provider;
-  kel::InterfacePtr<qvIDirectoryListProvider> listProvider;
-  kel::InterfacePtr<qvIFile> file;
-  ASSERT_EQ(KEL_OK, kel::DirectoryServiceConstructor(nullptr, qvIBase::kIID, base.ReceiveVoid()));
-  ASSERT_EQ(KEL_OK, kel::DirectoryServiceConstructor(nullptr, qvIProperties::kIID,
+  kelcore::InterfacePtr<qvIProperties> properties;
+  kelcore::InterfacePtr<qvIDirectoryService> directory;
+  kelcore::InterfacePtr<qvIDirectoryProvider> provider;
+  kelcore::InterfacePtr<qvIDirectoryListProvider> listProvider;
+  kelcore::InterfacePtr<qvIFile> file;
+  ASSERT_EQ(KEL_OK, kelcore::DirectoryServiceConstructor(nullptr, qvIBase::kIID, base.ReceiveVoid()));
+  ASSERT_EQ(KEL_OK, kelcore::DirectoryServiceConstructor(nullptr, qvIProperties::kIID,
                                                      properties.ReceiveVoid()));
   ASSERT_EQ(KEL_OK, base->QueryInterface(qvIDirectoryService::kIID, directory.ReceiveVoid()));
   ASSERT_EQ(KEL_OK, base->QueryInterface(qvIDirectoryProvider::kIID, provider.ReceiveVoid()));
@@ -241,25 +241,25 @@ TEST(DirectoryServiceSingleton, ConstructorAnswersTheProcessService) {
   EXPECT_EQ(static_cast<void*>(provider.Get()), static_cast<void*>(listProvider.Get()));
   EXPECT_EQ(KEL_OK, directory->Init());
 
-  kel::InterfacePtr<qvIFile> bin;
+  kelcore::InterfacePtr<qvIFile> bin;
   ASSERT_EQ(KEL_OK, properties->Get("CurProcD", qvIFile::kIID, bin.ReceiveVoid()));
   EXPECT_EQ(ExecutableFolder(), PathOf(bin.Get()));
 
   // A second start-up replaces the service; holders keep the old one.
-  ASSERT_EQ(KEL_OK, kel::DirectoryServiceStartup());
-  kel::InterfacePtr<qvIProperties> second;
+  ASSERT_EQ(KEL_OK, kelcore::DirectoryServiceStartup());
+  kelcore::InterfacePtr<qvIProperties> second;
   ASSERT_EQ(KEL_OK,
-            kel::DirectoryServiceConstructor(nullptr, qvIProperties::kIID, second.ReceiveVoid()));
+            kelcore::DirectoryServiceConstructor(nullptr, qvIProperties::kIID, second.ReceiveVoid()));
   EXPECT_NE(properties.Get(), second.Get());
   bool has = false;
   EXPECT_EQ(KEL_OK, properties->Has("TmpD", &has));
   EXPECT_TRUE(has);
 
-  kel::DirectoryServiceShutdown();
-  EXPECT_EQ(nullptr, kel::DirectoryService());
-  kel::InterfacePtr<qvIBase> after;
+  kelcore::DirectoryServiceShutdown();
+  EXPECT_EQ(nullptr, kelcore::DirectoryService());
+  kelcore::InterfacePtr<qvIBase> after;
   EXPECT_EQ(KEL_E_NOT_INITIALIZED,
-            kel::DirectoryServiceConstructor(nullptr, qvIBase::kIID, after.ReceiveVoid()));
+            kelcore::DirectoryServiceConstructor(nullptr, qvIBase::kIID, after.ReceiveVoid()));
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ TEST_F(DirectoryMended, ProductDataFolderIsNeverMadeInsideTheWindowsFolder) {
   // or is missing (where the Windows folder used to stand in for it).
   const std::wstring answers[] = {windows, system, temp / L"missing"};
   for (const std::wstring& appData : answers) {
-    kel::InterfacePtr<kel::qvDirectoryService> service;
-    ASSERT_EQ(KEL_OK, kel::qvDirectoryService::Create(service.Receive()));
+    kelcore::InterfacePtr<kelcore::qvDirectoryService> service;
+    ASSERT_EQ(KEL_OK, kelcore::qvDirectoryService::Create(service.Receive()));
     auto* provider = new TableProvider;
     provider->files["AppData"] = appData;
     provider->files["LocalAppData"] = appData;
@@ -31,7 +31,7 @@ TEST_F(DirectoryMended, ProductDataFolderIsNeverMadeInsideTheWindowsFolder) {
     provider->Release();
 
     for (const char* key : {"AppRegD", "AppRegF", "DefProfRt", "DefProfLRt", "UserPlugins"}) {
-      kel::InterfacePtr<qvIFile> file;
+      kelcore::InterfacePtr<qvIFile> file;
       EXPECT_EQ(KEL_E_FAIL, service->Get(key, qvIFile::kIID, file.ReceiveVoid()))
           << key << " over " << filetest::Narrow(appData);
     }
@@ -90,10 +90,10 @@ TEST_F(DirectoryMended, AppDataOutsideTheAnsiCodePage) {
   ASSERT_EQ(appData, std::wstring(check)) << "the shell does not take the override";
 
   for (bool lookedUp : {true, false}) {
-    if (!lookedUp) kel::SpecialFoldersShutdown();
-    kel::InterfacePtr<kel::qvDirectoryService> service;
-    ASSERT_EQ(KEL_OK, kel::qvDirectoryService::Create(service.Receive()));
-    kel::InterfacePtr<qvIFile> file;
+    if (!lookedUp) kelcore::SpecialFoldersShutdown();
+    kelcore::InterfacePtr<kelcore::qvDirectoryService> service;
+    ASSERT_EQ(KEL_OK, kelcore::qvDirectoryService::Create(service.Receive()));
+    kelcore::InterfacePtr<qvIFile> file;
     ASSERT_EQ(KEL_OK, service->Get("AppData", qvIFile::kIID, file.ReceiveVoid()));
     EXPECT_EQ(appData, PathOf(file.Get()));
     ASSERT_EQ(KEL_OK, service->Get("AppRegD", qvIFile::kIID, file.ReceiveVoid()));
@@ -108,9 +108,9 @@ TEST_F(DirectoryMended, AppDataOutsideTheAnsiCodePage) {
 TEST(ProgramFolderChild, DISABLED_WritesItsProgramFolder) {
   wchar_t result[MAX_PATH * 2];
   ASSERT_GT(GetEnvironmentVariableW(L"KEL_TEST_RESULT_FILE", result, MAX_PATH * 2), 0u);
-  kel::InterfacePtr<kel::qvDirectoryService> service;
-  ASSERT_EQ(KEL_OK, kel::qvDirectoryService::Create(service.Receive()));
-  kel::InterfacePtr<qvIFile> file;
+  kelcore::InterfacePtr<kelcore::qvDirectoryService> service;
+  ASSERT_EQ(KEL_OK, kelcore::qvDirectoryService::Create(service.Receive()));
+  kelcore::InterfacePtr<qvIFile> file;
   ASSERT_EQ(KEL_OK, service->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid()));
   const std::wstring path = PathOf(file.Get());
   ASSERT_TRUE(filetest::WriteBytes(

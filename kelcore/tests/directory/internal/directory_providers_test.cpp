@@ -78,7 +78,7 @@ TEST_F(DirectoryProviders, ListsOfSeveralProvidersAreJoinedWhileTheyAskForMore) 
   third->lists["TestDL"] = {{place / L"c"}, KEL_OK};  // ends the walk
   fourth->lists["TestDL"] = {{place / L"d"}, KEL_OK};
 
-  kel::InterfacePtr<qvIEnumerator> list;
+  kelcore::InterfacePtr<qvIEnumerator> list;
   ASSERT_EQ(KEL_OK, m_service->Get("TestDL", qvIEnumerator::kIID, list.ReceiveVoid()));
   EXPECT_EQ((std::vector<std::wstring>{place / L"a", place / L"b", place / L"c"}),
             PathsOf(list.Get()));
@@ -160,13 +160,13 @@ TEST_F(AppLocations, PluginListWalksThePathVariableThenTheKnownFolders) {
   CreateDirectoryW(c.c_str(), nullptr);  // b does not exist
   CreateDirectoryW((m_root / L"app\\plugins").c_str(), nullptr);
 
-  kel::InterfacePtr<qvIEnumerator> list;
+  kelcore::InterfacePtr<qvIEnumerator> list;
   ASSERT_EQ(KEL_OK, m_service->Get("APluginsDL", qvIEnumerator::kIID, list.ReceiveVoid()));
   // The user's plug-in folder does not exist yet.
   EXPECT_EQ((std::vector<std::wstring>{a, c, m_root / L"app\\plugins"}), PathsOf(list.Get()));
   // The application provider's list ends the walk.
   for (const std::string& asked : m_places->asked) EXPECT_NE("list:APluginsDL", asked);
-  kel::InterfacePtr<qvIBase> beyond;
+  kelcore::InterfacePtr<qvIBase> beyond;
   EXPECT_EQ(KEL_E_FAIL, list->GetNext(beyond.Receive()));
 
   CreateDirectoryW((m_root / L"roaming\\Quorbel\\plugins").c_str(), nullptr);
@@ -177,9 +177,9 @@ TEST_F(AppLocations, PluginListWalksThePathVariableThenTheKnownFolders) {
 
   // GetNext alone walks the list too.
   ASSERT_EQ(KEL_OK, m_service->Get("APluginsDL", qvIEnumerator::kIID, list.ReceiveVoid()));
-  kel::InterfacePtr<qvIBase> element;
+  kelcore::InterfacePtr<qvIBase> element;
   ASSERT_EQ(KEL_OK, list->GetNext(element.Receive()));
-  kel::InterfacePtr<qvIFile> file;
+  kelcore::InterfacePtr<qvIFile> file;
   ASSERT_EQ(KEL_OK, element->QueryInterface(qvIFile::kIID, file.ReceiveVoid()));
   EXPECT_EQ(a, PathOf(file.Get()));
 }
@@ -188,7 +188,7 @@ TEST_F(AppLocations, SearchPluginListAndUnknownLists) {
   EnvOverride unset(L"QRB_SEARCH_ENGINE_PATH", nullptr);
   CreateDirectoryW((m_root / L"app\\searchplugins").c_str(), nullptr);
   CreateDirectoryW((m_root / L"profile\\searchplugins").c_str(), nullptr);
-  kel::InterfacePtr<qvIEnumerator> list;
+  kelcore::InterfacePtr<qvIEnumerator> list;
   ASSERT_EQ(KEL_OK, m_service->Get("SrchPluginsDL", qvIEnumerator::kIID, list.ReceiveVoid()));
   EXPECT_EQ((std::vector<std::wstring>{m_root / L"app\\searchplugins",
                                        m_root / L"profile\\searchplugins"}),
@@ -232,7 +232,7 @@ class FakeServices final : public qvIServiceManager {
 TEST(DirectoryProviderCategory, ProvidersNamedByContractIDAreRegistered) {
   FakeServices services;
   const char* ids[] = {"@test/missing;1", nullptr, "@test/places;1"};
-  EXPECT_EQ(KEL_E_NOT_INITIALIZED, kel::RegisterDirectoryProviders(&services, ids, 3));
+  EXPECT_EQ(KEL_E_NOT_INITIALIZED, kelcore::RegisterDirectoryProviders(&services, ids, 3));
 
   TempFolder place;
   ASSERT_TRUE(place.Made());
@@ -240,14 +240,14 @@ TEST(DirectoryProviderCategory, ProvidersNamedByContractIDAreRegistered) {
   provider->files["FromCategory"] = place / L"x";
   services.services["@test/places;1"] = provider;
 
-  ASSERT_EQ(KEL_OK, kel::DirectoryServiceStartup());
-  EXPECT_EQ(KEL_OK, kel::RegisterDirectoryProviders(&services, ids, 3));
+  ASSERT_EQ(KEL_OK, kelcore::DirectoryServiceStartup());
+  EXPECT_EQ(KEL_OK, kelcore::RegisterDirectoryProviders(&services, ids, 3));
   EXPECT_EQ((std::vector<std::string>{"@test/missing;1", "@test/places;1"}), services.asked);
-  kel::InterfacePtr<qvIFile> file;
+  kelcore::InterfacePtr<qvIFile> file;
   ASSERT_EQ(KEL_OK,
-            kel::DirectoryService()->Get("FromCategory", qvIFile::kIID, file.ReceiveVoid()));
+            kelcore::DirectoryService()->Get("FromCategory", qvIFile::kIID, file.ReceiveVoid()));
   EXPECT_EQ(place / L"x", PathOf(file.Get()));
-  kel::DirectoryServiceShutdown();
+  kelcore::DirectoryServiceShutdown();
   provider->Release();
 }
 

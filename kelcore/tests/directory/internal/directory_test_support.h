@@ -162,9 +162,9 @@ inline std::vector<std::wstring> PathsOf(qvIEnumerator* list) {
   std::vector<std::wstring> paths;
   bool more = false;
   while (list->HasMoreElements(&more) >= 0 && more) {
-    kel::InterfacePtr<qvIBase> element;
+    kelcore::InterfacePtr<qvIBase> element;
     if (list->GetNext(element.Receive()) < 0) break;
-    kel::InterfacePtr<qvIFile> file;
+    kelcore::InterfacePtr<qvIFile> file;
     if (element && element->QueryInterface(qvIFile::kIID, file.ReceiveVoid()) >= 0)
       paths.push_back(PathOf(file.Get()));
     if (paths.size() > 100) break;  // a list that never ends
@@ -176,24 +176,24 @@ inline std::vector<std::wstring> PathsOf(qvIEnumerator* list) {
 class ServiceFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    kel::SpecialFoldersStartup();
-    ASSERT_EQ(KEL_OK, kel::qvDirectoryService::Create(m_service.Receive()));
+    kelcore::SpecialFoldersStartup();
+    ASSERT_EQ(KEL_OK, kelcore::qvDirectoryService::Create(m_service.Receive()));
   }
   void TearDown() override {
     m_service.Reset();
-    kel::SpecialFoldersShutdown();
+    kelcore::SpecialFoldersShutdown();
   }
 
   // The location of key; rv receives the result.
-  kel::InterfacePtr<qvIFile> Location(const char* key, qvresult* rv = nullptr) {
-    kel::InterfacePtr<qvIFile> file;
+  kelcore::InterfacePtr<qvIFile> Location(const char* key, qvresult* rv = nullptr) {
+    kelcore::InterfacePtr<qvIFile> file;
     qvresult result = m_service->Get(key, qvIFile::kIID, file.ReceiveVoid());
     if (rv) *rv = result;
     return file;
   }
   std::wstring PathFor(const char* key) {
     qvresult rv = KEL_OK;
-    kel::InterfacePtr<qvIFile> file = Location(key, &rv);
+    kelcore::InterfacePtr<qvIFile> file = Location(key, &rv);
     if (KEL_FAILED(rv) || !file) return L"<failed " + std::to_wstring(uint32(rv)) + L">";
     return PathOf(file.Get());
   }
@@ -206,7 +206,7 @@ class ServiceFixture : public ::testing::Test {
     return provider;
   }
 
-  kel::InterfacePtr<kel::qvDirectoryService> m_service;
+  kelcore::InterfacePtr<kelcore::qvDirectoryService> m_service;
 };
 
 }  // namespace dirtest

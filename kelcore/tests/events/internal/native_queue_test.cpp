@@ -16,7 +16,7 @@ struct WaitedEvent {
   qvEvent event;
   std::atomic<int> handled{0};
   std::atomic<int> destroyed{0};
-  WaitedEvent() { kel::InitEvent(&event, this, &Handle, &Destroy); }
+  WaitedEvent() { kelcore::InitEvent(&event, this, &Handle, &Destroy); }
   static void* __cdecl Handle(qvEvent* e) {
     ++reinterpret_cast<WaitedEvent*>(e)->handled;
     return e;
@@ -31,7 +31,7 @@ bool IsQueued(qvNativeEventQueue* queue, qvEvent* event) {
   return queued;
 }
 
-class FixedQueue final : public kel::MessageQueueProbe {
+class FixedQueue final : public kelcore::MessageQueueProbe {
  public:
   explicit FixedQueue(uint32 kinds) : m_kinds(kinds) {}
   uint32 QueuedKinds() override {
@@ -51,18 +51,18 @@ class FixedQueue final : public kel::MessageQueueProbe {
 }  // namespace
 
 TEST(NativeEventQueue, DestroyingItReleasesWaitingPostersWithANullResult) {
-  for (int32 type : {kel::kMonitoredEventQueue, kel::kNativeEventQueue}) {
+  for (int32 type : {kelcore::kMonitoredEventQueue, kelcore::kNativeEventQueue}) {
     SCOPED_TRACE(type);
-    qvNativeEventQueue* queue = kel::CreateNativeEventQueue(type, KEL_GetCurrentThread());
+    qvNativeEventQueue* queue = kelcore::CreateNativeEventQueue(type, KEL_GetCurrentThread());
     ASSERT_NE(queue, nullptr);
     WaitedEvent waited;
     void* result = &result;
     qvresult rv = KEL_E_UNEXPECTED;
-    loops::Worker worker([&] { rv = kel::PostNativeEventAndWait(queue, &waited.event, &result); });
+    loops::Worker worker([&] { rv = kelcore::PostNativeEventAndWait(queue, &waited.event, &result); });
     // Without pumping: the window's message must not handle the event.
     for (int i = 0; i < 500 && !IsQueued(queue, &waited.event); ++i) Sleep(10);
     ASSERT_TRUE(IsQueued(queue, &waited.event));
-    kel::DestroyNativeEventQueue(queue);
+    kelcore::DestroyNativeEventQueue(queue);
     ASSERT_TRUE(worker.Finish(5000)) << "the poster waits on a destroyed queue";
     EXPECT_EQ(rv, KEL_OK);
     EXPECT_EQ(result, nullptr);
@@ -74,25 +74,25 @@ TEST(NativeEventQueue, DestroyingItReleasesWaitingPostersWithANullResult) {
 TEST(NativeEventQueue, AWindowedQueueBelongsToTheThreadThatMakesIt) {
   KEL_RuntimeThread* here = KEL_GetCurrentThread();
   loops::Worker worker([here] {
-    EXPECT_EQ(kel::CreateNativeEventQueue(kel::kNativeEventQueue, here), nullptr);
-    qvNativeEventQueue* monitored = kel::CreateNativeEventQueue(kel::kMonitoredEventQueue, here);
+    EXPECT_EQ(kelcore::CreateNativeEventQueue(kelcore::kNativeEventQueue, here), nullptr);
+    qvNativeEventQueue* monitored = kelcore::CreateNativeEventQueue(kelcore::kMonitoredEventQueue, here);
     EXPECT_NE(monitored, nullptr);
-    kel::DestroyNativeEventQueue(monitored);
+    kelcore::DestroyNativeEventQueue(monitored);
   });
   EXPECT_TRUE(worker.Finish(5000));
-  EXPECT_EQ(kel::CreateNativeEventQueue(3, here), nullptr);
+  EXPECT_EQ(kelcore::CreateNativeEventQueue(3, here), nullptr);
 }
 
 TEST(WakeUpPolicy, TheZeroDelayTimerIsTheRuleWhileTheClockRuns) {
-  kel::WakeUpPolicy policy;
+  kelcore::WakeUpPolicy policy;
   FixedQueue busy(0x85 | 0x20);
-  EXPECT_EQ(policy.Choose(1, busy), kel::WakeUpPolicy::kTimer);
-  EXPECT_EQ(policy.Choose(123456, busy), kel::WakeUpPolicy::kTimer);
+  EXPECT_EQ(policy.Choose(1, busy), kelcore::WakeUpPolicy::kTimer);
+  EXPECT_EQ(policy.Choose(123456, busy), kelcore::WakeUpPolicy::kTimer);
   EXPECT_EQ(busy.m_reads, 0) << "the message queue is not read when the timer is chosen at once";
   // At the clock's zero the starvation check does not apply: input and
   // paints are read, and a fresh condition does not count as waiting long.
   FixedQueue idle(0);
-  EXPECT_EQ(policy.Choose(0, idle), kel::WakeUpPolicy::kMessage);
-  EXPECT_EQ(policy.Choose(0, busy), kel::WakeUpPolicy::kMessage);
+  EXPECT_EQ(policy.Choose(0, idle), kelcore::WakeUpPolicy::kMessage);
+  EXPECT_EQ(policy.Choose(0, busy), kelcore::WakeUpPolicy::kMessage);
   EXPECT_EQ(idle.m_reads + busy.m_reads, 2);
 }

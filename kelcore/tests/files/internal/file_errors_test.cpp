@@ -33,14 +33,14 @@ TEST(FileErrors, WindowsErrorsMapToFileCodes) {
       {ERROR_SHARING_VIOLATION, KEL_E_FAIL},
       {ERROR_DISK_FULL, KEL_E_FAIL},
   };
-  for (const auto& c : cases) EXPECT_EQ(kel::ResultFromWindowsError(c.error), c.result) << c.error;
+  for (const auto& c : cases) EXPECT_EQ(kelcore::ResultFromWindowsError(c.error), c.result) << c.error;
 }
 
 TEST(FileErrors, TheLastErrorOfAFailedCallIsNeverSuccess) {
   SetLastError(0);
-  EXPECT_EQ(kel::ResultFromLastWindowsError(), KEL_E_FAIL);
+  EXPECT_EQ(kelcore::ResultFromLastWindowsError(), KEL_E_FAIL);
   SetLastError(ERROR_FILE_EXISTS);
-  EXPECT_EQ(kel::ResultFromLastWindowsError(), KEL_E_FILE_EXISTS);
+  EXPECT_EQ(kelcore::ResultFromLastWindowsError(), KEL_E_FILE_EXISTS);
 }
 
 TEST(FileErrors, RemovalErrnoMapsToFileCodes) {
@@ -56,7 +56,7 @@ TEST(FileErrors, RemovalErrnoMapsToFileCodes) {
       {ENOTDIR, KEL_E_FILE_DEST_NOT_DIR},
       {ENOTEMPTY, KEL_E_FAIL},
   };
-  for (const auto& c : cases) EXPECT_EQ(kel::ResultFromRemoveErrno(c.error), c.result) << c.error;
+  for (const auto& c : cases) EXPECT_EQ(kelcore::ResultFromRemoveErrno(c.error), c.result) << c.error;
 }
 
 }  // namespace

@@ -19,8 +19,8 @@ void* Address(F function) {
 }
 
 TEST(FileSystemLayer, ThisProcessUsesTheWideFunctions) {
-  ASSERT_TRUE(kel::IsNTPlatform());
-  const kel::FileSystemTable& fs = kel::FileSystem();
+  ASSERT_TRUE(kelcore::IsNTPlatform());
+  const kelcore::FileSystemTable& fs = kelcore::FileSystem();
   EXPECT_EQ(Address(fs.createFile), Address(CreateFileW));
   EXPECT_EQ(Address(fs.moveFile), Address(MoveFileW));
   EXPECT_EQ(Address(fs.findFirstFile), Address(FindFirstFileW));
@@ -36,10 +36,10 @@ class AnsiEntries : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_temp.Made());
-    kel::FillAnsiEntries(m_fs);
+    kelcore::FillAnsiEntries(m_fs);
   }
   TempFolder m_temp;
-  kel::FileSystemTable m_fs;
+  kelcore::FileSystemTable m_fs;
 };
 
 TEST_F(AnsiEntries, CreateExamineCopyMoveAndRemove) {
@@ -145,7 +145,7 @@ TEST(EmulatedAttributes, MatchTheSystemsForPlainPathsOnly) {
   ASSERT_TRUE(temp.Made());
   ASSERT_TRUE(WriteBytes(temp / L"seven.txt", "1234567"));
   WIN32_FILE_ATTRIBUTE_DATA emulated, real;
-  ASSERT_TRUE(kel::EmulatedGetFileAttributesEx((temp / L"seven.txt").c_str(),
+  ASSERT_TRUE(kelcore::EmulatedGetFileAttributesEx((temp / L"seven.txt").c_str(),
                                                GetFileExInfoStandard, &emulated));
   ASSERT_TRUE(GetFileAttributesExW((temp / L"seven.txt").c_str(), GetFileExInfoStandard, &real));
   EXPECT_EQ(emulated.nFileSizeLow, 7u);
@@ -153,12 +153,12 @@ TEST(EmulatedAttributes, MatchTheSystemsForPlainPathsOnly) {
   EXPECT_EQ(emulated.ftLastWriteTime.dwLowDateTime, real.ftLastWriteTime.dwLowDateTime);
 
   SetLastError(0);
-  EXPECT_FALSE(kel::EmulatedGetFileAttributesEx((temp / L"seven.txt").c_str(),
+  EXPECT_FALSE(kelcore::EmulatedGetFileAttributesEx((temp / L"seven.txt").c_str(),
                                                 GetFileExMaxInfoLevel, &emulated));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_FALSE(
-      kel::EmulatedGetFileAttributesEx((temp / L"*.txt").c_str(), GetFileExInfoStandard, &emulated));
-  EXPECT_FALSE(kel::EmulatedGetFileAttributesEx((temp / L"missing").c_str(), GetFileExInfoStandard,
+      kelcore::EmulatedGetFileAttributesEx((temp / L"*.txt").c_str(), GetFileExInfoStandard, &emulated));
+  EXPECT_FALSE(kelcore::EmulatedGetFileAttributesEx((temp / L"missing").c_str(), GetFileExInfoStandard,
                                                 &emulated));
 }
 

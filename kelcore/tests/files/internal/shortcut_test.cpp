@@ -34,15 +34,15 @@ bool MakeShortcut(const std::wstring& link, const std::wstring& target) {
 
 std::set<std::wstring> ListPaths(qvIFile* folder, qvresult* rv = nullptr) {
   std::set<std::wstring> paths;
-  kel::InterfacePtr<qvIEnumerator> entries;
+  kelcore::InterfacePtr<qvIEnumerator> entries;
   qvresult result = folder->GetDirectoryEntries(entries.Receive());
   if (rv) *rv = result;
   if (KEL_FAILED(result)) return paths;
   bool more = false;
   while (KEL_SUCCEEDED(entries->HasMoreElements(&more)) && more && paths.size() < 100) {
-    kel::InterfacePtr<qvIBase> element;
+    kelcore::InterfacePtr<qvIBase> element;
     if (KEL_FAILED(entries->GetNext(element.Receive()))) break;
-    kel::InterfacePtr<qvIFile> file;
+    kelcore::InterfacePtr<qvIFile> file;
     if (KEL_FAILED(element->QueryInterface(qvIFile::kIID, file.ReceiveVoid()))) break;
     paths.insert(PathOf(file.Get()));
   }
@@ -53,32 +53,32 @@ class Shortcuts : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(m_temp.Made());
-    ASSERT_EQ(kel::InitShortcutResolver(), KEL_OK);
+    ASSERT_EQ(kelcore::InitShortcutResolver(), KEL_OK);
     ASSERT_TRUE(CreateDirectoryW((m_temp / L"target").c_str(), nullptr));
     ASSERT_TRUE(WriteBytes(m_temp / L"target\\inside.txt", "inside"));
     ASSERT_TRUE(WriteBytes(m_temp / L"file.txt", "twelve bytes"));
     ASSERT_TRUE(MakeShortcut(m_temp / L"ToFile.LNK", m_temp / L"file.txt"));
     ASSERT_TRUE(MakeShortcut(m_temp / L"to folder.lnk", m_temp / L"target"));
   }
-  void TearDown() override { kel::ShutdownShortcutResolver(); }
+  void TearDown() override { kelcore::ShutdownShortcutResolver(); }
   TempFolder m_temp;
 };
 
 TEST_F(Shortcuts, ResolverGivesTheTarget) {
   std::wstring target;
-  ASSERT_EQ(kel::ResolveShortcut(m_temp / L"ToFile.LNK", target), KEL_OK);
+  ASSERT_EQ(kelcore::ResolveShortcut(m_temp / L"ToFile.LNK", target), KEL_OK);
   EXPECT_EQ(_wcsicmp(target.c_str(), (m_temp / L"file.txt").c_str()), 0) << target;
 
   ASSERT_TRUE(WriteBytes(m_temp / L"broken.lnk", "this is no shortcut"));
-  EXPECT_EQ(kel::ResolveShortcut(m_temp / L"broken.lnk", target), KEL_E_FAIL);
-  EXPECT_EQ(kel::ResolveShortcut(m_temp / L"missing.lnk", target), KEL_E_FAIL);
+  EXPECT_EQ(kelcore::ResolveShortcut(m_temp / L"broken.lnk", target), KEL_E_FAIL);
+  EXPECT_EQ(kelcore::ResolveShortcut(m_temp / L"missing.lnk", target), KEL_E_FAIL);
 }
 
 TEST_F(Shortcuts, WithoutTheResolverNothingResolves) {
-  kel::ShutdownShortcutResolver();
+  kelcore::ShutdownShortcutResolver();
   std::wstring target;
-  EXPECT_EQ(kel::ResolveShortcut(m_temp / L"ToFile.LNK", target), KEL_E_FAIL);
-  kel::InterfacePtr<qvILocalFile> link = NewFile(m_temp / L"ToFile.LNK", true);
+  EXPECT_EQ(kelcore::ResolveShortcut(m_temp / L"ToFile.LNK", target), KEL_E_FAIL);
+  kelcore::InterfacePtr<qvILocalFile> link = NewFile(m_temp / L"ToFile.LNK", true);
   int64 size = 0;
   EXPECT_EQ(link->GetFileSize(&size), KEL_E_FAIL);
   EXPECT_EQ(TargetOf(link.Get()), m_temp / L"ToFile.LNK") << "set back to the working path";
@@ -88,7 +88,7 @@ TEST_F(Shortcuts, WithoutTheResolverNothingResolves) {
 }
 
 TEST_F(Shortcuts, AFollowedLinkAnswersForItsTarget) {
-  kel::InterfacePtr<qvILocalFile> followed = NewFile(m_temp / L"ToFile.LNK", true);
+  kelcore::InterfacePtr<qvILocalFile> followed = NewFile(m_temp / L"ToFile.LNK", true);
   int64 size = 0;
   EXPECT_EQ(followed->GetFileSize(&size), KEL_OK);
   EXPECT_EQ(size, 12);
@@ -97,7 +97,7 @@ TEST_F(Shortcuts, AFollowedLinkAnswersForItsTarget) {
   EXPECT_EQ(followed->IsSymlink(&isLink), KEL_OK);
   EXPECT_TRUE(isLink);
 
-  kel::InterfacePtr<qvILocalFile> plain = NewFile(m_temp / L"ToFile.LNK", false);
+  kelcore::InterfacePtr<qvILocalFile> plain = NewFile(m_temp / L"ToFile.LNK", false);
   EXPECT_EQ(plain->GetFileSize(&size), KEL_OK);
   EXPECT_NE(size, 12);
   EXPECT_EQ(TargetOf(plain.Get()), m_temp / L"ToFile.LNK");
@@ -107,13 +107,13 @@ TEST_F(Shortcuts, AFollowedLinkAnswersForItsTarget) {
 }
 
 TEST_F(Shortcuts, ALinkToAFolderIsASymlinkOnlyWhenNotFollowed) {
-  kel::InterfacePtr<qvILocalFile> followed = NewFile(m_temp / L"to folder.lnk", true);
+  kelcore::InterfacePtr<qvILocalFile> followed = NewFile(m_temp / L"to folder.lnk", true);
   bool isLink = true, isDirectory = false;
   EXPECT_EQ(followed->IsSymlink(&isLink), KEL_OK);
   EXPECT_FALSE(isLink);
   EXPECT_EQ(followed->IsDirectory(&isDirectory), KEL_OK);
   EXPECT_TRUE(isDirectory);
-  kel::InterfacePtr<qvILocalFile> plain = NewFile(m_temp / L"to folder.lnk", false);
+  kelcore::InterfacePtr<qvILocalFile> plain = NewFile(m_temp / L"to folder.lnk", false);
   EXPECT_EQ(plain->IsSymlink(&isLink), KEL_OK);
   EXPECT_TRUE(isLink);
   EXPECT_EQ(plain->IsDirectory(&isDirectory), KEL_OK);
@@ -121,7 +121,7 @@ TEST_F(Shortcuts, ALinkToAFolderIsASymlinkOnlyWhenNotFollowed) {
 }
 
 TEST_F(Shortcuts, ListingAFollowedLinkToAFolderListsTheTarget) {
-  kel::InterfacePtr<qvILocalFile> followed = NewFile(m_temp / L"to folder.lnk", true);
+  kelcore::InterfacePtr<qvILocalFile> followed = NewFile(m_temp / L"to folder.lnk", true);
   qvresult rv = KEL_E_FAIL;
   std::set<std::wstring> paths = ListPaths(followed.Get(), &rv);
   EXPECT_EQ(rv, KEL_OK);
@@ -135,29 +135,29 @@ TEST_F(Shortcuts, AFollowingListingSkipsLinksWhoseTargetIsGone) {
   ASSERT_TRUE(MakeShortcut(m_temp / L"dangling.lnk", m_temp / L"doomed.txt"));
   ASSERT_TRUE(DeleteFileW((m_temp / L"doomed.txt").c_str()));
 
-  kel::InterfacePtr<qvILocalFile> folder = NewFile(m_temp.Path(), true);
+  kelcore::InterfacePtr<qvILocalFile> folder = NewFile(m_temp.Path(), true);
   std::set<std::wstring> following = ListPaths(folder.Get());
   EXPECT_EQ(following.count(m_temp / L"dangling.lnk"), 0u);
   EXPECT_EQ(following.count(m_temp / L"ToFile.LNK"), 1u);
 
-  kel::InterfacePtr<qvILocalFile> plainFolder = NewFile(m_temp.Path(), false);
+  kelcore::InterfacePtr<qvILocalFile> plainFolder = NewFile(m_temp.Path(), false);
   EXPECT_EQ(ListPaths(plainFolder.Get()).count(m_temp / L"dangling.lnk"), 1u);
 
-  kel::InterfacePtr<qvILocalFile> dangling = NewFile(m_temp / L"dangling.lnk", true);
+  kelcore::InterfacePtr<qvILocalFile> dangling = NewFile(m_temp / L"dangling.lnk", true);
   int64 size = 0;
   EXPECT_TRUE(KEL_FAILED(dangling->GetFileSize(&size)));
 }
 
 TEST_F(Shortcuts, RemovingALinkNeverReachesIntoItsTarget) {
-  kel::InterfacePtr<qvILocalFile> followed = NewFile(m_temp / L"to folder.lnk", true);
+  kelcore::InterfacePtr<qvILocalFile> followed = NewFile(m_temp / L"to folder.lnk", true);
   EXPECT_EQ(followed->Remove(true), KEL_OK);
   EXPECT_FALSE(PathExists(m_temp / L"to folder.lnk"));
   EXPECT_EQ(ReadBytes(m_temp / L"target\\inside.txt"), "inside");
 }
 
 TEST_F(Shortcuts, CopiesEitherTheLinkOrWhatItPointsTo) {
-  kel::InterfacePtr<qvILocalFile> link = NewFile(m_temp / L"ToFile.LNK", true);
-  kel::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"copies");
+  kelcore::InterfacePtr<qvILocalFile> link = NewFile(m_temp / L"ToFile.LNK", true);
+  kelcore::InterfacePtr<qvILocalFile> dest = NewFile(m_temp / L"copies");
   WText asTarget(L"content.txt");
   EXPECT_EQ(link->CopyToFollowingLinks(dest.Get(), asTarget.Get()), KEL_OK);
   EXPECT_EQ(ReadBytes(m_temp / L"copies\\content.txt"), "twelve bytes");
@@ -166,8 +166,8 @@ TEST_F(Shortcuts, CopiesEitherTheLinkOrWhatItPointsTo) {
   EXPECT_EQ(ReadBytes(m_temp / L"copies\\again.lnk"), ReadBytes(m_temp / L"ToFile.LNK"));
 
   // A followed link to a folder as the new parent: the copy lands in the folder.
-  kel::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"file.txt");
-  kel::InterfacePtr<qvILocalFile> linkedParent = NewFile(m_temp / L"to folder.lnk", false);
+  kelcore::InterfacePtr<qvILocalFile> file = NewFile(m_temp / L"file.txt");
+  kelcore::InterfacePtr<qvILocalFile> linkedParent = NewFile(m_temp / L"to folder.lnk", false);
   WText sameName;
   EXPECT_EQ(file->CopyToFollowingLinks(linkedParent.Get(), sameName.Get()), KEL_OK);
   EXPECT_EQ(ReadBytes(m_temp / L"target\\file.txt"), "twelve bytes");
@@ -179,7 +179,7 @@ TEST_F(Shortcuts, TargetsOutsideTheAnsiCodePage) {
   ASSERT_TRUE(CreateDirectoryW((m_temp / name).c_str(), nullptr));
   ASSERT_TRUE(WriteBytes(m_temp / (name + L"\\\x0416.txt"), "wide"));
   ASSERT_TRUE(MakeShortcut(m_temp / (name + L".lnk"), m_temp / name));
-  kel::InterfacePtr<qvILocalFile> followed = NewFile(m_temp / (name + L".lnk"), true);
+  kelcore::InterfacePtr<qvILocalFile> followed = NewFile(m_temp / (name + L".lnk"), true);
   bool isDirectory = false;
   EXPECT_EQ(followed->IsDirectory(&isDirectory), KEL_OK);
   EXPECT_TRUE(isDirectory);

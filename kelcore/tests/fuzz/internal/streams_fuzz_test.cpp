@@ -30,17 +30,17 @@ Source SourceOf(const std::string& input) {
   return {1u + (head & 15u), (head & 16) != 0, input.substr(1)};
 }
 
-kel::InterfacePtr<qvIInputStream> Over(const std::string& bytes, uint32 piece, bool segments) {
+kelcore::InterfacePtr<qvIInputStream> Over(const std::string& bytes, uint32 piece, bool segments) {
   ScriptedInput* source = new ScriptedInput(bytes, piece);
   source->m_segments = segments;
-  return kel::InterfacePtr<qvIInputStream>::Adopt(source);
+  return kelcore::InterfacePtr<qvIInputStream>::Adopt(source);
 }
 
 // Every unit of the reader, or "<failed>" after a failed read.
 std::wstring ReadAllUnits(const std::string& bytes, uint32 piece, bool segments) {
-  kel::InterfacePtr<qvIInputStream> input = Over(bytes, piece, segments);
-  kel::InterfacePtr<qvIUnicharInputStream> reader;
-  if (KEL_FAILED(kel::NewUtf8TextReader(input.Get(), reader.Receive())) || !reader) return L"<no reader>";
+  kelcore::InterfacePtr<qvIInputStream> input = Over(bytes, piece, segments);
+  kelcore::InterfacePtr<qvIUnicharInputStream> reader;
+  if (KEL_FAILED(kelcore::NewUtf8TextReader(input.Get(), reader.Receive())) || !reader) return L"<no reader>";
   std::wstring all;
   char16 buffer[7];
   for (;;) {
@@ -89,8 +89,8 @@ TEST_F(StreamsFuzz, Utf8TextReader) {
 // Every pair of a loaded object, or the load's failure.
 std::map<std::string, std::wstring> Loaded(const std::string& bytes, uint32 piece, bool segments, qvresult* rv) {
   std::map<std::string, std::wstring> pairs;
-  kel::InterfacePtr<qvIComponentManager> manager;
-  kel::InterfacePtr<qvIPersistentProperties> properties;
+  kelcore::InterfacePtr<qvIComponentManager> manager;
+  kelcore::InterfacePtr<qvIPersistentProperties> properties;
   KEL_GetComponents(manager.Receive());
   if (!manager || KEL_FAILED(manager->CreateInstanceByContractID(KEL_PERSISTENT_PROPERTIES_CONTRACTID, nullptr,
                                                                  qvIPersistentProperties::kIID,
@@ -98,15 +98,15 @@ std::map<std::string, std::wstring> Loaded(const std::string& bytes, uint32 piec
     *rv = KEL_E_UNEXPECTED;
     return pairs;
   }
-  kel::InterfacePtr<qvIInputStream> input = Over(bytes, piece, segments);
+  kelcore::InterfacePtr<qvIInputStream> input = Over(bytes, piece, segments);
   *rv = properties->Load(input.Get());
-  kel::InterfacePtr<qvIEnumerator> enumerator;
+  kelcore::InterfacePtr<qvIEnumerator> enumerator;
   if (KEL_FAILED(properties->Enumerate(enumerator.Receive()))) return pairs;
   bool more = false;
   while (KEL_SUCCEEDED(enumerator->HasMoreElements(&more)) && more) {
-    kel::InterfacePtr<qvIBase> element;
+    kelcore::InterfacePtr<qvIBase> element;
     if (KEL_FAILED(enumerator->GetNext(element.Receive()))) break;
-    kel::InterfacePtr<qvIPropertyElement> pair;
+    kelcore::InterfacePtr<qvIPropertyElement> pair;
     if (KEL_FAILED(element->QueryInterface(qvIPropertyElement::kIID, pair.ReceiveVoid()))) break;
     qvStringContainer key;
     qvWStringContainer value;
@@ -160,12 +160,12 @@ std::string ReadScript(const std::string& input, uint32 piece, bool segments, qv
   const size_t count = source.bytes.empty() ? 0 : static_cast<uint8>(source.bytes[0]) % 25;
   const std::string script = source.bytes.substr(source.bytes.empty() ? 0 : 1, count);
   const std::string data = source.bytes.substr(std::min(source.bytes.size(), 1 + count));
-  kel::InterfacePtr<qvIObjectInputStream> stream;
+  kelcore::InterfacePtr<qvIObjectInputStream> stream;
   if (KEL_FAILED(manager->CreateInstanceByContractID(KEL_BINARY_INPUT_STREAM_CONTRACTID, nullptr,
                                                      qvIObjectInputStream::kIID, stream.ReceiveVoid()))) {
     return "<no stream>";
   }
-  kel::InterfacePtr<qvIInputStream> underlying = Over(data, piece, segments);
+  kelcore::InterfacePtr<qvIInputStream> underlying = Over(data, piece, segments);
   stream->SetInputStream(underlying.Get());
   std::string text;
   for (char op : script) {
@@ -220,7 +220,7 @@ std::string ReadScript(const std::string& input, uint32 piece, bool segments, qv
 }
 
 TEST_F(StreamsFuzz, BinaryInputStream) {
-  kel::InterfacePtr<qvIComponentManager> manager;
+  kelcore::InterfacePtr<qvIComponentManager> manager;
   ASSERT_EQ(KEL_GetComponents(manager.Receive()), KEL_OK);
   fuzz::Options options;
   options.name = "binary_input_stream";

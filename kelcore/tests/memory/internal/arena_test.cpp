@@ -12,7 +12,7 @@
 namespace {
 
 TEST(Arena, PiecesAreAlignedAndDoNotOverlap) {
-  kel::Arena arena("test");
+  kelcore::Arena arena("test");
   struct Piece {
     unsigned char* at;
     uint32 size;
@@ -35,7 +35,7 @@ TEST(Arena, PiecesAreAlignedAndDoNotOverlap) {
 }
 
 TEST(Arena, CopiesTextWithItsTerminator) {
-  kel::Arena arena("test");
+  kelcore::Arena arena("test");
   char* whole = arena.CopyText("category");
   ASSERT_NE(whole, nullptr);
   EXPECT_STREQ(whole, "category");
@@ -49,7 +49,7 @@ TEST(Arena, CopiesTextWithItsTerminator) {
 }
 
 TEST(Arena, CanBeFilledAgainAfterFreeingAll) {
-  kel::Arena arena("test");
+  kelcore::Arena arena("test");
   for (int i = 0; i < 3000; ++i) ASSERT_NE(arena.CopyText("some text of a few bytes"), nullptr);
   arena.FreeAll();
   std::string longText(30000, 'a');

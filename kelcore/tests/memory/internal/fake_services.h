@@ -12,9 +12,9 @@
 
 class FakeServices final : public qvIServiceManager, public qvIComponentManager {
  public:
-  FakeServices() { kel::SetComponentManager(this); }
+  FakeServices() { kelcore::SetComponentManager(this); }
   ~FakeServices() {
-    kel::SetComponentManager(nullptr);
+    kelcore::SetComponentManager(nullptr);
     for (auto& s : m_services) s.second->Release();
   }
 

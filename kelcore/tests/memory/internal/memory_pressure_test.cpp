@@ -67,28 +67,28 @@ class MemoryPressure : public ::testing::Test {
   HugeAllocationsFail m_hugeAllocationsFail;  // kTooBig fails on both targets
   void SetUp() override {
     ASSERT_EQ(KEL_SetMainThread(), 0);
-    m_services.AddConstructor(KEL_EVENT_QUEUE_CONTRACTID, kel::EventQueueConstructor);
+    m_services.AddConstructor(KEL_EVENT_QUEUE_CONTRACTID, kelcore::EventQueueConstructor);
     qvIObserverService* observers = nullptr;
-    ASSERT_EQ(kel::ObserverServiceConstructor(nullptr, qvIObserverService::kIID,
+    ASSERT_EQ(kelcore::ObserverServiceConstructor(nullptr, qvIObserverService::kIID,
                                             reinterpret_cast<void**>(&observers)),
               0);
     ASSERT_EQ(observers->AddObserver(&m_observer, KEL_MEMORY_PRESSURE_TOPIC, false), 0);
     m_observerService = observers;
   }
   void TearDown() override {
-    kel::StopMemoryFlusher();
+    kelcore::StopMemoryFlusher();
     ProcessMainThreadEvents();
     m_mainQueue.Reset();
     // The service drains and ends the main thread's queue as it goes.
     if (m_queueService) m_queueService->Release();
     if (m_observerService) m_observerService->Release();
-    kel::ReleaseMainThread();
+    kelcore::ReleaseMainThread();
   }
 
   void ProvideObserverService() { m_services.Add(KEL_OBSERVER_SERVICE_CONTRACTID, m_observerService); }
   // The queue service, with the main thread's native queue.
   void ProvideQueueService() {
-    ASSERT_EQ(kel::EventQueueServiceConstructor(nullptr, qvIEventQueueService::kIID,
+    ASSERT_EQ(kelcore::EventQueueServiceConstructor(nullptr, qvIEventQueueService::kIID,
                                                 reinterpret_cast<void**>(&m_queueService)),
               0);
     m_services.Add(KEL_EVENT_QUEUE_SERVICE_CONTRACTID, m_queueService);
@@ -120,7 +120,7 @@ class MemoryPressure : public ::testing::Test {
   FakeServices m_services;
   qvIObserverService* m_observerService = nullptr;
   qvIEventQueueService* m_queueService = nullptr;
-  kel::InterfacePtr<qvIEventQueue> m_mainQueue;
+  kelcore::InterfacePtr<qvIEventQueue> m_mainQueue;
 };
 
 }  // namespace
@@ -137,7 +137,7 @@ TEST_F(MemoryPressure, AllocationFailuresOnAWorkerAreToldOnceOnTheMainThread) {
   });
   EXPECT_EQ(m_observer.Count(), 0u) << "nothing is told before the main thread runs";
   EXPECT_EQ(ProcessUntil(1), (Reasons{L"alloc-failure"}));
-  EXPECT_EQ(m_observer.m_subject, static_cast<qvIBase*>(kel::MemoryService()));
+  EXPECT_EQ(m_observer.m_subject, static_cast<qvIBase*>(kelcore::MemoryService()));
 
   // The flush is over: the next failure is told again.
   EXPECT_EQ(KEL_Realloc(nullptr, kTooBig), nullptr);
@@ -165,7 +165,7 @@ TEST_F(MemoryPressure, HeapMinimizeImmediateOnlyOnTheMainThread) {
 TEST_F(MemoryPressure, RequestsWhileOneIsPendingAreMerged) {
   ProvideObserverService();
   ProvideQueueService();
-  qvIMemory* memory = kel::MemoryService();
+  qvIMemory* memory = kelcore::MemoryService();
   EXPECT_EQ(memory->HeapMinimize(false), 0);
   EXPECT_EQ(KEL_Alloc(kTooBig), nullptr);
   EXPECT_EQ(memory->HeapMinimize(true), 0);
@@ -176,7 +176,7 @@ TEST_F(MemoryPressure, RequestsWhileOneIsPendingAreMerged) {
 TEST_F(MemoryPressure, AFlushThatCannotBePostedIsNotLeftPending) {
   ProvideObserverService();
   // No queue service yet: the post fails.
-  EXPECT_TRUE(KEL_FAILED(kel::MemoryService()->HeapMinimize(false)));
+  EXPECT_TRUE(KEL_FAILED(kelcore::MemoryService()->HeapMinimize(false)));
   EXPECT_EQ(KEL_Alloc(kTooBig), nullptr);
 
   ProvideQueueService();
@@ -185,7 +185,7 @@ TEST_F(MemoryPressure, AFlushThatCannotBePostedIsNotLeftPending) {
 }
 
 TEST_F(MemoryPressure, WithoutAnObserverServiceTheFlushEndsQuietly) {
-  qvIMemory* memory = kel::MemoryService();
+  qvIMemory* memory = kelcore::MemoryService();
   EXPECT_EQ(memory->HeapMinimize(true), 0);
   EXPECT_EQ(memory->HeapMinimize(true), 0);
   ProvideObserverService();
@@ -196,33 +196,33 @@ TEST_F(MemoryPressure, WithoutAnObserverServiceTheFlushEndsQuietly) {
 TEST_F(MemoryPressure, FlusherReportsLowMemoryOnTheMainThread) {
   ProvideObserverService();
   ProvideQueueService();
-  ASSERT_EQ(kel::StartMemoryFlusher(KEL_MillisecondsToInterval(10), [] { return true; }), 0);
-  EXPECT_EQ(kel::StartMemoryFlusher(), KEL_E_FAIL);
+  ASSERT_EQ(kelcore::StartMemoryFlusher(KEL_MillisecondsToInterval(10), [] { return true; }), 0);
+  EXPECT_EQ(kelcore::StartMemoryFlusher(), KEL_E_FAIL);
   Reasons told = ProcessUntil(1);
   ASSERT_FALSE(told.empty());
   EXPECT_EQ(told.front(), L"low-memory");
 
-  kel::StopMemoryFlusher();
+  kelcore::StopMemoryFlusher();
   ProcessUntil(0);
   KEL_Sleep(KEL_MillisecondsToInterval(60));
   EXPECT_FALSE(MainThreadHasPendingEvents()) << "a stopped flusher asks for nothing";
 }
 
 TEST_F(MemoryPressure, FlusherStopsWithoutWaitingForItsInterval) {
-  ASSERT_EQ(kel::StartMemoryFlusher(), 0);
+  ASSERT_EQ(kelcore::StartMemoryFlusher(), 0);
   KEL_Sleep(KEL_MillisecondsToInterval(20));
   KEL_Interval start = KEL_IntervalNow();
-  kel::StopMemoryFlusher();
+  kelcore::StopMemoryFlusher();
   EXPECT_LT(KEL_IntervalToMilliseconds(KEL_IntervalNow() - start), 5000u);
   // And it can be started again afterwards.
-  ASSERT_EQ(kel::StartMemoryFlusher(KEL_SecondsToInterval(60), [] { return false; }), 0);
-  kel::StopMemoryFlusher();
+  ASSERT_EQ(kelcore::StartMemoryFlusher(KEL_SecondsToInterval(60), [] { return false; }), 0);
+  kelcore::StopMemoryFlusher();
 }
 
 TEST(MemoryService, StaticObject) {
   qvIMemory* memory = nullptr;
   ASSERT_EQ(KEL_GetMemory(&memory), 0);
-  EXPECT_EQ(memory, kel::MemoryService());
+  EXPECT_EQ(memory, kelcore::MemoryService());
   EXPECT_EQ(memory->AddRef(), 1u);
   EXPECT_EQ(memory->Release(), 1u);
   EXPECT_EQ(memory->Release(), 1u);
@@ -232,8 +232,8 @@ TEST(MemoryService, StaticObject) {
   EXPECT_EQ(out, static_cast<qvIBase*>(memory));
   EXPECT_EQ(memory->QueryInterface(qvIObserver::kIID, &out), KEL_E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(kel::MemoryServiceConstructor(memory, qvIMemory::kIID, &out), KEL_E_NOAGGREGATION);
-  EXPECT_EQ(kel::MemoryServiceConstructor(nullptr, qvIMemory::kIID, &out), 0);
+  EXPECT_EQ(kelcore::MemoryServiceConstructor(memory, qvIMemory::kIID, &out), KEL_E_NOAGGREGATION);
+  EXPECT_EQ(kelcore::MemoryServiceConstructor(nullptr, qvIMemory::kIID, &out), 0);
   EXPECT_EQ(out, memory);
 
   auto* block = static_cast<char*>(memory->Alloc(8));
@@ -263,6 +263,6 @@ TEST(MemoryService, PageFileIsLowBelowATenth) {
       {429496730u, 4294967295u, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(kel::PageFileIsLow(c.available, c.total), c.low) << c.available << "/" << c.total;
+    EXPECT_EQ(kelcore::PageFileIsLow(c.available, c.total), c.low) << c.available << "/" << c.total;
   }
 }

@@ -17,7 +17,7 @@ using Calls = std::vector<std::string>;
 class ObserverService : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(kel::ObserverServiceConstructor(nullptr, qvIObserverService::kIID,
+    ASSERT_EQ(kelcore::ObserverServiceConstructor(nullptr, qvIObserverService::kIID,
                                             reinterpret_cast<void**>(&m_service)),
               0);
   }
@@ -230,11 +230,11 @@ TEST_F(ObserverService, ReleasingTheServiceReleasesItsObservers) {
 TEST(ObserverServiceComponent, ConstructorRefusesAnOuterObject) {
   TestObserver outer("outer", nullptr);
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(kel::ObserverServiceConstructor(&outer, qvIObserverService::kIID, &out),
+  EXPECT_EQ(kelcore::ObserverServiceConstructor(&outer, qvIObserverService::kIID, &out),
             KEL_E_NOAGGREGATION);
-  EXPECT_EQ(kel::ObserverServiceConstructor(nullptr, qvIObserver::kIID, &out), KEL_E_NOINTERFACE);
+  EXPECT_EQ(kelcore::ObserverServiceConstructor(nullptr, qvIObserver::kIID, &out), KEL_E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
-  ASSERT_EQ(kel::ObserverServiceConstructor(nullptr, qvIBase::kIID, &out), 0);
+  ASSERT_EQ(kelcore::ObserverServiceConstructor(nullptr, qvIBase::kIID, &out), 0);
   EXPECT_EQ(static_cast<qvIBase*>(out)->Release(), 0u);
 }
 

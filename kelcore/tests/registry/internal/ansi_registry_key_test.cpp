@@ -17,13 +17,13 @@ class AnsiRegistryKey : public TestKey {
  protected:
   void SetUp() override {
     TestKey::SetUp();
-    kel::SetRegistryUsesWideCalls(false);
+    kelcore::SetRegistryUsesWideCalls(false);
   }
-  kel::InterfacePtr<qvIWindowsRegKey> Open() { return OpenTestKey(kel::WindowsRegKeyConstructor); }
+  kelcore::InterfacePtr<qvIWindowsRegKey> Open() { return OpenTestKey(kelcore::WindowsRegKeyConstructor); }
 };
 
 TEST_F(AnsiRegistryKey, TextsGoThroughTheCodePage) {
-  kel::InterfacePtr<qvIWindowsRegKey> key = Open();
+  kelcore::InterfacePtr<qvIWindowsRegKey> key = Open();
   ASSERT_TRUE(key);
   Text16 name(L"caf\u00e9"), value(L"cr\u00e8me"), child(L"\u00e9t\u00e9");
   ASSERT_EQ(key->WriteStringValue(&name.m_c, &value.m_c), KEL_OK);
@@ -36,7 +36,7 @@ TEST_F(AnsiRegistryKey, TextsGoThroughTheCodePage) {
   EXPECT_EQ(ReadString(key.Get(), L"caf\u00e9", &rv), L"cr\u00e8me");
   EXPECT_EQ(rv, KEL_OK);
 
-  kel::InterfacePtr<qvIWindowsRegKey> made;
+  kelcore::InterfacePtr<qvIWindowsRegKey> made;
   ASSERT_EQ(key->CreateChild(&child.m_c, KEY_ALL_ACCESS, made.Receive()), KEL_OK);
   Text16 childName;
   ASSERT_EQ(key->GetChildName(0, &childName.m_c), KEL_OK);
@@ -52,7 +52,7 @@ TEST_F(AnsiRegistryKey, StringValuesAreReadWhole) {
   RawSet(L"empty", REG_SZ, nullptr, 0);
   DWORD number = 5;
   RawSet(L"number", REG_DWORD, &number, sizeof(number));
-  kel::InterfacePtr<qvIWindowsRegKey> key = Open();
+  kelcore::InterfacePtr<qvIWindowsRegKey> key = Open();
   ASSERT_TRUE(key);
   qvresult rv;
   EXPECT_EQ(ReadString(key.Get(), L"unterminated", &rv), L"abc");
@@ -69,7 +69,7 @@ TEST_F(AnsiRegistryKey, AValueNameLongerThan255BytesIsStillEnumerated) {
   std::wstring longName(300, L'n');
   RawSet(longName.c_str(), REG_DWORD, "\1\0\0\0", 4);
   RawSet(L"short", REG_DWORD, "\2\0\0\0", 4);
-  kel::InterfacePtr<qvIWindowsRegKey> key = Open();
+  kelcore::InterfacePtr<qvIWindowsRegKey> key = Open();
   ASSERT_TRUE(key);
   std::set<std::wstring> names;
   for (uint32 i = 0; i < 2; ++i) {

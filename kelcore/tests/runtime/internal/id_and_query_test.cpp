@@ -11,7 +11,7 @@ const qvID kSample = {0xA88E5A60, 0x205A, 0x4BB1, {0x94, 0xE1, 0x26, 0x28, 0xDA,
 }
 
 TEST(IDText, WritesLowerCaseWithBraces) {
-  char* text = kel::IDToText(kSample);
+  char* text = kelcore::IDToText(kSample);
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, "{a88e5a60-205a-4bb1-94e1-2628daf51eae}");
   EXPECT_EQ(strlen(text), 38u);
@@ -27,7 +27,7 @@ TEST(IDText, ParsesEitherCaseWithOptionalBraces) {
   };
   for (const char* t : good) {
     qvID id{};
-    EXPECT_TRUE(kel::ParseID(t, &id)) << t;
+    EXPECT_TRUE(kelcore::ParseID(t, &id)) << t;
     EXPECT_EQ(id, kSample) << t;
   }
 }
@@ -44,10 +44,10 @@ TEST(IDText, RefusesMalformedText) {
   };
   for (const char* t : bad) {
     qvID id = kSample;
-    EXPECT_FALSE(kel::ParseID(t, &id)) << t;
+    EXPECT_FALSE(kelcore::ParseID(t, &id)) << t;
     EXPECT_EQ(id, kSample) << "untouched on failure: " << t;
   }
-  EXPECT_FALSE(kel::ParseID(nullptr, nullptr));
+  EXPECT_FALSE(kelcore::ParseID(nullptr, nullptr));
 }
 
 namespace {
@@ -66,7 +66,7 @@ class TestObject final : public qvITestA, public qvITestB {
   KEL_DECL_ATOMIC_REFCOUNT(TestObject)
  public:
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
-    return kel::QueryInterfaceOf(this, iid, out, kel::Iface<qvITestA>(this), kel::Iface<qvITestB>(this));
+    return kelcore::QueryInterfaceOf(this, iid, out, kelcore::Iface<qvITestA>(this), kelcore::Iface<qvITestB>(this));
   }
   int __stdcall Which() override { return 1; }
   int __stdcall Other() override { return 2; }

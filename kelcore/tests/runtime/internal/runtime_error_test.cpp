@@ -16,13 +16,13 @@ TEST(RuntimeErrorMapping, EveryMappedCodeAndTheDefault) {
       {-5942, 0x80004005},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(static_cast<uint32>(kel::ResultFromRuntimeError(c.runtime)), c.result) << c.runtime;
+    EXPECT_EQ(static_cast<uint32>(kelcore::ResultFromRuntimeError(c.runtime)), c.result) << c.runtime;
   }
 }
 
 TEST(RuntimeErrorMapping, ReadsTheCallingThreadsError) {
   PR_SetError(PR_FILE_NOT_FOUND_ERROR, 0);
-  EXPECT_EQ(kel::ResultFromRuntimeError(), KEL_E_FILE_NOT_FOUND);
+  EXPECT_EQ(kelcore::ResultFromRuntimeError(), KEL_E_FILE_NOT_FOUND);
   PR_SetError(PR_DIRECTORY_NOT_EMPTY_ERROR, 0);
-  EXPECT_EQ(kel::ResultFromRuntimeError(), KEL_E_FILE_DIR_NOT_EMPTY);
+  EXPECT_EQ(kelcore::ResultFromRuntimeError(), KEL_E_FILE_DIR_NOT_EMPTY);
 }

@@ -9,12 +9,12 @@ using namespace streamtest;
 namespace {
 
 TEST(ByteBuffer, FillKeepsTheTailAndReadsBehindIt) {
-  kel::InterfacePtr<qvIByteBuffer> buffer;
-  ASSERT_EQ(kel::NewByteBuffer(4, buffer.Receive()), KEL_OK);
+  kelcore::InterfacePtr<qvIByteBuffer> buffer;
+  ASSERT_EQ(kelcore::NewByteBuffer(4, buffer.Receive()), KEL_OK);
   EXPECT_EQ(buffer->GetBufferSize(), 32u);  // never below 32
   EXPECT_EQ(buffer->GetLength(), 0u);
 
-  auto source = kel::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("0123456789", 6));
+  auto source = kelcore::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("0123456789", 6));
   qvresult rv = KEL_E_UNEXPECTED;
   EXPECT_EQ(buffer->Fill(&rv, source.Get(), 0), 6);
   EXPECT_EQ(rv, KEL_OK);
@@ -31,10 +31,10 @@ TEST(ByteBuffer, FillKeepsTheTailAndReadsBehindIt) {
 
 // Growing below the bytes in use would cut them: refused, the data stays.
 TEST(ByteBuffer, GrowKeepsTheBytesInUseAndRefusesToCutThem) {
-  kel::InterfacePtr<qvIByteBuffer> buffer;
-  ASSERT_EQ(kel::NewByteBuffer(64, buffer.Receive()), KEL_OK);
+  kelcore::InterfacePtr<qvIByteBuffer> buffer;
+  ASSERT_EQ(kelcore::NewByteBuffer(64, buffer.Receive()), KEL_OK);
   std::string bytes(40, 'q');
-  auto source = kel::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput(bytes));
+  auto source = kelcore::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput(bytes));
   qvresult rv;
   ASSERT_EQ(buffer->Fill(&rv, source.Get(), 0), 40);
   EXPECT_FALSE(buffer->Grow(39));
@@ -45,8 +45,8 @@ TEST(ByteBuffer, GrowKeepsTheBytesInUseAndRefusesToCutThem) {
   EXPECT_TRUE(buffer->Grow(4096));
   EXPECT_EQ(std::string(buffer->GetBuffer(), buffer->GetLength()), bytes);
 
-  kel::InterfacePtr<qvIUnicharBuffer> units;
-  ASSERT_EQ(kel::NewUnicharBuffer(0, units.Receive()), KEL_OK);
+  kelcore::InterfacePtr<qvIUnicharBuffer> units;
+  ASSERT_EQ(kelcore::NewUnicharBuffer(0, units.Receive()), KEL_OK);
   EXPECT_EQ(units->GetBufferSize(), 32u);
   EXPECT_TRUE(units->Grow(100));
   EXPECT_EQ(units->GetBufferSize(), 100u);

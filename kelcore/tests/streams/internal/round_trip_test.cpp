@@ -30,11 +30,11 @@ TEST_F(StreamRoundTrip, SafeBufferedWriteReadsBackThroughTheTextReader) {
   const std::wstring path = m_temp / L"round trip.txt";
   ASSERT_TRUE(filetest::WriteBytes(path, "the old file"));
 
-  kel::InterfacePtr<qvILocalFile> file = filetest::NewFile(path);
-  kel::InterfacePtr<qvIOutputStream> safe, buffered;
+  kelcore::InterfacePtr<qvILocalFile> file = filetest::NewFile(path);
+  kelcore::InterfacePtr<qvIOutputStream> safe, buffered;
   ASSERT_EQ(KEL_NewSafeFileOutputStream(safe.Receive(), file.Get(), -1, -1, 0), KEL_OK);
   ASSERT_EQ(KEL_NewBufferedOutputStream(buffered.Receive(), safe.Get(), 1000), KEL_OK);
-  kel::InterfacePtr<qvISafeOutputStream> commit = As<qvISafeOutputStream>(buffered.Get());
+  kelcore::InterfacePtr<qvISafeOutputStream> commit = As<qvISafeOutputStream>(buffered.Get());
   ASSERT_TRUE(commit);
   for (size_t at = 0; at < bytes.size();) {  // writes of uneven sizes
     const uint32 n = static_cast<uint32>(std::min<size_t>(bytes.size() - at, 1 + at % 777));
@@ -47,11 +47,11 @@ TEST_F(StreamRoundTrip, SafeBufferedWriteReadsBackThroughTheTextReader) {
   ASSERT_EQ(commit->Finish(), KEL_OK);
   EXPECT_EQ(filetest::ReadBytes(path), bytes);
 
-  kel::InterfacePtr<qvIInputStream> input, bufferedInput;
+  kelcore::InterfacePtr<qvIInputStream> input, bufferedInput;
   ASSERT_EQ(KEL_NewFileInputStream(input.Receive(), file.Get(), -1, -1, 0), KEL_OK);
   ASSERT_EQ(KEL_NewBufferedInputStream(bufferedInput.Receive(), input.Get(), 3000), KEL_OK);
-  kel::InterfacePtr<qvIUnicharInputStream> reader;
-  ASSERT_EQ(kel::NewUtf8TextReader(bufferedInput.Get(), reader.Receive()), KEL_OK);
+  kelcore::InterfacePtr<qvIUnicharInputStream> reader;
+  ASSERT_EQ(kelcore::NewUtf8TextReader(bufferedInput.Get(), reader.Receive()), KEL_OK);
   std::wstring back;
   char16 units[1000];
   for (;;) {
@@ -67,11 +67,11 @@ TEST_F(StreamRoundTrip, SafeBufferedWriteReadsBackThroughTheTextReader) {
 
 // Only a buffered stream over a safe stream is itself one.
 TEST_F(StreamRoundTrip, BufferedOutputIsSafeOnlyOverASafeStream) {
-  kel::InterfacePtr<qvILocalFile> file = filetest::NewFile(m_temp / L"plain.txt");
-  kel::InterfacePtr<qvIOutputStream> plain, buffered;
+  kelcore::InterfacePtr<qvILocalFile> file = filetest::NewFile(m_temp / L"plain.txt");
+  kelcore::InterfacePtr<qvIOutputStream> plain, buffered;
   ASSERT_EQ(KEL_NewFileOutputStream(plain.Receive(), file.Get(), -1, -1, 0), KEL_OK);
   ASSERT_EQ(KEL_NewBufferedOutputStream(buffered.Receive(), plain.Get(), 16), KEL_OK);
-  kel::InterfacePtr<qvISafeOutputStream> safe;
+  kelcore::InterfacePtr<qvISafeOutputStream> safe;
   EXPECT_EQ(buffered->QueryInterface(qvISafeOutputStream::kIID, safe.ReceiveVoid()), KEL_E_NOINTERFACE);
 }
 
@@ -79,8 +79,8 @@ TEST_F(StreamRoundTrip, BufferedOutputIsSafeOnlyOverASafeStream) {
 TEST_F(StreamRoundTrip, AbandonedBufferedSafeWriteKeepsTheOldFile) {
   const std::wstring path = m_temp / L"keep.txt";
   ASSERT_TRUE(filetest::WriteBytes(path, "kept"));
-  kel::InterfacePtr<qvILocalFile> file = filetest::NewFile(path);
-  kel::InterfacePtr<qvIOutputStream> safe, buffered;
+  kelcore::InterfacePtr<qvILocalFile> file = filetest::NewFile(path);
+  kelcore::InterfacePtr<qvIOutputStream> safe, buffered;
   ASSERT_EQ(KEL_NewSafeFileOutputStream(safe.Receive(), file.Get(), -1, -1, 0), KEL_OK);
   ASSERT_EQ(KEL_NewBufferedOutputStream(buffered.Receive(), safe.Get(), 4), KEL_OK);
   uint32 written = 0;

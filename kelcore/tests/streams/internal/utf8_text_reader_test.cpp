@@ -9,9 +9,9 @@ using namespace streamtest;
 
 namespace {
 
-kel::InterfacePtr<qvIUnicharInputStream> ReaderOver(qvIInputStream* input) {
-  kel::InterfacePtr<qvIUnicharInputStream> reader;
-  EXPECT_EQ(kel::NewUtf8TextReader(input, reader.Receive()), KEL_OK);
+kelcore::InterfacePtr<qvIUnicharInputStream> ReaderOver(qvIInputStream* input) {
+  kelcore::InterfacePtr<qvIUnicharInputStream> reader;
+  EXPECT_EQ(kelcore::NewUtf8TextReader(input, reader.Receive()), KEL_OK);
   return reader;
 }
 
@@ -30,8 +30,8 @@ std::wstring ReadUnits(qvIUnicharInputStream* reader, uint32 chunk = 5, qvresult
 }
 
 std::wstring Decoded(const std::string& bytes, uint32 piece = 0xFFFFFFFF) {
-  auto source = kel::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput(bytes, piece));
-  kel::InterfacePtr<qvIUnicharInputStream> reader = ReaderOver(source.Get());
+  auto source = kelcore::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput(bytes, piece));
+  kelcore::InterfacePtr<qvIUnicharInputStream> reader = ReaderOver(source.Get());
   qvresult rv = KEL_E_UNEXPECTED;
   std::wstring text = ReadUnits(reader.Get(), 5, &rv);
   EXPECT_EQ(rv, KEL_OK);
@@ -81,8 +81,8 @@ TEST(Utf8TextReader, SequencesAcrossReadsAndBufferFills) {
 }
 
 TEST(Utf8TextReader, EndCloseAndInputFailures) {
-  auto source = kel::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("abc"));
-  kel::InterfacePtr<qvIUnicharInputStream> reader = ReaderOver(source.Get());
+  auto source = kelcore::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("abc"));
+  kelcore::InterfacePtr<qvIUnicharInputStream> reader = ReaderOver(source.Get());
   char16 buffer[8];
   uint32 read = 99;
   EXPECT_EQ(reader->Read(buffer, 2, &read), KEL_OK);
@@ -100,8 +100,8 @@ TEST(Utf8TextReader, EndCloseAndInputFailures) {
   auto* failing = new ScriptedInput("abcdef");
   failing->m_failAt = 0;
   failing->m_failure = KEL_E_FILE_LOCKED;
-  auto failingSource = kel::InterfacePtr<qvIInputStream>::Adopt(failing);
-  kel::InterfacePtr<qvIUnicharInputStream> failed = ReaderOver(failingSource.Get());
+  auto failingSource = kelcore::InterfacePtr<qvIInputStream>::Adopt(failing);
+  kelcore::InterfacePtr<qvIUnicharInputStream> failed = ReaderOver(failingSource.Get());
   EXPECT_EQ(failed->Read(buffer, 8, &read), KEL_E_FILE_LOCKED);
   EXPECT_EQ(read, 0u);
 }
@@ -124,8 +124,8 @@ struct UnitCollector {
 };
 
 TEST(Utf8TextReader, ReadSegmentsAndReadString) {
-  auto source = kel::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("abcdefgh"));
-  kel::InterfacePtr<qvIUnicharInputStream> reader = ReaderOver(source.Get());
+  auto source = kelcore::InterfacePtr<qvIInputStream>::Adopt(new ScriptedInput("abcdefgh"));
+  kelcore::InterfacePtr<qvIUnicharInputStream> reader = ReaderOver(source.Get());
   UnitCollector collector;
   collector.take = 2;
   uint32 read = 0;

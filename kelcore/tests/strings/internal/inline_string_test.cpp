@@ -19,7 +19,7 @@ TEST(InlineString, StartsInItsOwnBuffer) {
   EXPECT_EQ(s.Text().m_length, 0u);
   EXPECT_EQ(s.m_inlineCapacity, 63u);
   EXPECT_EQ(s.m_inlineStorage[0], 0);
-  EXPECT_EQ(kel::Capacity(s.Text()), 63);
+  EXPECT_EQ(kelcore::Capacity(s.Text()), 63);
 }
 
 TEST(InlineString, ShortTextsStayInlineAndLongOnesMoveToASharedBuffer) {
@@ -31,7 +31,7 @@ TEST(InlineString, ShortTextsStayInlineAndLongOnesMoveToASharedBuffer) {
 
   ASSERT_TRUE(s.Append('x'));
   EXPECT_EQ(DataFlags(s), KEL_STRING_SHARED | KEL_STRING_TERMINATED);
-  EXPECT_EQ(kel::Capacity(s.Text()), 126);  // the inline capacity doubled
+  EXPECT_EQ(kelcore::Capacity(s.Text()), 126);  // the inline capacity doubled
   EXPECT_EQ(std::string(s.Data(), s.Length()), fits + "x");
 
   // A sole-owner shared buffer is kept for shorter texts.
@@ -40,7 +40,7 @@ TEST(InlineString, ShortTextsStayInlineAndLongOnesMoveToASharedBuffer) {
 }
 
 TEST(InlineString, ANewBufferBelowTheInlineCapacityIsTheInlineOne) {
-  kel::String shared("a text held by two");
+  kelcore::String shared("a text held by two");
   qvInlineString s;
   ASSERT_TRUE(s.Assign(shared.Text()));
   EXPECT_EQ(s.Text().m_data, shared.Data());  // shares
@@ -50,7 +50,7 @@ TEST(InlineString, ANewBufferBelowTheInlineCapacityIsTheInlineOne) {
   EXPECT_EQ(std::string(shared.Data(), shared.Length()), "a text held by two");
 
   // 63 units need a new buffer that is not strictly below the inline capacity.
-  kel::String other("another shared text");
+  kelcore::String other("another shared text");
   ASSERT_TRUE(s.Assign(other.Text()));
   const std::string exactly(63, 'e');
   ASSERT_TRUE(s.Assign(exactly.c_str()));
@@ -79,7 +79,7 @@ TEST(InlineString, ConversionTemporariesGrowPastTheInlineBuffer) {
     expected += L'\x20AC';
   }
   qvInlineWString w;
-  ASSERT_TRUE(kel::AppendUtf8AsUtf16(w.Text(), utf8.data(), static_cast<uint32>(utf8.size())));
+  ASSERT_TRUE(kelcore::AppendUtf8AsUtf16(w.Text(), utf8.data(), static_cast<uint32>(utf8.size())));
   EXPECT_EQ(std::wstring(w.Data(), w.Length()), expected);
   EXPECT_NE(w.Text().m_data, w.m_inlineStorage);
 }

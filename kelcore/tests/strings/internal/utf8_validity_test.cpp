@@ -31,12 +31,12 @@ TEST(Utf8Validity, ShortestFormsWithoutNonCharacters) {
       {"\xE2\x28\xA1", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(kel::IsValidUtf8(c.bytes, static_cast<uint32>(strlen(c.bytes))), c.valid) << c.bytes;
+    EXPECT_EQ(kelcore::IsValidUtf8(c.bytes, static_cast<uint32>(strlen(c.bytes))), c.valid) << c.bytes;
 }
 
 TEST(Utf8Validity, NativeTextIntoACallersBuffer) {
   char16 buffer[8];
-  EXPECT_EQ(kel::NativeToUtf16Buffer("abc", buffer, 8), 4);  // with the terminator
+  EXPECT_EQ(kelcore::NativeToUtf16Buffer("abc", buffer, 8), 4);  // with the terminator
   EXPECT_STREQ(buffer, L"abc");
-  EXPECT_EQ(kel::NativeToUtf16Buffer("too long for it", buffer, 4), 0);
+  EXPECT_EQ(kelcore::NativeToUtf16Buffer("too long for it", buffer, 4), 0);
 }

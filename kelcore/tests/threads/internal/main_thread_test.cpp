@@ -8,7 +8,7 @@ namespace {
 
 class MainThread : public ::testing::Test {
  protected:
-  void TearDown() override { kel::ReleaseMainThread(); }
+  void TearDown() override { kelcore::ReleaseMainThread(); }
 };
 
 }  // namespace
@@ -63,7 +63,7 @@ TEST_F(MainThread, ReleasingTheRecordEndsTheObjectAndAllowsANewOne) {
   ASSERT_EQ(KEL_SetMainThread(), 0);
   qvIThread* old = nullptr;
   ASSERT_EQ(KEL_GetMainThread(&old), 0);
-  kel::ReleaseMainThread();
+  kelcore::ReleaseMainThread();
 
   EXPECT_EQ(KEL_IsMainThread(), 1);
   OnWorker([] { EXPECT_EQ(KEL_IsMainThread(), 1); });
@@ -84,11 +84,11 @@ TEST_F(MainThread, ReleasingTheRecordEndsTheObjectAndAllowsANewOne) {
 TEST(ThreadComponent, ConstructorRefusesAnOuterObject) {
   TestRunnable outer([] {});
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(kel::ThreadConstructor(&outer, qvIThread::kIID, &out), KEL_E_NOAGGREGATION);
+  EXPECT_EQ(kelcore::ThreadConstructor(&outer, qvIThread::kIID, &out), KEL_E_NOAGGREGATION);
   EXPECT_EQ(outer.Refs(), 0);
-  EXPECT_EQ(kel::ThreadConstructor(nullptr, qvIRunnable::kIID, &out), KEL_E_NOINTERFACE);
+  EXPECT_EQ(kelcore::ThreadConstructor(nullptr, qvIRunnable::kIID, &out), KEL_E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
-  ASSERT_EQ(kel::ThreadConstructor(nullptr, qvIThread::kIID, &out), 0);
+  ASSERT_EQ(kelcore::ThreadConstructor(nullptr, qvIThread::kIID, &out), 0);
   auto* thread = static_cast<qvIThread*>(out);
   EXPECT_EQ(thread->Join(), KEL_E_NOT_INITIALIZED);
   EXPECT_EQ(thread->Release(), 0u);

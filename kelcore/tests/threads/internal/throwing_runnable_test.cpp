@@ -24,7 +24,7 @@ TEST(ThrowingRunnable, IsLoggedAndItsThreadEnds) {
   _putenv((std::string("NSPR_LOG_FILE=") + path).c_str());
   ASSERT_EQ(KEL_LogSetFile(path), 1);
   TestRunnable runnable([] { throw std::bad_alloc(); });
-  kel::InterfacePtr<qvIThread> t;
+  kelcore::InterfacePtr<qvIThread> t;
   ASSERT_EQ(KEL_StartThread(t.Receive(), &runnable, 0, KEL_JOINABLE_THREAD, KEL_PRIORITY_NORMAL,
                             KEL_GLOBAL_THREAD),
             0);

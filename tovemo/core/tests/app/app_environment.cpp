@@ -12,7 +12,7 @@ namespace apptest {
 namespace {
 
 void Register(qvIComponentRegistrar* registrar, qvIProperties* directory, const char* name) {
-  kel::InterfacePtr<qvIFile> file;
+  kelcore::InterfacePtr<qvIFile> file;
   ASSERT_EQ(directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid()), KEL_OK);
   KEL::LocalString leaf(name);
   ASSERT_EQ(file->AppendNative(&leaf.Get()), KEL_OK);
@@ -28,11 +28,11 @@ class Environment : public ::testing::Environment {
     ASSERT_NE(m_skin, nullptr);
     winkit::WindowModule().SetResourceInstance(m_skin);
     ASSERT_EQ(KEL_Init(&m_services, nullptr, nullptr, nullptr, 0), KEL_OK);
-    kel::InterfacePtr<qvIProperties> directory;
+    kelcore::InterfacePtr<qvIProperties> directory;
     ASSERT_EQ(m_services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
                                                  directory.ReceiveVoid()),
               KEL_OK);
-    kel::InterfacePtr<qvIComponentRegistrar> registrar;
+    kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
     ASSERT_EQ(KEL_GetRegistrar(registrar.Receive()), KEL_OK);
     for (const char* name : {"kelaux.dll", "image.dll", "db.dll", "repos.dll"}) {
       Register(registrar.Get(), directory.Get(), name);

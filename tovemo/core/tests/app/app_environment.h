@@ -14,15 +14,15 @@
 namespace apptest {
 
 template <class I>
-kel::InterfacePtr<I> Create(const qvID& cid) {
-  kel::InterfacePtr<I> out;
+kelcore::InterfacePtr<I> Create(const qvID& cid) {
+  kelcore::InterfacePtr<I> out;
   KEL::CreateByCid(cid, out.Receive());
   return out;
 }
 
 template <class I>
-kel::InterfacePtr<I> Service(const qvID& cid) {
-  kel::InterfacePtr<I> out;
+kelcore::InterfacePtr<I> Service(const qvID& cid) {
+  kelcore::InterfacePtr<I> out;
   KEL::ServiceByCid(cid, out.Receive());
   return out;
 }

@@ -39,7 +39,7 @@ TEST(FrameworkGlue, StatusesMonitorsAndSubMonitors) {
   } cases[] = {{KEL_OK, KEL_STATUS_OK}, {1, KEL_STATUS_OK}, {KEL_E_CANCELLED, KEL_STATUS_CANCEL},
                {KEL_E_FAIL, KEL_STATUS_ERROR}, {KEL_E_OUTOFMEMORY, KEL_STATUS_ERROR}};
   for (const Case& c : cases) {
-    kel::InterfacePtr<IStatus> status = tovemo::StatusFromResult(c.code);
+    kelcore::InterfacePtr<IStatus> status = tovemo::StatusFromResult(c.code);
     ASSERT_TRUE(status);
     EXPECT_EQ(Severity(status.Get()), c.severity) << std::hex << c.code;
     if (c.severity == KEL_STATUS_ERROR) {
@@ -48,16 +48,16 @@ TEST(FrameworkGlue, StatusesMonitorsAndSubMonitors) {
   }
 
   RecordingMonitor parent;
-  kel::InterfacePtr<IProgressMonitor> same = tovemo::MonitorOrNull(&parent);
+  kelcore::InterfacePtr<IProgressMonitor> same = tovemo::MonitorOrNull(&parent);
   EXPECT_EQ(same.Get(), &parent);
-  kel::InterfacePtr<IProgressMonitor> null = tovemo::MonitorOrNull(nullptr);
+  kelcore::InterfacePtr<IProgressMonitor> null = tovemo::MonitorOrNull(nullptr);
   ASSERT_TRUE(null);
   int32 cancel = 1;
   EXPECT_EQ(null->GetCancelRequested(&cancel), KEL_OK);
   EXPECT_EQ(cancel, 0);
 
   // A sub-monitor stands for its share of the parent's units.
-  kel::InterfacePtr<IProgressMonitor> sub = tovemo::CreateSubMonitor(&parent, 100, 1);
+  kelcore::InterfacePtr<IProgressMonitor> sub = tovemo::CreateSubMonitor(&parent, 100, 1);
   ASSERT_TRUE(sub);
   EXPECT_NE(sub.Get(), &parent);
   KEL::LocalString label("sub");
@@ -97,7 +97,7 @@ class StepOperation final : public tovemo::OperationBase {
 
 TEST(OperationBase, ForwardsToItsMonitorAndStopsAtACancel) {
   {
-    kel::InterfacePtr<StepOperation> operation(new StepOperation(5));
+    kelcore::InterfacePtr<StepOperation> operation(new StepOperation(5));
     EXPECT_EQ(operation->Execute(nullptr), KEL_OK) << "without a monitor nothing is asked";
     EXPECT_EQ(operation->m_done, 5);
     int32 cancel = 1;
@@ -107,23 +107,23 @@ TEST(OperationBase, ForwardsToItsMonitorAndStopsAtACancel) {
   RecordingMonitor monitor;
   {
     monitor.m_cancelAfter = 2;
-    kel::InterfacePtr<StepOperation> operation(new StepOperation(5));
+    kelcore::InterfacePtr<StepOperation> operation(new StepOperation(5));
     EXPECT_EQ(operation->Execute(&monitor), KEL_E_CANCELLED);
     EXPECT_EQ(operation->m_done, 1) << "the second step is its cancellation point";
     EXPECT_EQ(monitor.Added(), (std::vector<int>{1, 1}));
     // As a monitor it forwards to the held one, which stays held after Run.
-    kel::InterfacePtr<IProgressMonitor> asMonitor;
+    kelcore::InterfacePtr<IProgressMonitor> asMonitor;
     ASSERT_EQ(operation->QueryInterface(IProgressMonitor::kIID, asMonitor.ReceiveVoid()), KEL_OK);
     EXPECT_EQ(asMonitor->FinishTask(), KEL_OK);
     EXPECT_EQ(monitor.Events().back(), "finish");
-    kel::InterfacePtr<tovemo::IOperation> asOperation;
+    kelcore::InterfacePtr<tovemo::IOperation> asOperation;
     EXPECT_EQ(asMonitor->QueryInterface(tovemo::IOperation::kIID, asOperation.ReceiveVoid()), KEL_OK);
     EXPECT_EQ(asOperation.Get(), static_cast<tovemo::IOperation*>(operation.Get()));
   }
   EXPECT_EQ(monitor.m_refs, 1) << "released with the operation";
-  kel::InterfacePtr<StepOperation> failing(new StepOperation(5, 2));
+  kelcore::InterfacePtr<StepOperation> failing(new StepOperation(5, 2));
   EXPECT_EQ(failing->Execute(nullptr), KEL_RESULT(0x80041234));
-  kel::InterfacePtr<StepOperation> standard(new StepOperation(5, 0, true));
+  kelcore::InterfacePtr<StepOperation> standard(new StepOperation(5, 0, true));
   EXPECT_EQ(standard->Execute(nullptr), KEL_E_FAIL);
 }
 
@@ -133,14 +133,14 @@ class OneCallOperations : public ::testing::Test {
 };
 
 TEST_F(OneCallOperations, LabelledOperationsLabelAndPassASubMonitor) {
-  kel::InterfacePtr<repos::ICategory> category = m_repository.MakeCategory("Holidays");
+  kelcore::InterfacePtr<repos::ICategory> category = m_repository.MakeCategory("Holidays");
   struct Case {
-    kel::InterfacePtr<IRepositoryOperation> operation;
+    kelcore::InterfacePtr<IRepositoryOperation> operation;
     const char* step;
   } cases[] = {
-      {kel::InterfacePtr<IRepositoryOperation>(new tovemo::SynchronizeOperation(m_repository.Get())),
+      {kelcore::InterfacePtr<IRepositoryOperation>(new tovemo::SynchronizeOperation(m_repository.Get())),
        "step Comparing the albums with their folders"},
-      {kel::InterfacePtr<IRepositoryOperation>(new tovemo::CategoryViewOperation(category.Get())),
+      {kelcore::InterfacePtr<IRepositoryOperation>(new tovemo::CategoryViewOperation(category.Get())),
        "step Updating the category \"Holidays\""},
   };
   for (Case& c : cases) {
@@ -156,7 +156,7 @@ TEST_F(OneCallOperations, LabelledOperationsLabelAndPassASubMonitor) {
     // A null monitor: labels and the call go to null monitors of their own.
     EXPECT_EQ(c.operation->Run(nullptr), KEL_OK);
     // One interface for both IDs.
-    kel::InterfacePtr<tovemo::IOperation> asOperation;
+    kelcore::InterfacePtr<tovemo::IOperation> asOperation;
     ASSERT_EQ(c.operation->QueryInterface(tovemo::IOperation::kIID, asOperation.ReceiveVoid()), KEL_OK);
     EXPECT_EQ(static_cast<void*>(asOperation.Get()), static_cast<void*>(c.operation.Get()));
     EXPECT_EQ(asOperation->Execute(nullptr), KEL_OK);
@@ -165,14 +165,14 @@ TEST_F(OneCallOperations, LabelledOperationsLabelAndPassASubMonitor) {
 
 TEST_F(OneCallOperations, CreateAndDeleteChangeTheRepositoryAndFailuresAreResults) {
   size_t before = m_repository.CategoryCount();
-  kel::InterfacePtr<IRepositoryOperation> create(
+  kelcore::InterfacePtr<IRepositoryOperation> create(
       new tovemo::CreateCategoryOperation(m_repository.Get(), m_repository.CategoryInfo("Family").Get()));
   ASSERT_EQ(create->Run(nullptr), KEL_OK);
   ASSERT_EQ(m_repository.CategoryCount(), before + 1);
 
-  kel::InterfacePtr<repos::ICategory> made = m_repository.MakeCategory("Work");
+  kelcore::InterfacePtr<repos::ICategory> made = m_repository.MakeCategory("Work");
   RecordingMonitor monitor;
-  kel::InterfacePtr<IRepositoryOperation> remove(new tovemo::DeleteCategoryOperation(made.Get()));
+  kelcore::InterfacePtr<IRepositoryOperation> remove(new tovemo::DeleteCategoryOperation(made.Get()));
   ASSERT_EQ(remove->Run(&monitor), KEL_OK);
   EXPECT_EQ(m_repository.CategoryCount(), before + 1);
   for (const std::string& event : monitor.Events()) EXPECT_NE(event.rfind("step ", 0), 0u) << "no label steps";
@@ -181,9 +181,9 @@ TEST_F(OneCallOperations, CreateAndDeleteChangeTheRepositoryAndFailuresAreResult
   enginetest::TempFolder pictures;
   auto info = apptest::Create<repos::IAlbumInfo>(repos::kAlbumInfoCid);
   ASSERT_EQ(info->SetLocation(apptest::PathOf(pictures / L"missing").Get()), KEL_OK);
-  kel::InterfacePtr<IRepositoryOperation> album(new tovemo::CreateAlbumOperation(m_repository.Get(), info.Get()));
+  kelcore::InterfacePtr<IRepositoryOperation> album(new tovemo::CreateAlbumOperation(m_repository.Get(), info.Get()));
   EXPECT_LT(album->Run(nullptr), 0);
-  kel::InterfacePtr<IRepositoryOperation> orphan(new tovemo::SynchronizeOperation(nullptr));
+  kelcore::InterfacePtr<IRepositoryOperation> orphan(new tovemo::SynchronizeOperation(nullptr));
   EXPECT_EQ(orphan->Run(nullptr), KEL_E_POINTER);
 }
 
@@ -202,8 +202,8 @@ class Collage : public ::testing::Test {
     broken.resize(broken.size() / 3);
     enginetest::WriteBytes(m_folder / L"broken.jpg", broken);
   }
-  kel::InterfacePtr<tovemo::CollageJob> Job(const std::wstring& folder) {
-    return kel::InterfacePtr<tovemo::CollageJob>(new tovemo::CollageJob(apptest::PathOf(folder).Get()));
+  kelcore::InterfacePtr<tovemo::CollageJob> Job(const std::wstring& folder) {
+    return kelcore::InterfacePtr<tovemo::CollageJob>(new tovemo::CollageJob(apptest::PathOf(folder).Get()));
   }
   // The pixel at (x, y) as B | G << 8 | R << 16 | A << 24.
   static uint32_t Pixel(image::IImage* image, uint32_t x, uint32_t y) {
@@ -225,9 +225,9 @@ TEST_F(Collage, TwoPicturesAmongClutterFillTheUpperHalf) {
   Picture(L"b.jpg", 30, 30, 220);
   Clutter();
   RecordingMonitor monitor;
-  kel::InterfacePtr<tovemo::CollageJob> job = Job(m_folder.Path());
+  kelcore::InterfacePtr<tovemo::CollageJob> job = Job(m_folder.Path());
   ASSERT_EQ(job->Execute(&monitor), KEL_OK) << "folders, folder files and a damaged picture are skipped";
-  kel::InterfacePtr<image::IImage> result = kel::InterfacePtr<image::IImage>::Adopt(job->GetResult());
+  kelcore::InterfacePtr<image::IImage> result = kelcore::InterfacePtr<image::IImage>::Adopt(job->GetResult());
   ASSERT_TRUE(result);
   uint32 width = 0, height = 0;
   result->GetWidth(&width);
@@ -247,16 +247,16 @@ TEST_F(Collage, TwoPicturesAmongClutterFillTheUpperHalf) {
 TEST_F(Collage, EdgesOfTheFolder) {
   {  // empty: a blank canvas
     RecordingMonitor monitor;
-    kel::InterfacePtr<tovemo::CollageJob> job = Job(m_folder.Path());
+    kelcore::InterfacePtr<tovemo::CollageJob> job = Job(m_folder.Path());
     ASSERT_EQ(job->Execute(&monitor), KEL_OK);
-    kel::InterfacePtr<image::IImage> result = kel::InterfacePtr<image::IImage>::Adopt(job->GetResult());
+    kelcore::InterfacePtr<image::IImage> result = kelcore::InterfacePtr<image::IImage>::Adopt(job->GetResult());
     ASSERT_TRUE(result);
     EXPECT_EQ(Pixel(result.Get(), 160, 160), 0u);
     EXPECT_EQ(monitor.Added(), (std::vector<int>{12, 1, 1, 1, 1, 1}));
   }
   {  // missing: success without a result, finished all the same
     RecordingMonitor monitor;
-    kel::InterfacePtr<tovemo::CollageJob> job = Job(m_folder / L"missing");
+    kelcore::InterfacePtr<tovemo::CollageJob> job = Job(m_folder / L"missing");
     ASSERT_EQ(job->Execute(&monitor), KEL_OK);
     EXPECT_EQ(job->GetResult(), nullptr);
     EXPECT_EQ(monitor.Events().back(), "finish");
@@ -264,23 +264,23 @@ TEST_F(Collage, EdgesOfTheFolder) {
   {  // five pictures: four are used
     for (int i = 0; i < 5; ++i) Picture(L"p" + std::to_wstring(i) + L".jpg", 200, 200, 40);
     RecordingMonitor monitor;
-    kel::InterfacePtr<tovemo::CollageJob> job = Job(m_folder.Path());
+    kelcore::InterfacePtr<tovemo::CollageJob> job = Job(m_folder.Path());
     ASSERT_EQ(job->Execute(&monitor), KEL_OK);
     EXPECT_EQ(monitor.Added(), (std::vector<int>{3, 3, 3, 3, 1, 1, 1, 1, 1}));
-    kel::InterfacePtr<image::IImage> result = kel::InterfacePtr<image::IImage>::Adopt(job->GetResult());
+    kelcore::InterfacePtr<image::IImage> result = kelcore::InterfacePtr<image::IImage>::Adopt(job->GetResult());
     ASSERT_TRUE(result);
     EXPECT_TRUE(Near(Pixel(result.Get(), 480, 480), 200, 200, 40));
   }
   {  // a cancel stops it at the next step; the task is finished still
     RecordingMonitor monitor;
     monitor.m_cancelAfter = 1;
-    kel::InterfacePtr<tovemo::CollageJob> job = Job(m_folder.Path());
+    kelcore::InterfacePtr<tovemo::CollageJob> job = Job(m_folder.Path());
     EXPECT_EQ(job->Execute(&monitor), KEL_E_CANCELLED);
     EXPECT_EQ(job->GetResult(), nullptr);
     EXPECT_EQ(monitor.Added(), (std::vector<int>{3}));
     EXPECT_EQ(monitor.Events().back(), "finish");
   }
-  kel::InterfacePtr<tovemo::CollageJob> orphan(new tovemo::CollageJob(nullptr));
+  kelcore::InterfacePtr<tovemo::CollageJob> orphan(new tovemo::CollageJob(nullptr));
   EXPECT_EQ(orphan->Execute(nullptr), KEL_E_POINTER);
 }
 

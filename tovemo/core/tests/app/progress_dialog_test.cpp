@@ -65,7 +65,7 @@ class TestDialog : public ProgressDialog {
 };
 
 int32 Severity(tovemo::ProgressSink& sink) {
-  kel::InterfacePtr<IStatus> status = kel::InterfacePtr<IStatus>::Adopt(sink.GetResultStatus());
+  kelcore::InterfacePtr<IStatus> status = kelcore::InterfacePtr<IStatus>::Adopt(sink.GetResultStatus());
   int32 severity = -1;
   if (status) status->GetSeverity(&severity);
   return severity;
@@ -73,7 +73,7 @@ int32 Severity(tovemo::ProgressSink& sink) {
 
 TEST(ProgressDialog, FinishingInEachKindFillsTheBarAndReportsNothing) {
   for (int kind : {ProgressDialog::kSynchronous, ProgressDialog::kThreaded}) {
-    kel::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(4, ScriptedOperation::kFinish));
+    kelcore::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(4, ScriptedOperation::kFinish));
     TestDialog dialog;
     dialog.SetOperation(static_cast<tovemo::IOperation*>(operation.Get()), kind);
     EXPECT_EQ(dialog.Run(nullptr), 1) << kind;
@@ -88,7 +88,7 @@ TEST(ProgressDialog, FinishingInEachKindFillsTheBarAndReportsNothing) {
 }
 
 TEST(ProgressDialog, CancelAsksTheOperationToStopAndIsNotReported) {
-  kel::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(1, ScriptedOperation::kUntilCancelled));
+  kelcore::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(1, ScriptedOperation::kUntilCancelled));
   TestDialog dialog;
   dialog.m_clickCancel = true;
   dialog.SetOperation(static_cast<tovemo::IOperation*>(operation.Get()), ProgressDialog::kThreaded);
@@ -101,7 +101,7 @@ TEST(ProgressDialog, CancelAsksTheOperationToStopAndIsNotReported) {
 
 TEST(ProgressDialog, FailuresAreReportedOnceInEachKind) {
   for (int kind : {ProgressDialog::kSynchronous, ProgressDialog::kThreaded}) {
-    kel::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(2, ScriptedOperation::kFail));
+    kelcore::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(2, ScriptedOperation::kFail));
     TestDialog dialog;
     dialog.SetOperation(static_cast<tovemo::IOperation*>(operation.Get()), kind);
     EXPECT_EQ(dialog.Run(nullptr), 1) << kind;
@@ -110,7 +110,7 @@ TEST(ProgressDialog, FailuresAreReportedOnceInEachKind) {
     EXPECT_EQ(Severity(dialog), KEL_STATUS_ERROR);
   }
   // Report errors off: the status tells, nothing is shown.
-  kel::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(2, ScriptedOperation::kFail));
+  kelcore::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(2, ScriptedOperation::kFail));
   TestDialog quiet(false);
   quiet.SetOperation(static_cast<tovemo::IOperation*>(operation.Get()), ProgressDialog::kThreaded);
   EXPECT_EQ(quiet.Run(nullptr), 1);
@@ -121,7 +121,7 @@ TEST(ProgressDialog, FailuresAreReportedOnceInEachKind) {
 TEST(ProgressDialog, RepositoryOperationsAndARefusedStartCloseTheDialog) {
   apptest::TestRepository repository;
   size_t before = repository.CategoryCount();
-  kel::InterfacePtr<IRepositoryOperation> create(
+  kelcore::InterfacePtr<IRepositoryOperation> create(
       new tovemo::CreateCategoryOperation(repository.Get(), repository.CategoryInfo("Trips").Get()));
   TestDialog dialog;
   EXPECT_EQ(dialog.RunRepositoryOperation(repository.Get(), create.Get(), nullptr), 1);
@@ -139,7 +139,7 @@ TEST(ProgressDialog, RepositoryOperationsAndARefusedStartCloseTheDialog) {
 }
 
 TEST(ProgressDialog, MarqueeWaitTextAndNoCancel) {
-  kel::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(0, ScriptedOperation::kFinish));
+  kelcore::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(0, ScriptedOperation::kFinish));
   operation->m_task = "";
   operation->m_step = "";
   operation->m_total = 0;

@@ -78,7 +78,7 @@ class ProgressSinkTest : public ::testing::Test {
     return testsupport::PumpUntil([&] { return m_sink.m_finished >= count && !m_sink.IsRunning(); }, 10000);
   }
   int32 ResultSeverity(qvresult* code = nullptr) {
-    kel::InterfacePtr<IStatus> status = kel::InterfacePtr<IStatus>::Adopt(m_sink.GetResultStatus());
+    kelcore::InterfacePtr<IStatus> status = kelcore::InterfacePtr<IStatus>::Adopt(m_sink.GetResultStatus());
     if (!status) return -1;
     int32 severity = -1;
     status->GetSeverity(&severity);
@@ -91,13 +91,13 @@ class ProgressSinkTest : public ::testing::Test {
 };
 
 TEST_F(ProgressSinkTest, ThreadedOperationReportsOnTheWindowThreadAndEndsOk) {
-  kel::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(3, ScriptedOperation::kFinish));
+  kelcore::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(3, ScriptedOperation::kFinish));
   operation->Close();
   ASSERT_TRUE(m_sink.StartThreaded(operation.Get()));
   EXPECT_TRUE(m_sink.IsRunning());
   EXPECT_EQ(m_app.m_busy, (std::vector<int>{0}));
   // A second start while one runs: refused, and no busy message.
-  kel::InterfacePtr<ScriptedOperation> second(new ScriptedOperation(1, ScriptedOperation::kFinish));
+  kelcore::InterfacePtr<ScriptedOperation> second(new ScriptedOperation(1, ScriptedOperation::kFinish));
   EXPECT_FALSE(m_sink.StartThreaded(second.Get()));
   EXPECT_EQ(m_app.m_busy, (std::vector<int>{0}));
 
@@ -138,7 +138,7 @@ TEST_F(ProgressSinkTest, FailureCancelAndAMissingFinishEachEndTheOperation) {
   };
   int finished = 0;
   for (const Case& c : cases) {
-    kel::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(2, c.end));
+    kelcore::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(2, c.end));
     ASSERT_TRUE(m_sink.StartThreaded(operation.Get()));
     if (c.cancel) {
       ASSERT_TRUE(testsupport::PumpUntil([&] { return operation->m_done >= 0 && m_sink.m_events.size() > 4; }, 10000));
@@ -157,19 +157,19 @@ TEST_F(ProgressSinkTest, FailureCancelAndAMissingFinishEachEndTheOperation) {
 }
 
 TEST_F(ProgressSinkTest, SynchronousOperationHasItsStatusWhenTheStartReturns) {
-  kel::InterfacePtr<ScriptedOperation> ok(new ScriptedOperation(2, ScriptedOperation::kFinish));
+  kelcore::InterfacePtr<ScriptedOperation> ok(new ScriptedOperation(2, ScriptedOperation::kFinish));
   ASSERT_TRUE(m_sink.StartSynchronous(ok.Get()));
   EXPECT_EQ(ok->m_thread, GetCurrentThreadId());
   EXPECT_FALSE(m_sink.IsRunning());
   EXPECT_EQ(m_sink.m_finished, 1);
   EXPECT_EQ(ResultSeverity(), KEL_STATUS_OK) << "set again after the operation returned";
 
-  kel::InterfacePtr<ScriptedOperation> failing(new ScriptedOperation(2, ScriptedOperation::kFail));
+  kelcore::InterfacePtr<ScriptedOperation> failing(new ScriptedOperation(2, ScriptedOperation::kFail));
   ASSERT_TRUE(m_sink.StartSynchronous(failing.Get()));
   qvresult code = 0;
   EXPECT_EQ(ResultSeverity(&code), KEL_STATUS_ERROR);
   EXPECT_EQ(code, KEL_E_FAIL);
-  kel::InterfacePtr<ScriptedOperation> silent(new ScriptedOperation(2, ScriptedOperation::kNoFinish));
+  kelcore::InterfacePtr<ScriptedOperation> silent(new ScriptedOperation(2, ScriptedOperation::kNoFinish));
   ASSERT_TRUE(m_sink.StartSynchronous(silent.Get()));
   EXPECT_EQ(m_sink.m_finished, 3);
   EXPECT_FALSE(m_sink.IsRunning());
@@ -179,7 +179,7 @@ TEST_F(ProgressSinkTest, SynchronousOperationHasItsStatusWhenTheStartReturns) {
 TEST_F(ProgressSinkTest, RepositoryOperationsRunAndARefusalStillFinishes) {
   apptest::TestRepository repository;
   size_t before = repository.CategoryCount();
-  kel::InterfacePtr<IRepositoryOperation> create(
+  kelcore::InterfacePtr<IRepositoryOperation> create(
       new tovemo::CreateCategoryOperation(repository.Get(), repository.CategoryInfo("Trips").Get()));
   ASSERT_TRUE(m_sink.StartRepositoryOperation(repository.Get(), create.Get()));
   ASSERT_TRUE(WaitFinished(1));
@@ -200,7 +200,7 @@ TEST_F(ProgressSinkTest, RepositoryOperationsRunAndARefusalStillFinishes) {
 }
 
 TEST_F(ProgressSinkTest, DestroyingTheSinkMidOperationCancelsAndJoinsWithoutDeadlock) {
-  kel::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(1, ScriptedOperation::kUntilCancelled));
+  kelcore::InterfacePtr<ScriptedOperation> operation(new ScriptedOperation(1, ScriptedOperation::kUntilCancelled));
   ASSERT_TRUE(m_sink.StartThreaded(operation.Get()));
   ASSERT_TRUE(testsupport::PumpUntil([&] { return m_sink.m_events.size() > 4; }, 10000));
   // The worker sends progress every few milliseconds: without handling

@@ -15,7 +15,7 @@ testsupport::TestHost& Host() {
 TestRepository::TestRepository() {
   m_repository = Create<repos::IRepository>(repos::kRepositoryCid);
   KEL::LocalWideString path(m_profile.Path().c_str());
-  kel::InterfacePtr<qvILocalFile> folder;
+  kelcore::InterfacePtr<qvILocalFile> folder;
   EXPECT_EQ(KEL_NewFile(&path.Get(), 0, folder.Receive()), KEL_OK);
   EXPECT_EQ(m_repository->Open(folder.Get(), 0, 0), KEL_OK);
   Host().SetRepository(m_repository.Get());
@@ -28,15 +28,15 @@ TestRepository::~TestRepository() {
   }
 }
 
-kel::InterfacePtr<repos::ICategoryInfo> TestRepository::CategoryInfo(const char* name) {
+kelcore::InterfacePtr<repos::ICategoryInfo> TestRepository::CategoryInfo(const char* name) {
   auto info = Create<repos::ICategoryInfo>(repos::kCategoryInfoCid);
   KEL::LocalString text(name);
   EXPECT_EQ(info->SetName(&text.Get()), KEL_OK);
   return info;
 }
 
-kel::InterfacePtr<repos::ICategory> TestRepository::MakeCategory(const char* name) {
-  kel::InterfacePtr<repos::ICategory> category;
+kelcore::InterfacePtr<repos::ICategory> TestRepository::MakeCategory(const char* name) {
+  kelcore::InterfacePtr<repos::ICategory> category;
   EXPECT_EQ(m_repository->CreateCategory(CategoryInfo(name).Get(), nullptr, category.Receive()), KEL_OK);
   return category;
 }
@@ -47,12 +47,12 @@ size_t TestRepository::CategoryCount() {
   return count;
 }
 
-kel::InterfacePtr<IPath> PathOf(const std::wstring& folder) {
+kelcore::InterfacePtr<IPath> PathOf(const std::wstring& folder) {
   auto paths = Service<IPathService>(KEL_PATH_SERVICE_CID);
   KEL::LocalWideString wide(folder.c_str());
   KEL::LocalString text;
   EXPECT_EQ(KEL_WStringToString(&wide.Get(), KEL_ENCODING_UTF8, text.Ptr()), KEL_OK);
-  kel::InterfacePtr<IPath> path;
+  kelcore::InterfacePtr<IPath> path;
   EXPECT_EQ(paths->CreateFromString(&text.Get(), path.Receive()), KEL_OK);
   return path;
 }

@@ -27,17 +27,17 @@ class TestRepository {
 
   repos::IRepository* Get() const { return m_repository.Get(); }
   // A new user category named `name` (a change the listeners hear of).
-  kel::InterfacePtr<repos::ICategory> MakeCategory(const char* name);
-  kel::InterfacePtr<repos::ICategoryInfo> CategoryInfo(const char* name);
+  kelcore::InterfacePtr<repos::ICategory> MakeCategory(const char* name);
+  kelcore::InterfacePtr<repos::ICategoryInfo> CategoryInfo(const char* name);
   size_t CategoryCount();
 
  private:
   enginetest::TempFolder m_profile;
-  kel::InterfacePtr<repos::IRepository> m_repository;
+  kelcore::InterfacePtr<repos::IRepository> m_repository;
 };
 
 // A path object for a folder.
-kel::InterfacePtr<IPath> PathOf(const std::wstring& folder);
+kelcore::InterfacePtr<IPath> PathOf(const std::wstring& folder);
 std::string NameOf(repos::IResource* resource);
 
 }  // namespace apptest

@@ -37,7 +37,7 @@ class TestHost : public tovemo::ProgramHost {
 
   // The host keeps its own reference; null withdraws.
   void SetRepository(repos::IRepository* repository) {
-    m_repository = kel::InterfacePtr<repos::IRepository>(repository);
+    m_repository = kelcore::InterfacePtr<repos::IRepository>(repository);
   }
   void SetApplicationWindow(HWND window) { m_window = window; }
   // Not owned: the test keeps them; null withdraws.
@@ -46,7 +46,7 @@ class TestHost : public tovemo::ProgramHost {
   void SetPalette(tovemo::UiPalette* palette) { m_palette = palette; }
 
  private:
-  kel::InterfacePtr<repos::IRepository> m_repository;
+  kelcore::InterfacePtr<repos::IRepository> m_repository;
   tovemo::UiPalette* m_palette = nullptr;
   std::unique_ptr<tovemo::UiPalette> m_own;
   HWND m_window = nullptr;

@@ -16,20 +16,20 @@ namespace accounttest {
 namespace {
 
 qvresult RegisterModule(const char* fileName) {
-  kel::InterfacePtr<qvIServiceManager> services;
+  kelcore::InterfacePtr<qvIServiceManager> services;
   qvresult rv = KEL_GetServices(services.Receive());
   if (KEL_FAILED(rv)) return rv;
-  kel::InterfacePtr<qvIProperties> directory;
+  kelcore::InterfacePtr<qvIProperties> directory;
   rv = services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
                                         directory.ReceiveVoid());
   if (KEL_FAILED(rv)) return rv;
-  kel::InterfacePtr<qvIFile> file;
+  kelcore::InterfacePtr<qvIFile> file;
   rv = directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid());
   if (KEL_FAILED(rv)) return rv;
   KEL::LocalString name(fileName);
   rv = file->AppendNative(name.Ptr());
   if (KEL_FAILED(rv)) return rv;
-  kel::InterfacePtr<qvIComponentRegistrar> registrar;
+  kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
   rv = KEL_GetRegistrar(registrar.Receive());
   if (KEL_FAILED(rv)) return rv;
   return registrar->AutoRegister(file.Get());

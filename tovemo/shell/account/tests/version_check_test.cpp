@@ -122,7 +122,7 @@ struct Outcome {
 Outcome RunJob(tovemo::VersionCheckJob* job, IProgressMonitor* monitor = nullptr) {
   Outcome outcome;
   outcome.code = job->Execute(monitor);
-  kel::InterfacePtr<IVersion> version = job->GetResult();
+  kelcore::InterfacePtr<IVersion> version = job->GetResult();
   if (version) version->GetValue(&outcome.version);
   return outcome;
 }

@@ -45,7 +45,7 @@ TEST(Fuzz, VersionFile) {
     // A ring of files, so the profile reader never sees a file it cached.
     const std::wstring path = prefix + L"-" + std::to_wstring(count++ % 16) + L".tmp";
     if (!WriteAll(path, input)) return "the file could not be written";
-    kel::InterfacePtr<IVersion> version;
+    kelcore::InterfacePtr<IVersion> version;
     try {
       version = tovemo::ReadVersionFile(path);
     } catch (const KEL::ComError& error) {

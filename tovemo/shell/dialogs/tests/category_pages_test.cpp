@@ -52,7 +52,7 @@ class CategoryPagesTest : public DialogTest {
     return top && CurrentPage(top) ? top : nullptr;
   }
 
-  kel::InterfacePtr<repos::ICategoryInfo> m_info;
+  kelcore::InterfacePtr<repos::ICategoryInfo> m_info;
   tovemo::CategoryNamePage m_name;
   tovemo::CategoryAccessPage m_access{m_host};
   LastPage m_last;

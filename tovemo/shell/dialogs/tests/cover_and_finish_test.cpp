@@ -40,7 +40,7 @@ class CoverDialogTest : public DialogTest {
     EXPECT_EQ(m_album->HasCover(&has), KEL_OK);
     return has != 0;
   }
-  kel::InterfacePtr<repos::IAlbum> m_album;
+  kelcore::InterfacePtr<repos::IAlbum> m_album;
 };
 
 TEST_F(CoverDialogTest, ACollageIsMadeOnceAndSetAndNoCoverRemovesIt) {
@@ -161,16 +161,16 @@ class StallingRepository final : public testsupport::NotImplementedRepository {
   KEL_METHOD RemoveListener(repos::IRepositoryListener*) override { return KEL_OK; }
   KEL_METHOD RunOperation(IRepositoryOperation* operation, IProgressMonitor* monitor,
                           IOperationListener*) override {
-    m_operation = kel::InterfacePtr<IRepositoryOperation>(operation);
-    m_monitor = kel::InterfacePtr<IProgressMonitor>(monitor);
+    m_operation = kelcore::InterfacePtr<IRepositoryOperation>(operation);
+    m_monitor = kelcore::InterfacePtr<IProgressMonitor>(monitor);
     return KEL_OK;
   }
   bool CancelRequested() {
     int32 cancel = 0;
     return m_monitor && KEL_SUCCEEDED(m_monitor->GetCancelRequested(&cancel)) && cancel;
   }
-  kel::InterfacePtr<IRepositoryOperation> m_operation;
-  kel::InterfacePtr<IProgressMonitor> m_monitor;
+  kelcore::InterfacePtr<IRepositoryOperation> m_operation;
+  kelcore::InterfacePtr<IProgressMonitor> m_monitor;
 };
 
 TEST_F(DialogTest, AnOperationThatOutlastsItsCancelClaimsNoFailureOffersNoSecondFinishButLetsTheWizardClose) {

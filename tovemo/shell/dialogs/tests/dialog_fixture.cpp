@@ -45,7 +45,7 @@ void DialogTest::TearDown() {
 }
 
 std::string DialogTest::NameOfCategory(int64 id) {
-  kel::InterfacePtr<repos::ICategory> category;
+  kelcore::InterfacePtr<repos::ICategory> category;
   EXPECT_EQ(m_repository->GetCategory(id, category.Receive()), KEL_OK);
   return category ? enginetest::NameOf(category.Get()) : std::string();
 }

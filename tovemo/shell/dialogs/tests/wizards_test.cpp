@@ -84,7 +84,7 @@ bool ShowsAbove(const Pixels& painted, const Pixels& picture, int bottom) {
 
 class WizardTest : public DialogTest {
  protected:
-  std::vector<kel::InterfacePtr<repos::IAlbum>> Albums() {
+  std::vector<kelcore::InterfacePtr<repos::IAlbum>> Albums() {
     uint32 count = 0;
     repos::IAlbum** list = nullptr;
     EXPECT_EQ(m_repository->GetAlbums(&count, &list), KEL_OK);

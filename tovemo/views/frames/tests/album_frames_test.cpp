@@ -98,7 +98,7 @@ TEST_F(AlbumFramesTest, TheAlbumFrameHasThreeTabsTheBreadcrumbAndTheIcon) {
   // Binding another album keeps the current tab.
   Frame().SelectTab(Frame().AlbumPane().Handle());
   EXPECT_EQ(frames_test::LastView(tovemo::InfoViewKind::kAlbum)->LastResourceId(), id);
-  kel::InterfacePtr<repos::IAlbum> other = m_repository.CreateAlbum(m_repository.PictureFolder(), "Autumn");
+  kelcore::InterfacePtr<repos::IAlbum> other = m_repository.CreateAlbum(m_repository.PictureFolder(), "Autumn");
   ASSERT_TRUE(other);
   m_repository.Changes().Clear();
   m_container.SetResource(other.Get());
@@ -117,7 +117,7 @@ TEST_F(AlbumFramesTest, TheAlbumPageIsLoadedAgainWhenTheAlbumChanges) {
   int64 id = -1;
   m_repository.Album()->GetId(&id);
   m_repository.Changes().Clear();
-  kel::InterfacePtr<repos::IAlbum> copy;
+  kelcore::InterfacePtr<repos::IAlbum> copy;
   ASSERT_EQ(m_repository.Repository()->GetAlbum(id, copy.Receive()), KEL_OK);
 
   int puts = view->resourcePuts;
@@ -168,7 +168,7 @@ TEST_F(AlbumFramesTest, TheHeaderShowsBehindTheFramesAndThePictureTabsToolbars) 
 
 TEST_F(AlbumFramesTest, ShowPictureSelectsThePictureTabAndTheBarsItem) {
   m_container.SetResource(m_repository.Album());
-  std::vector<kel::InterfacePtr<repos::IPicture>> pictures = m_repository.Pictures();
+  std::vector<kelcore::InterfacePtr<repos::IPicture>> pictures = m_repository.Pictures();
   int64 id = -1;
   pictures[4]->GetId(&id);
   winkit::SendPointer(Frame().Handle(), tovemo::WM_SHOWPICTURE, 0, &id);
@@ -272,7 +272,7 @@ TEST_F(AlbumFramesTest, ShareButtonsFollowTheCurrentPictureAndTheCommandsStoreTh
   EXPECT_EQ(view->LastResourceId(), Pane().Bar().ItemId(0));
 
   SendMessageW(Frame().Handle(), WM_COMMAND, MAKEWPARAM(ID_SHARE_SELECTED, 0), 0);
-  kel::InterfacePtr<repos::IPicture> stored;
+  kelcore::InterfacePtr<repos::IPicture> stored;
   ASSERT_EQ(m_repository.Repository()->GetPicture(Pane().Bar().ItemId(0), stored.Receive()), KEL_OK);
   int32 shared = 0;
   stored->GetShare(&shared);
@@ -318,7 +318,7 @@ TEST_F(AlbumFramesTest, AMissingFolderShowsTheLocationFrameAndRelocatingRestores
   std::wstring missing = moved.Path() + L"\\gone";
   CreateDirectoryW(missing.c_str(), nullptr);
   EXPECT_TRUE(testsupport::WriteBmp(missing + L"\\a.bmp", 40, 30, RGB(10, 200, 10)));
-  kel::InterfacePtr<repos::IAlbum> album = m_repository.CreateAlbum(missing, "Lost");
+  kelcore::InterfacePtr<repos::IAlbum> album = m_repository.CreateAlbum(missing, "Lost");
   ASSERT_TRUE(album);
   DeleteFileW((missing + L"\\a.bmp").c_str());
   ASSERT_TRUE(RemoveDirectoryW(missing.c_str()));
@@ -377,7 +377,7 @@ TEST(AlbumFolderWalk, StopsAtTheFirstExistingFolderAndAtRoots) {
   for (const Case& c : cases) {
     qvWStringContainer path;
     KEL_WStringAlloc(&path, c.path.c_str(), KEL_STRING_MEASURE, 0);
-    kel::InterfacePtr<qvILocalFile> file;
+    kelcore::InterfacePtr<qvILocalFile> file;
     ASSERT_EQ(KEL_NewFile(&path, 0, file.Receive()), KEL_OK) << frames_test::Utf8(c.path);
     KEL_WStringFree(&path);
     DWORD start = GetTickCount();

@@ -92,7 +92,7 @@ TEST(ResourceListener, SameRecordsAreFoundByIdAndAFailingBindingLeavesItUnbound)
   EXPECT_TRUE(tovemo::IsSameResource(nullptr, nullptr));
   EXPECT_FALSE(tovemo::IsSameResource(seeded.Album(), nullptr));
   EXPECT_FALSE(tovemo::IsSameResource(nullptr, seeded.Album()));
-  kel::InterfacePtr<repos::IAlbum> other = seeded.CreateAlbum(seeded.PictureFolder(), "Other");
+  kelcore::InterfacePtr<repos::IAlbum> other = seeded.CreateAlbum(seeded.PictureFolder(), "Other");
   ASSERT_TRUE(other);
   EXPECT_FALSE(tovemo::IsSameResource(seeded.Album(), other.Get()));  // another id
   while (seeded.Changes().Next(800)) {
@@ -103,7 +103,7 @@ TEST(ResourceListener, SameRecordsAreFoundByIdAndAFailingBindingLeavesItUnbound)
   EXPECT_EQ(listener.sets, 1);
   int64 id = -1;
   seeded.Album()->GetId(&id);
-  kel::InterfacePtr<repos::IAlbum> copy;
+  kelcore::InterfacePtr<repos::IAlbum> copy;
   ASSERT_EQ(seeded.Repository()->GetAlbum(id, copy.Receive()), KEL_OK);
   ASSERT_NE(copy.Get(), seeded.Album());
   EXPECT_TRUE(listener.SetResource(copy.Get()));  // the same record: nothing
@@ -114,7 +114,7 @@ TEST(ResourceListener, SameRecordsAreFoundByIdAndAFailingBindingLeavesItUnbound)
   frames_test::Text name("Winter");
   copy->SetName(name.Get());
   ASSERT_EQ(copy->Commit(), KEL_OK);
-  kel::InterfacePtr<repos::IRepositoryDelta> delta = seeded.Changes().Next();
+  kelcore::InterfacePtr<repos::IRepositoryDelta> delta = seeded.Changes().Next();
   ASSERT_TRUE(delta);
   listener.HandleRepositoryChange(delta.Get());
   ASSERT_EQ(listener.changes.size(), 1u);
@@ -222,7 +222,7 @@ TEST_F(CategoryFrameTest, ThePageIsLoadedAgainWhenAnAlbumIsMadeOrRemovedInTheCat
 
   int puts = view->resourcePuts;
   testsupport::TempFolder folder;
-  kel::InterfacePtr<repos::IAlbum> made = m_repository.CreateAlbum(folder.Path(), "Autumn");
+  kelcore::InterfacePtr<repos::IAlbum> made = m_repository.CreateAlbum(folder.Path(), "Autumn");
   ASSERT_TRUE(made);
   Deliver();
   EXPECT_GT(view->resourcePuts, puts);

@@ -15,14 +15,14 @@ namespace frames_test {
 namespace {
 
 qvresult RegisterModule(const char* fileName) {
-  kel::InterfacePtr<qvIServiceManager> services;
+  kelcore::InterfacePtr<qvIServiceManager> services;
   qvresult rv = KEL_GetServices(services.Receive());
   if (KEL_FAILED(rv)) return rv;
-  kel::InterfacePtr<qvIProperties> directory;
+  kelcore::InterfacePtr<qvIProperties> directory;
   rv = services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID,
                                         directory.ReceiveVoid());
   if (KEL_FAILED(rv)) return rv;
-  kel::InterfacePtr<qvIFile> file;
+  kelcore::InterfacePtr<qvIFile> file;
   rv = directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid());
   if (KEL_FAILED(rv)) return rv;
   qvStringContainer name;
@@ -30,7 +30,7 @@ qvresult RegisterModule(const char* fileName) {
   rv = file->AppendNative(&name);
   KEL_StringFree(&name);
   if (KEL_FAILED(rv)) return rv;
-  kel::InterfacePtr<qvIComponentRegistrar> registrar;
+  kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
   rv = KEL_GetRegistrar(registrar.Receive());
   if (KEL_FAILED(rv)) return rv;
   return registrar->AutoRegister(file.Get());

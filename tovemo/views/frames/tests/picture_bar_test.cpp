@@ -89,7 +89,7 @@ TEST_F(PictureBarTest, AnAlbumIsListedAndTheLoadersFillTheVisibleTiles) {
   EXPECT_EQ(m_parent.selectionChanges, 1);
   EXPECT_FALSE(IsWindowEnabled(m_bar.LeftButton().Handle()));
   EXPECT_TRUE(IsWindowEnabled(m_bar.RightButton().Handle()));
-  std::vector<kel::InterfacePtr<repos::IPicture>> pictures = m_repository.Pictures();
+  std::vector<kelcore::InterfacePtr<repos::IPicture>> pictures = m_repository.Pictures();
   ASSERT_EQ(pictures.size(), 8u);
   int64 firstId = -1;
   pictures[0]->GetId(&firstId);
@@ -115,7 +115,7 @@ TEST_F(PictureBarTest, AnAlbumIsListedAndTheLoadersFillTheVisibleTiles) {
     frames_test::SaveScreenshot(std::wstring(L"picture-bar.bmp"));
   }
   // The same album again (another object for the same record): no rebuild.
-  kel::InterfacePtr<repos::IAlbum> again;
+  kelcore::InterfacePtr<repos::IAlbum> again;
   int64 albumId = -1;
   m_repository.Album()->GetId(&albumId);
   ASSERT_EQ(m_repository.Repository()->GetAlbum(albumId, again.Receive()), KEL_OK);
@@ -214,7 +214,7 @@ TEST_F(PictureBarTest, SharingAPictureInTheSharedModeAppendsItAndRemovalsDropIte
   EXPECT_EQ(m_bar.Count(), 0);  // nothing is shared yet
   EXPECT_EQ(m_bar.Current(), -1);
 
-  std::vector<kel::InterfacePtr<repos::IPicture>> pictures = m_repository.Pictures();
+  std::vector<kelcore::InterfacePtr<repos::IPicture>> pictures = m_repository.Pictures();
   ASSERT_EQ(pictures[3]->SetShare(1), KEL_OK);
   ASSERT_EQ(pictures[3]->Commit(), KEL_OK);
   // The change reaches the bar through its own listener (a posted message).
@@ -321,7 +321,7 @@ TEST_F(PictureBarTest, APictureWhoseThumbnailCannotBeMadeShowsTheEmptyTileAndIsN
   });
   jpeg.resize(jpeg.size() / 3);
   enginetest::WriteBytes(folder.Path() + L"\\z-broken.jpg", jpeg);
-  kel::InterfacePtr<repos::IAlbum> album = m_repository.CreateAlbum(folder.Path(), "Broken");
+  kelcore::InterfacePtr<repos::IAlbum> album = m_repository.CreateAlbum(folder.Path(), "Broken");
   ASSERT_TRUE(album);
   MakeBar(200);
   ASSERT_TRUE(m_bar.SetResource(album.Get()));

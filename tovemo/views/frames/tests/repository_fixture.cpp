@@ -9,9 +9,9 @@ namespace frames_test {
 namespace {
 
 template <class I>
-kel::InterfacePtr<I> CreateComponent(const qvID& cid) {
-  kel::InterfacePtr<qvIComponentManager> components;
-  kel::InterfacePtr<I> object;
+kelcore::InterfacePtr<I> CreateComponent(const qvID& cid) {
+  kelcore::InterfacePtr<qvIComponentManager> components;
+  kelcore::InterfacePtr<I> object;
   if (KEL_FAILED(KEL_GetComponents(components.Receive()))) return object;
   if (KEL_FAILED(components->CreateInstance(cid, nullptr, I::kIID, object.ReceiveVoid()))) object.Reset();
   return object;
@@ -29,22 +29,22 @@ qvresult ChangeRecorder::QueryInterface(const qvID& iid, void** out) {
 
 qvresult ChangeRecorder::OnRepositoryChange(repos::IRepositoryDelta* delta) {
   std::lock_guard<std::mutex> hold(m_lock);
-  m_deltas.push_back(kel::InterfacePtr<repos::IRepositoryDelta>(delta));
+  m_deltas.push_back(kelcore::InterfacePtr<repos::IRepositoryDelta>(delta));
   return KEL_OK;
 }
 
-kel::InterfacePtr<repos::IRepositoryDelta> ChangeRecorder::Next(DWORD timeout) {
+kelcore::InterfacePtr<repos::IRepositoryDelta> ChangeRecorder::Next(DWORD timeout) {
   DWORD start = GetTickCount();
   for (;;) {
     {
       std::lock_guard<std::mutex> hold(m_lock);
       if (!m_deltas.empty()) {
-        kel::InterfacePtr<repos::IRepositoryDelta> next = m_deltas.front();
+        kelcore::InterfacePtr<repos::IRepositoryDelta> next = m_deltas.front();
         m_deltas.erase(m_deltas.begin());
         return next;
       }
     }
-    if (GetTickCount() - start > timeout) return kel::InterfacePtr<repos::IRepositoryDelta>();
+    if (GetTickCount() - start > timeout) return kelcore::InterfacePtr<repos::IRepositoryDelta>();
     testsupport::PumpPending(10);
     Sleep(10);
   }
@@ -92,10 +92,10 @@ std::string NameOf(repos::IResource* resource) {
   return text;
 }
 
-kel::InterfacePtr<IPath> PathOf(const std::wstring& folder) {
-  kel::InterfacePtr<IPathService> paths;
-  kel::InterfacePtr<qvIServiceManager> services;
-  kel::InterfacePtr<IPath> location;
+kelcore::InterfacePtr<IPath> PathOf(const std::wstring& folder) {
+  kelcore::InterfacePtr<IPathService> paths;
+  kelcore::InterfacePtr<qvIServiceManager> services;
+  kelcore::InterfacePtr<IPath> location;
   if (KEL_FAILED(KEL_GetServices(services.Receive()))) return location;
   if (KEL_FAILED(services->GetServiceByContractID(KEL_PATH_SERVICE_CONTRACTID, IPathService::kIID, paths.ReceiveVoid()))) {
     return location;
@@ -108,7 +108,7 @@ kel::InterfacePtr<IPath> PathOf(const std::wstring& folder) {
 SeededRepository::SeededRepository(int pictures, const std::string& albumName) {
   m_repository = CreateComponent<repos::IRepository>(repos::kRepositoryCid);
   if (!m_repository) return;
-  kel::InterfacePtr<qvILocalFile> profile;
+  kelcore::InterfacePtr<qvILocalFile> profile;
   qvWStringContainer path;
   KEL_WStringAlloc(&path, m_profile.Path().c_str(), KEL_STRING_MEASURE, 0);
   qvresult rv = KEL_NewFile(&path, 0, profile.Receive());
@@ -137,10 +137,10 @@ SeededRepository::SeededRepository(int pictures, const std::string& albumName) {
   }
 }
 
-kel::InterfacePtr<repos::IAlbum> SeededRepository::CreateAlbum(const std::wstring& folder, const std::string& name) {
-  kel::InterfacePtr<repos::IAlbum> album;
+kelcore::InterfacePtr<repos::IAlbum> SeededRepository::CreateAlbum(const std::wstring& folder, const std::string& name) {
+  kelcore::InterfacePtr<repos::IAlbum> album;
   auto albumInfo = CreateComponent<repos::IAlbumInfo>(repos::kAlbumInfoCid);
-  kel::InterfacePtr<IPath> location = PathOf(folder);
+  kelcore::InterfacePtr<IPath> location = PathOf(folder);
   if (!albumInfo || !location || !m_category) return album;
   int64 categoryId = -1;
   m_category->GetId(&categoryId);
@@ -152,12 +152,12 @@ kel::InterfacePtr<repos::IAlbum> SeededRepository::CreateAlbum(const std::wstrin
   return album;
 }
 
-std::vector<kel::InterfacePtr<repos::IPicture>> SeededRepository::Pictures(uint32 which) const {
-  std::vector<kel::InterfacePtr<repos::IPicture>> list;
+std::vector<kelcore::InterfacePtr<repos::IPicture>> SeededRepository::Pictures(uint32 which) const {
+  std::vector<kelcore::InterfacePtr<repos::IPicture>> list;
   uint32 count = 0;
   repos::IPicture** pictures = nullptr;
   if (!m_album || KEL_FAILED(m_album->GetPictures(which, &count, &pictures))) return list;
-  for (uint32 i = 0; i < count; ++i) list.push_back(kel::InterfacePtr<repos::IPicture>::Adopt(pictures[i]));
+  for (uint32 i = 0; i < count; ++i) list.push_back(kelcore::InterfacePtr<repos::IPicture>::Adopt(pictures[i]));
   KEL_Free(pictures);
   return list;
 }

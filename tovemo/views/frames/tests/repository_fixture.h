@@ -26,7 +26,7 @@ class ChangeRecorder : public repos::IRepositoryListener {
   KEL_METHOD OnRepositoryChange(repos::IRepositoryDelta* delta) override;
 
   // Waits (bounded) for the next change set; null when none came.
-  kel::InterfacePtr<repos::IRepositoryDelta> Next(DWORD timeout = 20000);
+  kelcore::InterfacePtr<repos::IRepositoryDelta> Next(DWORD timeout = 20000);
   // Waits for the next change set, then runs this thread's messages a while
   // so the listening windows handle their own copies; whether one came.
   bool Settle(DWORD timeout = 20000);
@@ -34,7 +34,7 @@ class ChangeRecorder : public repos::IRepositoryListener {
 
  private:
   std::mutex m_lock;
-  std::vector<kel::InterfacePtr<repos::IRepositoryDelta>> m_deltas;
+  std::vector<kelcore::InterfacePtr<repos::IRepositoryDelta>> m_deltas;
 };
 
 class SeededRepository {
@@ -47,19 +47,19 @@ class SeededRepository {
   repos::ICategory* Category() const { return m_category.Get(); }
   repos::IAlbum* Album() const { return m_album.Get(); }
   // The album's pictures in their order.
-  std::vector<kel::InterfacePtr<repos::IPicture>> Pictures(uint32 which = repos::kPicturesAll) const;
+  std::vector<kelcore::InterfacePtr<repos::IPicture>> Pictures(uint32 which = repos::kPicturesAll) const;
   const std::wstring& PictureFolder() const { return m_pictures.Path(); }
   ChangeRecorder& Changes() { return m_changes; }
   bool Ready() const { return m_ready; }
   // A new album over another folder (which may not exist).
-  kel::InterfacePtr<repos::IAlbum> CreateAlbum(const std::wstring& folder, const std::string& name);
+  kelcore::InterfacePtr<repos::IAlbum> CreateAlbum(const std::wstring& folder, const std::string& name);
 
  private:
   testsupport::TempFolder m_profile;
   testsupport::TempFolder m_pictures;
-  kel::InterfacePtr<repos::IRepository> m_repository;
-  kel::InterfacePtr<repos::ICategory> m_category;
-  kel::InterfacePtr<repos::IAlbum> m_album;
+  kelcore::InterfacePtr<repos::IRepository> m_repository;
+  kelcore::InterfacePtr<repos::ICategory> m_category;
+  kelcore::InterfacePtr<repos::IAlbum> m_album;
   ChangeRecorder m_changes;
   bool m_ready = false;
 };
@@ -78,6 +78,6 @@ class Text {
 std::string Utf8(const std::wstring& text);
 std::string NameOf(repos::IResource* resource);
 // A path object for a folder.
-kel::InterfacePtr<IPath> PathOf(const std::wstring& folder);
+kelcore::InterfacePtr<IPath> PathOf(const std::wstring& folder);
 
 }  // namespace frames_test

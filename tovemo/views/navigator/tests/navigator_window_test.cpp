@@ -95,9 +95,9 @@ UINT CheckedAccessItem(HMENU menu) {
 }
 
 template <class I>
-kel::InterfacePtr<I> Create(const qvID& cid) {
-  kel::InterfacePtr<qvIComponentManager> components;
-  kel::InterfacePtr<I> object;
+kelcore::InterfacePtr<I> Create(const qvID& cid) {
+  kelcore::InterfacePtr<qvIComponentManager> components;
+  kelcore::InterfacePtr<I> object;
   if (KEL_FAILED(KEL_GetComponents(components.Receive()))) return object;
   if (KEL_FAILED(components->CreateInstance(cid, nullptr, I::kIID, object.ReceiveVoid()))) object.Reset();
   return object;
@@ -160,8 +160,8 @@ class NavigatorWindow : public ::testing::Test {
     g_notifications.clear();
   }
 
-  kel::InterfacePtr<repos::ICategory> NewCategory(const char* name, uint32 method) {
-    kel::InterfacePtr<repos::ICategory> category;
+  kelcore::InterfacePtr<repos::ICategory> NewCategory(const char* name, uint32 method) {
+    kelcore::InterfacePtr<repos::ICategory> category;
     auto info = Create<repos::ICategoryInfo>(repos::kCategoryInfoCid);
     if (!info) return category;
     frames_test::Text text(name);
@@ -172,8 +172,8 @@ class NavigatorWindow : public ::testing::Test {
   }
 
   // The window's own event sink, as the view fires its events.
-  kel::InterfacePtr<IDispatch> Sink() {
-    kel::InterfacePtr<IDispatch> sink;
+  kelcore::InterfacePtr<IDispatch> Sink() {
+    kelcore::InterfacePtr<IDispatch> sink;
     IConnectionPointContainer* container = nullptr;
     if (FAILED(navigator.View()->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) {
       return sink;
@@ -187,7 +187,7 @@ class NavigatorWindow : public ::testing::Test {
       if (connections->Next(1, &data, &fetched) == S_OK && fetched == 1) {
         IDispatch* dispatch = nullptr;
         if (SUCCEEDED(data.pUnk->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch)))) {
-          sink = kel::InterfacePtr<IDispatch>::Adopt(reinterpret_cast<IDispatch*>(dispatch));
+          sink = kelcore::InterfacePtr<IDispatch>::Adopt(reinterpret_cast<IDispatch*>(dispatch));
         }
         data.pUnk->Release();
       }
@@ -200,7 +200,7 @@ class NavigatorWindow : public ::testing::Test {
 
   // Fires Action(action, arg1, <empty>) as the view does: by-reference arguments.
   void FireAction(LONG action, VARIANT arg1) {
-    kel::InterfacePtr<IDispatch> sink = Sink();
+    kelcore::InterfacePtr<IDispatch> sink = Sink();
     ASSERT_TRUE(sink);
     VARIANT second;
     VariantInit(&second);
@@ -218,7 +218,7 @@ class NavigatorWindow : public ::testing::Test {
 
   // Fires ContextMenu and reads the tracked popup menu with `read`.
   void ShowContextMenu(LONG type, LONGLONG id, const std::function<void(HMENU)>& read) {
-    kel::InterfacePtr<IDispatch> sink = Sink();
+    kelcore::InterfacePtr<IDispatch> sink = Sink();
     ASSERT_TRUE(sink);
     VARIANT args[4];
     args[3].vt = VT_I4;
@@ -252,8 +252,8 @@ class NavigatorWindow : public ::testing::Test {
   }
 
   frames_test::SeededRepository seed{2};
-  kel::InterfacePtr<repos::IAlbum> hostile;
-  kel::InterfacePtr<repos::ICategory> family;
+  kelcore::InterfacePtr<repos::IAlbum> hostile;
+  kelcore::InterfacePtr<repos::ICategory> family;
   HWND application = nullptr;
   HWND parent = nullptr;
   tovemo::RepositoryNavigatorWindow navigator{frames_test::Host()};
@@ -294,7 +294,7 @@ TEST_F(NavigatorWindow, SelectingAnAlbumByKeyboardTellsTheApplicationWindow) {
     EXPECT_EQ(n.id, kNavigatorId);
   }
   // The window's lookups answer the page's selection.
-  kel::InterfacePtr<repos::IAlbum> album = navigator.GetCurrentAlbum();
+  kelcore::InterfacePtr<repos::IAlbum> album = navigator.GetCurrentAlbum();
   ASSERT_TRUE(album);
   EXPECT_TRUE(IdOf(album.Get()) == IdOf(seed.Album()) || IdOf(album.Get()) == IdOf(hostile.Get()));
   EXPECT_EQ(navigator.GetCurrentCategoryId(), -1);
@@ -358,7 +358,7 @@ TEST_F(NavigatorWindow, ActionsBecomeNotificationsWithTheCategoryIdReadStrictly)
 }
 
 TEST_F(NavigatorWindow, TheMainCategoryCannotBeDeletedFromItsContextMenu) {
-  kel::InterfacePtr<repos::ICategory> main;
+  kelcore::InterfacePtr<repos::ICategory> main;
   ASSERT_EQ(seed.Repository()->GetMainCategory(main.Receive()), KEL_OK);
   struct Case {
     LONG type;
@@ -492,7 +492,7 @@ TEST_F(NavigatorWindow, PasswordAccessAsksForThePasswordFirstAndChangesNothingUn
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    kel::InterfacePtr<repos::ICategory> category = NewCategory(c.name, repos::kAuthorizePublic);
+    kelcore::InterfacePtr<repos::ICategory> category = NewCategory(c.name, repos::kAuthorizePublic);
     ASSERT_TRUE(category);
     frames_test::Text stored(c.storedPassword), hint("old hint");
     ASSERT_EQ(category->SetPassword(stored.Get()), KEL_OK);
@@ -527,7 +527,7 @@ TEST_F(NavigatorWindow, PasswordAccessAsksForThePasswordFirstAndChangesNothingUn
       EXPECT_EQ(presetHint, L"old hint");
     }
     // What the repository holds now: Update drops what was not committed.
-    kel::InterfacePtr<repos::ICategory> stored2;
+    kelcore::InterfacePtr<repos::ICategory> stored2;
     ASSERT_EQ(seed.Repository()->GetCategory(IdOf(category.Get()), stored2.Receive()), KEL_OK);
     ASSERT_EQ(stored2->Update(), KEL_OK);
     uint32 method = 0;
@@ -549,12 +549,12 @@ TEST_F(NavigatorWindow, PasswordAccessAsksForThePasswordFirstAndChangesNothingUn
     }
   }
   // The other methods are set and committed at once.
-  kel::InterfacePtr<repos::ICategory> category = NewCategory("plain", repos::kAuthorizePublic);
+  kelcore::InterfacePtr<repos::ICategory> category = NewCategory("plain", repos::kAuthorizePublic);
   ASSERT_TRUE(category);
   PumpPending(200);
   ASSERT_EQ(navigator.View()->SelectCategory(IdOf(category.Get())), S_OK);
   SendMessageW(navigator.Handle(), WM_COMMAND, MAKEWPARAM(ID_ACCESS_PRIVATE, 0), 0);
-  kel::InterfacePtr<repos::ICategory> stored;
+  kelcore::InterfacePtr<repos::ICategory> stored;
   ASSERT_EQ(seed.Repository()->GetCategory(IdOf(category.Get()), stored.Receive()), KEL_OK);
   ASSERT_EQ(stored->Update(), KEL_OK);
   uint32 method = 0;
@@ -616,7 +616,7 @@ TEST_F(NavigatorWindow, MovingAnAlbumUsesTheListDialog) {
     }
     EXPECT_TRUE(dialogSeen);
     EXPECT_EQ(preselected, L"Holidays");
-    kel::InterfacePtr<repos::IAlbum> album;
+    kelcore::InterfacePtr<repos::IAlbum> album;
     ASSERT_EQ(seed.Repository()->GetAlbum(IdOf(seed.Album()), album.Receive()), KEL_OK);
     ASSERT_EQ(album->Update(), KEL_OK);
     int64 categoryId = -1;

@@ -67,22 +67,22 @@ bool Check(qvresult rv, const char* what) {
 }
 
 void Register(qvIComponentRegistrar* registrar, qvIProperties* directory, const char* name) {
-  kel::InterfacePtr<qvIFile> file;
+  kelcore::InterfacePtr<qvIFile> file;
   directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid());
   KEL::LocalString leaf(name);
   file->AppendNative(&leaf.Get());
   Check(registrar->AutoRegister(file.Get()), name);
 }
 
-kel::InterfacePtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const wchar_t* folder) {
-  kel::InterfacePtr<IPathService> paths;
+kelcore::InterfacePtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const wchar_t* folder) {
+  kelcore::InterfacePtr<IPathService> paths;
   KEL::ServiceByCid(KEL_PATH_SERVICE_CID, paths.Receive());
   KEL::LocalWideString wide(folder);
   KEL::LocalString text;
   KEL_WStringToString(&wide.Get(), KEL_ENCODING_UTF8, text.Ptr());
-  kel::InterfacePtr<IPath> path;
-  kel::InterfacePtr<repos::IAlbumInfo> info;
-  kel::InterfacePtr<repos::IAlbum> album;
+  kelcore::InterfacePtr<IPath> path;
+  kelcore::InterfacePtr<repos::IAlbumInfo> info;
+  kelcore::InterfacePtr<repos::IAlbum> album;
   if (!Check(paths->CreateFromString(&text.Get(), path.Receive()), "path")) return album;
   KEL::CreateByCid(repos::kAlbumInfoCid, info.Receive());
   info->SetLocation(path.Get());
@@ -132,9 +132,9 @@ int Run(int argc, wchar_t** argv) {
   qvIServiceManager* services = nullptr;
   if (!Check(KEL_Init(&services, nullptr, nullptr, nullptr, 0), "KEL_Init")) return 1;
   {
-    kel::InterfacePtr<qvIProperties> directory;
+    kelcore::InterfacePtr<qvIProperties> directory;
     services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID, directory.ReceiveVoid());
-    kel::InterfacePtr<qvIComponentRegistrar> registrar;
+    kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
     KEL_GetRegistrar(registrar.Receive());
     for (const char* name : {"kelaux.dll", "db.dll", "image.dll", "repos.dll"}) Register(registrar.Get(), directory.Get(), name);
 
@@ -145,15 +145,15 @@ int Run(int argc, wchar_t** argv) {
     winkit::MessageLoop loop;
     winkit::WindowModule().AddMessageLoop(&loop);
 
-    kel::InterfacePtr<repos::IRepository> repository;
+    kelcore::InterfacePtr<repos::IRepository> repository;
     KEL::CreateByCid(repos::kRepositoryCid, repository.Receive());
     KEL::LocalWideString profilePath(reinterpret_cast<const char16*>(argv[2]));
-    kel::InterfacePtr<qvILocalFile> profile;
+    kelcore::InterfacePtr<qvILocalFile> profile;
     KEL_NewFile(&profilePath.Get(), 0, profile.Receive());
     if (!Check(repository->Open(profile.Get(), 0, 0), "Open")) return 1;
 
     const double scanStart = Now();
-    kel::InterfacePtr<repos::IAlbum> album = AlbumOf(repository.Get(), argv[1]);
+    kelcore::InterfacePtr<repos::IAlbum> album = AlbumOf(repository.Get(), argv[1]);
     if (!album) return 1;
     std::printf("album_scan_ms %.0f\n", Now() - scanStart);
     uint32 count = 0;
@@ -189,7 +189,7 @@ int Run(int argc, wchar_t** argv) {
     std::printf("revisit_ms %.0f\n", again);
     std::printf("revisit_bind_ms %.1f\n", bind);
 
-    kel::InterfacePtr<repos::IAlbum> corrupt = AlbumOf(repository.Get(), argv[3]);
+    kelcore::InterfacePtr<repos::IAlbum> corrupt = AlbumOf(repository.Get(), argv[3]);
     if (corrupt) {
       grid.SetAlbum(corrupt.Get());
       const double start = Now();
@@ -212,7 +212,7 @@ int Run(int argc, wchar_t** argv) {
 
     if (argc > 4) {
       grid.SetAlbum(nullptr);
-      kel::InterfacePtr<repos::IAlbum> big = AlbumOf(repository.Get(), argv[4]);
+      kelcore::InterfacePtr<repos::IAlbum> big = AlbumOf(repository.Get(), argv[4]);
       if (big) {
         const size_t before = PrivateBytes();
         const double bigFirst = FirstScreen(loop, grid, big.Get());

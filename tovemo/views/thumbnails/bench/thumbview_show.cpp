@@ -80,15 +80,15 @@ class ShowFrame : public winkit::WindowImpl<ShowFrame> {
 
 void CALLBACK CloseFrame(HWND window, UINT, UINT_PTR, DWORD) { DestroyWindow(window); }
 
-kel::InterfacePtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const wchar_t* folder) {
-  kel::InterfacePtr<IPathService> paths;
+kelcore::InterfacePtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, const wchar_t* folder) {
+  kelcore::InterfacePtr<IPathService> paths;
   KEL::ServiceByCid(KEL_PATH_SERVICE_CID, paths.Receive());
   KEL::LocalWideString wide(reinterpret_cast<const char16*>(folder));
   KEL::LocalString text;
   KEL_WStringToString(&wide.Get(), KEL_ENCODING_UTF8, text.Ptr());
-  kel::InterfacePtr<IPath> path;
-  kel::InterfacePtr<repos::IAlbumInfo> info;
-  kel::InterfacePtr<repos::IAlbum> album;
+  kelcore::InterfacePtr<IPath> path;
+  kelcore::InterfacePtr<repos::IAlbumInfo> info;
+  kelcore::InterfacePtr<repos::IAlbum> album;
   KEL::CheckResult(paths->CreateFromString(&text.Get(), path.Receive()));
   KEL::CreateByCid(repos::kAlbumInfoCid, info.Receive());
   info->SetLocation(path.Get());
@@ -105,12 +105,12 @@ int Run(int argc, wchar_t** argv) {
   qvIServiceManager* services = nullptr;
   KEL::CheckResult(KEL_Init(&services, nullptr, nullptr, nullptr, 0));
   {
-    kel::InterfacePtr<qvIProperties> directory;
+    kelcore::InterfacePtr<qvIProperties> directory;
     services->GetServiceByContractID("@core/file/directory_service;1", qvIProperties::kIID, directory.ReceiveVoid());
-    kel::InterfacePtr<qvIComponentRegistrar> registrar;
+    kelcore::InterfacePtr<qvIComponentRegistrar> registrar;
     KEL_GetRegistrar(registrar.Receive());
     for (const char* name : {"kelaux.dll", "db.dll", "image.dll", "repos.dll"}) {
-      kel::InterfacePtr<qvIFile> file;
+      kelcore::InterfacePtr<qvIFile> file;
       directory->Get("CurProcD", qvIFile::kIID, file.ReceiveVoid());
       KEL::LocalString leaf(name);
       file->AppendNative(&leaf.Get());
@@ -122,13 +122,13 @@ int Run(int argc, wchar_t** argv) {
     winkit::MessageLoop loop;
     winkit::WindowModule().AddMessageLoop(&loop);
 
-    kel::InterfacePtr<repos::IRepository> repository;
+    kelcore::InterfacePtr<repos::IRepository> repository;
     KEL::CreateByCid(repos::kRepositoryCid, repository.Receive());
     KEL::LocalWideString profilePath(reinterpret_cast<const char16*>(argv[2]));
-    kel::InterfacePtr<qvILocalFile> profile;
+    kelcore::InterfacePtr<qvILocalFile> profile;
     KEL_NewFile(&profilePath.Get(), 0, profile.Receive());
     KEL::CheckResult(repository->Open(profile.Get(), 0, 0));
-    kel::InterfacePtr<repos::IAlbum> album = AlbumOf(repository.Get(), argv[1]);
+    kelcore::InterfacePtr<repos::IAlbum> album = AlbumOf(repository.Get(), argv[1]);
     uint32 count = 0;
     repos::IPicture** pictures = nullptr;
     KEL::CheckResult(album->GetPictures(repos::kPicturesAll, &count, &pictures));

@@ -182,7 +182,7 @@ TEST_F(ContainerTest, APictureTheRepositoryNoLongerHoldsIsSkippedAndTheRestAppli
   }
   EXPECT_EQ(names, (std::vector<std::string>{"a0", "a2"}));
   // Without a repository the handling fails with E_POINTER.
-  kel::InterfacePtr<repos::IAlbumDelta> added;
+  kelcore::InterfacePtr<repos::IAlbumDelta> added;
   ASSERT_EQ(changes.Deltas()[0]->GetAlbumDelta(IdOf(album.Get()), added.Receive()), KEL_OK);
   ASSERT_TRUE(added);
   m_host.SetRepository(nullptr);

@@ -121,7 +121,7 @@ class DragTest : public RepositoryFixture {
     RepositoryFixture::TearDown();
   }
 
-  kel::InterfacePtr<repos::IAlbum> m_album;
+  kelcore::InterfacePtr<repos::IAlbum> m_album;
   RecorderWindow m_frame;
   ThumbViewPaneWindow m_shared{m_host, true};
   ThumbViewPaneWindow m_unshared{m_host, false};

@@ -290,7 +290,7 @@ TEST_F(GridTest, MovingTheSelectionFlipsTheShareFlagsInOneChange) {
   ASSERT_EQ(m_repository->RemoveListener(&changes), KEL_OK);
   auto deltas = changes.Deltas();
   ASSERT_EQ(deltas.size(), 1u);
-  kel::InterfacePtr<repos::IAlbumDelta> albumDelta;
+  kelcore::InterfacePtr<repos::IAlbumDelta> albumDelta;
   ASSERT_EQ(deltas[0]->GetAlbumDelta(IdOf(album.Get()), albumDelta.Receive()), KEL_OK);
   ASSERT_TRUE(albumDelta);
   uint32 count = 0;

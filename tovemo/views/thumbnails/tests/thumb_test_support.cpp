@@ -73,10 +73,10 @@ bool RecorderWindow::ProcessWindowMessage(HWND window, UINT message, WPARAM wPar
 void RepositoryFixture::SetUp() {
   LoadResources();
   ASSERT_TRUE(winkit::WindowModule().AddMessageLoop(&m_loop));
-  kel::InterfacePtr<repos::IRepository> repository = enginetest::Create<repos::IRepository>(repos::kRepositoryCid);
+  kelcore::InterfacePtr<repos::IRepository> repository = enginetest::Create<repos::IRepository>(repos::kRepositoryCid);
   ASSERT_TRUE(repository);
   ASSERT_EQ(repository->Open(enginetest::FileAt(m_profile.Path()).Get(), 0, 0), KEL_OK);
-  m_repository = kel::InterfacePtr<repos::IRepository>(repository.Get());
+  m_repository = kelcore::InterfacePtr<repos::IRepository>(repository.Get());
   ASSERT_TRUE(m_application.Create(nullptr, nullptr, L"application", WS_OVERLAPPEDWINDOW));
   m_palette.LoadFixedColours();
   ASSERT_TRUE(m_palette.LoadSystemColoursAndFonts(m_application.Handle()));
@@ -112,27 +112,27 @@ void RepositoryFixture::WriteCorruptJpeg(const std::wstring& name, uint32_t widt
   enginetest::WriteBytes(m_pictures / name, bytes);
 }
 
-kel::InterfacePtr<repos::IAlbum> RepositoryFixture::MakeAlbum() {
+kelcore::InterfacePtr<repos::IAlbum> RepositoryFixture::MakeAlbum() {
   auto paths = enginetest::Service<IPathService>(KEL_PATH_SERVICE_CID);
   KEL::LocalWideString wide(m_pictures.Path().c_str());
   KEL::LocalString text;
   EXPECT_EQ(KEL_WStringToString(&wide.Get(), KEL_ENCODING_UTF8, text.Ptr()), KEL_OK);
-  kel::InterfacePtr<IPath> path;
+  kelcore::InterfacePtr<IPath> path;
   EXPECT_EQ(paths->CreateFromString(&text.Get(), path.Receive()), KEL_OK);
   auto info = enginetest::Create<repos::IAlbumInfo>(repos::kAlbumInfoCid);
   EXPECT_EQ(info->SetLocation(path.Get()), KEL_OK);
   EXPECT_EQ(info->SetCategoryId(-1), KEL_OK);
-  kel::InterfacePtr<repos::IAlbum> album;
+  kelcore::InterfacePtr<repos::IAlbum> album;
   EXPECT_EQ(m_repository->CreateAlbum(info.Get(), nullptr, album.Receive()), KEL_OK);
   return album;
 }
 
-std::vector<kel::InterfacePtr<repos::IPicture>> RepositoryFixture::Pictures(repos::IAlbum* album, uint32 set) {
+std::vector<kelcore::InterfacePtr<repos::IPicture>> RepositoryFixture::Pictures(repos::IAlbum* album, uint32 set) {
   uint32 count = 0;
   repos::IPicture** array = nullptr;
   EXPECT_EQ(album->GetPictures(set, &count, &array), KEL_OK);
-  std::vector<kel::InterfacePtr<repos::IPicture>> out;
-  for (uint32 i = 0; i < count; ++i) out.push_back(kel::InterfacePtr<repos::IPicture>::Adopt(array[i]));
+  std::vector<kelcore::InterfacePtr<repos::IPicture>> out;
+  for (uint32 i = 0; i < count; ++i) out.push_back(kelcore::InterfacePtr<repos::IPicture>::Adopt(array[i]));
   if (array) KEL_Free(array);
   return out;
 }
@@ -160,11 +160,11 @@ qvresult ChangeRecorder::QueryInterface(const qvID& iid, void** out) {
 
 qvresult ChangeRecorder::OnRepositoryChange(repos::IRepositoryDelta* delta) {
   std::lock_guard<std::mutex> hold(m_lock);
-  m_deltas.push_back(kel::InterfacePtr<repos::IRepositoryDelta>(delta));
+  m_deltas.push_back(kelcore::InterfacePtr<repos::IRepositoryDelta>(delta));
   return KEL_OK;
 }
 
-std::vector<kel::InterfacePtr<repos::IRepositoryDelta>> ChangeRecorder::Deltas() {
+std::vector<kelcore::InterfacePtr<repos::IRepositoryDelta>> ChangeRecorder::Deltas() {
   std::lock_guard<std::mutex> hold(m_lock);
   return m_deltas;
 }
@@ -176,7 +176,7 @@ int64 IdOf(repos::IResource* resource) {
 }
 
 int32 ShareOf(repos::IRepository* repository, int64 pictureId) {
-  kel::InterfacePtr<repos::IPicture> picture;
+  kelcore::InterfacePtr<repos::IPicture> picture;
   EXPECT_EQ(repository->GetPicture(pictureId, picture.Receive()), KEL_OK);
   int32 share = -1;
   if (picture) {

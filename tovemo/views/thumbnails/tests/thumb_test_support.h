@@ -55,8 +55,8 @@ class RepositoryFixture : public ::testing::Test {
   void WriteJpeg(const std::wstring& name, uint32_t width, uint32_t height, uint32_t colour);
   // A JPEG whose header reads but whose data is cut: it cannot be decoded.
   void WriteCorruptJpeg(const std::wstring& name, uint32_t width, uint32_t height);
-  kel::InterfacePtr<repos::IAlbum> MakeAlbum();
-  std::vector<kel::InterfacePtr<repos::IPicture>> Pictures(repos::IAlbum* album, uint32 set);
+  kelcore::InterfacePtr<repos::IAlbum> MakeAlbum();
+  std::vector<kelcore::InterfacePtr<repos::IPicture>> Pictures(repos::IAlbum* album, uint32 set);
   void SetShare(repos::IPicture* picture, bool shared);
 
   // A top-level window of the given client size holding `child` layouts.
@@ -66,7 +66,7 @@ class RepositoryFixture : public ::testing::Test {
   testsupport::TestHost m_host;
   enginetest::TempFolder m_profile;
   enginetest::TempFolder m_pictures;
-  kel::InterfacePtr<repos::IRepository> m_repository;
+  kelcore::InterfacePtr<repos::IRepository> m_repository;
   tovemo::UiPalette m_palette;
   RecorderWindow m_application;
   winkit::MessageLoop m_loop;
@@ -79,11 +79,11 @@ class ChangeRecorder final : public repos::IRepositoryListener {
   KEL_METHOD_(uint32) AddRef() override { return 2; }
   KEL_METHOD_(uint32) Release() override { return 1; }
   KEL_METHOD OnRepositoryChange(repos::IRepositoryDelta* delta) override;
-  std::vector<kel::InterfacePtr<repos::IRepositoryDelta>> Deltas();
+  std::vector<kelcore::InterfacePtr<repos::IRepositoryDelta>> Deltas();
 
  private:
   std::mutex m_lock;
-  std::vector<kel::InterfacePtr<repos::IRepositoryDelta>> m_deltas;
+  std::vector<kelcore::InterfacePtr<repos::IRepositoryDelta>> m_deltas;
 };
 
 int64 IdOf(repos::IResource* resource);
