@@ -95,15 +95,21 @@ TEST(Program, TheSplashShowsItsLabelsAndItsBarReachesFifty) {
               std::string::npos)
         << lines;
     // The repository's own labels stay off the splash.
-    const UINT steps[] = {43004, 43005, 43006, 43012, synchronize ? 43009u : 43010u, 43011};
+    const UINT steps[] = {IDS_STARTUP_STEP_MODULES,
+                          IDS_STARTUP_STEP_SETTINGS,
+                          IDS_STARTUP_STEP_REPOSITORY,
+                          IDS_STARTUP_STEP_NETWORK,
+                          static_cast<UINT>(synchronize ? IDS_STARTUP_STEP_SYNCHRONIZE : IDS_STARTUP_STEP_ALBUMS),
+                          IDS_STARTUP_STEP_NAVIGATOR};
     size_t at = 0;
     for (UINT id : steps) {
-      const std::string label = Utf8(SkinpakString(43003)) + ": " + Utf8(SkinpakString(id));
+      const std::string label = Utf8(SkinpakString(IDS_STARTUP_TASK)) + ": " + Utf8(SkinpakString(id));
       const size_t found = lines.find(label, at);
       EXPECT_NE(found, std::string::npos) << label << " in order in\n" << lines;
       if (found != std::string::npos) at = found;
     }
-    EXPECT_EQ(lines.find(Utf8(SkinpakString(synchronize ? 43010 : 43009))), std::string::npos);
+    const UINT skipped = synchronize ? IDS_STARTUP_STEP_ALBUMS : IDS_STARTUP_STEP_SYNCHRONIZE;
+    EXPECT_EQ(lines.find(Utf8(SkinpakString(skipped))), std::string::npos);
     EXPECT_NE(lines.find("splash: finished with the bar at 50 of 50"), std::string::npos) << lines;
 
     // A loaded start-up saves the settings: the file holds them again.
@@ -162,7 +168,8 @@ TEST(Program, ADamagedDatabaseBringsTheChoiceAndCancelEndsQuietly) {
   // The splash stays behind it with its labels.
   HWND splash = program.WindowOfClass(L"TovemoSplashWindow", 0);
   ASSERT_NE(splash, nullptr);
-  EXPECT_EQ(Text(GetDlgItem(splash, 1001)), SkinpakString(43003) + L": " + SkinpakString(43007));
+  EXPECT_EQ(Text(GetDlgItem(splash, 1001)),
+            SkinpakString(IDS_STARTUP_TASK) + L": " + SkinpakString(IDS_STARTUP_STEP_DATABASE));
   const LRESULT position = SendMessageW(GetDlgItem(splash, 1002), PBM_GETPOS, 0, 0);
   EXPECT_GT(position, 8);
   EXPECT_LT(position, 50);

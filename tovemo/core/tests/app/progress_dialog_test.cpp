@@ -14,6 +14,7 @@
 #include "kelaux/status.h"
 #include "one_call_operations.h"
 #include "progress_dialog.h"
+#include "skinpak/dialogs_ids.h"
 #include "test_operations.h"
 #include "test_repository.h"
 
@@ -151,7 +152,7 @@ TEST(ProgressDialog, MarqueeWaitTextAndNoCancel) {
   EXPECT_EQ(dialog.m_finalRange, 1);
   EXPECT_EQ(dialog.m_finalPosition, 1);
   ASSERT_FALSE(dialog.m_labels.empty());
-  EXPECT_EQ(dialog.m_labels.back(), winkit::LoadResourceString(40012));
+  EXPECT_EQ(dialog.m_labels.back(), winkit::LoadResourceString(IDS_PLEASE_WAIT));
   EXPECT_NE(dialog.m_labels.back(), L"");
   EXPECT_FALSE(dialog.m_cancelEnabled);
 }

@@ -21,15 +21,15 @@ struct NameCase {
 
 TEST(AccountRules, UserNamesBreakTheFirstRuleInOrder) {
   const NameCase cases[] = {
-      {L"", 42101, -1},
-      {L"abcd", 42102, 5},
-      {L"abcdefghijklmnopqrstuvwxy", 42103, 24},
-      {L"ab_cde", 42104, -1},
-      {L"_abcd", 42104, -1},       // the character test runs before the first-character test
-      {L"abc\u00e9d", 42104, -1},  // only ASCII letters
-      {L"ab cd", 42104, -1},
-      {L"-abcd", 42105, -1},
-      {L"abcd-", 42106, -1},
+      {L"", IDS_USER_NAME_EMPTY, -1},
+      {L"abcd", IDS_USER_NAME_TOO_SHORT, 5},
+      {L"abcdefghijklmnopqrstuvwxy", IDS_USER_NAME_TOO_LONG, 24},
+      {L"ab_cde", IDS_USER_NAME_CHARACTERS, -1},
+      {L"_abcd", IDS_USER_NAME_CHARACTERS, -1},       // the character test runs before the first-character test
+      {L"abc\u00e9d", IDS_USER_NAME_CHARACTERS, -1},  // only ASCII letters
+      {L"ab cd", IDS_USER_NAME_CHARACTERS, -1},
+      {L"-abcd", IDS_USER_NAME_FIRST, -1},
+      {L"abcd-", IDS_USER_NAME_LAST, -1},
       {L"xn--80ak6aa92e", IDS_USER_NAME_HOST_LABEL, -1},  // shows in a browser as other letters
       {L"XN--abcd", IDS_USER_NAME_HOST_LABEL, -1},
       {L"xn-abcd", 0, -1},
@@ -55,9 +55,9 @@ TEST(AccountRules, UserNamesBreakTheFirstRuleInOrder) {
 
 TEST(AccountRules, PasswordsCountEveryCharacter) {
   const NameCase cases[] = {
-      {L"", 42001, -1},       {L"abcd", 42004, 5},   {L" abc", 42004, 5},
+      {L"", IDS_PASSWORD_EMPTY, -1},       {L"abcd", IDS_PASSWORD_TOO_SHORT, 5},   {L" abc", IDS_PASSWORD_TOO_SHORT, 5},
       {L" abc ", 0, -1},      {L"\u00e4\u00f6\u00fc\u00df!", 0, -1},
-      {L"abcdefghijklmnopqrstuvwx", 0, -1},          {L"abcdefghijklmnopqrstuvwxy", 42005, 24},
+      {L"abcdefghijklmnopqrstuvwx", 0, -1},          {L"abcdefghijklmnopqrstuvwxy", IDS_PASSWORD_TOO_LONG, 24},
   };
   for (const NameCase& c : cases) {
     std::wstring message;

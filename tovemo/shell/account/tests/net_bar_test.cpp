@@ -124,7 +124,7 @@ TEST_F(NetBarTest, OfflineFirstButtonFollowsTheSavedAccount) {
   ASSERT_NO_FATAL_FAILURE(CreateBar());
   EXPECT_NE(m_bar.SinkCookie(), winkit::EventSink<tovemo::NetBarWindow>::kNotAdvised);
   EXPECT_EQ(m_bar.IconIndex(), 3);
-  EXPECT_EQ(m_bar.Caption(), winkit::LoadResourceString(42301));
+  EXPECT_EQ(m_bar.Caption(), winkit::LoadResourceString(IDS_NET_OFFLINE));
   EXPECT_EQ(m_bar.FirstCommand(), static_cast<UINT>(ID_NET_SIGN_IN_SHEET));
   ButtonInfo first = Button(m_bar.Toolbar(), ID_NET_SIGN_IN_SHEET);
   EXPECT_TRUE(first.exists && first.enabled && !first.hidden && !first.dropDown);

@@ -348,8 +348,8 @@ TEST_F(SignInTest, PageFieldsSuffixAndRecentNames) {
   EXPECT_TRUE(savedAfterAuto);
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[0], winkit::LoadResourceString(IDS_ENTER_USER_NAME));
-  EXPECT_EQ(messages[1], tovemo::FormatResource(42102, 5L));
-  EXPECT_EQ(messages[2], tovemo::FormatResource(42004, 5L));
+  EXPECT_EQ(messages[1], tovemo::FormatResource(IDS_USER_NAME_TOO_SHORT, 5L));
+  EXPECT_EQ(messages[2], tovemo::FormatResource(IDS_PASSWORD_TOO_SHORT, 5L));
   EXPECT_EQ(cutName, L"Alice-1");
   // Cancel wrote nothing.
   EXPECT_EQ(m_host.IniValue(L"network", L"username"), L"<none>");
@@ -425,10 +425,10 @@ TEST_F(SignInTest, NameCheckRemembersTheTakenNameAndFormRules) {
   tovemo::RunSignInSheet(m_host, nullptr, -1);
   ASSERT_TRUE(script.Finished()) << script.Failure();
   ASSERT_EQ(errors.size(), 4u);
-  EXPECT_EQ(errors[0], tovemo::FormatResource(42117, std::wstring(L"TESTER-34")));
-  EXPECT_EQ(errors[1], tovemo::FormatResource(42117, std::wstring(L"tester-34")));
-  EXPECT_EQ(errors[2], winkit::LoadResourceString(42006));
-  EXPECT_EQ(errors[3], winkit::LoadResourceString(42108));
+  EXPECT_EQ(errors[0], tovemo::FormatResource(IDS_OPERATION_NAME_TAKEN, std::wstring(L"TESTER-34")));
+  EXPECT_EQ(errors[1], tovemo::FormatResource(IDS_OPERATION_NAME_TAKEN, std::wstring(L"tester-34")));
+  EXPECT_EQ(errors[2], winkit::LoadResourceString(IDS_PASSWORDS_DIFFER));
+  EXPECT_EQ(errors[3], winkit::LoadResourceString(IDS_EMAIL_INVALID));
   EXPECT_EQ(busyAfterFirst, (std::vector<int>{0, 1}));
   EXPECT_EQ(busyAfterSecond, busyAfterFirst);
   // Nothing was counted: the dialog was cancelled.

@@ -138,12 +138,12 @@ TEST_F(ChangePasswordTest, TheFormIsCheckedFieldByFieldWithTheFocusOnTheFirstBad
     int field;
     std::wstring message;
   } cases[] = {
-      {L"", L"second", L"second", IDC_OLD_PASSWORD, Resource(42002)},
-      {L"abcd", L"second", L"second", IDC_OLD_PASSWORD, WithNumber(42004, 5)},
-      {L"abcdefghijklmnopqrstuvwxy", L"second", L"second", IDC_OLD_PASSWORD, WithNumber(42005, 24)},
-      {L"first", L"", L"", IDC_NEW_PASSWORD, Resource(42003)},
-      {L"first", L"abc", L"abc", IDC_NEW_PASSWORD, WithNumber(42004, 5)},
-      {L"first", L"Second", L"second", IDC_NEW_PASSWORD_AGAIN, Resource(42006)},
+      {L"", L"second", L"second", IDC_OLD_PASSWORD, Resource(IDS_PASSWORD_CURRENT_EMPTY)},
+      {L"abcd", L"second", L"second", IDC_OLD_PASSWORD, WithNumber(IDS_PASSWORD_TOO_SHORT, 5)},
+      {L"abcdefghijklmnopqrstuvwxy", L"second", L"second", IDC_OLD_PASSWORD, WithNumber(IDS_PASSWORD_TOO_LONG, 24)},
+      {L"first", L"", L"", IDC_NEW_PASSWORD, Resource(IDS_PASSWORD_NEW_EMPTY)},
+      {L"first", L"abc", L"abc", IDC_NEW_PASSWORD, WithNumber(IDS_PASSWORD_TOO_SHORT, 5)},
+      {L"first", L"Second", L"second", IDC_NEW_PASSWORD_AGAIN, Resource(IDS_PASSWORDS_DIFFER)},
   };
   std::vector<std::wstring> lines;
   std::vector<int> focus;
@@ -195,7 +195,7 @@ TEST_F(ChangePasswordTest, OfflineShowsThePleaseSignInMessageAndSendsNothing) {
       });
   tovemo::ChangePasswordDialog dialog(m_host);
   EXPECT_EQ(dialog.Run(nullptr), IDCANCEL);
-  EXPECT_EQ(message, Resource(42010));
+  EXPECT_EQ(message, Resource(IDS_PASSWORD_SIGN_IN_FIRST));
   EXPECT_TRUE(m_application.log.empty());
 }
 
@@ -232,11 +232,11 @@ TEST_F(ChangePasswordTest, AWrongPasswordStaysInTheDialogAndTheRightOneIsSavedAf
   tovemo::ChangePasswordDialog dialog(m_host);
   EXPECT_EQ(dialog.Run(nullptr), IDOK);
   EXPECT_TRUE(script.Finished());
-  EXPECT_EQ(line, Resource(42119));
+  EXPECT_EQ(line, Resource(IDS_OPERATION_BAD_PASSWORD));
   EXPECT_EQ(focus, IDC_OLD_PASSWORD);
   EXPECT_TRUE(okEnabledAfter);
-  EXPECT_EQ(doneMessage, Resource(42008));
-  EXPECT_EQ(doneCaption, Resource(42007));
+  EXPECT_EQ(doneMessage, Resource(IDS_PASSWORD_CHANGED));
+  EXPECT_EQ(doneCaption, Resource(IDS_PASSWORD_CHANGED_TITLE));
   EXPECT_EQ(m_settings.m_password, L"second-pass");
   EXPECT_EQ(m_application.log, (std::vector<WPARAM>{0, 1, 0, 1}));
 }
