@@ -27,4 +27,3 @@ kelcore::InterfacePtr<repos::IAlbum> AlbumOf(repos::IRepository* repository, con
   Check(repository->CreateAlbum(info.Get(), nullptr, album.Receive()), "CreateAlbum");
   return album;
 }
-

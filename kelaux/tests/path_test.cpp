@@ -90,7 +90,7 @@ class PathTest : public AuxModuleTest {
     return result;
   }
   static kelcore::InterfacePtr<IPath> CountOp(IPath* path, qvresult (__stdcall IPath::*op)(int32, IPath**),
-                                   int32 count) {
+                                              int32 count) {
     kelcore::InterfacePtr<IPath> result;
     EXPECT_EQ((path->*op)(count, result.Receive()), KEL_OK);
     return result;

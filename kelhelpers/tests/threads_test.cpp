@@ -56,7 +56,8 @@ class CountingRunnable final : public qvIRunnable {
 
 TEST(StartJoinableThread, RunsAndIsJoinable) {
   CountingRunnable runnable;
-  kelcore::InterfacePtr<qvIThread> thread = kelcore::InterfacePtr<qvIThread>::Adopt(KEL::StartJoinableThread(&runnable));
+  kelcore::InterfacePtr<qvIThread> thread =
+      kelcore::InterfacePtr<qvIThread>::Adopt(KEL::StartJoinableThread(&runnable));
   ASSERT_TRUE(thread);
   uint32 state = 9, priority = 9, scope = 9;
   EXPECT_EQ(thread->GetState(&state), KEL_OK);

@@ -206,7 +206,8 @@ LRESULT RepositoryDispatch::OnWindowMessage(UINT message, WPARAM, LPARAM lParam,
 void RepositoryDispatch::OnRepositoryChange(LPARAM lParam) {
   if (!lParam || !m_listener || !m_listener->Take(lParam)) return;
   // The posted delta carries the reference the listener took.
-  auto delta = kelcore::InterfacePtr<repos::IRepositoryDelta>::Adopt(reinterpret_cast<repos::IRepositoryDelta*>(lParam));
+  auto delta =
+      kelcore::InterfacePtr<repos::IRepositoryDelta>::Adopt(reinterpret_cast<repos::IRepositoryDelta*>(lParam));
   // A sink may drop the last reference of this object while it runs.
   winkit::ComPtr<IRepositoryDispatch> self(this);
   winkit::ComPtr<IDispatch> wrapper;

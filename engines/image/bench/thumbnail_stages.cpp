@@ -223,8 +223,8 @@ std::vector<uint8> Reduced(const std::vector<uint8>& data, const Options& option
 
 // The reduced picture as an image of the module (bottom-up or top-down as
 // its header says).
-kelcore::InterfacePtr<image::IImage> AsImage(image::IImageService* service, const std::vector<uint8>& bgra, uint32 width,
-                                   uint32 height) {
+kelcore::InterfacePtr<image::IImage> AsImage(image::IImageService* service, const std::vector<uint8>& bgra,
+                                             uint32 width, uint32 height) {
   kelcore::InterfacePtr<image::IImage> out;
   if (!Check(service->CreateImage(width, height, 32, 0, 0, 0, out.Receive()), "CreateImage")) return out;
   BITMAPINFOHEADER* header = nullptr;

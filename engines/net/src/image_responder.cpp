@@ -46,7 +46,8 @@ int Bitmap(image::IImage* image, ImageAnswer& answer) {
   // colour under them shows, black for most pictures).
   ImagePtr shown;
   if (Transparent(image)) {
-    kelcore::InterfacePtr<image::IImageProcessor> processor = Service<image::IImageProcessor>(image::kImageProcessorCid);
+    kelcore::InterfacePtr<image::IImageProcessor> processor =
+        Service<image::IImageProcessor>(image::kImageProcessorCid);
     if (!processor) return 503;
     if (FAILED(processor->Convert(image, image::kConvertDisplay, shown.Receive())) || !shown) return 500;
     image = shown.Get();

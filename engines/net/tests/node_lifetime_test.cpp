@@ -27,7 +27,8 @@ class NodeLifetimeTest : public NodeTest {
 
   // Signed in, serving images, and an account check held up by the service.
   void Busy(net::INode* node) {
-    kelcore::InterfacePtr<repos::IRepository> repository = kelcore::InterfacePtr<repos::IRepository>::Adopt(NewFakeRepository());
+    kelcore::InterfacePtr<repos::IRepository> repository =
+        kelcore::InterfacePtr<repos::IRepository>::Adopt(NewFakeRepository());
     ASSERT_EQ(node->Startup(repository.Get()), KEL_OK);
     ASSERT_EQ(node->SignIn(), KEL_OK);
     ASSERT_EQ(m_listener.WaitFor(1).size(), 1u);
@@ -74,7 +75,8 @@ TEST_F(NodeLifetimeTest, ShutdownEndsEveryThreadAndEveryReport) {
   EXPECT_EQ(m_node->SignIn(), KEL_E_UNEXPECTED);
   EXPECT_EQ(m_node->SignOut(), KEL_E_UNEXPECTED);
   EXPECT_EQ(m_node->CancelSignIn(), KEL_E_UNEXPECTED);
-  kelcore::InterfacePtr<repos::IRepository> repository = kelcore::InterfacePtr<repos::IRepository>::Adopt(NewFakeRepository());
+  kelcore::InterfacePtr<repos::IRepository> repository =
+      kelcore::InterfacePtr<repos::IRepository>::Adopt(NewFakeRepository());
   EXPECT_EQ(m_node->Startup(repository.Get()), KEL_E_UNEXPECTED);
   EXPECT_EQ(m_node->AddListener(&m_listener), KEL_E_UNEXPECTED);
   EXPECT_EQ(m_node->Shutdown(), KEL_OK);
@@ -103,7 +105,8 @@ TEST_F(NodeLifetimeTest, PasswordsStayOutOfTheLog) {
   ASSERT_NE(GetTempFileNameA(folder, "nlg", 0, path), 0u);
   ASSERT_EQ(KEL_LogSetFile(path), 1);
 
-  kelcore::InterfacePtr<net::INodeAccountInfo> account = kelcore::InterfacePtr<net::INodeAccountInfo>::Adopt(NewAccount("tester-7", "first-7pass"));
+  kelcore::InterfacePtr<net::INodeAccountInfo> account =
+      kelcore::InterfacePtr<net::INodeAccountInfo>::Adopt(NewAccount("tester-7", "first-7pass"));
   ASSERT_EQ(m_node->SignUp(account.Get()), KEL_OK);
   ASSERT_EQ(m_listener.WaitFor(1).back(), (Report{Kind::kSignUp, 0}));
   Text user("tester-7"), first("first-7pass"), second("second-7pass");

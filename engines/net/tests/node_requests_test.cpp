@@ -29,11 +29,13 @@ class NodeRequestsTest : public NodeTest {
   }
 
   qvresult SignUp(const std::string& user, const std::string& password) {
-    kelcore::InterfacePtr<net::INodeAccountInfo> account = kelcore::InterfacePtr<net::INodeAccountInfo>::Adopt(NewAccount(user, password));
+    kelcore::InterfacePtr<net::INodeAccountInfo> account =
+        kelcore::InterfacePtr<net::INodeAccountInfo>::Adopt(NewAccount(user, password));
     return account ? m_node->SignUp(account.Get()) : KEL_E_FAIL;
   }
   qvresult Check(const std::string& user) {
-    kelcore::InterfacePtr<net::INodeAccountCheckInfo> check = kelcore::InterfacePtr<net::INodeAccountCheckInfo>::Adopt(NewCheck(user));
+    kelcore::InterfacePtr<net::INodeAccountCheckInfo> check =
+        kelcore::InterfacePtr<net::INodeAccountCheckInfo>::Adopt(NewCheck(user));
     return check ? m_node->CheckAccount(check.Get()) : KEL_E_FAIL;
   }
 
@@ -76,7 +78,8 @@ TEST_F(NodeRequestsTest, ServiceRefusalsPassThrough) {
   ASSERT_EQ(Check("tester-2"), KEL_OK);
   EXPECT_EQ(OnlyReport(0), (Report{Kind::kAccountCheck, net::kOperationBadVersion}));
   ASSERT_EQ(m_service.Control("action=minversion&version=0"), 1);
-  kelcore::InterfacePtr<net::INodeAccountInfo> account = kelcore::InterfacePtr<net::INodeAccountInfo>::Adopt(NewAccount("tester-2", "secret-1"));
+  kelcore::InterfacePtr<net::INodeAccountInfo> account =
+      kelcore::InterfacePtr<net::INodeAccountInfo>::Adopt(NewAccount("tester-2", "secret-1"));
   ASSERT_EQ(account->SetBirthday(Text("1980-02-30").Get()), KEL_OK);
   ASSERT_EQ(m_node->SignUp(account.Get()), KEL_OK);
   EXPECT_EQ(OnlyReport(1), (Report{Kind::kSignUp, net::kOperationBadParam}));
@@ -167,7 +170,8 @@ TEST_F(NodeRequestsTest, RuleBreakersAreRefusedBeforeAnythingIsSent) {
   };
   for (const Field& field : fields) {
     SCOPED_TRACE(field.value.substr(0, 20));
-    kelcore::InterfacePtr<net::INodeAccountInfo> account = kelcore::InterfacePtr<net::INodeAccountInfo>::Adopt(NewAccount("tester-4", "secret-1"));
+    kelcore::InterfacePtr<net::INodeAccountInfo> account =
+        kelcore::InterfacePtr<net::INodeAccountInfo>::Adopt(NewAccount("tester-4", "secret-1"));
     ASSERT_EQ(((*account.Get()).*field.set)(Text(field.value).Get()), KEL_OK);
     EXPECT_EQ(m_node->SignUp(account.Get()), KEL_E_INVALIDARG);
   }

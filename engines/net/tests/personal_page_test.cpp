@@ -113,8 +113,8 @@ class SeededNodeTest : public NodeTest {
 
   // An album of 800 x 600 pictures, so that the normal size (640) differs
   // from the original.
-  kelcore::InterfacePtr<repos::IAlbum> Album(const wchar_t* folderName, std::vector<const wchar_t*> files, int64 category,
-                                   const std::string& name) {
+  kelcore::InterfacePtr<repos::IAlbum> Album(const wchar_t* folderName, std::vector<const wchar_t*> files,
+                                             int64 category, const std::string& name) {
     std::wstring folder = NewFolder(folderName);
     m_folders.push_back(folder);
     BYTE shade = 0x20;
@@ -125,7 +125,8 @@ class SeededNodeTest : public NodeTest {
     return CreateAlbum(m_repository.Get(), folder, category, name);
   }
 
-  static std::vector<kelcore::InterfacePtr<repos::IPicture>> Pictures(const kelcore::InterfacePtr<repos::IAlbum>& album) {
+  static std::vector<kelcore::InterfacePtr<repos::IPicture>> Pictures(
+      const kelcore::InterfacePtr<repos::IAlbum>& album) {
     uint32 count = 0;
     repos::IPicture** array = nullptr;
     EXPECT_EQ(album->GetPictures(repos::kPicturesAll, &count, &array), KEL_OK);
@@ -145,7 +146,9 @@ class SeededNodeTest : public NodeTest {
     resource->GetId(&id);
     return std::to_string(id);
   }
-  std::string PictureId(const kelcore::InterfacePtr<repos::IAlbum>& album, size_t i) { return Id(Pictures(album)[i].Get()); }
+  std::string PictureId(const kelcore::InterfacePtr<repos::IAlbum>& album, size_t i) {
+    return Id(Pictures(album)[i].Get());
+  }
   std::string CategoryId(const kelcore::InterfacePtr<repos::IAlbum>& album) {
     int64 id = -1;
     album->GetCategoryId(&id);

@@ -32,8 +32,8 @@ kelcore::InterfacePtr<repos::IRepository> OpenRepository(const std::wstring& pro
   return repository;
 }
 
-kelcore::InterfacePtr<repos::IAlbum> CreateAlbum(repos::IRepository* repository, const std::wstring& folder, int64 categoryId,
-                                       const std::string& name) {
+kelcore::InterfacePtr<repos::IAlbum> CreateAlbum(repos::IRepository* repository, const std::wstring& folder,
+                                                 int64 categoryId, const std::string& name) {
   kelcore::InterfacePtr<repos::IAlbum> album;
   qvIServiceManager* services = nullptr;
   EXPECT_EQ(KEL_GetServices(&services), KEL_OK);

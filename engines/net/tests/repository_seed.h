@@ -38,4 +38,4 @@ kelcore::InterfacePtr<repos::IRepository> OpenRepository(const std::wstring& pro
 // A new album over `folder` in the category `categoryId` (-1: the main one),
 // named `name` unless it is empty.
 kelcore::InterfacePtr<repos::IAlbum> CreateAlbum(repos::IRepository* repository, const std::wstring& folder,
-                                       int64 categoryId = -1, const std::string& name = std::string());
+                                                 int64 categoryId = -1, const std::string& name = std::string());

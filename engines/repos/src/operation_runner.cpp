@@ -125,8 +125,9 @@ OperationState::OperationState() : m_done(CreateEventW(nullptr, TRUE, FALSE, nul
 
 OperationState::~OperationState() { CloseHandle(m_done); }
 
-kelcore::InterfacePtr<qvIThread> RunOperationThread(Store& store, IRepositoryOperation* operation, IProgressMonitor* monitor,
-                                          IOperationListener* listener, std::shared_ptr<OperationState> state) {
+kelcore::InterfacePtr<qvIThread> RunOperationThread(Store& store, IRepositoryOperation* operation,
+                                                    IProgressMonitor* monitor, IOperationListener* listener,
+                                                    std::shared_ptr<OperationState> state) {
   kelcore::InterfacePtr<OperationJob> job(new OperationJob(store, operation, monitor, listener, std::move(state)));
   return kelcore::InterfacePtr<qvIThread>::Adopt(KEL::StartJoinableThread(job.Get()));
 }

@@ -27,7 +27,8 @@ struct OperationState {
 };
 
 // The worker's thread (thrown when it cannot start).
-kelcore::InterfacePtr<qvIThread> RunOperationThread(Store& store, IRepositoryOperation* operation, IProgressMonitor* monitor,
-                                          IOperationListener* listener, std::shared_ptr<OperationState> state);
+kelcore::InterfacePtr<qvIThread> RunOperationThread(Store& store, IRepositoryOperation* operation,
+                                                    IProgressMonitor* monitor, IOperationListener* listener,
+                                                    std::shared_ptr<OperationState> state);
 
 }  // namespace repos

@@ -30,7 +30,7 @@ class ImageServiceTest : public ::testing::Test {
     return path;
   }
   kelcore::InterfacePtr<IImage> Scale(const std::wstring& path, uint32_t w, uint32_t h, uint32_t filter = kFilterGood,
-                            uint32_t flags = kScaleKeepAspect) {
+                                      uint32_t flags = kScaleKeepAspect) {
     kelcore::InterfacePtr<IImage> out;
     EXPECT_EQ(m_service->Scale(FileAt(path).Get(), w, h, filter, flags, 0, out.Receive()), KEL_OK);
     return out;

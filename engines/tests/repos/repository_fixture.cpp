@@ -159,7 +159,7 @@ kelcore::InterfacePtr<IPath> RepositoryTest::PathOf(const std::wstring& folder) 
 }
 
 kelcore::InterfacePtr<repos::IAlbum> RepositoryTest::MakeAlbum(const std::wstring& folder, int64 category,
-                                                      IProgressMonitor* monitor) {
+                                                               IProgressMonitor* monitor) {
   auto info = Create<repos::IAlbumInfo>(repos::kAlbumInfoCid);
   EXPECT_EQ(info->SetLocation(PathOf(folder).Get()), KEL_OK);
   EXPECT_EQ(info->SetCategoryId(category), KEL_OK);
@@ -168,7 +168,8 @@ kelcore::InterfacePtr<repos::IAlbum> RepositoryTest::MakeAlbum(const std::wstrin
   return album;
 }
 
-kelcore::InterfacePtr<repos::ICategory> RepositoryTest::MakeCategory(const char* name, uint32 access, const char* password) {
+kelcore::InterfacePtr<repos::ICategory> RepositoryTest::MakeCategory(const char* name, uint32 access,
+                                                                     const char* password) {
   auto info = Create<repos::ICategoryInfo>(repos::kCategoryInfoCid);
   KEL::LocalString text(name), secret(password);
   EXPECT_EQ(info->SetName(&text.Get()), KEL_OK);

@@ -99,9 +99,9 @@ class RepositoryTest : public ::testing::Test {
   kelcore::InterfacePtr<IPath> PathOf(const std::wstring& folder);
   // An album over `folder` in category `category` (-1: the main one).
   kelcore::InterfacePtr<repos::IAlbum> MakeAlbum(const std::wstring& folder, int64 category = -1,
-                                        IProgressMonitor* monitor = nullptr);
+                                                 IProgressMonitor* monitor = nullptr);
   kelcore::InterfacePtr<repos::ICategory> MakeCategory(const char* name, uint32 access = repos::kAuthorizePublic,
-                                             const char* password = "");
+                                                       const char* password = "");
   std::vector<kelcore::InterfacePtr<repos::IPicture>> Pictures(repos::IAlbum* album, uint32 set = repos::kPicturesAll);
   // A picture file in the pictures folder.
   void WriteJpeg(const std::wstring& name, uint32_t width, uint32_t height, uint32_t colour);

@@ -14,8 +14,8 @@ class EmptyEnumerator final : public qvIEnumerator,
  public:
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
     return kelcore::QueryInterfaceOf(this, iid, out, kelcore::Iface<qvIEnumerator>(this),
-                                 kelcore::Iface<qvIUTF8StringEnumerator>(this),
-                                 kelcore::Iface<qvIStringEnumerator>(this));
+                                     kelcore::Iface<qvIUTF8StringEnumerator>(this),
+                                     kelcore::Iface<qvIStringEnumerator>(this));
   }
   KEL_METHOD_(uint32) AddRef() override { return 2; }
   KEL_METHOD_(uint32) Release() override { return 1; }

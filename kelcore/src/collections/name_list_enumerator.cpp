@@ -17,7 +17,7 @@ class NameListEnumerator final : public qvIEnumerator, public qvIUTF8StringEnume
 
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
     return kelcore::QueryInterfaceOf(this, iid, out, kelcore::Iface<qvIEnumerator>(this),
-                                 kelcore::Iface<qvIUTF8StringEnumerator>(this));
+                                     kelcore::Iface<qvIUTF8StringEnumerator>(this));
   }
 
   KEL_METHOD HasMoreElements(bool* out) override { return HasMore(out); }

@@ -56,8 +56,8 @@ class qvEventQueue final : public qvIEventQueue, public qvIEventQueueChain {
       return KEL_OK;
     }
     return kelcore::QueryInterfaceOf(this, iid, out, kelcore::Iface<qvIEventQueue>(this),
-                                 kelcore::IfaceAs<qvIEventQueue>(qvIEventTarget::kIID, this),
-                                 kelcore::Iface<qvIEventQueueChain>(this));
+                                     kelcore::IfaceAs<qvIEventQueue>(qvIEventTarget::kIID, this),
+                                     kelcore::Iface<qvIEventQueueChain>(this));
   }
 
   // qvIEventTarget
@@ -187,7 +187,8 @@ class qvEventQueue final : public qvIEventQueue, public qvIEventQueueChain {
     return kelcore::InterfacePtr<qvIEventQueueChain>(m_elder);
   }
   void NotifyIfNative(const char* topic) {
-    if (m_queue && m_queue->m_type == kelcore::kNativeEventQueue) NotifyIfObserved(static_cast<qvIEventQueue*>(this), topic);
+    if (m_queue && m_queue->m_type == kelcore::kNativeEventQueue)
+      NotifyIfObserved(static_cast<qvIEventQueue*>(this), topic);
   }
   qvresult Adopt(qvNativeEventQueue* queue, bool owns);
   // Drops the queue's own reference once it no longer accepts events, has

@@ -165,7 +165,8 @@ qvresult qvEventQueueService::CreateFromNativeQueue(qvNativeEventQueue* queue, q
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
   kelcore::InterfacePtr<qvIEventQueue> made;
-  qvresult rv = kelcore::CreateByContractID(KEL_EVENT_QUEUE_CONTRACTID, nullptr, qvIEventQueue::kIID, made.ReceiveVoid());
+  qvresult rv =
+      kelcore::CreateByContractID(KEL_EVENT_QUEUE_CONTRACTID, nullptr, qvIEventQueue::kIID, made.ReceiveVoid());
   if (KEL_FAILED(rv)) return rv;
   rv = made->InitFromNativeQueue(queue);
   if (KEL_FAILED(rv)) return rv;
@@ -280,7 +281,8 @@ qvresult qvEventQueueService::MakeQueue(KEL_RuntimeThread* thread, bool native, 
   if (!out) return KEL_E_POINTER;
   *out = nullptr;
   kelcore::InterfacePtr<qvIEventQueue> made;
-  qvresult rv = kelcore::CreateByContractID(KEL_EVENT_QUEUE_CONTRACTID, nullptr, qvIEventQueue::kIID, made.ReceiveVoid());
+  qvresult rv =
+      kelcore::CreateByContractID(KEL_EVENT_QUEUE_CONTRACTID, nullptr, qvIEventQueue::kIID, made.ReceiveVoid());
   if (KEL_FAILED(rv)) return rv;
   rv = made->InitForThread(thread, native);
   if (KEL_FAILED(rv)) return rv;

@@ -279,8 +279,8 @@ qvresult qvCategoryManager::DeleteCategory(const char* category) {
   }
   if (!m_suppressNotifications) {
     WideName data(category);
-    kelcore::NotifyThroughObserverService(static_cast<qvICategoryManager*>(this),
-                                      "corix-category-cleared", data.Data());
+    kelcore::NotifyThroughObserverService(static_cast<qvICategoryManager*>(this), "corix-category-cleared",
+                                          data.Data());
   }
   return KEL_OK;
 }

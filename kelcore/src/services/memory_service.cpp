@@ -36,9 +36,7 @@ class qvMemoryService final : public qvIMemory {
   KEL_METHOD_(void*) Alloc(uint32 size) override { return KEL_Alloc(size); }
   KEL_METHOD_(void*) Realloc(void* block, uint32 size) override { return KEL_Realloc(block, size); }
   KEL_METHOD_(void) Free(void* block) override { free(block); }
-  KEL_METHOD HeapMinimize(bool immediate) override {
-    return kelcore::RequestMemoryFlush(L"heap-minimize", immediate);
-  }
+  KEL_METHOD HeapMinimize(bool immediate) override { return kelcore::RequestMemoryFlush(L"heap-minimize", immediate); }
   KEL_METHOD IsLowMemory(bool* out) override {
     if (!out) return KEL_E_POINTER;
     MEMORYSTATUS status;

@@ -338,7 +338,8 @@ qvresult DefaultStartup() {
 KEL_API(qvresult) KEL_Init(qvIServiceManager** serviceManager, qvIFile* binDirectory, qvIDirectoryProvider* provider,
                            const qvStaticModule* staticModules, uint32 staticModuleCount) {
   if (!PR_Initialized()) PR_Init(PR_USER_THREAD, PR_PRIORITY_NORMAL, 0);
-  return kelcore::Guarded([&] { return kelcore::Startup(serviceManager, binDirectory, provider, staticModules, staticModuleCount); });
+  return kelcore::Guarded(
+      [&] { return kelcore::Startup(serviceManager, binDirectory, provider, staticModules, staticModuleCount); });
 }
 
 KEL_API(qvresult) KEL_Shutdown(qvIServiceManager* serviceManager) {

@@ -27,15 +27,13 @@ qvresult NewBufferedStream(const qvID& cid, Stream** out, Stream* stream, uint32
 KEL_API(qvresult) KEL_NewBufferedInputStream(qvIInputStream** out, qvIInputStream* stream,
                                              uint32 bufferSize) {
   return kelcore::Guarded([&] {
-    return kelcore::NewBufferedStream<qvIBufferedInputStream>(KEL_BUFFERED_INPUT_STREAM_CID, out, stream,
-                                                          bufferSize);
+    return kelcore::NewBufferedStream<qvIBufferedInputStream>(KEL_BUFFERED_INPUT_STREAM_CID, out, stream, bufferSize);
   });
 }
 
 KEL_API(qvresult) KEL_NewBufferedOutputStream(qvIOutputStream** out, qvIOutputStream* stream,
                                               uint32 bufferSize) {
   return kelcore::Guarded([&] {
-    return kelcore::NewBufferedStream<qvIBufferedOutputStream>(KEL_BUFFERED_OUTPUT_STREAM_CID, out,
-                                                           stream, bufferSize);
+    return kelcore::NewBufferedStream<qvIBufferedOutputStream>(KEL_BUFFERED_OUTPUT_STREAM_CID, out, stream, bufferSize);
   });
 }

@@ -29,23 +29,23 @@ qvresult NewFileStream(const qvID& cid, Out** out, qvIFile* file, int32 openFlag
 KEL_API(qvresult) KEL_NewFileInputStream(qvIInputStream** out, qvIFile* file, int32 openFlags,
                                          int32 mode, int32 behaviourFlags) {
   return kelcore::Guarded([&] {
-    return kelcore::NewFileStream<qvIFileInputStream>(KEL_FILE_INPUT_STREAM_CID, out, file, openFlags,
-                                                  mode, behaviourFlags);
+    return kelcore::NewFileStream<qvIFileInputStream>(KEL_FILE_INPUT_STREAM_CID, out, file, openFlags, mode,
+                                                      behaviourFlags);
   });
 }
 
 KEL_API(qvresult) KEL_NewFileOutputStream(qvIOutputStream** out, qvIFile* file, int32 openFlags,
                                           int32 mode, int32 behaviourFlags) {
   return kelcore::Guarded([&] {
-    return kelcore::NewFileStream<qvIFileOutputStream>(KEL_FILE_OUTPUT_STREAM_CID, out, file,
-                                                   openFlags, mode, behaviourFlags);
+    return kelcore::NewFileStream<qvIFileOutputStream>(KEL_FILE_OUTPUT_STREAM_CID, out, file, openFlags, mode,
+                                                       behaviourFlags);
   });
 }
 
 KEL_API(qvresult) KEL_NewSafeFileOutputStream(qvIOutputStream** out, qvIFile* file,
                                               int32 openFlags, int32 mode, int32 behaviourFlags) {
   return kelcore::Guarded([&] {
-    return kelcore::NewFileStream<qvIFileOutputStream>(KEL_SAFE_FILE_OUTPUT_STREAM_CID, out, file,
-                                                   openFlags, mode, behaviourFlags);
+    return kelcore::NewFileStream<qvIFileOutputStream>(KEL_SAFE_FILE_OUTPUT_STREAM_CID, out, file, openFlags, mode,
+                                                       behaviourFlags);
   });
 }

@@ -19,9 +19,7 @@ KEL_API(qvresult) KEL_StartThread(qvIThread** out, qvIRunnable* runnable, uint32
   return KEL_OK;
 }
 
-KEL_API(qvresult) KEL_GetCurrentIThread(qvIThread** out) {
-  return kelcore::GetCurrentThreadObject(out);
-}
+KEL_API(qvresult) KEL_GetCurrentIThread(qvIThread** out) { return kelcore::GetCurrentThreadObject(out); }
 
 KEL_API(qvresult) KEL_GetIThread(KEL_RuntimeThread* thread, qvIThread** out) {
   if (!out) return KEL_E_POINTER;

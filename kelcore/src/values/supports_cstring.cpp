@@ -19,7 +19,7 @@ class qvSupportsCString final : public qvISupportsCString {
 
   KEL_METHOD QueryInterface(const qvID& iid, void** out) override {
     return kelcore::QueryInterfaceOf(this, iid, out, kelcore::Iface<qvISupportsCString>(this),
-                                 kelcore::Iface<qvISupportsPrimitive>(this));
+                                     kelcore::Iface<qvISupportsPrimitive>(this));
   }
 
   KEL_METHOD GetType(uint16* out) override {

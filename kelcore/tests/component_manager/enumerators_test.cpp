@@ -36,7 +36,8 @@ class Enumerators : public ::testing::Test {
       m_factories[i] = NewFactory(&m_infos[i]);
       ASSERT_EQ(m_registrar->RegisterFactory(kCids[i], "Counter", kContracts[i], m_factories[i]), KEL_OK);
     }
-    m_legacy = kelcore::InterfacePtr<qvILegacyComponentManager>::Adopt(Query<qvILegacyComponentManager>(m_registrar.Get()));
+    m_legacy =
+        kelcore::InterfacePtr<qvILegacyComponentManager>::Adopt(Query<qvILegacyComponentManager>(m_registrar.Get()));
   }
   void TearDown() override {
     for (qvIFactory* factory : m_factories)

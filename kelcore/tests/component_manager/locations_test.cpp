@@ -12,7 +12,8 @@ class Locations : public ::testing::Test {
   void SetUp() override {
     kelcore::InterfacePtr<qvIComponentManager> components;
     ASSERT_EQ(KEL_GetComponents(components.Receive()), KEL_OK);
-    m_legacy = kelcore::InterfacePtr<qvILegacyComponentManager>::Adopt(Query<qvILegacyComponentManager>(components.Get()));
+    m_legacy =
+        kelcore::InterfacePtr<qvILegacyComponentManager>::Adopt(Query<qvILegacyComponentManager>(components.Get()));
     m_records = kelcore::InterfacePtr<qvIComponentFileRecords>::Adopt(Query<qvIComponentFileRecords>(components.Get()));
     ASSERT_TRUE(m_legacy && m_records);
   }

@@ -17,7 +17,8 @@ class Registration : public ::testing::Test {
     Counter::Reset();
     ASSERT_EQ(KEL_GetComponents(m_components.Receive()), KEL_OK);
     ASSERT_EQ(KEL_GetRegistrar(m_registrar.Receive()), KEL_OK);
-    m_legacy = kelcore::InterfacePtr<qvILegacyComponentManager>::Adopt(Query<qvILegacyComponentManager>(m_components.Get()));
+    m_legacy =
+        kelcore::InterfacePtr<qvILegacyComponentManager>::Adopt(Query<qvILegacyComponentManager>(m_components.Get()));
     ASSERT_TRUE(m_legacy);
   }
 

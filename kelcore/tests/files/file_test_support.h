@@ -99,7 +99,7 @@ inline std::string ReadBytes(const std::wstring& path) {
 
 // A new local file over `path`; the result code in `rv`.
 inline kelcore::InterfacePtr<qvILocalFile> NewFile(const std::wstring& path, bool followLinks = false,
-                                 qvresult* rv = nullptr) {
+                                                   qvresult* rv = nullptr) {
   kelcore::InterfacePtr<qvILocalFile> file;
   WText text(path);
   qvresult result = KEL_NewFile(text.Get(), followLinks ? 1 : 0, file.Receive());

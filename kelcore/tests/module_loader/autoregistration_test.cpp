@@ -12,7 +12,8 @@ class AutoRegistration : public ModuleFolder {
  protected:
   void SetUp() override {
     ModuleFolder::SetUp();
-    m_legacyServices = kelcore::InterfacePtr<qvILegacyServiceManager>::Adopt(Query<qvILegacyServiceManager>(m_components.Get()));
+    m_legacyServices =
+        kelcore::InterfacePtr<qvILegacyServiceManager>::Adopt(Query<qvILegacyServiceManager>(m_components.Get()));
     ASSERT_EQ(m_legacyServices->RegisterService(KEL_OBSERVER_SERVICE_CONTRACTID,
                                                 static_cast<qvIObserverService*>(&m_observers)),
               KEL_OK);

@@ -30,8 +30,10 @@ class ModuleFolder : public ::testing::Test {
     ASSERT_TRUE(CreateDirectoryW(m_root.c_str(), nullptr));
     ASSERT_EQ(KEL_GetComponents(m_components.Receive()), KEL_OK);
     ASSERT_EQ(KEL_GetRegistrar(m_registrar.Receive()), KEL_OK);
-    m_legacy = kelcore::InterfacePtr<qvILegacyComponentManager>::Adopt(Query<qvILegacyComponentManager>(m_components.Get()));
-    m_records = kelcore::InterfacePtr<qvIComponentFileRecords>::Adopt(Query<qvIComponentFileRecords>(m_components.Get()));
+    m_legacy =
+        kelcore::InterfacePtr<qvILegacyComponentManager>::Adopt(Query<qvILegacyComponentManager>(m_components.Get()));
+    m_records =
+        kelcore::InterfacePtr<qvIComponentFileRecords>::Adopt(Query<qvIComponentFileRecords>(m_components.Get()));
     ASSERT_TRUE(m_legacy && m_records);
   }
 

@@ -13,7 +13,9 @@ using namespace testsupport;
 
 namespace {
 
-kelcore::InterfacePtr<qvIEnvironment> Environment() { return ServiceByContractID<qvIEnvironment>(KEL_ENVIRONMENT_CONTRACTID); }
+kelcore::InterfacePtr<qvIEnvironment> Environment() {
+  return ServiceByContractID<qvIEnvironment>(KEL_ENVIRONMENT_CONTRACTID);
+}
 
 std::wstring Get(qvIEnvironment* environment, const char16* name, qvresult* rv = nullptr) {
   Text16 value(L"stale");

@@ -33,7 +33,9 @@ class HashPropertyBags : public ::testing::Test {
     ASSERT_TRUE(m_bag);
     ASSERT_EQ(m_bag->QueryInterface(qvIWritableTypedPropertyBag::kIID, m_typed.ReceiveVoid()), KEL_OK);
   }
-  kelcore::InterfacePtr<qvIWritableVariant> Variant() { return MakeComponent<qvIWritableVariant>(KEL_VARIANT_CONTRACTID); }
+  kelcore::InterfacePtr<qvIWritableVariant> Variant() {
+    return MakeComponent<qvIWritableVariant>(KEL_VARIANT_CONTRACTID);
+  }
 
   kelcore::InterfacePtr<qvIWritablePropertyBag> m_bag;
   kelcore::InterfacePtr<qvIWritableTypedPropertyBag> m_typed;

@@ -41,7 +41,9 @@ std::vector<std::wstring> Messages(qvIConsoleService* console) {
   return texts;
 }
 
-kelcore::InterfacePtr<qvIConsoleService> Console() { return NewByContractID<qvIConsoleService>(KEL_CONSOLE_SERVICE_CONTRACTID); }
+kelcore::InterfacePtr<qvIConsoleService> Console() {
+  return NewByContractID<qvIConsoleService>(KEL_CONSOLE_SERVICE_CONTRACTID);
+}
 
 TEST(ConsoleService, KeepsTheLast250MessagesOldestFirst) {
   kelcore::InterfacePtr<qvIConsoleService> console = Console();

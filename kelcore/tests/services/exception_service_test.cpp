@@ -83,7 +83,8 @@ class ExceptionService : public ::testing::Test {
   }
   // The topic KEL_Shutdown sends first; the service registered for it when made.
   void ShutDownService() {
-    kelcore::InterfacePtr<qvIObserverService> observers = ServiceByContractID<qvIObserverService>(KEL_OBSERVER_SERVICE_CONTRACTID);
+    kelcore::InterfacePtr<qvIObserverService> observers =
+        ServiceByContractID<qvIObserverService>(KEL_OBSERVER_SERVICE_CONTRACTID);
     ASSERT_TRUE(observers);
     observers->NotifyObservers(nullptr, "corix-shutdown", nullptr);
   }

@@ -25,11 +25,12 @@ class BinaryStreams : public FrameworkTest {
   }
   // A binary input stream over `bytes`, handed out `piece` bytes per read.
   kelcore::InterfacePtr<qvIObjectInputStream> ReaderOver(const std::string& bytes, uint32 piece = 0xFFFFFFFF,
-                                       bool segments = true) {
+                                                         bool segments = true) {
     auto* source = new ScriptedInput(bytes, piece);
     source->m_segments = segments;
     auto sourceRef = kelcore::InterfacePtr<qvIInputStream>::Adopt(source);
-    kelcore::InterfacePtr<qvIObjectInputStream> input = Create<qvIObjectInputStream>(KEL_BINARY_INPUT_STREAM_CONTRACTID);
+    kelcore::InterfacePtr<qvIObjectInputStream> input =
+        Create<qvIObjectInputStream>(KEL_BINARY_INPUT_STREAM_CONTRACTID);
     EXPECT_EQ(input->SetInputStream(source), KEL_OK);
     return input;
   }

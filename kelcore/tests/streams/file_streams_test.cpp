@@ -141,8 +141,8 @@ TEST_F(FileStreams, DeleteOnClose) {
 // only Close removes it.
 TEST_F(FileStreams, DeleteOnCloseWaitsForCloseWhenTheStreamMayReopen) {
   ASSERT_TRUE(WriteBytes(m_temp / L"again.tmp", "again"));
-  kelcore::InterfacePtr<qvIInputStream> stream = Input(L"again.tmp", KEL_FILE_STREAM_DELETE_ON_CLOSE | KEL_FILE_STREAM_CLOSE_ON_EOF |
-                                                       KEL_FILE_STREAM_REOPEN_ON_REWIND);
+  kelcore::InterfacePtr<qvIInputStream> stream = Input(
+      L"again.tmp", KEL_FILE_STREAM_DELETE_ON_CLOSE | KEL_FILE_STREAM_CLOSE_ON_EOF | KEL_FILE_STREAM_REOPEN_ON_REWIND);
   EXPECT_EQ(ReadAll(stream.Get()), "again");
   EXPECT_TRUE(PathExists(m_temp / L"again.tmp"));
   ASSERT_EQ(As<qvISeekableStream>(stream.Get())->Seek(KEL_SEEK_SET, 0), KEL_OK);

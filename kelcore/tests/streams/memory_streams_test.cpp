@@ -62,7 +62,8 @@ TEST_F(MultiplexInputStream, ClosedMembersAreExhaustedAndFailuresStopTheRead) {
   kelcore::InterfacePtr<qvIInputStream> first = OverText("a");
   auto closedMember = kelcore::InterfacePtr<qvIInputStream>::Adopt(closed);
   auto failingMember = kelcore::InterfacePtr<qvIInputStream>::Adopt(failing);
-  kelcore::InterfacePtr<qvIMultiplexInputStream> multiplex = Over({first.Get(), closedMember.Get(), failingMember.Get()});
+  kelcore::InterfacePtr<qvIMultiplexInputStream> multiplex =
+      Over({first.Get(), closedMember.Get(), failingMember.Get()});
   char buffer[8];
   uint32 read = 0;
   EXPECT_EQ(multiplex->Read(buffer, 8, &read), KEL_OK);

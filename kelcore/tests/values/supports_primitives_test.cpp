@@ -161,7 +161,8 @@ TEST(SupportsPrimitives, PointersAndInterfaces) {
 
   std::vector<int> destroyed;
   CountedObject* object = CountedObject::New(3, &destroyed);
-  kelcore::InterfacePtr<qvISupportsInterfacePointer> holder = Make<qvISupportsInterfacePointer>(KEL_SUPPORTS_INTERFACE_POINTER_CONTRACTID);
+  kelcore::InterfacePtr<qvISupportsInterfacePointer> holder =
+      Make<qvISupportsInterfacePointer>(KEL_SUPPORTS_INTERFACE_POINTER_CONTRACTID);
   EXPECT_EQ(holder->SetData(object), KEL_OK);
   object->Release();  // the holder keeps it
   EXPECT_EQ(holder->SetData(object), KEL_OK);  // the same object again

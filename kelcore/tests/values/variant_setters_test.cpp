@@ -19,7 +19,9 @@ namespace {
 
 const qvID kSomeID = {0x11223344, 0x5566, 0x7788, {1, 2, 3, 4, 5, 6, 7, 8}};
 
-kelcore::InterfacePtr<qvIWritableVariant> NewVariant() { return MakeComponent<qvIWritableVariant>(KEL_VARIANT_CONTRACTID); }
+kelcore::InterfacePtr<qvIWritableVariant> NewVariant() {
+  return MakeComponent<qvIWritableVariant>(KEL_VARIANT_CONTRACTID);
+}
 
 uint16 TypeOf(qvIVariant* variant) {
   uint16 type = 0xFFFF;

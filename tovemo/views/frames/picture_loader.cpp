@@ -87,7 +87,8 @@ HBITMAP PictureLoader::Request(repos::IPicture* picture, int width, int height) 
   KEL::MonitorGuard guard(m_monitor);
   guard.Enter();
   try {
-    m_requests.push_back({m_target, kelcore::InterfacePtr<repos::IPicture>(picture), repos::kImageSmallThumbnail, width, height});
+    m_requests.push_back(
+        {m_target, kelcore::InterfacePtr<repos::IPicture>(picture), repos::kImageSmallThumbnail, width, height});
   } catch (const std::bad_alloc&) {
     KEL::ReportExceptionOnce("tovemo", "queueing a picture's request");
     return nullptr;
@@ -113,7 +114,8 @@ HBITMAP PictureLoader::Load(int width, int height, repos::IPicture* picture, int
   KEL::CheckResult(picture->GetImage(kind, picture_image.Receive()));
   if (!picture_image) KEL::ThrowComError(KEL_E_FAIL);
   if (width && height) {
-    kelcore::InterfacePtr<image::IImageProcessor> processor = kelcore::InterfacePtr<image::IImageProcessor>::Adopt(m_processor());
+    kelcore::InterfacePtr<image::IImageProcessor> processor =
+        kelcore::InterfacePtr<image::IImageProcessor>::Adopt(m_processor());
     if (!processor) KEL::ThrowComError(KEL_E_FAIL);
     kelcore::InterfacePtr<image::IImage> scaled;
     KEL::CheckResult(processor->ScaleImage(picture_image.Get(), width, height, image::kFilterGood,

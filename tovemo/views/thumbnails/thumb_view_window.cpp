@@ -249,7 +249,8 @@ DeltaList TakeDeltas(uint32 count, repos::IPictureDelta** array) {
 }
 
 // The picture of a delta as the repository holds it now, or none when it is gone.
-kelcore::InterfacePtr<repos::IPicture> PictureOf(repos::IRepository* repository, repos::IPictureDelta* delta, int64* id) {
+kelcore::InterfacePtr<repos::IPicture> PictureOf(repos::IRepository* repository, repos::IPictureDelta* delta,
+                                                 int64* id) {
   kelcore::InterfacePtr<repos::IPicture> picture;
   *id = -1;
   KEL::CheckResult(delta->GetPictureId(id));

@@ -18,7 +18,8 @@ using winkit::LockScope;
 
 // The thumbnail at exactly the size the grid draws it, so painting copies
 // it 1:1 (the image module rounds where the grid's layout truncates).
-kelcore::InterfacePtr<image::IImage> AtGridSize(const ThumbLayout& layout, image::IImage* thumbnail, repos::IPicture* picture) {
+kelcore::InterfacePtr<image::IImage> AtGridSize(const ThumbLayout& layout, image::IImage* thumbnail,
+                                                repos::IPicture* picture) {
   kelcore::InterfacePtr<image::IImage> result(thumbnail);
   uint32 width = 0, height = 0, pictureWidth = 0, pictureHeight = 0;
   if (thumbnail->GetWidth(&width) < 0 || thumbnail->GetHeight(&height) < 0) return result;

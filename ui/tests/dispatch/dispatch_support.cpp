@@ -74,11 +74,15 @@ qvresult RegisterModule(const char* fileName) {
   return registrar->AutoRegister(file.Get());
 }
 
-kelcore::InterfacePtr<IRepositoryDispatch> NewRepositoryDispatch() { return Created(&UICreateRepositoryDispatch, nullptr); }
+kelcore::InterfacePtr<IRepositoryDispatch> NewRepositoryDispatch() {
+  return Created(&UICreateRepositoryDispatch, nullptr);
+}
 kelcore::InterfacePtr<ICategoryDispatch> NewCategoryDispatch(repos::ICategory* attached) {
   return Created(&UICreateCategoryDispatch, attached);
 }
-kelcore::InterfacePtr<IAlbumDispatch> NewAlbumDispatch(repos::IAlbum* attached) { return Created(&UICreateAlbumDispatch, attached); }
+kelcore::InterfacePtr<IAlbumDispatch> NewAlbumDispatch(repos::IAlbum* attached) {
+  return Created(&UICreateAlbumDispatch, attached);
+}
 kelcore::InterfacePtr<IPictureDispatch> NewPictureDispatch(repos::IPicture* attached) {
   return Created(&UICreatePictureDispatch, attached);
 }
@@ -176,8 +180,8 @@ STDMETHODIMP ChangeSink::Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS*
 }
 
 DWORD Advise(IRepositoryDispatch* repository, IUnknown* sink) {
-  kelcore::InterfacePtr<IConnectionPointContainer> container = Query<IConnectionPointContainer>(repository,
-                                                                              IID_IConnectionPointContainer);
+  kelcore::InterfacePtr<IConnectionPointContainer> container =
+      Query<IConnectionPointContainer>(repository, IID_IConnectionPointContainer);
   EXPECT_TRUE(container);
   if (!container) return 0;
   kelcore::InterfacePtr<IConnectionPoint> point;

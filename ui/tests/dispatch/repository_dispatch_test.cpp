@@ -189,7 +189,8 @@ TEST_F(RepositoryDispatchTest, IdentityClassInfoAndTheEventPoint) {
   EXPECT_EQ(errors->InterfaceSupportsErrorInfo(IID_IRepositoryDispatch), S_OK);
   EXPECT_EQ(errors->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
 
-  kelcore::InterfacePtr<IProvideClassInfo2> info = Query<IProvideClassInfo2>(m_repository.Get(), IID_IProvideClassInfo2);
+  kelcore::InterfacePtr<IProvideClassInfo2> info =
+      Query<IProvideClassInfo2>(m_repository.Get(), IID_IProvideClassInfo2);
   GUID source = GUID_NULL;
   EXPECT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source), S_OK);
   EXPECT_TRUE(IsEqualGUID(source, DIID__IRepositoryDispatchEvents));

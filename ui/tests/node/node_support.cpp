@@ -112,8 +112,8 @@ void NodeDispatchTest::SetUp() {
   ASSERT_EQ(windows.size(), 1u);
   m_window = windows[0];
   m_sink = new NodeEventSink(m_node.Get());
-  kelcore::InterfacePtr<IConnectionPointContainer> container = Query<IConnectionPointContainer>(m_node.Get(),
-                                                                               IID_IConnectionPointContainer);
+  kelcore::InterfacePtr<IConnectionPointContainer> container =
+      Query<IConnectionPointContainer>(m_node.Get(), IID_IConnectionPointContainer);
   ASSERT_TRUE(container);
   kelcore::InterfacePtr<IConnectionPoint> point;
   ASSERT_EQ(container->FindConnectionPoint(DIID__INodeDispatchEvents, point.Receive()), S_OK);

@@ -142,7 +142,7 @@ bool SeededRepository::Seed() {
 }
 
 kelcore::InterfacePtr<repos::IAlbum> SeededRepository::MakeAlbum(const std::wstring& folder, const std::string& name,
-                                                        int64 category) {
+                                                                 int64 category) {
   kelcore::InterfacePtr<repos::IAlbum> album;
   auto info = enginetest::Create<repos::IAlbumInfo>(repos::kAlbumInfoCid);
   kelcore::InterfacePtr<IPath> location = PathOf(folder);

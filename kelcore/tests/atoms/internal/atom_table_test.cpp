@@ -185,13 +185,12 @@ TEST(AtomService, ConstructorAndLookups) {
     KEL_METHOD_(uint32) Release() override { return 1; }
   } outer;
   qvIAtomService* service = reinterpret_cast<qvIAtomService*>(1);
-  EXPECT_EQ(KEL_E_NOAGGREGATION, kelcore::AtomServiceConstructor(&outer, qvIAtomService::kIID,
-                                                             reinterpret_cast<void**>(&service)));
+  EXPECT_EQ(KEL_E_NOAGGREGATION,
+            kelcore::AtomServiceConstructor(&outer, qvIAtomService::kIID, reinterpret_cast<void**>(&service)));
   EXPECT_EQ(nullptr, service);
-  EXPECT_EQ(KEL_E_NOINTERFACE, kelcore::AtomServiceConstructor(nullptr, qvIAtom::kIID,
-                                                           reinterpret_cast<void**>(&service)));
-  ASSERT_EQ(KEL_OK, kelcore::AtomServiceConstructor(nullptr, qvIAtomService::kIID,
-                                                reinterpret_cast<void**>(&service)));
+  EXPECT_EQ(KEL_E_NOINTERFACE,
+            kelcore::AtomServiceConstructor(nullptr, qvIAtom::kIID, reinterpret_cast<void**>(&service)));
+  ASSERT_EQ(KEL_OK, kelcore::AtomServiceConstructor(nullptr, qvIAtomService::kIID, reinterpret_cast<void**>(&service)));
   ASSERT_TRUE(service);
 
   qvIAtom* byService = nullptr;

@@ -44,9 +44,9 @@ Names Drain(qvIEnumerator* e) {
 class CategoryManager : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(kelcore::CategoryManagerConstructor(nullptr, qvICategoryManager::kIID,
-                                            reinterpret_cast<void**>(&m_manager)),
-              0);
+    ASSERT_EQ(
+        kelcore::CategoryManagerConstructor(nullptr, qvICategoryManager::kIID, reinterpret_cast<void**>(&m_manager)),
+        0);
   }
   void TearDown() override {
     if (m_manager) m_manager->Release();
@@ -271,9 +271,8 @@ TEST_F(CategoryManager, ChangesAreToldToObservers) {
   CategoryWatcher watcher;
   FakeServices services;
   qvIObserverService* observers = nullptr;
-  ASSERT_EQ(kelcore::ObserverServiceConstructor(nullptr, qvIObserverService::kIID,
-                                          reinterpret_cast<void**>(&observers)),
-            0);
+  ASSERT_EQ(
+      kelcore::ObserverServiceConstructor(nullptr, qvIObserverService::kIID, reinterpret_cast<void**>(&observers)), 0);
   services.Add(KEL_OBSERVER_SERVICE_CONTRACTID, observers);
   for (const char* topic : {"corix-category-entry-added", "corix-category-entry-removed",
                             "corix-category-cleared"}) {

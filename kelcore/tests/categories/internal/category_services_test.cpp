@@ -37,9 +37,9 @@ class StartupService final : public qvIObserver {
 class CategoryServices : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(kelcore::CategoryManagerConstructor(nullptr, qvICategoryManager::kIID,
-                                            reinterpret_cast<void**>(&m_manager)),
-              0);
+    ASSERT_EQ(
+        kelcore::CategoryManagerConstructor(nullptr, qvICategoryManager::kIID, reinterpret_cast<void**>(&m_manager)),
+        0);
   }
   void TearDown() override { m_manager->Release(); }
   void ProvideManager() { m_services.Add(KEL_CATEGORY_MANAGER_CONTRACTID, m_manager); }
@@ -81,8 +81,7 @@ TEST_F(CategoryServices, AFailingEntryIsCountedAndThePassGoesOn) {
 }
 
 TEST_F(CategoryServices, EmptyCategoryAndMissingManager) {
-  EXPECT_EQ(kelcore::CreateServicesFromCategory("corix-startup", "corix-startup"),
-            KEL_E_CLASS_NOT_REGISTERED)
+  EXPECT_EQ(kelcore::CreateServicesFromCategory("corix-startup", "corix-startup"), KEL_E_CLASS_NOT_REGISTERED)
       << "the category manager's failure is returned";
   ProvideManager();
   EXPECT_EQ(kelcore::CreateServicesFromCategory("corix-startup", "corix-startup"), 0);
@@ -96,16 +95,12 @@ TEST_F(CategoryServices, ServiceNamedByAnEntry) {
   void* out = reinterpret_cast<void*>(1);
   EXPECT_EQ(kelcore::GetServiceFromCategory(nullptr, "e", qvIBase::kIID, &out), KEL_E_POINTER);
   EXPECT_EQ(out, nullptr);
-  EXPECT_EQ(kelcore::GetServiceFromCategory("component-loader", "application/x-none", qvIBase::kIID,
-                                        &out),
+  EXPECT_EQ(kelcore::GetServiceFromCategory("component-loader", "application/x-none", qvIBase::kIID, &out),
             KEL_E_NOT_AVAILABLE);
-  ASSERT_EQ(kelcore::GetServiceFromCategory("component-loader", "application/x-test", qvIBase::kIID,
-                                        &out),
-            0);
+  ASSERT_EQ(kelcore::GetServiceFromCategory("component-loader", "application/x-test", qvIBase::kIID, &out), 0);
   EXPECT_EQ(out, static_cast<qvIBase*>(&m_plain));
   static_cast<qvIBase*>(out)->Release();
-  EXPECT_EQ(kelcore::GetServiceFromCategory("component-loader", "application/x-test",
-                                        qvIObserver::kIID, &out),
+  EXPECT_EQ(kelcore::GetServiceFromCategory("component-loader", "application/x-test", qvIObserver::kIID, &out),
             KEL_E_NOINTERFACE);
 }
 
@@ -144,8 +139,7 @@ TEST(CategoryManagerFactory, MakesNewManagers) {
 TEST(SupportsCString, HoldsOneText) {
   void* out = nullptr;
   qvISupportsCString* unused = nullptr;
-  EXPECT_EQ(kelcore::SupportsCStringConstructor(reinterpret_cast<qvIBase*>(&unused),
-                                          qvISupportsCString::kIID, &out),
+  EXPECT_EQ(kelcore::SupportsCStringConstructor(reinterpret_cast<qvIBase*>(&unused), qvISupportsCString::kIID, &out),
             KEL_E_NOAGGREGATION);
   ASSERT_EQ(kelcore::SupportsCStringConstructor(nullptr, qvISupportsPrimitive::kIID, &out), 0);
   auto* primitive = static_cast<qvISupportsPrimitive*>(out);

@@ -64,8 +64,10 @@ TEST_F(ManagerLifecycle, ServicesAreFreedOnlyWhileShuttingDown) {
 
 TEST_F(ManagerLifecycle, AKeptReferenceRefusesWorkAfterShutdown) {
   RegisterCounterService();
-  auto kept = kelcore::InterfacePtr<qvIComponentManager>::Adopt(Query<qvIComponentManager>(static_cast<qvIComponentManager*>(m_manager)));
-  auto keptServices = kelcore::InterfacePtr<qvIServiceManager>::Adopt(Query<qvIServiceManager>(static_cast<qvIComponentManager*>(m_manager)));
+  auto kept = kelcore::InterfacePtr<qvIComponentManager>::Adopt(
+      Query<qvIComponentManager>(static_cast<qvIComponentManager*>(m_manager)));
+  auto keptServices = kelcore::InterfacePtr<qvIServiceManager>::Adopt(
+      Query<qvIServiceManager>(static_cast<qvIComponentManager*>(m_manager)));
 
   kelcore::SetShuttingDown(true);
   void* out = &out;

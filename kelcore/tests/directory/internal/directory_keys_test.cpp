@@ -212,14 +212,12 @@ TEST_F(DirectoryKeys, UnknownKeyFailsButHasAnswersFalse) {
 
 TEST(DirectoryServiceSingleton, ConstructorAnswersTheProcessService) {
   kelcore::InterfacePtr<qvIBase> base;
-  EXPECT_EQ(KEL_E_NOT_INITIALIZED,
-            kelcore::DirectoryServiceConstructor(nullptr, qvIBase::kIID, base.ReceiveVoid()));
+  EXPECT_EQ(KEL_E_NOT_INITIALIZED, kelcore::DirectoryServiceConstructor(nullptr, qvIBase::kIID, base.ReceiveVoid()));
   EXPECT_EQ(KEL_E_POINTER, kelcore::DirectoryServiceConstructor(nullptr, qvIBase::kIID, nullptr));
 
   ASSERT_EQ(KEL_OK, kelcore::DirectoryServiceStartup());
   qvIBase* outer = static_cast<qvIProperties*>(kelcore::DirectoryService());
-  EXPECT_EQ(KEL_E_NOAGGREGATION,
-            kelcore::DirectoryServiceConstructor(outer, qvIBase::kIID, base.ReceiveVoid()));
+  EXPECT_EQ(KEL_E_NOAGGREGATION, kelcore::DirectoryServiceConstructor(outer, qvIBase::kIID, base.ReceiveVoid()));
   EXPECT_FALSE(base);
 
   kelcore::InterfacePtr<qvIProperties> properties;
@@ -228,8 +226,7 @@ TEST(DirectoryServiceSingleton, ConstructorAnswersTheProcessService) {
   kelcore::InterfacePtr<qvIDirectoryListProvider> listProvider;
   kelcore::InterfacePtr<qvIFile> file;
   ASSERT_EQ(KEL_OK, kelcore::DirectoryServiceConstructor(nullptr, qvIBase::kIID, base.ReceiveVoid()));
-  ASSERT_EQ(KEL_OK, kelcore::DirectoryServiceConstructor(nullptr, qvIProperties::kIID,
-                                                     properties.ReceiveVoid()));
+  ASSERT_EQ(KEL_OK, kelcore::DirectoryServiceConstructor(nullptr, qvIProperties::kIID, properties.ReceiveVoid()));
   ASSERT_EQ(KEL_OK, base->QueryInterface(qvIDirectoryService::kIID, directory.ReceiveVoid()));
   ASSERT_EQ(KEL_OK, base->QueryInterface(qvIDirectoryProvider::kIID, provider.ReceiveVoid()));
   ASSERT_EQ(KEL_OK,
@@ -248,8 +245,7 @@ TEST(DirectoryServiceSingleton, ConstructorAnswersTheProcessService) {
   // A second start-up replaces the service; holders keep the old one.
   ASSERT_EQ(KEL_OK, kelcore::DirectoryServiceStartup());
   kelcore::InterfacePtr<qvIProperties> second;
-  ASSERT_EQ(KEL_OK,
-            kelcore::DirectoryServiceConstructor(nullptr, qvIProperties::kIID, second.ReceiveVoid()));
+  ASSERT_EQ(KEL_OK, kelcore::DirectoryServiceConstructor(nullptr, qvIProperties::kIID, second.ReceiveVoid()));
   EXPECT_NE(properties.Get(), second.Get());
   bool has = false;
   EXPECT_EQ(KEL_OK, properties->Has("TmpD", &has));
@@ -258,8 +254,7 @@ TEST(DirectoryServiceSingleton, ConstructorAnswersTheProcessService) {
   kelcore::DirectoryServiceShutdown();
   EXPECT_EQ(nullptr, kelcore::DirectoryService());
   kelcore::InterfacePtr<qvIBase> after;
-  EXPECT_EQ(KEL_E_NOT_INITIALIZED,
-            kelcore::DirectoryServiceConstructor(nullptr, qvIBase::kIID, after.ReceiveVoid()));
+  EXPECT_EQ(KEL_E_NOT_INITIALIZED, kelcore::DirectoryServiceConstructor(nullptr, qvIBase::kIID, after.ReceiveVoid()));
 }
 
 }  // namespace

@@ -244,8 +244,7 @@ TEST(DirectoryProviderCategory, ProvidersNamedByContractIDAreRegistered) {
   EXPECT_EQ(KEL_OK, kelcore::RegisterDirectoryProviders(&services, ids, 3));
   EXPECT_EQ((std::vector<std::string>{"@test/missing;1", "@test/places;1"}), services.asked);
   kelcore::InterfacePtr<qvIFile> file;
-  ASSERT_EQ(KEL_OK,
-            kelcore::DirectoryService()->Get("FromCategory", qvIFile::kIID, file.ReceiveVoid()));
+  ASSERT_EQ(KEL_OK, kelcore::DirectoryService()->Get("FromCategory", qvIFile::kIID, file.ReceiveVoid()));
   EXPECT_EQ(place / L"x", PathOf(file.Get()));
   kelcore::DirectoryServiceShutdown();
   provider->Release();

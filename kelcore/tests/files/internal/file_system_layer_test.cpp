@@ -145,21 +145,17 @@ TEST(EmulatedAttributes, MatchTheSystemsForPlainPathsOnly) {
   ASSERT_TRUE(temp.Made());
   ASSERT_TRUE(WriteBytes(temp / L"seven.txt", "1234567"));
   WIN32_FILE_ATTRIBUTE_DATA emulated, real;
-  ASSERT_TRUE(kelcore::EmulatedGetFileAttributesEx((temp / L"seven.txt").c_str(),
-                                               GetFileExInfoStandard, &emulated));
+  ASSERT_TRUE(kelcore::EmulatedGetFileAttributesEx((temp / L"seven.txt").c_str(), GetFileExInfoStandard, &emulated));
   ASSERT_TRUE(GetFileAttributesExW((temp / L"seven.txt").c_str(), GetFileExInfoStandard, &real));
   EXPECT_EQ(emulated.nFileSizeLow, 7u);
   EXPECT_EQ(emulated.dwFileAttributes, real.dwFileAttributes);
   EXPECT_EQ(emulated.ftLastWriteTime.dwLowDateTime, real.ftLastWriteTime.dwLowDateTime);
 
   SetLastError(0);
-  EXPECT_FALSE(kelcore::EmulatedGetFileAttributesEx((temp / L"seven.txt").c_str(),
-                                                GetFileExMaxInfoLevel, &emulated));
+  EXPECT_FALSE(kelcore::EmulatedGetFileAttributesEx((temp / L"seven.txt").c_str(), GetFileExMaxInfoLevel, &emulated));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-  EXPECT_FALSE(
-      kelcore::EmulatedGetFileAttributesEx((temp / L"*.txt").c_str(), GetFileExInfoStandard, &emulated));
-  EXPECT_FALSE(kelcore::EmulatedGetFileAttributesEx((temp / L"missing").c_str(), GetFileExInfoStandard,
-                                                &emulated));
+  EXPECT_FALSE(kelcore::EmulatedGetFileAttributesEx((temp / L"*.txt").c_str(), GetFileExInfoStandard, &emulated));
+  EXPECT_FALSE(kelcore::EmulatedGetFileAttributesEx((temp / L"missing").c_str(), GetFileExInfoStandard, &emulated));
 }
 
 }  // namespace

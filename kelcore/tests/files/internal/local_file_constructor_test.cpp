@@ -25,8 +25,7 @@ TEST(LocalFileConstructor, RefusesAnOuterObjectAndAnswersTheFileInterfaces) {
     EXPECT_EQ(PathOf(file.Get()), L"");
   }
   kelcore::InterfacePtr<qvIBase> none;
-  EXPECT_EQ(kelcore::LocalFileConstructor(nullptr, qvIEnumerator::kIID, none.ReceiveVoid()),
-            KEL_E_NOINTERFACE);
+  EXPECT_EQ(kelcore::LocalFileConstructor(nullptr, qvIEnumerator::kIID, none.ReceiveVoid()), KEL_E_NOINTERFACE);
   EXPECT_FALSE(none);
 }
 

@@ -69,9 +69,9 @@ class MemoryPressure : public ::testing::Test {
     ASSERT_EQ(KEL_SetMainThread(), 0);
     m_services.AddConstructor(KEL_EVENT_QUEUE_CONTRACTID, kelcore::EventQueueConstructor);
     qvIObserverService* observers = nullptr;
-    ASSERT_EQ(kelcore::ObserverServiceConstructor(nullptr, qvIObserverService::kIID,
-                                            reinterpret_cast<void**>(&observers)),
-              0);
+    ASSERT_EQ(
+        kelcore::ObserverServiceConstructor(nullptr, qvIObserverService::kIID, reinterpret_cast<void**>(&observers)),
+        0);
     ASSERT_EQ(observers->AddObserver(&m_observer, KEL_MEMORY_PRESSURE_TOPIC, false), 0);
     m_observerService = observers;
   }
@@ -89,7 +89,7 @@ class MemoryPressure : public ::testing::Test {
   // The queue service, with the main thread's native queue.
   void ProvideQueueService() {
     ASSERT_EQ(kelcore::EventQueueServiceConstructor(nullptr, qvIEventQueueService::kIID,
-                                                reinterpret_cast<void**>(&m_queueService)),
+                                                    reinterpret_cast<void**>(&m_queueService)),
               0);
     m_services.Add(KEL_EVENT_QUEUE_SERVICE_CONTRACTID, m_queueService);
     ASSERT_EQ(m_queueService->GetQueueForThread(KEL_EVENT_QUEUE_MAIN_THREAD, m_mainQueue.Receive()), 0);

@@ -17,9 +17,9 @@ using Calls = std::vector<std::string>;
 class ObserverService : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(kelcore::ObserverServiceConstructor(nullptr, qvIObserverService::kIID,
-                                            reinterpret_cast<void**>(&m_service)),
-              0);
+    ASSERT_EQ(
+        kelcore::ObserverServiceConstructor(nullptr, qvIObserverService::kIID, reinterpret_cast<void**>(&m_service)),
+        0);
   }
   void TearDown() override {
     if (m_service) m_service->Release();
@@ -230,8 +230,7 @@ TEST_F(ObserverService, ReleasingTheServiceReleasesItsObservers) {
 TEST(ObserverServiceComponent, ConstructorRefusesAnOuterObject) {
   TestObserver outer("outer", nullptr);
   void* out = reinterpret_cast<void*>(1);
-  EXPECT_EQ(kelcore::ObserverServiceConstructor(&outer, qvIObserverService::kIID, &out),
-            KEL_E_NOAGGREGATION);
+  EXPECT_EQ(kelcore::ObserverServiceConstructor(&outer, qvIObserverService::kIID, &out), KEL_E_NOAGGREGATION);
   EXPECT_EQ(kelcore::ObserverServiceConstructor(nullptr, qvIObserver::kIID, &out), KEL_E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
   ASSERT_EQ(kelcore::ObserverServiceConstructor(nullptr, qvIBase::kIID, &out), 0);

@@ -11,7 +11,8 @@ namespace {
 TEST(ConsoleServiceRow, TheCellHoldsTheFactorysClassInfoWhileItLives) {
   const qvComponentInfo* row = nullptr;
   for (uint32 i = 0; i < kelcore::kBuiltinComponentCount; ++i) {
-    if (kelcore::kBuiltinComponents[i].m_constructor == kelcore::ConsoleServiceConstructor) row = &kelcore::kBuiltinComponents[i];
+    if (kelcore::kBuiltinComponents[i].m_constructor == kelcore::ConsoleServiceConstructor)
+      row = &kelcore::kBuiltinComponents[i];
   }
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->m_classInfoCell, &kelcore::g_consoleServiceClassInfo);

@@ -151,7 +151,10 @@ TEST(StringOps, HeapCopies) {
   char16* utf16 = kelcore::HeapUtf8ToUtf16("\xE2\x82\xAC!", kelcore::kMeasure);
   EXPECT_STREQ(utf16, L"\x20AC!");
   KEL_Free(utf16);
-  char16* rolledBack = kelcore::HeapUtf8ToUtf16("a\xC3" "a", 3);
+  char16* rolledBack = kelcore::HeapUtf8ToUtf16(
+      "a\xC3"
+      "a",
+      3);
   EXPECT_STREQ(rolledBack, L"");
   KEL_Free(rolledBack);
 }

@@ -137,7 +137,8 @@ SeededRepository::SeededRepository(int pictures, const std::string& albumName) {
   }
 }
 
-kelcore::InterfacePtr<repos::IAlbum> SeededRepository::CreateAlbum(const std::wstring& folder, const std::string& name) {
+kelcore::InterfacePtr<repos::IAlbum> SeededRepository::CreateAlbum(const std::wstring& folder,
+                                                                   const std::string& name) {
   kelcore::InterfacePtr<repos::IAlbum> album;
   auto albumInfo = CreateComponent<repos::IAlbumInfo>(repos::kAlbumInfoCid);
   kelcore::InterfacePtr<IPath> location = PathOf(folder);
