@@ -350,10 +350,13 @@ class HashBoundTest(unittest.TestCase):
 
 
 class ManySignInsTest(unittest.TestCase):
-    """A hundred sign-ins at once against the service as it runs, with its
-    real hash (16 MiB each)."""
+    """Four times as many sign-ins at once as the service hashes at a time,
+    against the service as it runs, with its real hash (16 MiB each): so
+    many hashes at once would pass the bound by far, and the work (a
+    second of a core) stays well inside each answer's time limit on two
+    loaded cores, where a hundred sign-ins did not."""
 
-    SIGN_INS = 100
+    SIGN_INS = 4 * accounts.MAX_HASHES
 
     def test_peak_memory(self):
         folder = tempfile.TemporaryDirectory()
