@@ -45,19 +45,15 @@ ViewWiring::ViewWiring(ApplicationServices& services) : m_services(services) {}
 
 ViewWiring::~ViewWiring() { Withdraw(); }
 
-bool ViewWiring::Publish() {
-  if (m_published) return true;
-  if (!m_services.PublishFrameServices(this)) return false;
-  m_published = true;
-  return true;
-}
+bool ViewWiring::Publish() { return m_services.PublishFrameServices(this); }
 
 void ViewWiring::Withdraw() {
-  if (!m_published) return;
+  if (!Published()) return;
   m_services.WithdrawFrameServices(this);
-  m_published = false;
   DropGoneViews();
 }
+
+bool ViewWiring::Published() const { return m_services.FrameServices() == this; }
 
 void ViewWiring::RunRepositoryOperation(IRepositoryOperation* operation, HWND owner) {
   RunUnderProgressDialog(m_services, operation, owner);

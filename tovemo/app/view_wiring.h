@@ -33,7 +33,8 @@ class ViewWiring : public ViewServices {
   // published is refused (false).
   bool Publish();
   void Withdraw();
-  bool Published() const { return m_published; }
+  // Whether the services hand out this wiring now.
+  bool Published() const;
 
   // Under the program's progress dialog with errors reported, against the
   // host's repository.
@@ -58,7 +59,6 @@ class ViewWiring : public ViewServices {
   // dropped once its window is gone, on the next use of the table; a new
   // host that gets a handle again replaces the old entry.
   std::map<HWND, std::unique_ptr<ViewHost>> m_views;
-  bool m_published = false;
 };
 
 }  // namespace tovemo
